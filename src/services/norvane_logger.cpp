@@ -1,0 +1,94 @@
+#include "services/norvane_logger.h"
+
+#include <atomic>
+#include <iostream>
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace NorvaneLogger
+{
+namespace
+{
+std::atomic<std::shared_ptr<spdlog::logger>>& handle()
+{
+    static std::atomic<std::shared_ptr<spdlog::logger>> instance;
+    return instance;
+}
+
+void fallBackToConsole()
+{
+    auto logger = spdlog::stdout_logger_mt (loggerName);
+    setHandle (logger);
+    logger->error ("Failed to create logging folder for Norvane Ambrel. Logging to stdout instead.");
+}
+} // namespace
+
+int levelFromString (const juce::String& name)
+{
+    static const char* const names[] = { "trace", "debug", "info", "warn", "err", "critical", "off" };
+    for (int i = 0; i < 7; ++i)
+        if (name == names[i])
+            return i;
+    return 0;
+}
+
+juce::File logFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Norvane Ambrel");
+}
+
+void initialise (const Options& options, std::string_view fileName)
+{
+    createLogger (logFolder().getFullPathName(), options, fileName);
+}
+
+void createLogger (const juce::String& folderPath, const Options& options, std::string_view fileName)
+{
+    try
+    {
+        const juce::File folder (folderPath);
+        if (! folder.isDirectory() && folder.createDirectory().failed())
+        {
+            fallBackToConsole();
+            return;
+        }
+
+        const auto path = folder.getChildFile (juce::String (fileName.data(), fileName.size())).getFullPathName().toStdString();
+        // Widened as spdlog expects: a negative count becomes huge and is refused by the sink.
+        const auto maxSize = static_cast<std::size_t> (static_cast<std::int64_t> (options.maxFileSize));
+        const auto maxFiles = static_cast<std::size_t> (static_cast<std::int64_t> (options.maxFiles));
+        auto logger = spdlog::rotating_logger_mt (loggerName, path, maxSize, maxFiles, false);
+        setHandle (logger);
+
+        spdlog::set_formatter (std::make_unique<spdlog::pattern_formatter> (linePattern, spdlog::pattern_time_type::local, "\r\n"));
+        spdlog::set_level (static_cast<spdlog::level::level_enum> (options.level));
+        logger->flush_on (static_cast<spdlog::level::level_enum> (options.flushLevel));
+    }
+    catch (const spdlog::spdlog_ex& e)
+    {
+        std::cout << "Log initialization failed: " << e.what() << std::endl;
+        throw Exception();
+    }
+}
+
+void shutdown()
+{
+    if (auto logger = get())
+        logger->flush();
+    setHandle (nullptr);
+    spdlog::drop (loggerName);
+}
+
+std::shared_ptr<spdlog::logger> get()
+{
+    return handle().load();
+}
+
+void setHandle (std::shared_ptr<spdlog::logger> logger)
+{
+    handle().store (std::move (logger));
+}
+} // namespace NorvaneLogger

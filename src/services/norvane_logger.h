@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <juce_core/juce_core.h>
+#include <spdlog/logger.h>
+
+// The one process-wide log. Set up once at start-up; any thread may log afterwards.
+namespace NorvaneLogger
+{
+struct Options
+{
+    int maxFiles = 10;
+    int maxFileSize = 10485760;
+    int level = 2;
+    int flushLevel = 2;
+};
+
+class Exception : public std::runtime_error
+{
+public:
+    Exception() : std::runtime_error ("Failed to get log instance") {}
+};
+
+inline constexpr const char* loggerName = "norvane_logger";
+inline constexpr const char* linePattern = "%d%m%C %H:%M:%S:%e P%P T%t %l %v";
+
+// Exact, case-sensitive spdlog short names; anything else is trace (0).
+int levelFromString (const juce::String& name);
+
+// The folder shared with the companion product: the user's application-data folder + "Norvane Ambrel".
+juce::File logFolder();
+
+void initialise (const Options& options, std::string_view fileName);
+void createLogger (const juce::String& folderPath, const Options& options, std::string_view fileName);
+
+// Flushes, releases the handle and unregisters the name.
+void shutdown();
+
+// The process-wide handle; empty before set-up and after shutdown.
+std::shared_ptr<spdlog::logger> get();
+
+// Installs a logger as the handle (used by set-up, and by tests that capture lines).
+void setHandle (std::shared_ptr<spdlog::logger> logger);
+} // namespace NorvaneLogger

@@ -1,0 +1,33 @@
+#include "testing/message_pump.h"
+
+#include <thread>
+
+#include <juce_events/juce_events.h>
+
+namespace ferrin::testing
+{
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return condition();
+        std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    return true;
+}
+} // namespace ferrin::testing

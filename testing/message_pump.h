@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace ferrin::testing
+{
+// Runs the message loop until the condition holds or the limit passes; returns the condition.
+// Tests wait on conditions this way, never on fixed sleeps.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Waits without the message loop (for conditions reached by other threads alone).
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+} // namespace ferrin::testing

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <spdlog/spdlog.h>
+
+#include "services/log.h"
+#include "services/norvane_logger.h"
+
+namespace
+{
+// Each test gets its own folder and leaves no logger registered behind it.
+struct LoggerTest : ::testing::Test
+{
+    juce::TemporaryFile tempDir;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = tempDir.getFile();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+    void TearDown() override
+    {
+        NorvaneLogger::shutdown();
+        folder.deleteRecursively();
+    }
+    juce::String readLog() const { return folder.getChildFile ("Ferrin.log").loadFileAsString(); }
+};
+} // namespace
+
+TEST (NorvaneLoggerLevels, FromString)
+{
+    struct Case { const char* name; int level; };
+    for (const auto& c : { Case { "trace", 0 }, Case { "debug", 1 }, Case { "info", 2 }, Case { "warn", 3 }, Case { "err", 4 },
+                           Case { "critical", 5 }, Case { "off", 6 }, Case { "warning", 0 }, Case { "error", 0 },
+                           Case { "Info", 0 }, Case { "", 0 } })
+        EXPECT_EQ (NorvaneLogger::levelFromString (c.name), c.level) << c.name;
+}
+
+TEST_F (LoggerTest, WritesThePatternWithCrlfAndHonoursTheLevel)
+{
+    NorvaneLogger::createLogger (folder.getFullPathName(), { 10, 10485760, 3, 0 }, "Ferrin.log");
+    ferrin::log::info ("dropped {}", 1);
+    ferrin::log::warn ("kept {}", juce::String ("juce text"));
+    NorvaneLogger::get()->flush();
+
+    const auto text = readLog();
+    EXPECT_FALSE (text.contains ("dropped"));
+    ASSERT_TRUE (text.endsWith (" warning kept juce text\r\n")) << text;
+    // ddmmyy hh:mm:ss:mmm P<pid> T<tid> warning ...
+    const auto line = text.upToFirstOccurrenceOf ("\r\n", false, false);
+    const auto now = juce::Time::getCurrentTime();
+    EXPECT_TRUE (line.startsWith (now.formatted ("%d%m%y "))) << line;
+    EXPECT_TRUE (line.substring (6, 19).containsOnly (" 0123456789:")) << line;
+    EXPECT_TRUE (line.contains (" P" + juce::String (static_cast<int> (getpid())) + " T")) << line;
+}
+
+TEST_F (LoggerTest, FlushLevelOffNeverFlushesExplicitly)
+{
+    NorvaneLogger::createLogger (folder.getFullPathName(), { 10, 10485760, 0, 6 }, "Ferrin.log");
+    ferrin::log::critical ("pending");
+    EXPECT_FALSE (readLog().contains ("pending"));
+    NorvaneLogger::shutdown();
+    EXPECT_TRUE (readLog().contains ("pending"));
+}
+
+TEST_F (LoggerTest, LevelOffSilencesTheFile)
+{
+    NorvaneLogger::createLogger (folder.getFullPathName(), { 10, 10485760, 6, 0 }, "Ferrin.log");
+    ferrin::log::critical ("silent");
+    NorvaneLogger::shutdown();
+    EXPECT_FALSE (readLog().contains ("silent"));
+}
+
+TEST_F (LoggerTest, RefusedOptionsThrowAndPrintTheReason)
+{
+    for (const auto& options : { NorvaneLogger::Options { 10, 0, 2, 2 }, NorvaneLogger::Options { -1, 1000, 2, 2 } })
+    {
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW (NorvaneLogger::createLogger (folder.getFullPathName(), options, "Ferrin.log"), NorvaneLogger::Exception);
+        EXPECT_TRUE (juce::String (::testing::internal::GetCapturedStdout()).startsWith ("Log initialization failed: "));
+        NorvaneLogger::shutdown();
+    }
+    try
+    {
+        NorvaneLogger::createLogger (folder.getFullPathName(), { 10, 0, 2, 2 }, "Ferrin.log");
+    }
+    catch (const std::exception& e)
+    {
+        EXPECT_STREQ (e.what(), "Failed to get log instance");
+    }
+}
+
+TEST_F (LoggerTest, ZeroFilesStartsTheFullFileOver)
+{
+    NorvaneLogger::createLogger (folder.getFullPathName(), { 0, 200, 0, 0 }, "Ferrin.log");
+    for (int i = 0; i < 20; ++i)
+        ferrin::log::info ("line number {}", i);
+    NorvaneLogger::shutdown();
+    EXPECT_TRUE (readLog().contains ("line number 19"));
+    EXPECT_FALSE (readLog().contains ("line number 0\r"));
+    EXPECT_FALSE (folder.getChildFile ("Ferrin.1.log").exists());
+}
+
+TEST_F (LoggerTest, RotatesIntoNumberedFiles)
+{
+    NorvaneLogger::createLogger (folder.getFullPathName(), { 2, 300, 0, 0 }, "Ferrin.log");
+    for (int i = 0; i < 30; ++i)
+        ferrin::log::info ("rotating line {}", i);
+    NorvaneLogger::shutdown();
+    EXPECT_TRUE (folder.getChildFile ("Ferrin.1.log").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Ferrin.2.log").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Ferrin.3.log").exists());
+}
+
+TEST_F (LoggerTest, AFileInPlaceOfTheFolderFallsBackToStandardOutput)
+{
+    const auto blocker = folder.getChildFile ("Norvane Ambrel");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    ::testing::internal::CaptureStdout();
+    NorvaneLogger::createLogger (blocker.getFullPathName(), {}, "Ferrin.log");
+    ferrin::log::info ("to the console");
+    NorvaneLogger::get()->flush();
+    const juce::String out (::testing::internal::GetCapturedStdout());
+    EXPECT_TRUE (out.contains ("Failed to create logging folder for Norvane Ambrel. Logging to stdout instead.")) << out;
+    EXPECT_TRUE (out.contains ("to the console"));
+}
+
+TEST_F (LoggerTest, ShutdownEmptiesTheHandleAndFreesTheName)
+{
+    NorvaneLogger::createLogger (folder.getFullPathName(), {}, "Ferrin.log");
+    NorvaneLogger::shutdown();
+    EXPECT_EQ (NorvaneLogger::get(), nullptr);
+    EXPECT_EQ (spdlog::get (NorvaneLogger::loggerName), nullptr);
+    ferrin::log::error ("nobody listens"); // must not crash
+    EXPECT_NO_THROW (NorvaneLogger::createLogger (folder.getFullPathName(), {}, "Ferrin.log"));
+}
+
+TEST (NorvaneLoggerFolder, IsTheApplicationDataFolderOfTheCompanionProduct)
+{
+    const auto folder = NorvaneLogger::logFolder();
+    EXPECT_EQ (folder.getFileName(), "Norvane Ambrel");
+    EXPECT_EQ (folder.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+}
