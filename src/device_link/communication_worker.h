@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "device_link/midi_rpc_message.h"
+
+namespace norvane::midi_rpc
+{
+// Queues a device's remote calls and sends them one at a time.
+class CommunicationWorkerIfc
+{
+public:
+    virtual ~CommunicationWorkerIfc() = default;
+    virtual bool invoke (std::shared_ptr<MidiRpcMessage> request, std::function<void (MidiRpcMessage&)> callback) = 0;
+    virtual void stop() = 0;
+    virtual void start() = 0;
+    virtual bool sendRaw (const juce::MidiMessage& message) = 0;
+    virtual bool isRunning() = 0;
+};
+} // namespace norvane::midi_rpc

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include "device_link/midi_rpc_message.h"
+#include "device_link/rpc_invocation.h"
+
+namespace norvane::midi_rpc
+{
+// A transport: moves message bytes between the computer and one device.
+class RpcCommunicatorIfc
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // Called on the transport's receiving thread with the concrete message.
+        virtual void onMessage (MidiRpcMessage& message) = 0;
+    };
+
+    virtual ~RpcCommunicatorIfc() = default;
+
+    // Frames and sends the invocation's message and counts the send.
+    virtual void send (RpcInvocation& invocation) = 0;
+    virtual bool isConnected() = 0;
+    virtual void open() {}
+    virtual void close() {}
+    virtual void shutdown() {}
+    virtual bool sendRaw (const juce::MidiMessage&) { return false; }
+
+    juce::ListenerList<Listener> listeners;
+};
+} // namespace norvane::midi_rpc
