@@ -177,3 +177,29 @@ TEST (SysexFrame, SixPackedBytesGiveAnEmptyPayloadAndNonSysexIsIgnoredSilently)
     EXPECT_EQ (receiveSysexFrame (noteOn.data(), 3), nullptr);
     EXPECT_TRUE (log.sink().lines().empty());
 }
+
+TEST (SevenBitPacking, EveryLengthMatchesTheBitByBitDefinition)
+{
+    juce::Random random (42);
+    for (int length = 0; length < 200; ++length)
+    {
+        Bytes input (static_cast<size_t> (length));
+        for (auto& b : input)
+            b = static_cast<uint8_t> (random.nextInt (256));
+
+        Bytes expected;
+        for (int pos = 0; pos < length; pos += 7)
+        {
+            const int n = std::min (7, length - pos);
+            uint8_t top = 0;
+            for (int i = 0; i < n; ++i)
+                if (input[static_cast<size_t> (pos + i)] & 0x80)
+                    top |= static_cast<uint8_t> (1 << (6 - i));
+            expected.push_back (top);
+            for (int i = 0; i < n; ++i)
+                expected.push_back (input[static_cast<size_t> (pos + i)] & 0x7F);
+        }
+        ASSERT_EQ (pack (input), expected) << length;
+        ASSERT_EQ (decodeSevenBitGroups (expected.data(), static_cast<int> (expected.size())), input) << length;
+    }
+}
