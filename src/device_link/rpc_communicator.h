@@ -30,6 +30,10 @@ public:
     virtual void shutdown() {}
     virtual bool sendRaw (const juce::MidiMessage&) { return false; }
 
+    // A transport whose receiving thread may already deliver adds under the lock that thread holds
+    // while it calls the listeners.
+    virtual void addListener (Listener* listener) { listeners.add (listener); }
+
     juce::ListenerList<Listener> listeners;
 };
 } // namespace norvane::midi_rpc

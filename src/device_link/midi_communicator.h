@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
+
+#include "device_link/midi_output_stream.h"
+#include "device_link/midi_port.h"
+#include "device_link/rpc_communicator.h"
+
+namespace norvane::midi_rpc
+{
+// The USB-MIDI transport: one MIDI input and one MIDI output port of the installed port backend,
+// carrying SysEx frames. Opening throws MidiRpcException; a port that vanishes later only turns
+// isConnected() false (checked on the message thread every portCheckIntervalMs).
+class MidiCommunicator : public RpcCommunicatorIfc, public juce::MidiInputCallback, public juce::Timer
+{
+public:
+    static constexpr int portCheckIntervalMs = 333;
+
+    MidiCommunicator (const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
+    ~MidiCommunicator() override;
+
+    void send (RpcInvocation& invocation) override;
+    bool isConnected() override;
+    void open() override;
+    void close() override;
+    void shutdown() override;
+    bool sendRaw (const juce::MidiMessage& message) override;
+    void addListener (Listener* listener) override;
+
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    void timerCallback() override;
+
+private:
+    bool checkPortsAvailable();
+    // Destroying a port waits for its callback, which takes the lock: never destroy one under it.
+    void releasePorts();
+    void stopTimerOnMessageThread();
+
+    juce::MidiDeviceInfo inputInfo;
+    juce::MidiDeviceInfo outputInfo;
+    std::unique_ptr<MidiOutputPort> output;
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<MidiOutputStream> outputStream;
+    std::recursive_mutex lock;
+    std::atomic<bool> connected { false };
+    std::atomic<bool> shutDown { false };
+};
+} // namespace norvane::midi_rpc

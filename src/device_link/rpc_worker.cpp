@@ -1,0 +1,192 @@
+#include "device_link/rpc_worker.h"
+
+#include <algorithm>
+
+#include "services/log.h"
+
+namespace norvane::midi_rpc
+{
+RpcWorker::RpcWorker (std::unique_ptr<RpcCommunicatorIfc> t, const juce::String& threadName, RpcWorkerTiming tm)
+    : transport (std::move (t)), timing (tm), thread (threadName.toStdString(), [this] { pumpLoop(); })
+{
+    if (transport != nullptr)
+        transport->addListener (this);
+    thread.startThread();
+}
+
+RpcWorker::~RpcWorker()
+{
+    stop();
+}
+
+bool RpcWorker::invoke (std::shared_ptr<MidiRpcMessage> request, std::function<void (MidiRpcMessage&)> callback)
+{
+    if (request == nullptr)
+        return false;
+    auto call = std::make_shared<RpcInvocation>();
+    call->seqNr = request->getSeqNr();
+    call->message = std::move (request);
+    call->callback = std::move (callback);
+
+    // Checked under the lock that stop() signals under, so a call is either refused or flushed.
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    if (thread.threadShouldExit())
+        return false;
+    queue.push_back (std::move (call));
+    return true;
+}
+
+void RpcWorker::stop()
+{
+    {
+        const std::lock_guard<std::recursive_mutex> guard (lock);
+        thread.signalThreadShouldExit();
+    }
+    thread.notify();
+    thread.waitForThreadToExit (-1);
+
+    if (transport != nullptr)
+        transport->shutdown();
+
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    const auto pending = std::exchange (queue, {});
+    for (const auto& call : pending)
+    {
+        MidiRpcMessage empty (0);
+        if (call->callback)
+            call->callback (empty);
+    }
+}
+
+void RpcWorker::start()
+{
+    const std::lock_guard<std::mutex> guard (lifecycleLock);
+    if (ending)
+        thread.waitForThreadToExit (-1);
+    if (transport != nullptr)
+        transport->open();
+    ending = false;
+    thread.startThread();
+}
+
+bool RpcWorker::sendRaw (const juce::MidiMessage& message)
+{
+    return transport != nullptr && transport->sendRaw (message);
+}
+
+bool RpcWorker::isRunning()
+{
+    return thread.isThreadRunning();
+}
+
+bool RpcWorker::transportConnected()
+{
+    return transport != nullptr && transport->isConnected();
+}
+
+bool RpcWorker::leaveLoopIfStillDisconnected()
+{
+    const std::unique_lock<std::mutex> guard (lifecycleLock, std::try_to_lock);
+    if (! guard.owns_lock())
+        return false; // start() is reopening the transport: look again on the next step
+    if (transportConnected())
+        return false;
+    ending = true;
+    return true;
+}
+
+void RpcWorker::pumpLoop()
+{
+    while (! thread.threadShouldExit())
+    {
+        if (! transportConnected())
+        {
+            if (leaveLoopIfStillDisconnected())
+                break;
+        }
+        else
+        {
+            pumpStep();
+        }
+        thread.wait (timing.pumpIntervalMs);
+    }
+
+    ferrin::log::info ("About to stop...");
+    std::list<std::shared_ptr<RpcInvocation>> dropped;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (lock);
+        dropped.swap (queue);
+    }
+    dropped.clear();
+    if (transport != nullptr)
+        transport->close();
+}
+
+void RpcWorker::pumpStep()
+{
+    std::shared_ptr<RpcInvocation> call;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (lock);
+        if (queue.empty())
+            return;
+        call = queue.front();
+    }
+
+    if (call->sendCount == 0)
+    {
+        transport->send (*call);
+    }
+    else if (call->elapsedMs < timing.resendAfterMs)
+    {
+        call->elapsedMs += timing.pumpIntervalMs;
+    }
+    else if (call->sendCount < timing.maxSends)
+    {
+        call->elapsedMs = 0;
+        ferrin::log::info ("RPC RESEND #{}", call->sendCount);
+        transport->send (*call);
+    }
+    else
+    {
+        bool discarded = false;
+        {
+            const std::lock_guard<std::recursive_mutex> guard (lock);
+            const auto before = queue.size();
+            queue.remove (call);
+            discarded = queue.size() != before;
+        }
+        // A response may have taken the call while this step looked at it.
+        if (discarded)
+            ferrin::log::warn ("Discarding RPC");
+    }
+}
+
+void RpcWorker::onMessage (MidiRpcMessage& response)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    if (queue.empty())
+    {
+        ferrin::log::warn ("RPC queue empty! Unexpected RPC msg! SeqNr={}", response.getSeqNr());
+        return;
+    }
+
+    const uint32_t answered = response.getAnsweredSeqNr();
+    const auto match = std::find_if (queue.begin(), queue.end(), [answered] (const auto& call) { return call->seqNr == answered; });
+    if (match == queue.end())
+    {
+        juce::String active;
+        for (const auto& call : queue)
+            active << juce::String (call->seqNr) << " ";
+        ferrin::log::warn ("Unhandled RPC response (Response to SeqNr {}). Active SeqNrs: [{}]", answered, active);
+        return;
+    }
+
+    // Taken out before its callback runs, so a callback that throws cannot leave it answered
+    // and still queued.
+    const auto call = *match;
+    queue.erase (match);
+    if (call->callback)
+        call->callback (response);
+    thread.notify();
+}
+} // namespace norvane::midi_rpc

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "device_link/communication_worker.h"
+#include "device_link/internal_thread.h"
+#include "device_link/rpc_communicator.h"
+#include "device_link/rpc_invocation.h"
+
+namespace norvane::midi_rpc
+{
+// The product's pacing; tests inject shorter times so that a give-up does not take 20 seconds.
+struct RpcWorkerTiming
+{
+    int pumpIntervalMs = 5;
+    // Counted waiting (pump steps times pumpIntervalMs) before a resend.
+    int resendAfterMs = 5000;
+    // Sends of one request before it is given up.
+    int maxSends = 4;
+};
+
+// Owns a device's transport, queues its calls and sends them one at a time on its own thread,
+// matching each response to its request by sequence number.
+class RpcWorker : public CommunicationWorkerIfc, public RpcCommunicatorIfc::Listener
+{
+public:
+    RpcWorker (std::unique_ptr<RpcCommunicatorIfc> transport, const juce::String& threadName, RpcWorkerTiming timing = {});
+    ~RpcWorker() override;
+
+    bool invoke (std::shared_ptr<MidiRpcMessage> request, std::function<void (MidiRpcMessage&)> callback) override;
+    // Must not be called on the worker thread: it waits for that thread to end.
+    void stop() override;
+    void start() override;
+    bool sendRaw (const juce::MidiMessage& message) override;
+    bool isRunning() override;
+
+    void onMessage (MidiRpcMessage& response) override;
+
+private:
+    void pumpLoop();
+    void pumpStep();
+    bool transportConnected();
+    bool leaveLoopIfStillDisconnected();
+
+    std::unique_ptr<RpcCommunicatorIfc> transport;
+    std::list<std::shared_ptr<RpcInvocation>> queue;
+    std::recursive_mutex lock;
+    const RpcWorkerTiming timing;
+
+    // Serialises start() with the thread's decision to end, so that start() never reopens the
+    // transport just before an ending thread closes it.
+    std::mutex lifecycleLock;
+    bool ending = false;
+
+    // Last: its body uses everything above.
+    InternalThread::EvenMoreInternalThread thread;
+};
+} // namespace norvane::midi_rpc

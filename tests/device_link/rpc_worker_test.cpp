@@ -1,0 +1,333 @@
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "device_link/midi_communicator.h"
+#include "device_link/rpc_worker.h"
+#include "device_link/virtual_midi_ports.h"
+#include "testing/log_capture.h"
+#include "testing/message_pump.h"
+#include "testing/scripted_responder.h"
+
+using namespace norvane::midi_rpc;
+using norvane::MidiRpcMessage;
+using ferrin::testing::pumpUntil;
+using ferrin::testing::ScriptedResponder;
+using ferrin::testing::waitUntil;
+
+namespace
+{
+// Records what becomes of one call: answered (with what), or destroyed uncalled.
+struct CallProbe
+{
+    std::function<void (MidiRpcMessage&)> callback (std::vector<int>* order = nullptr, std::mutex* orderLock = nullptr, int label = 0)
+    {
+        auto onDestroyed = std::shared_ptr<void> (nullptr, [this] (void*) { destroyed = true; });
+        return [this, onDestroyed, order, orderLock, label] (MidiRpcMessage& response)
+        {
+            answeredSeqNr = response.getAnsweredSeqNr();
+            id = response.id;
+            size = static_cast<int> (response.data.size());
+            if (order != nullptr)
+            {
+                const std::lock_guard<std::mutex> guard (*orderLock);
+                order->push_back (label);
+            }
+            ++calls;
+        };
+    }
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> destroyed { false };
+    std::atomic<int> answeredSeqNr { -1 }, id { -1 }, size { -1 };
+};
+
+std::shared_ptr<MidiRpcMessage> request (uint8_t id = 0x07) { return std::make_shared<MidiRpcMessage> (id); }
+
+// Answers a request only when it arrives for the second time, so every call is resent once.
+ScriptedResponder::Script answerSecondCopy (ScriptedResponder& responder)
+{
+    auto seen = std::make_shared<std::map<uint16_t, int>>();
+    return [&responder, seen] (const MidiRpcMessage& req) -> ScriptedResponder::Replies
+    {
+        if (++(*seen)[req.getSeqNr()] == 2)
+            return { responder.makeReply (req) };
+        return {};
+    };
+}
+
+class RpcWorkerTest : public ::testing::Test
+{
+protected:
+    static constexpr RpcWorkerTiming fast { 1, 20, 4 };
+    static constexpr RpcWorkerTiming patient { 1, 20, 1000000 };
+
+    std::unique_ptr<RpcWorker> makeWorker (RpcWorkerTiming timing = fast)
+    {
+        return std::make_unique<RpcWorker> (std::make_unique<MidiCommunicator> (pair->getInputInfo(), pair->getOutputInfo()),
+                                            "Midi Worker Thread", timing);
+    }
+
+    void unplugAndWaitForTheThreadToEnd (RpcWorker& worker)
+    {
+        pair->setPresent (false);
+        ASSERT_TRUE (pumpUntil ([&] { return ! worker.isRunning(); }));
+    }
+
+    std::shared_ptr<VirtualMidiPortBackend> backend = std::make_shared<VirtualMidiPortBackend>();
+    ScopedMidiPortBackend installed { backend };
+    std::unique_ptr<VirtualMidiPortPair> pair = backend->createPortPair ("Norvane Device");
+    ScriptedResponder responder { *pair };
+    ferrin::testing::ScopedLogCapture log;
+};
+
+std::vector<std::string> linesAt (ferrin::testing::ScopedLogCapture& log, spdlog::level::level_enum level)
+{
+    std::vector<std::string> result;
+    for (const auto& line : log.sink().lines())
+        if (line.level == level)
+            result.push_back (line.text);
+    return result;
+}
+} // namespace
+
+TEST_F (RpcWorkerTest, CallsGoOutInQueueOrderOneAtATime)
+{
+    responder.setScript (answerSecondCopy (responder));
+    auto worker = makeWorker (patient);
+    EXPECT_TRUE (worker->isRunning());
+
+    std::mutex orderLock;
+    std::vector<int> order;
+    CallProbe probes[3];
+    std::vector<uint16_t> seqNrs;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto message = request();
+        seqNrs.push_back (message->getSeqNr());
+        ASSERT_TRUE (worker->invoke (message, probes[i].callback (&order, &orderLock, i)));
+    }
+    ASSERT_TRUE (waitUntil ([&] { return probes[2].calls == 1; }));
+
+    // Each call was sent (and resent) before the next one went out.
+    auto received = responder.receivedSeqNrs();
+    received.erase (std::unique (received.begin(), received.end()), received.end());
+    EXPECT_EQ (received, seqNrs);
+    EXPECT_EQ (order, (std::vector<int> { 0, 1, 2 }));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (probes[i].calls, 1);
+        EXPECT_EQ (probes[i].answeredSeqNr, seqNrs[static_cast<size_t> (i)]);
+        EXPECT_EQ (probes[i].id, 0x87);
+    }
+}
+
+TEST_F (RpcWorkerTest, AnUnansweredCallIsSentFourTimesWithTheSameBytesThenDiscarded)
+{
+    auto worker = makeWorker (fast);
+    CallProbe probe;
+    auto message = request (0x21);
+    message->writeUInt32 (0xDEADBEEF);
+    const auto seqNr = message->getSeqNr();
+    ASSERT_TRUE (worker->invoke (message, probe.callback()));
+    message.reset();
+
+    ASSERT_TRUE (waitUntil ([&] { return probe.destroyed.load(); }));
+    EXPECT_EQ (probe.calls, 0);
+    const auto frames = responder.receivedFrames();
+    ASSERT_EQ (frames.size(), 4u);
+    for (const auto& frame : frames)
+        EXPECT_EQ (frame, frames[0]);
+    EXPECT_EQ (responder.receivedSeqNrs(), std::vector<uint16_t> (4, seqNr));
+
+    EXPECT_EQ (linesAt (log, spdlog::level::info), (std::vector<std::string> { "Opening MIDI input: name=Norvane Device, identifier=" + pair->getInputInfo().identifier.toStdString(),
+                                                                               "Opening MIDI output: name=Norvane Device, identifier=" + pair->getOutputInfo().identifier.toStdString(),
+                                                                               "RPC RESEND #1", "RPC RESEND #2", "RPC RESEND #3" }));
+    EXPECT_EQ (linesAt (log, spdlog::level::warn), std::vector<std::string> { "Discarding RPC" });
+    EXPECT_TRUE (worker->isRunning());
+}
+
+TEST_F (RpcWorkerTest, AReplyToTheSecondQueuedCallCompletesItBeforeItIsSent)
+{
+    auto first = request();
+    auto second = request();
+    auto third = request();
+    const auto firstSeq = first->getSeqNr(), secondSeq = second->getSeqNr(), thirdSeq = third->getSeqNr();
+    auto copiesOfFirst = std::make_shared<int> (0);
+    responder.setScript ([&, copiesOfFirst] (const MidiRpcMessage& req) -> ScriptedResponder::Replies
+    {
+        if (req.getSeqNr() == firstSeq && ++*copiesOfFirst == 1)
+            return { responder.makeReply (secondSeq, 0x87) };
+        return { responder.makeReply (req) };
+    });
+    auto worker = makeWorker (patient);
+
+    std::mutex orderLock;
+    std::vector<int> order;
+    CallProbe probes[3];
+    ASSERT_TRUE (worker->invoke (first, probes[0].callback (&order, &orderLock, 0)));
+    ASSERT_TRUE (worker->invoke (second, probes[1].callback (&order, &orderLock, 1)));
+    ASSERT_TRUE (worker->invoke (third, probes[2].callback (&order, &orderLock, 2)));
+    ASSERT_TRUE (waitUntil ([&] { return probes[2].calls == 1; }));
+
+    EXPECT_EQ (order, (std::vector<int> { 1, 0, 2 }));
+    EXPECT_EQ (probes[1].answeredSeqNr, secondSeq);
+    EXPECT_TRUE (probes[1].destroyed);
+    const auto received = responder.receivedSeqNrs();
+    EXPECT_EQ (std::count (received.begin(), received.end(), secondSeq), 0);
+    EXPECT_EQ (received.back(), thirdSeq);
+}
+
+TEST_F (RpcWorkerTest, RepliesThatMatchNoCallAreLoggedAndDropped)
+{
+    auto worker = makeWorker (patient);
+
+    responder.send (*ScriptedResponder::makeMessage (0x1234, 0x0042, 0x81));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains (spdlog::level::warn, "RPC queue empty! Unexpected RPC msg! SeqNr=4660"); }));
+
+    auto& counter = norvane::rpcSequenceCounter();
+    const auto saved = counter.exchange (12);
+    CallProbe probes[2];
+    ASSERT_TRUE (worker->invoke (request(), probes[0].callback())); // seqNr 12
+    ASSERT_TRUE (worker->invoke (request(), probes[1].callback())); // seqNr 13
+    counter = saved;
+    ASSERT_TRUE (waitUntil ([&] { return responder.receivedCount() >= 1; }));
+
+    responder.send (*ScriptedResponder::makeMessage (0x1235, 0x0042, 0x81));
+    EXPECT_TRUE (waitUntil ([&] { return log.contains (spdlog::level::warn, "Unhandled RPC response (Response to SeqNr 66). Active SeqNrs: [12 13 ]"); }));
+    EXPECT_EQ (probes[0].calls + probes[1].calls, 0);
+}
+
+TEST_F (RpcWorkerTest, UnpluggingDuringACallEndsTheThreadAndDropsTheCall)
+{
+    auto worker = makeWorker (patient);
+    CallProbe probe;
+    ASSERT_TRUE (worker->invoke (request(), probe.callback()));
+    ASSERT_TRUE (waitUntil ([&] { return responder.receivedCount() >= 1; }));
+
+    unplugAndWaitForTheThreadToEnd (*worker);
+    EXPECT_TRUE (probe.destroyed);
+    EXPECT_EQ (probe.calls, 0);
+    EXPECT_TRUE (log.contains (spdlog::level::info, "About to stop..."));
+    EXPECT_TRUE (log.contains (spdlog::level::info, "Closing connection."));
+}
+
+TEST_F (RpcWorkerTest, StopAnswersCallsQueuedWhileStoppedWithAnEmptyMessageAndRefusesLaterOnes)
+{
+    auto worker = makeWorker (patient);
+    unplugAndWaitForTheThreadToEnd (*worker);
+
+    CallProbe waiting, late;
+    EXPECT_TRUE (worker->invoke (request(), waiting.callback()));
+    EXPECT_FALSE (worker->invoke (nullptr, late.callback()));
+    EXPECT_TRUE (late.destroyed);
+
+    worker->stop();
+    EXPECT_EQ (waiting.calls, 1);
+    EXPECT_EQ (waiting.id, 0);
+    EXPECT_EQ (waiting.size, 5); // the header alone
+    EXPECT_TRUE (waiting.destroyed);
+
+    CallProbe afterStop;
+    EXPECT_FALSE (worker->invoke (request(), afterStop.callback()));
+    EXPECT_TRUE (afterStop.destroyed);
+    EXPECT_EQ (afterStop.calls, 0);
+    EXPECT_FALSE (worker->isRunning());
+}
+
+TEST_F (RpcWorkerTest, StartReopensAReturnedDeviceAndAFailedReopenIsARuntimeError)
+{
+    responder.setScript ([&] (const MidiRpcMessage& req) { return ScriptedResponder::Replies { responder.makeReply (req) }; });
+    auto worker = makeWorker (patient);
+    unplugAndWaitForTheThreadToEnd (*worker);
+
+    try
+    {
+        worker->start();
+        ADD_FAILURE() << "start() on a missing port succeeded";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "Cannot find requested MidiInput port.");
+    }
+    EXPECT_FALSE (worker->isRunning());
+
+    pair->setPresent (true);
+    worker->start();
+    EXPECT_TRUE (worker->isRunning());
+    CallProbe probe;
+    ASSERT_TRUE (worker->invoke (request(), probe.callback()));
+    EXPECT_TRUE (waitUntil ([&] { return probe.calls == 1; }));
+}
+
+TEST_F (RpcWorkerTest, AttachingToAPortThatIsAlreadyDeliveringIsSafe)
+{
+    std::atomic<bool> flooding { true };
+    std::thread device ([&] {
+        for (uint16_t seq = 1; flooding; ++seq)
+            responder.send (*ScriptedResponder::makeMessage (seq, 0, 0x81));
+    });
+    {
+        auto worker = makeWorker (patient);
+        EXPECT_TRUE (waitUntil ([&] { return log.sink().anyContaining ("RPC queue empty! Unexpected RPC msg!"); }));
+        flooding = false;
+        device.join();
+    }
+}
+
+namespace
+{
+// A transport whose close is slow, to let start() race the ending worker thread.
+struct SlowClosingTransport : RpcCommunicatorIfc
+{
+    void send (RpcInvocation& call) override
+    {
+        ++call.sendCount;
+        call.elapsedMs = 0;
+    }
+    bool isConnected() override { return connected; }
+    void open() override
+    {
+        record ("open");
+        opened = true;
+        connected = true;
+    }
+    void close() override
+    {
+        closing = true;
+        // A reopen during this close shows at once; otherwise this close just takes a while.
+        waitUntil ([this] { return opened.load(); }, 300);
+        connected = false;
+        record ("close");
+    }
+    void record (const char* event)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        events.emplace_back (event);
+    }
+    std::mutex lock;
+    std::vector<std::string> events;
+    std::atomic<bool> connected { true }, closing { false }, opened { false };
+};
+} // namespace
+
+TEST (RpcWorkerLifecycle, StartWaitsForAnEndingThreadBeforeReopening)
+{
+    auto owned = std::make_unique<SlowClosingTransport>();
+    auto& transport = *owned;
+    RpcWorker worker (std::move (owned), "Midi Worker Thread", { 1, 20, 4 });
+    ASSERT_TRUE (worker.isRunning());
+
+    transport.connected = false; // the device is lost: the thread ends and closes the transport
+    ASSERT_TRUE (waitUntil ([&] { return transport.closing.load(); }));
+
+    std::atomic<bool> started { false };
+    std::thread starter ([&] { worker.start(); started = true; });
+    ASSERT_TRUE (waitUntil ([&] { return started.load(); }));
+    starter.join();
+
+    EXPECT_TRUE (worker.isRunning());
+    EXPECT_TRUE (transport.isConnected());
+    const std::lock_guard<std::mutex> guard (transport.lock);
+    EXPECT_EQ (transport.events, (std::vector<std::string> { "close", "open" }));
+}
