@@ -101,16 +101,18 @@ int64_t MidiRpcMessage::readInt64() { return static_cast<int64_t> (readUInt64())
 
 std::string MidiRpcMessage::readCString()
 {
-    std::string text;
-    text.reserve (256);
+    // Collected in a 256-byte buffer on the stack: a string allocates only what it holds, so a
+    // listing of many short names costs memory in proportion to the bytes received.
+    char buffer[256];
+    size_t held = 0;
     while (remaining() > 0)
     {
         const auto byte = data[static_cast<size_t> (readPos++)];
-        if (byte == 0 || text.size() >= 255)
+        if (byte == 0 || held >= 255)
             break;
-        text.push_back (static_cast<char> (byte));
+        buffer[held++] = static_cast<char> (byte);
     }
-    return text;
+    return std::string (buffer, held);
 }
 
 std::vector<uint8_t> MidiRpcMessage::readBlock (int32_t n)

@@ -1,0 +1,10 @@
+#pragma once
+
+// Every request and response class of Parts 1.105 and 1.106.
+
+#include "device_link/messages/data_store_messages.h"
+#include "device_link/messages/file_system_messages.h"
+#include "device_link/messages/file_transfer_messages.h"
+#include "device_link/messages/identity_messages.h"
+#include "device_link/messages/os_upgrade_messages.h"
+#include "device_link/messages/sample_memory_messages.h"
