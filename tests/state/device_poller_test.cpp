@@ -147,11 +147,10 @@ TEST_F (DevicePollerTest, RemovalWaitsForACallInProgress)
 
 TEST_F (DevicePollerTest, DestroyingThePollerEndsItsWaitAtOnce)
 {
-    // An interval of a minute: only a signalled wait lets the destructor return before it.
+    // An interval of a minute: unless the destructor's signal ends the wait, its 500 ms stop limit
+    // runs out and the thread is killed by force, which fails the test.
     auto poller = std::make_unique<DevicePoller> (60000);
     poller->startThread();
     ASSERT_TRUE (waitUntil ([&] { return poller->isThreadRunning(); }));
-    const auto start = juce::Time::getMillisecondCounter();
     poller.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 30000u);
 }

@@ -1,7 +1,36 @@
+#include <atomic>
 #include <csignal>
+#include <iostream>
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+namespace
+{
+// A thread stopped by force can die holding a lock: any test during which JUCE had to kill a
+// thread fails, whatever it asserted itself.
+class ForcedKillGuard : public juce::Logger, public ::testing::EmptyTestEventListener
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        std::cerr << message << std::endl;
+        if (message.contains ("killing thread by force"))
+            ++kills;
+    }
+
+    void OnTestStart (const ::testing::TestInfo&) override { kills = 0; }
+
+    void OnTestEnd (const ::testing::TestInfo&) override
+    {
+        if (kills > 0)
+            ADD_FAILURE() << "A thread was killed by force during this test";
+    }
+
+private:
+    std::atomic<int> kills { 0 };
+};
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -9,5 +38,12 @@ int main (int argc, char** argv)
     std::signal (SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+
+    auto* guard = new ForcedKillGuard(); // owned by gtest's listener list
+    juce::Logger::setCurrentLogger (guard);
+    ::testing::UnitTest::GetInstance()->listeners().Append (guard);
+
+    const int result = RUN_ALL_TESTS();
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
 }
