@@ -1,0 +1,102 @@
+#include "device_api/r8b_resampling_audio_source.h"
+
+#include "services/log.h"
+
+namespace norvane::midi_rpc
+{
+R8bResamplingAudioSource::R8bResamplingAudioSource (juce::AudioFormatReaderSource* sourceToWrap, double rate)
+    : source (sourceToWrap), sourceSampleRate (rate)
+{
+}
+
+R8bResamplingAudioSource::~R8bResamplingAudioSource() = default;
+
+int R8bResamplingAudioSource::channelCount() const
+{
+    const auto* reader = source != nullptr ? source->getAudioFormatReader() : nullptr;
+    return reader != nullptr ? juce::jlimit (1, 2, static_cast<int> (reader->numChannels)) : 1;
+}
+
+void R8bResamplingAudioSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    targetSampleRate = sampleRate;
+    // A block of 0 frames would pull for ever without producing anything.
+    blockSize = juce::jmax (1, samplesPerBlockExpected);
+    for (auto& resampler : resamplers)
+        resampler = createSampleRateConverter (sourceSampleRate, targetSampleRate, blockSize);
+
+    if (source != nullptr)
+    {
+        source->prepareToPlay (blockSize, sourceSampleRate);
+        source->setLooping (false);
+    }
+}
+
+void R8bResamplingAudioSource::releaseResources()
+{
+    if (source != nullptr)
+        source->releaseResources();
+    for (auto& resampler : resamplers)
+        resampler.reset();
+}
+
+void R8bResamplingAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    if (info.numSamples <= 0)
+        return;
+
+    const int channels = channelCount();
+    if (source == nullptr || resamplers[0] == nullptr || resamplers[1] == nullptr)
+    {
+        ferrin::log::error ("Resampling source used without a source or a converter");
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    // Counts only what this call produces, so surplus from earlier calls stays queued and the
+    // delivered stream remains continuous.
+    int produced = 0;
+    while (produced < info.numSamples)
+    {
+        pullBuffer.setSize (channels, blockSize, false, false, true);
+        pullBuffer.clear();
+        source->getNextAudioBlock (juce::AudioSourceChannelInfo (&pullBuffer, 0, blockSize));
+
+        pullDoubles.resize (static_cast<size_t> (blockSize));
+        int returned = 0;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* in = pullBuffer.getReadPointer (c);
+            for (int i = 0; i < blockSize; ++i)
+                pullDoubles[static_cast<size_t> (i)] = in[i];
+
+            const double* out = nullptr;
+            returned = resamplers[static_cast<size_t> (c)]->process (pullDoubles.data(), blockSize, out);
+            auto& queue = pending[static_cast<size_t> (c)];
+            queue.insert (queue.end(), out, out + returned);
+        }
+        produced += returned;
+    }
+
+    const int writable = juce::jmin (channels, info.buffer->getNumChannels());
+    for (int c = 0; c < writable; ++c)
+    {
+        const double* from = pending[static_cast<size_t> (c)].data() + pendingStart;
+        float* to = info.buffer->getWritePointer (c, info.startSample);
+        for (int i = 0; i < info.numSamples; ++i)
+            to[i] = static_cast<float> (from[i]);
+    }
+
+    // Drop delivered samples lazily: moving the queue only once the consumed part dominates.
+    pendingStart += static_cast<size_t> (info.numSamples);
+    if (pendingStart * 2 >= pending[0].size())
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& queue = pending[static_cast<size_t> (c)];
+            queue.erase (queue.begin(), queue.begin() + static_cast<long> (pendingStart));
+        }
+        pendingStart = 0;
+    }
+}
+} // namespace norvane::midi_rpc

@@ -1,0 +1,113 @@
+#include "device_api/sample_wav_file.h"
+
+#include "services/log.h"
+
+namespace norvane::midi_rpc
+{
+juce::StringPairArray createSampleWavMetadata (int loopType, int loopStart, int loopEnd, int sampleRate)
+{
+    juce::StringPairArray metadata;
+    metadata.set ("Manufacturer", "0");
+    metadata.set ("Product", "0");
+    // The sampler chunk counts the period in whole nanoseconds: 20833 at 48000 Hz.
+    metadata.set ("SamplePeriod", juce::String (sampleRate > 0 ? 1000000000 / sampleRate : 0));
+    metadata.set ("MidiUnityNote", "60");
+    metadata.set ("MidiPitchFraction", "0");
+    metadata.set ("SmpteFormat", "0");
+    metadata.set ("SmpteOffset", "0");
+    metadata.set ("NumSampleLoops", "1");
+    metadata.set ("SamplerData", "0");
+    metadata.set ("Loop0Identifier", "0");
+    metadata.set ("Loop0Type", juce::String (loopType));
+    metadata.set ("Loop0Start", juce::String (loopStart));
+    metadata.set ("Loop0End", juce::String (loopEnd));
+    metadata.set ("Loop0Fraction", "0");
+    metadata.set ("Loop0PlayCount", "0");
+    return metadata;
+}
+
+RpcCallResult writeSampleToTempWavFile (const juce::File& file,
+                                        const std::vector<int16_t>& samples,
+                                        bool stereo,
+                                        int loopType,
+                                        int loopStart,
+                                        int loopEnd,
+                                        int sampleRate)
+{
+    const auto path = file.getFullPathName();
+    if (sampleRate <= 0)
+    {
+        ferrin::log::error ("Invalid sample rate {} for sample at: {}", sampleRate, path);
+        return { false, "Invalid sample rate" };
+    }
+
+    const auto metadata = createSampleWavMetadata (loopType, loopStart, loopEnd, sampleRate);
+
+    if (! file.hasWriteAccess())
+    {
+        ferrin::log::error ("No access rights for temporary file at: {}", path);
+        return { false, "No access rights for temporary file at: " + path };
+    }
+
+    if (file.existsAsFile())
+    {
+        ferrin::log::debug ("{} already exists, deleting.", path);
+        file.deleteFile();
+    }
+
+    if (! file.existsAsFile())
+    {
+        if (const auto created = file.create(); created.failed())
+        {
+            ferrin::log::error ("Could not create file:  {}", created.getErrorMessage());
+            return { false, "Could not create file for sample at: " + path };
+        }
+    }
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+    if (stream->failedToOpen())
+    {
+        const auto failure = stream->getStatus().getErrorMessage();
+        ferrin::log::error ("Could not create output stream for sample at: {}, error: {}, free disk size: {}", path, failure, file.getBytesFreeOnVolume());
+        return { false, "Could not create output stream for sample at: " + path + " with error: " + failure };
+    }
+    stream->setPosition (0);
+    stream->truncate();
+
+    const int channels = stereo ? 2 : 1;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned> (channels), 16, metadata, 0));
+    if (writer == nullptr)
+    {
+        ferrin::log::error ("Failed to create writer for sample {}", path);
+        return { false, "Failed to create writer for sample: " + path };
+    }
+    stream.release(); // the writer owns it now
+
+    // The writer takes 32-bit integers, left-justified; written in blocks rather than frame by frame.
+    constexpr size_t blockFrames = 8192;
+    const size_t frames = samples.size() / static_cast<size_t> (channels);
+    std::vector<int> left (blockFrames), right (blockFrames);
+    const int* channelPointers[] = { left.data(), stereo ? right.data() : nullptr, nullptr };
+    for (size_t first = 0; first < frames; first += blockFrames)
+    {
+        const size_t count = std::min (blockFrames, frames - first);
+        for (size_t f = 0; f < count; ++f)
+        {
+            const size_t at = (first + f) * static_cast<size_t> (channels);
+            left[f] = static_cast<int> (static_cast<uint32_t> (static_cast<uint16_t> (samples[at])) << 16);
+            if (stereo)
+                right[f] = static_cast<int> (static_cast<uint32_t> (static_cast<uint16_t> (samples[at + 1])) << 16);
+        }
+        if (! writer->write (channelPointers, static_cast<int> (count)))
+        {
+            ferrin::log::error ("Could not write sample data to: {}", path);
+            return { false, "Could not write sample data to: " + path };
+        }
+    }
+
+    writer->flush();
+    writer.reset();
+    return { true, {} };
+}
+} // namespace norvane::midi_rpc

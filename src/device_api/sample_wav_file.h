@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "device_api/rpc_call_result.h"
+
+namespace norvane::midi_rpc
+{
+// WAV sampler metadata carrying a device sample's loop. The sample period follows the rate.
+juce::StringPairArray createSampleWavMetadata (int loopType, int loopStart, int loopEnd, int sampleRate = 48000);
+
+// Writes a downloaded device sample as a 16-bit WAV file at the rate from its header, replacing
+// a file of the same name. Samples are interleaved for stereo; an incomplete last frame is dropped.
+RpcCallResult writeSampleToTempWavFile (const juce::File& file,
+                                        const std::vector<int16_t>& samples,
+                                        bool stereo,
+                                        int loopType,
+                                        int loopStart,
+                                        int loopEnd,
+                                        int sampleRate);
+} // namespace norvane::midi_rpc

@@ -1,0 +1,57 @@
+#include "testing/audio_fixtures.h"
+
+#include <algorithm>
+
+namespace ferrin::testing
+{
+juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::function<float (int, int)>& sample)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int f = 0; f < frames; ++f)
+            audio.setSample (c, f, sample (c, f));
+    return audio;
+}
+
+juce::MemoryBlock makeWavBytes (const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample, const juce::StringPairArray& metadata)
+{
+    juce::MemoryBlock bytes;
+    auto* stream = new juce::MemoryOutputStream (bytes, false);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream, sampleRate, static_cast<unsigned> (audio.getNumChannels()), bitsPerSample, metadata, 0));
+    if (writer == nullptr)
+    {
+        delete stream;
+        return {};
+    }
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset(); // writes the header and releases the stream
+    return bytes;
+}
+
+std::unique_ptr<juce::AudioFormatReader> makeWavReader (const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample, const juce::StringPairArray& metadata)
+{
+    auto bytes = makeWavBytes (audio, sampleRate, bitsPerSample, metadata);
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+}
+
+juce::MemoryBlock makeWavDeclaringDataLength (uint32_t dataLength)
+{
+    auto bytes = makeWavBytes (juce::AudioBuffer<float> (1, 4), 48000, 8);
+    auto* raw = static_cast<uint8_t*> (bytes.getData());
+    const uint8_t tag[] = { 'd', 'a', 't', 'a' };
+    auto* at = std::search (raw, raw + bytes.getSize(), std::begin (tag), std::end (tag));
+    if (at + 8 <= raw + bytes.getSize())
+        for (int i = 0; i < 4; ++i)
+            at[4 + i] = static_cast<uint8_t> (dataLength >> (8 * i));
+    return bytes;
+}
+
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample, const juce::StringPairArray& metadata)
+{
+    const auto bytes = makeWavBytes (audio, sampleRate, bitsPerSample, metadata);
+    return bytes.getSize() > 0 && file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+} // namespace ferrin::testing

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace ferrin::testing
+{
+// A buffer of `channels` x `frames` filled by `sample(channel, frame)`.
+juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::function<float (int, int)>& sample);
+
+// WAV bytes of the buffer; 32 bits per sample keeps floats exact.
+juce::MemoryBlock makeWavBytes (const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample = 32, const juce::StringPairArray& metadata = {});
+
+// A reader over WAV bytes held in memory.
+std::unique_ptr<juce::AudioFormatReader> makeWavReader (const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample = 32, const juce::StringPairArray& metadata = {});
+
+// An 8-bit mono 48000 Hz WAV of four frames whose data chunk declares `dataLength` bytes.
+juce::MemoryBlock makeWavDeclaringDataLength (uint32_t dataLength);
+
+// Writes the WAV to `file`, replacing it; false on failure.
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample = 32, const juce::StringPairArray& metadata = {});
+} // namespace ferrin::testing

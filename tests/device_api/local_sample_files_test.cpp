@@ -1,0 +1,257 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "device_api/audio_channel_files.h"
+#include "device_api/sample_wav_file.h"
+#include "testing/audio_fixtures.h"
+#include "testing/log_capture.h"
+
+using namespace norvane::midi_rpc;
+using ferrin::testing::makeAudio;
+
+namespace
+{
+struct TempDir
+{
+    juce::File dir = juce::File::createTempFile ("samples");
+    TempDir() { dir.createDirectory(); }
+    ~TempDir() { dir.deleteRecursively(); }
+    juce::File operator/ (const juce::String& name) const { return dir.getChildFile (name); }
+};
+
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+}
+
+juce::AudioBuffer<float> readAll (const juce::File& file)
+{
+    auto reader = openReader (file);
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+juce::StringArray namesIn (const juce::File& dir)
+{
+    juce::StringArray names;
+    for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST (SampleWavMetadata, HoldsTheLoopInSamplerChunkOrder)
+{
+    const auto m = createSampleWavMetadata (127, 0, 47999);
+    const char* expected[][2] = { { "Manufacturer", "0" },     { "Product", "0" },      { "SamplePeriod", "20833" }, { "MidiUnityNote", "60" },
+                                  { "MidiPitchFraction", "0" }, { "SmpteFormat", "0" },  { "SmpteOffset", "0" },      { "NumSampleLoops", "1" },
+                                  { "SamplerData", "0" },      { "Loop0Identifier", "0" }, { "Loop0Type", "127" },    { "Loop0Start", "0" },
+                                  { "Loop0End", "47999" },     { "Loop0Fraction", "0" }, { "Loop0PlayCount", "0" } };
+    ASSERT_EQ (m.size(), 15);
+    for (int i = 0; i < 15; ++i)
+    {
+        EXPECT_EQ (m.getAllKeys()[i], expected[i][0]);
+        EXPECT_EQ (m.getAllValues()[i], expected[i][1]) << expected[i][0];
+    }
+    EXPECT_EQ (createSampleWavMetadata (1, 2, 3, 47000)["SamplePeriod"], "21276");
+    EXPECT_EQ (createSampleWavMetadata (1, 2, 3, 44100)["samplePeriod"], "22675");
+}
+
+TEST (WriteSampleToTempWavFile, WritesFramesRateAndLoopThatReadBack)
+{
+    TempDir temp;
+    const struct
+    {
+        bool stereo;
+        std::vector<int16_t> samples;
+        int rate;
+        int frames;
+    } cases[] = {
+        { true, { 1, -2, 32767, -32768, 99 }, 48000, 2 }, // the fifth sample makes no frame
+        { false, { 0, 16384, -32768 }, 48000, 3 },
+        { false, { 100, -100 }, 47000, 2 },               // a downloaded rate is kept
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = temp / "sample.wav";
+        const auto result = writeSampleToTempWavFile (file, c.samples, c.stereo, 5, 1, c.frames - 1, c.rate);
+        ASSERT_TRUE (result.ok) << result.error;
+
+        auto reader = openReader (file);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, c.rate);
+        EXPECT_EQ (reader->numChannels, c.stereo ? 2u : 1u);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
+        ASSERT_EQ (reader->lengthInSamples, c.frames);
+        EXPECT_EQ (reader->metadataValues["Loop0Type"], "5");
+        EXPECT_EQ (reader->metadataValues["Loop0Start"], "1");
+        EXPECT_EQ (reader->metadataValues["Loop0End"], juce::String (c.frames - 1));
+        EXPECT_EQ (reader->metadataValues["SamplePeriod"], juce::String (1000000000 / c.rate));
+
+        const int channels = c.stereo ? 2 : 1;
+        std::vector<int> left (static_cast<size_t> (c.frames)), right (static_cast<size_t> (c.frames));
+        int* dest[] = { left.data(), right.data() };
+        ASSERT_TRUE (reader->read (dest, channels, 0, c.frames, false));
+        for (int f = 0; f < c.frames; ++f)
+            for (int ch = 0; ch < channels; ++ch)
+                EXPECT_EQ (dest[ch][f] >> 16, c.samples[static_cast<size_t> (f * channels + ch)]) << "frame " << f << " channel " << ch;
+    }
+}
+
+TEST (WriteSampleToTempWavFile, ReplacesAnOlderLongerFile)
+{
+    TempDir temp;
+    const auto file = (temp / "sub").getChildFile ("sample.wav");
+    ASSERT_TRUE (writeSampleToTempWavFile (file, std::vector<int16_t> (100000, 7), false, 127, 0, 99999, 48000).ok);
+    ferrin::testing::ScopedLogCapture log;
+    ASSERT_TRUE (writeSampleToTempWavFile (file, { 1, 2, 3 }, false, 127, 0, 2, 48000).ok);
+    EXPECT_TRUE (log.contains (spdlog::level::debug, file.getFullPathName().toStdString() + " already exists, deleting."));
+    EXPECT_EQ (readAll (file).getNumSamples(), 3);
+    EXPECT_LT (file.getSize(), 200);
+}
+
+TEST (WriteSampleToTempWavFile, ReportsFailures)
+{
+    TempDir temp;
+    const auto readOnly = temp / "locked";
+    ASSERT_TRUE (readOnly.createDirectory());
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    const auto inLocked = readOnly.getChildFile ("sample.wav");
+    if (::geteuid() != 0)
+    {
+        ferrin::testing::ScopedLogCapture log;
+        const auto result = writeSampleToTempWavFile (inLocked, { 1 }, false, 127, 0, 0, 48000);
+        EXPECT_EQ (result.error, "No access rights for temporary file at: " + inLocked.getFullPathName());
+        EXPECT_TRUE (log.contains (spdlog::level::err, "No access rights for temporary file at: " + inLocked.getFullPathName().toStdString()));
+    }
+    readOnly.setReadOnly (false);
+
+    for (const int rate : { 0, -48000 })
+    {
+        const auto result = writeSampleToTempWavFile (temp / "rate.wav", { 1 }, false, 127, 0, 0, rate);
+        EXPECT_EQ (result.error, "Invalid sample rate") << rate;
+        EXPECT_FALSE ((temp / "rate.wav").exists()) << rate;
+    }
+}
+
+TEST (SumAudioChannelsToMono, WritesTheAverageBesideTheFile)
+{
+    TempDir temp;
+    const struct
+    {
+        const char* name;
+        float left, right, mono;
+    } cases[] = { { "opposite", 0.5f, -0.5f, 0.0f }, { "different", 0.5f, 0.25f, 0.375f } };
+    for (const auto& c : cases)
+    {
+        const auto file = temp / (juce::String (c.name) + ".wav");
+        ASSERT_TRUE (ferrin::testing::writeWavFile (file, makeAudio (2, 1000, [&] (int ch, int) { return ch == 0 ? c.left : c.right; }), 44100, 24));
+        ASSERT_TRUE (sumAudioChannelsToMono (file).ok) << c.name;
+
+        const auto monoFile = temp / (juce::String (c.name) + " mono.wav");
+        auto reader = openReader (monoFile);
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        const auto mono = readAll (monoFile);
+        ASSERT_EQ (mono.getNumSamples(), 1000);
+        EXPECT_EQ (mono.getSample (0, 0), c.mono) << c.name;
+        EXPECT_EQ (mono.getSample (0, 999), c.mono) << c.name;
+    }
+}
+
+TEST (SumAudioChannelsToMono, NeverTouchesAnExistingMonoFile)
+{
+    TempDir temp;
+    const auto file = temp / "take.wav";
+    ASSERT_TRUE (ferrin::testing::writeWavFile (file, makeAudio (2, 10, [] (int, int) { return 0.5f; }), 48000, 16));
+    // A user's own file under the target name, longer than the new output would be.
+    const auto existing = temp / "take mono.wav";
+    const juce::String userText = juce::String::repeatedString ("the user's own words ", 100);
+    ASSERT_TRUE (existing.replaceWithText (userText));
+
+    ASSERT_TRUE (sumAudioChannelsToMono (file).ok);
+    EXPECT_EQ (existing.loadFileAsString(), userText);
+    EXPECT_EQ (readAll (temp / "take mono(2).wav").getNumSamples(), 10);
+}
+
+TEST (SumAudioChannelsToMono, NamesTheOutputFromTheFileNotItsFolder)
+{
+    TempDir temp;
+    const auto folder = temp / "my.samples";
+    ASSERT_TRUE (folder.createDirectory());
+    const auto audio = makeAudio (2, 10, [] (int, int) { return 0.25f; });
+    for (const char* name : { "take.wav", "two.dots.aiff" })
+    {
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (ferrin::testing::writeWavFile (file, audio, 48000, 16));
+        EXPECT_EQ (sumAudioChannelsToMono (file).error, juce::String (name).endsWith ("aiff") ? "Could not create file reader." : "");
+    }
+    // A file without an extension is not taken for one of its folder's.
+    const auto bare = folder.getChildFile ("take");
+    ASSERT_TRUE (ferrin::testing::writeWavFile (bare, audio, 48000, 16));
+    EXPECT_FALSE (sumAudioChannelsToMono (bare).ok);
+
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "take", "take mono.wav", "take.wav", "two.dots.aiff" }));
+    EXPECT_EQ (namesIn (temp.dir), juce::StringArray ({ "my.samples" }));
+}
+
+TEST (AudioChannelFiles, RefuseWhatCannotBeRead)
+{
+    TempDir temp;
+    const auto notAudio = temp / "notes.wav";
+    ASSERT_TRUE (notAudio.replaceWithText ("no audio here"));
+    EXPECT_EQ (sumAudioChannelsToMono (notAudio).error, "Could not create file reader.");
+    {
+        ferrin::testing::ScopedLogCapture log;
+        EXPECT_EQ (splitAudioChannels (notAudio).error, "Could not create reader for file");
+        EXPECT_TRUE (log.contains (spdlog::level::err, "Could not create reader for file: " + notAudio.getFullPathName().toStdString()));
+    }
+
+    // A header declaring 2^32 frames: refused, not allocated, and no output left behind.
+    const auto huge = temp / "huge.wav";
+    const auto bytes = ferrin::testing::makeWavDeclaringDataLength (0xFFFFFFF0);
+    ASSERT_TRUE (huge.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_EQ (sumAudioChannelsToMono (huge).error, "Could not read file.");
+    EXPECT_EQ (splitAudioChannels (huge).error, "Could not read file");
+    EXPECT_EQ (namesIn (temp.dir), juce::StringArray ({ "huge.wav", "notes.wav" }));
+}
+
+TEST (SplitAudioChannels, WritesOneNewFilePerChannel)
+{
+    TempDir temp;
+    const auto file = temp / "drums.wav";
+    const auto audio = makeAudio (3, 500, [] (int ch, int f) { return 0.125f * float (ch + 1) * (f % 2 ? 1.0f : -1.0f); });
+    ASSERT_TRUE (ferrin::testing::writeWavFile (file, audio, 44100, 24));
+    const auto sourceBytes = [&] { juce::MemoryBlock b; file.loadFileAsData (b); return b; }();
+    const auto taken = temp / "drums(2).wav";
+    ASSERT_TRUE (taken.replaceWithText ("keep me"));
+
+    ASSERT_TRUE (splitAudioChannels (file).ok);
+
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, sourceBytes);
+    EXPECT_EQ (taken.loadFileAsString(), "keep me");
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        const auto out = temp / ("drums(" + juce::String (ch + 3) + ").wav");
+        auto reader = openReader (out);
+        ASSERT_NE (reader, nullptr) << ch;
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        const auto mono = readAll (out);
+        ASSERT_EQ (mono.getNumSamples(), 500);
+        for (int f : { 0, 1, 499 })
+            EXPECT_EQ (mono.getSample (0, f), audio.getSample (ch, f)) << "channel " << ch << " frame " << f;
+    }
+}
