@@ -1,4 +1,4 @@
-// Arbitrary bytes into createConcreteRpcMessage for every command id (Part 1.107).
+// Arbitrary bytes into createConcreteRpcMessage for every command id.
 //
 // The first input byte picks the id (all 256 values, so the 122 classes and the holes), the next
 // two the answered sequence number, and the rest is the payload. The target checks that the

@@ -1,4 +1,4 @@
-// The edge cases of Parts 1.105 and 1.106: short replies, branches, long names, and the caps on
+// The edge cases of the messages: short replies, branches, long names, and the caps on
 // device-declared counts and lengths.
 
 #include <cmath>
@@ -9,7 +9,7 @@
 using namespace norvane;
 using namespace ferrin::testing;
 
-// ---- Part 1.105 ----
+// ----
 
 TEST (MessageEdgeCases, DataReadOpenOkCarriesNoMessageAndNotOkOnlyTheMessage)
 {
@@ -106,7 +106,7 @@ TEST (MessageEdgeCases, ShortRepliesReadAsZeroFalseAndEmpty)
     EXPECT_EQ (recordOf<MidiRpcFsSampleAssignResponse> (0x99, { 0x01 }), (MidiRpcFsSampleAssignResponse::Data { 1, 0, 0 }));
 }
 
-// ---- Part 1.106 ----
+// ----
 
 TEST (MessageEdgeCases, ReadDirReadsEntriesUntilThePayloadEnds)
 {
@@ -265,7 +265,7 @@ TEST (MessageCaps, DeclaredCountsMaterialiseOnlyACappedNumberOfEntriesPastThePay
     ASSERT_EQ (listOne.entries.size(), 1u + maxEntriesPastPayload);
     EXPECT_EQ (listOne.entries[0].name, "a");
 
-    // Within the cap, the Part's rule holds: every declared entry is there.
+    // Within the cap, the reading rule holds: every declared entry is there.
     EXPECT_EQ (recordOf<MidiRpcDataListResponse> (0xD3, { 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5 }).entries.size(), 5u);
 
     // ListRam: both counts huge; entries of list B that find 1 byte left consume nothing.

@@ -1,4 +1,4 @@
-// Part 1.107: the factory, and its step in the SysEx receive path of Part 1.102.
+// The factory, and its step in the SysEx receive path.
 
 #include <algorithm>
 

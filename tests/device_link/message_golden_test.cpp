@@ -1,7 +1,6 @@
-// Golden byte vectors for a representative request and response of every wire shape of Parts
-// 1.105 and 1.106. Every vector is written by hand from the Parts' tables; the CRC-32 constants
-// were computed outside this code base (zlib's crc32 started from 0xFFFFFFFF, which Part 1.101
-// says it equals). Each case checks both directions: the build constructor writes exactly these
+// Golden byte vectors for a representative request and response of every wire shape. Every
+// vector is written by hand from the protocol's payload tables; the CRC-32 constants were
+// computed outside this code base (zlib's crc32 started from 0xFFFFFFFF). Each case checks both directions: the build constructor writes exactly these
 // payload bytes, and the factory parses them back into the class and the record.
 
 #include <functional>
@@ -62,12 +61,12 @@ const Bytes crcOf010203 { 0x55, 0x02, 0xA6, 0xF0 };
 
 std::vector<GoldenCase> goldenCases()
 {
-    const uint8_t bytes01020304[] = { 1, 2, 3, 4 };
-    const uint8_t bytesAABB[] = { 0xAA, 0xBB };
+    static const uint8_t bytes01020304[] = { 1, 2, 3, 4 };
+    static const uint8_t bytesAABB[] = { 0xAA, 0xBB };
     const uint8_t bytes010203[] = { 1, 2, 3 };
 
     return {
-        // ---- Part 1.105: identity, query, tempo, storage ----
+        // ---- identity, query, tempo, storage ----
         request<MidiRpcPingRequest> ("empty request", {}),
         response<MidiRpcPingResponse> ("ping: uint8, count, block(count), cstring",
                                        { 0x42, 0x03, 0x01, 0x02, 0x53, 'B', 'o', 'x', 0x00 }, { 0x42, { 0x01, 0x02, 0x53 }, "Box" }),
@@ -96,7 +95,7 @@ std::vector<GoldenCase> goldenCases()
         response<MidiRpcQueryResponse> ("query cstring", { 0x04, 'o', 'n', 0x00 }, { 4, false, 0, 0, "on" }),
         response<MidiRpcQueryResponse> ("query unknown type", { 0x05 }, { 5, false, 0, 0, "" }),
 
-        // ---- Part 1.105: OS upgrade ----
+        // ---- OS upgrade ----
         request<MidiRpcOsUpgradeStartRequest> ("uint32, cstring, bool8", { 0x01, 0x02, 0x03, 0x04, 's', 'y', 's', 'e', 'x', 0x00, 0x01 },
                                                uint32_t { 0x01020304 }, "sysex", true),
         response<MidiRpcOsUpgradeStartResponse> ("status, message", { 0x00, 'o', 'k', 0x00 }, { 0, "ok" }),
@@ -108,7 +107,7 @@ std::vector<GoldenCase> goldenCases()
         request<MidiRpcOsUpgradeEndRequest> ("signed byte", { 0xFF }, int8_t { -1 }),
         response<MidiRpcOsUpgradeEndResponse> ("status with empty message", { 0x03, 0x00 }, { 3, "" }),
 
-        // ---- Part 1.105: data store ----
+        // ---- data store ----
         request<MidiRpcDataListRequest> ("path, range, aux 0", { '/', 'p', 0x00, 0, 0, 0, 3, 0, 0, 0, 4, 0x00 }, std::string ("/p"), 3, 4),
         request<MidiRpcDataListRequest> ("path alone: range 0 0", { '/', 'p', 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00 }, std::string ("/p")),
         response<MidiRpcDataListResponse> (
@@ -148,7 +147,7 @@ std::vector<GoldenCase> goldenCases()
         response<MidiRpcDataSwapResponse> ("slot operation not ok", { 0x00, 'x', 0x00 }, { 0, "x" }),
         parsedRequest<MidiRpcDataSetTagsRequest> ("path, uint32 tags", { '/', 'a', 0x00, 0, 0, 0, 5 }, { "/a", 5 }),
 
-        // ---- Part 1.106: folders, files, look-ups ----
+        // ---- folders, files, look-ups ----
         request<MidiRpcFsSampleReadDirRequest> ("fs path", { '/', 0x00 }, std::string ("/")),
         response<MidiRpcFsSampleReadDirResponse> ("listing of two entries",
                                                   { 0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0x10, 0x01, 0x44, 'd', 0x00,
@@ -175,7 +174,7 @@ std::vector<GoldenCase> goldenCases()
         request<MidiRpcFsRawCloseFileWriterRequest> ("handle, size", { 0, 0, 0, 3, 0, 0, 0, 10 }, uint32_t { 3 }, uint32_t { 10 }),
         response<MidiRpcFsRawCloseFileWriterResponse> ("ok, aux, aux2", { 0x01, 0, 0, 0, 2, 0, 0, 0, 3 }, { 1, 2, 3 }),
 
-        // ---- Part 1.106: reading and writing blocks ----
+        // ---- reading and writing blocks ----
         request<MidiRpcFsSampleReadFileV2Request> ("handle, length before offset", { 0, 0, 0, 3, 0, 0, 0x02, 0, 0, 0, 0x04, 0 },
                                                    uint32_t { 3 }, int32_t { 512 }, int32_t { 1024 }),
         response<MidiRpcFsRawReadFileV2Response> ("read file ok: size, offset, crc, block",
@@ -200,7 +199,7 @@ std::vector<GoldenCase> goldenCases()
                                                        { 3, 16, { 9, 8 } }),
         response<MidiRpcFsSampleWriteFileV1Response> ("write v1: ok, aux", { 0x01, 0, 0, 0, 7 }, { 1, 7 }),
 
-        // ---- Part 1.106: sample memory ----
+        // ---- sample memory ----
         parsedRequest<MidiRpcEnumerateFilesRequest> ("enumerate request, parsed only", { 0x05 }, { 5 }),
         response<MidiRpcEnumerateFilesResponse> ("16-byte records", { 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4 }, { { 1, 2, 3, 4 } }),
         request<MidiRpcFsSampleListRamRequest> ("list ram without arguments", { 0xFF, 0xFF, 0xFF, 0xFF }),
@@ -253,7 +252,7 @@ TEST (MessageGoldenVectors, BuildWritesAndFactoryParsesTheTablesBytes)
 
 TEST (MessageGoldenVectors, VariantTwoKeepsOnlyTheLowByteOfValueB)
 {
-    // Part 1.106: valueB 300 travels as 00 2C.
+    // valueB 300 travels as 00 2C.
     const MidiRpcFsSampleAssignRequest request (5, 300, MidiRpcFsSampleAssignRequest::PlaybackMode { 1 });
     EXPECT_EQ (hex (payloadOf (request)), hex ({ 0x02, 0x05, 0x00, 0x2C, 0x00, 0x00, 0x01 }));
     EXPECT_EQ (request.valueB, 300);
@@ -262,14 +261,14 @@ TEST (MessageGoldenVectors, VariantTwoKeepsOnlyTheLowByteOfValueB)
 
 TEST (MessageGoldenVectors, ReadFileResponseBuiltFromARecordComputesItsOwnCrc)
 {
-    // Part 1.106: the record passed in is not changed; the new object's crc is that of data.
+    // The record passed in is not changed; the new object's crc is that of data.
     MidiRpcReadFileResponse::Data record { 1, 3, 0, "", 3, 0x400, 0x12345678, { 1, 2, 3 } };
     const MidiRpcFsSampleReadFileV2Response rebuilt (record);
     EXPECT_EQ (record.crc, 0x12345678u);
     EXPECT_EQ (rebuilt.getData().crc, 0x5502A6F0u);
     EXPECT_EQ (hex (payloadOf (rebuilt)), hex (concat ({ { 0x01, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0x04, 0 }, crcOf010203, { 1, 2, 3 } })));
 
-    // The intermediate base takes the id (Part 1.106's signature).
+    // The intermediate base takes the id.
     const MidiRpcReadFileResponse viaBase (0xB7, record);
     EXPECT_EQ (viaBase.id, 0xB7);
     EXPECT_EQ (payloadOf (viaBase), payloadOf (rebuilt));

@@ -1,4 +1,4 @@
-// Round trips for every class of the catalogue (Part 1.107): build -> bytes -> generic message ->
+// Round trips for every class of the catalogue: build -> bytes -> generic message ->
 // factory -> the same class with the same record (or request fields). One table, one row per
 // class; the test fails when a class of the catalogue has no row.
 
@@ -243,7 +243,7 @@ TEST (MessageRoundTrip, EveryClassOfTheCatalogue)
     }
 }
 
-TEST (MessageCatalogue, HoldsTheSixtyOneCommandsOfPart1107)
+TEST (MessageCatalogue, HoldsTheSixtyOneCommands)
 {
     const auto catalogue = rpcMessageCatalogue();
     ASSERT_EQ (catalogue.size(), 122u);
@@ -270,7 +270,7 @@ TEST (MessageCatalogue, HoldsTheSixtyOneCommandsOfPart1107)
     EXPECT_EQ (requests, 61);
     EXPECT_EQ (sent, 61 - 8); // 0x04, 0x13, 0x32, 0x35, 0x38, 0x42, 0x45 and 0x5F are not sent
 
-    // The holes of Part 1.107 belong to no class.
+    // The unused ids belong to no class.
     for (int id = 0; id < 256; ++id)
     {
         const int low = id & 0x7F;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Every request and response class of Parts 1.105 and 1.106.
+// Every request and response class of the protocol.
 
 #include "device_link/messages/data_store_messages.h"
 #include "device_link/messages/file_system_messages.h"

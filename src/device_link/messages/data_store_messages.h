@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.105: data-store messages (0x53 to 0x5F).
+// data-store messages (0x53 to 0x5F).
 
 #include "device_link/messages/rpc_wire.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.106: the sample and raw file systems (0x10 to 0x47). Each raw command is the exact twin
+// the sample and raw file systems (0x10 to 0x47). Each raw command is the exact twin
 // of a sample command: the same shape instantiated with the other id. The read-file and
 // write-file families are in file_transfer_messages.h, the sample-only commands in
 // sample_memory_messages.h.
@@ -244,7 +244,7 @@ using SampleFs = FileSystemMessages<0x10, 0x11, 0x12, 0x20, 0x21, 0x22, 0x23, 0x
 using RawFs = FileSystemMessages<0x14, 0x15, 0x16, 0x24, 0x25, 0x26, 0x27, 0x38, false, 0x33, 0x34, 0x43, 0x44>;
 } // namespace rpc
 
-// The public names of Part 1.106. The read-file and write-file classes are in
+// The public names. The read-file and write-file classes are in
 // file_transfer_messages.h.
 #define NORVANE_FS_MESSAGE_NAMES(Prefix, Fs)                                                              \
     using MidiRpc##Prefix##ReadDirRequest = rpc::Fs::ReadDirRequest;                                    \

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.106: the read-file and write-file families of the sample and raw file systems, with
+// the read-file and write-file families of the sample and raw file systems, with
 // their intermediate bases MidiRpcReadFileRequest, MidiRpcReadFileResponse,
 // MidiRpcWriteFileRequest and MidiRpcWriteFileResponse (commands 0x36/0x37 and 0x46/0x47), and
 // the first forms ReadFileV1 (0x32/0x35) and WriteFileV1 (0x42/0x45), which are parsed only.
@@ -50,7 +50,7 @@ struct ReadFileReply
         std::vector<uint8_t> data;
         bool operator== (const Data&) const = default;
     };
-    // Building from a record (Part 1.106): the crc written is computed over the record's data.
+    // Building from a record: the crc written is computed over the record's data.
     static void prepareForBuild (Data& d)
     {
         if (d.ok != 0)
@@ -188,7 +188,7 @@ struct WriteFileV1Reply
 };
 } // namespace rpc
 
-// The intermediate bases of Part 1.106; each derived class adds only its command id.
+// The intermediate bases; each derived class adds only its command id.
 using MidiRpcReadFileRequest = rpc::RpcRequestBase<rpc::ReadFileFields>;
 using MidiRpcReadFileResponse = rpc::RpcResponseBase<rpc::ReadFileReply>;
 using MidiRpcWriteFileRequest = rpc::RpcRequestBase<rpc::WriteFileFields>;

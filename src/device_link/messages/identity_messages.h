@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.105: identity, screenshot, storage space, tempo and query messages (0x01 to 0x09).
+// identity, screenshot, storage space, tempo and query messages (0x01 to 0x09).
 
 #include "device_link/messages/rpc_wire.h"
 
@@ -95,7 +95,7 @@ struct ScreenshotReply
 // ---- 0x05 StorageSpace ----
 struct StorageSpaceFields
 {
-    // Travels as one byte; the handshake asks for 1 (Part 2.101). No other value is named here.
+    // Travels as one byte; the handshake asks for 1. No other value is named here.
     enum class StorageTypeId : uint8_t
     {
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.107: the catalogue of the protocol's 61 commands. One line per command gives its id, its
+// the catalogue of the protocol's 61 commands. One line per command gives its id, its
 // name (the classes are MidiRpc + name + Request / Response) and whether the system sends the
 // request. The factory, the round-trip test and the fuzz target are all driven by it.
 

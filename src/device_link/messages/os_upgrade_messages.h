@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.105: OS-upgrade messages (0x50 to 0x52).
+// OS-upgrade messages (0x50 to 0x52).
 
 #include <cstring>
 

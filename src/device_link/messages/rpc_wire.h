@@ -1,6 +1,6 @@
 #pragma once
 
-// The machinery that every request and response class of Parts 1.105 and 1.106 is made of.
+// The machinery that every request and response class is made of.
 //
 // Each command's payload is described once, by a "shape": a plain struct whose
 // `template <class IO> wire(IO&)` names the fields in wire order. The same function writes the
@@ -38,7 +38,7 @@ inline uint32_t crc32Of (const std::vector<uint8_t>& bytes)
 
 namespace rpc
 {
-// Reads a payload field by field into references, with the readers of Part 1.101.
+// Reads a payload field by field into references.
 class WireReader
 {
 public:
@@ -53,7 +53,7 @@ public:
     template <class T> void u32 (T& v) { v = static_cast<T> (message.readUInt32()); }
     template <class T> void u64 (T& v) { v = static_cast<T> (message.readUInt64()); }
     void str (std::string& v) { v = message.readCString(); }
-    // block(n): n is the length field read before, taken as signed 32-bit (Part 1.101).
+    // block(n): n is the length field read before, taken as signed 32-bit.
     void block (std::vector<uint8_t>& v, int32_t n) { v = message.readBlock (n); }
     // Bytes the writer emits as padding; read and dropped.
     void skipU32() { (void) message.readUInt32(); }
@@ -94,7 +94,7 @@ private:
     MidiRpcMessage& message;
 };
 
-// Writes a payload field by field from references, with the writers of Part 1.101.
+// Writes a payload field by field from references.
 class WireWriter
 {
 public:
@@ -146,7 +146,7 @@ template <class Shape, class... A>
 concept BuildArguments = (! isSingleMessageArgument<A...>) && std::constructible_from<Shape, A...>
                          && (sizeof...(A) > 0 || BuildsWithoutArguments<Shape>);
 
-// The common base of every request of one shape. The intermediate bases of Part 1.106
+// The common base of every request of one shape. The intermediate bases
 // (MidiRpcReadFileRequest, MidiRpcWriteFileRequest) are instances of it.
 template <class Shape>
 class RpcRequestBase : public MidiRpcMessage, public Shape
@@ -190,7 +190,7 @@ public:
     explicit RpcRequest (const MidiRpcMessage& generic) : RpcRequestBase<Shape> (generic) {}
 };
 
-// The common base of every response of one reply shape. The intermediate bases of Part 1.106
+// The common base of every response of one reply shape. The intermediate bases
 // (MidiRpcReadFileResponse, MidiRpcWriteFileResponse) are instances of it. The reply shape is a
 // base only for its nested names (`Data`, `Entry`, ...); it holds no data.
 template <class Reply>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.106: the commands of the sample file system alone: 0x13 EnumerateFiles (parsed only),
+// the commands of the sample file system alone: 0x13 EnumerateFiles (parsed only),
 // 0x17 ListRam, 0x18 ClearRam, 0x19 Assign and 0x29 MemoryCompaction.
 
 #include "device_link/messages/rpc_wire.h"
