@@ -63,7 +63,7 @@ std::vector<GoldenCase> goldenCases()
 {
     static const uint8_t bytes01020304[] = { 1, 2, 3, 4 };
     static const uint8_t bytesAABB[] = { 0xAA, 0xBB };
-    const uint8_t bytes010203[] = { 1, 2, 3 };
+    static const uint8_t bytes010203[] = { 1, 2, 3 };
 
     return {
         // ---- identity, query, tempo, storage ----
