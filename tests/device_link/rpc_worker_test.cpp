@@ -94,12 +94,12 @@ std::vector<std::string> linesAt (ferrin::testing::ScopedLogCapture& log, spdlog
 TEST_F (RpcWorkerTest, CallsGoOutInQueueOrderOneAtATime)
 {
     responder.setScript (answerSecondCopy (responder));
+    CallProbe probes[3];
     auto worker = makeWorker (patient);
     EXPECT_TRUE (worker->isRunning());
 
     std::mutex orderLock;
     std::vector<int> order;
-    CallProbe probes[3];
     std::vector<uint16_t> seqNrs;
     for (int i = 0; i < 3; ++i)
     {
@@ -160,11 +160,11 @@ TEST_F (RpcWorkerTest, AReplyToTheSecondQueuedCallCompletesItBeforeItIsSent)
             return { responder.makeReply (secondSeq, 0x87) };
         return { responder.makeReply (req) };
     });
+    CallProbe probes[3];
     auto worker = makeWorker (patient);
 
     std::mutex orderLock;
     std::vector<int> order;
-    CallProbe probes[3];
     ASSERT_TRUE (worker->invoke (first, probes[0].callback (&order, &orderLock, 0)));
     ASSERT_TRUE (worker->invoke (second, probes[1].callback (&order, &orderLock, 1)));
     ASSERT_TRUE (worker->invoke (third, probes[2].callback (&order, &orderLock, 2)));
@@ -180,6 +180,7 @@ TEST_F (RpcWorkerTest, AReplyToTheSecondQueuedCallCompletesItBeforeItIsSent)
 
 TEST_F (RpcWorkerTest, RepliesThatMatchNoCallAreLoggedAndDropped)
 {
+    CallProbe probes[2]; // outlives the worker, which destroys the callbacks that point at it
     auto worker = makeWorker (patient);
 
     responder.send (*ScriptedResponder::makeMessage (0x1234, 0x0042, 0x81));
@@ -187,7 +188,6 @@ TEST_F (RpcWorkerTest, RepliesThatMatchNoCallAreLoggedAndDropped)
 
     auto& counter = norvane::rpcSequenceCounter();
     const auto saved = counter.exchange (12);
-    CallProbe probes[2];
     ASSERT_TRUE (worker->invoke (request(), probes[0].callback())); // seqNr 12
     ASSERT_TRUE (worker->invoke (request(), probes[1].callback())); // seqNr 13
     counter = saved;
