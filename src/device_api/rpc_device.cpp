@@ -1,0 +1,153 @@
+#include "device_api/rpc_device.h"
+
+#include "device_api/file_chunk_size.h"
+#include "device_api/rpc_device_calls.h"
+
+namespace norvane::midi_rpc
+{
+namespace
+{
+constexpr uint8_t pingCommandId = 0x01;
+} // namespace
+
+RpcDevice::RpcDevice (std::unique_ptr<CommunicationWorkerIfc> w, RpcDeviceTiming t)
+    : handshakeThread ("RpcDevice", [this] { runHandshake(); }),
+      worker (std::move (w)),
+      fileChunkSizeMax (legacyFileChunkSize),
+      timing (t)
+{
+    audioFormatManager.registerBasicFormats();
+    if (worker != nullptr)
+    {
+        worker->start();
+        handshakeThread.startThread();
+        (void) worker->isRunning();
+    }
+}
+
+RpcDevice::~RpcDevice()
+{
+    stop();
+    // stop() gives the handshake a bounded wait; the worker it calls must outlive it, so wait for
+    // it to end before any member goes (its steps notice the exit flag within about 100 ms).
+    handshakeThread.signalThreadShouldExit();
+    handshakeThread.waitForThreadToExit (-1);
+}
+
+bool RpcDevice::startHandshake()
+{
+    return handshakeThread.startThread();
+}
+
+bool RpcDevice::isHandshakeRunning()
+{
+    return handshakeThread.isThreadRunning();
+}
+
+bool RpcDevice::start()
+{
+    if (worker == nullptr)
+        return false;
+    worker->start();
+    handshakeThread.startThread();
+    return worker->isRunning();
+}
+
+void RpcDevice::stop()
+{
+    handshakeThread.signalThreadShouldExit();
+    if (worker != nullptr)
+        worker->stop();
+    handshakeThread.waitForThreadToExit (timing.handshakeStopWaitMs);
+
+    const std::lock_guard<std::recursive_mutex> guard (recordLock);
+    deviceInfo.reset();
+    softwareVersionRecord.reset();
+    storageSpaceRecord.reset();
+    stereoSupport.reset();
+    fileChunkSizeMax.store (legacyFileChunkSize);
+}
+
+bool RpcDevice::isStopped()
+{
+    return ! handshakeThread.isThreadRunning() && (worker == nullptr || ! worker->isRunning());
+}
+
+void RpcDevice::onWorkerDeviceDisconnected()
+{
+    ferrin::log::info ("RpcDevice::onWorkerDeviceDisconnected()");
+    handshakeThread.signalThreadShouldExit();
+}
+
+MidiRpcPingResponse::DeviceInfo RpcDevice::getDeviceInfo()
+{
+    const std::lock_guard<std::recursive_mutex> guard (recordLock);
+    return deviceInfo.value_or (MidiRpcPingResponse::DeviceInfo {});
+}
+
+MidiRpcSoftwareVersionResponse::Data RpcDevice::getSoftwareVersion()
+{
+    const std::lock_guard<std::recursive_mutex> guard (recordLock);
+    return softwareVersionRecord.value_or (MidiRpcSoftwareVersionResponse::Data {});
+}
+
+MidiRpcStorageSpaceResponse::Data RpcDevice::getStorageSpace()
+{
+    const std::lock_guard<std::recursive_mutex> guard (recordLock);
+    return storageSpaceRecord.value_or (MidiRpcStorageSpaceResponse::Data {});
+}
+
+MidiRpcQueryResponse::Data RpcDevice::getStereoSupportInfo()
+{
+    const std::lock_guard<std::recursive_mutex> guard (recordLock);
+    return stereoSupport.value_or (MidiRpcQueryResponse::Data {});
+}
+
+bool RpcDevice::isCommandSupported (uint8_t commandId)
+{
+    const std::lock_guard<std::recursive_mutex> guard (maskLock);
+    return commandId == pingCommandId || supportedCommands.contains (commandId);
+}
+
+bool RpcDevice::areCommandsSupported (std::initializer_list<uint8_t> commandIds)
+{
+    for (const auto id : commandIds)
+        if (! isCommandSupported (id))
+            return false;
+    return true;
+}
+
+void RpcDevice::runHandshake()
+{
+    MidiRpcPingResponse::DeviceInfo info;
+    if (! pingDevice (info).ok)
+        ferrin::log::error ("Could not ping device!");
+
+    MidiRpcSoftwareVersionResponse::Data version;
+    if (! softwareVersion (version).ok)
+        ferrin::log::error ("Could not aquire Software Version!");
+
+    if (isFsReadDirSupported() && isQuerySupported())
+    {
+        MidiRpcQueryResponse::Data stereo;
+        if (! queryStereoSupport (stereo).ok)
+            ferrin::log::info ("Device did not respond on stereo support query, assuming mono capabilities only.");
+        if (! queryFileChunkSizeMax().ok)
+            ferrin::log::info ("Device did not respond to file chunk max size query, fallback to legacy size.");
+    }
+
+    if (isStorageSpaceSupported())
+    {
+        MidiRpcStorageSpaceResponse::Data space;
+        if (storageSpace (MidiRpcStorageSpaceRequest::StorageTypeId { 1 }, space).ok)
+        {
+            const std::lock_guard<std::recursive_mutex> guard (recordLock);
+            storageSpaceRecord = space;
+        }
+        else
+        {
+            ferrin::log::error ("Could not acquire Storage Space!");
+        }
+    }
+}
+} // namespace norvane::midi_rpc
