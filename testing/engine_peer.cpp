@@ -123,6 +123,14 @@ void EnginePeer::sendTransaction (const Bytes& payload, bool compressedFlag, Rep
     runOnPeerThread ([this, payload, compressedFlag, s] { writeTransaction (payload, nextReplyTransactionId++, compressedFlag, s); });
 }
 
+void EnginePeer::sendReplyLater (const Bytes& reply)
+{
+    runOnPeerThread ([this, reply] {
+        const auto [s, fault] = takeReplySettings();
+        sendReply (reply, s, fault);
+    });
+}
+
 void EnginePeer::closeClient()
 {
     runOnPeerThread ([this] { dropClient(); });
@@ -427,23 +435,31 @@ void EnginePeer::checkMessage (const AmAsyncDataHeader& header, const Bytes& pay
     answer (message);
 }
 
+std::pair<EnginePeer::ReplyShape, std::optional<EnginePeer::Fault>> EnginePeer::takeReplySettings()
+{
+    const std::lock_guard<std::mutex> hold (stateLock);
+    std::optional<Fault> fault;
+    if (! faults.empty())
+    {
+        fault = faults.front();
+        faults.pop_front();
+    }
+    return { shape, fault };
+}
+
 void EnginePeer::answer (const Bytes& request)
 {
     Responder respond;
-    ReplyShape s;
-    std::optional<Fault> fault;
     {
         const std::lock_guard<std::mutex> hold (stateLock);
         respond = responder;
-        s = shape;
-        if (! faults.empty())
-        {
-            fault = faults.front();
-            faults.pop_front();
-        }
     }
+    // A fault waits for a reply that is actually sent.
     if (auto reply = respond ? respond (request) : std::nullopt)
+    {
+        const auto [s, fault] = takeReplySettings();
         sendReply (*reply, s, fault);
+    }
 }
 
 void EnginePeer::sendReply (const Bytes& reply, ReplyShape s, std::optional<Fault> fault)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -72,6 +73,10 @@ public:
     // Raw bytes, framed packets and whole transactions to the current client.
     void sendStream (const Bytes& raw);
     void sendTransaction (const Bytes& payload, bool compressedFlag, ReplyShape shape);
+    // Sends a reply as an answer of the responder goes out (reply shape, compression, next queued
+    // fault), for replies made elsewhere and later. Not from the responder: it waits for the peer's
+    // thread.
+    void sendReplyLater (const Bytes& reply);
     void closeClient();
 
     // A reply to the request: own seqNr, answered seqNr the request's, id the request's OR 0x80,
@@ -102,6 +107,7 @@ private:
     void checkPacket (const Bytes& payload);
     void checkMessage (const norvane::midi_rpc::AmAsyncDataHeader& header, const Bytes& payload);
     void answer (const Bytes& request);
+    std::pair<ReplyShape, std::optional<Fault>> takeReplySettings();
     void sendReply (const Bytes& reply, ReplyShape shape, std::optional<Fault> fault);
     void problem (std::string text);
 

@@ -1,20 +1,10 @@
 #include "testing/scripted_responder.h"
 
-#include "device_link/midi_output_stream.h"
 #include "device_link/sysex_frame.h"
+#include "testing/device_side_sysex.h"
 
 namespace ferrin::testing
 {
-namespace
-{
-struct ToComputer : norvane::midi_rpc::MidiOutputPort
-{
-    explicit ToComputer (norvane::midi_rpc::VirtualMidiPortPair& p) : pair (p) {}
-    void sendMessageNow (const juce::MidiMessage& message) override { pair.sendToComputer (message); }
-    norvane::midi_rpc::VirtualMidiPortPair& pair;
-};
-} // namespace
-
 ScriptedResponder::ScriptedResponder (norvane::midi_rpc::VirtualMidiPortPair& p, Script s) : pair (p), script (std::move (s))
 {
     pair.setDeviceReceiver ([this] (const juce::MidiMessage& message) { receive (message); });
@@ -52,9 +42,7 @@ std::shared_ptr<norvane::MidiRpcMessage> ScriptedResponder::makeReply (uint16_t 
 
 void ScriptedResponder::send (const norvane::MidiRpcMessage& message)
 {
-    ToComputer port (pair);
-    norvane::midi_rpc::MidiOutputStream stream (&port);
-    norvane::midi_rpc::sendMessageAsSysex (stream, message);
+    sendFromDevice (pair, message);
 }
 
 void ScriptedResponder::receive (const juce::MidiMessage& message)

@@ -1,0 +1,186 @@
+#include "testing/device_simulator/device_simulator.h"
+
+#include <algorithm>
+
+#include "testing/device_simulator/direct_front_end.h"
+#include "testing/device_simulator/midi_front_end.h"
+#include "testing/device_simulator/socket_front_end.h"
+
+namespace ferrin::testing
+{
+using Bytes = DeviceSimulator::Bytes;
+using State = SimulatorCore::State;
+
+DeviceSimulator::DeviceSimulator (SimulatorConfig config) : core (std::make_shared<SimulatorCore> (std::move (config))) {}
+
+DeviceSimulator::~DeviceSimulator() = default;
+
+std::unique_ptr<norvane::midi_rpc::RpcWorker> DeviceSimulator::connectDirect (norvane::midi_rpc::RpcWorkerTiming timing)
+{
+    return std::make_unique<norvane::midi_rpc::RpcWorker> (makeDirectTransport(), "Midi Worker Thread", timing);
+}
+
+std::unique_ptr<norvane::midi_rpc::RpcCommunicatorIfc> DeviceSimulator::makeDirectTransport()
+{
+    return std::make_unique<DirectSimulatorTransport> (core, directPresent);
+}
+
+std::unique_ptr<norvane::midi_rpc::RpcWorker> DeviceSimulator::connectMidi (norvane::midi_rpc::VirtualMidiPortBackend& backend,
+                                                                            norvane::midi_rpc::RpcWorkerTiming timing)
+{
+    return midiPort (backend).makeWorker (timing);
+}
+
+std::unique_ptr<norvane::midi_rpc::RpcWorker> DeviceSimulator::connectSocket (norvane::midi_rpc::RpcWorkerTiming timing)
+{
+    return socket().makeWorker (timing);
+}
+
+SimulatorMidiPort& DeviceSimulator::midiPort (norvane::midi_rpc::VirtualMidiPortBackend& backend, const juce::String& portName)
+{
+    const std::lock_guard<std::mutex> hold (frontEndLock);
+    if (midi == nullptr)
+        midi = std::make_unique<SimulatorMidiPort> (core, backend, portName);
+    return *midi;
+}
+
+SimulatorSocket& DeviceSimulator::socket()
+{
+    const std::lock_guard<std::mutex> hold (frontEndLock);
+    if (socketFrontEnd == nullptr)
+        socketFrontEnd = std::make_unique<SimulatorSocket> (core);
+    return *socketFrontEnd;
+}
+
+void DeviceSimulator::setPresent (bool present)
+{
+    *directPresent = present;
+    const std::lock_guard<std::mutex> hold (frontEndLock);
+    if (midi != nullptr)
+        midi->setPresent (present);
+    if (socketFrontEnd != nullptr)
+        socketFrontEnd->setPresent (present);
+}
+
+namespace
+{
+using FileSystemOf = SimulatedFileSystem State::*;
+
+bool addFolderTo (SimulatorCore& core, FileSystemOf fs, const std::string& path)
+{
+    return core.withState ([&] (State& s) { return (s.*fs).addFolder (path); });
+}
+
+bool putFileTo (SimulatorCore& core, FileSystemOf fs, const std::string& path, Bytes bytes)
+{
+    return core.withState ([&] (State& s) { return (s.*fs).putFile (path, std::move (bytes)); });
+}
+
+std::optional<Bytes> fileIn (SimulatorCore& core, FileSystemOf fs, const std::string& path)
+{
+    return core.withState ([&] (State& s) -> std::optional<Bytes> {
+        const auto* bytes = (s.*fs).file (path);
+        return bytes == nullptr ? std::nullopt : std::optional<Bytes> (*bytes);
+    });
+}
+
+bool isFolderIn (SimulatorCore& core, FileSystemOf fs, const std::string& path)
+{
+    return core.withState ([&] (State& s) { return (s.*fs).isFolder (path); });
+}
+} // namespace
+
+bool DeviceSimulator::addSampleFolder (const std::string& path) { return addFolderTo (*core, &State::sampleFs, path); }
+bool DeviceSimulator::putSampleFile (const std::string& path, Bytes bytes) { return putFileTo (*core, &State::sampleFs, path, std::move (bytes)); }
+std::optional<Bytes> DeviceSimulator::sampleFile (const std::string& path) const { return fileIn (*core, &State::sampleFs, path); }
+bool DeviceSimulator::isSampleFolder (const std::string& path) const { return isFolderIn (*core, &State::sampleFs, path); }
+bool DeviceSimulator::addRawFolder (const std::string& path) { return addFolderTo (*core, &State::rawFs, path); }
+bool DeviceSimulator::putRawFile (const std::string& path, Bytes bytes) { return putFileTo (*core, &State::rawFs, path, std::move (bytes)); }
+std::optional<Bytes> DeviceSimulator::rawFile (const std::string& path) const { return fileIn (*core, &State::rawFs, path); }
+bool DeviceSimulator::isRawFolder (const std::string& path) const { return isFolderIn (*core, &State::rawFs, path); }
+
+void DeviceSimulator::addDataFolder (const std::string& path)
+{
+    core->withState ([&] (State& s) { s.dataStore.addFolder (path); });
+}
+
+void DeviceSimulator::setSlot (const std::string& folder, int number, SimulatedSlot slot)
+{
+    core->withState ([&] (State& s) { s.dataStore.setSlot (folder, number, std::move (slot)); });
+}
+
+std::optional<SimulatedSlot> DeviceSimulator::slot (const std::string& slotPath) const
+{
+    return core->withState ([&] (State& s) -> std::optional<SimulatedSlot> {
+        const auto* found = s.dataStore.slot (slotPath);
+        return found == nullptr ? std::nullopt : std::optional<SimulatedSlot> (*found);
+    });
+}
+
+OsUpgradeRecord DeviceSimulator::osUpgrade() const
+{
+    return core->withState ([] (State& s) { return s.osUpgrade.record(); });
+}
+
+norvane::MidiRpcTempoReadResponse::Data DeviceSimulator::tempo() const
+{
+    return core->withState ([] (State& s) { return s.tempo; });
+}
+
+uint64_t DeviceSimulator::bytesStored() const
+{
+    return core->withState ([] (State& s) { return s.bytesStored(); });
+}
+
+void DeviceSimulator::setQueryAnswer (const std::string& key, norvane::MidiRpcQueryResponse::Data answer)
+{
+    core->withState ([&] (State& s) { s.config.queryAnswers[key] = std::move (answer); });
+}
+
+void DeviceSimulator::setSupportedCommands (std::vector<uint8_t> commandIds)
+{
+    core->withState ([&] (State& s) { s.config.supportedCommands = std::move (commandIds); });
+}
+
+void DeviceSimulator::updateConfig (const std::function<void (SimulatorConfig&)>& change)
+{
+    core->withState ([&] (State& s) { change (s.config); });
+}
+
+std::vector<LoggedRequest> DeviceSimulator::requests() const
+{
+    return core->withState ([] (State& s) { return s.requestLog; });
+}
+
+int DeviceSimulator::requestCount (uint8_t commandId) const
+{
+    return core->withState ([&] (State& s) {
+        return static_cast<int> (std::count_if (s.requestLog.begin(), s.requestLog.end(), [&] (const auto& r) { return r.id == commandId; }));
+    });
+}
+
+void DeviceSimulator::clearRequestLog()
+{
+    core->withState ([] (State& s) { s.requestLog.clear(); });
+}
+
+std::vector<OpenHandle> DeviceSimulator::openHandles() const
+{
+    return core->withState ([] (State& s) { return s.openHandles(); });
+}
+
+void DeviceSimulator::addFault (uint8_t commandId, Fault fault, int firstOccurrence, int count)
+{
+    core->withState ([&] (State& s) { s.faults.add (commandId, std::move (fault), firstOccurrence, count); });
+}
+
+void DeviceSimulator::clearFaults()
+{
+    core->withState ([] (State& s) { s.faults.clear(); });
+}
+
+SimulatorCore::Outcome DeviceSimulator::respondTo (const Bytes& requestBytes)
+{
+    return core->receive (requestBytes);
+}
+} // namespace ferrin::testing

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "device_link/messages/file_system_messages.h"
+
+namespace ferrin::testing
+{
+// Checks a device path ("/" or "/a/b", "/" separated, no empty names) and drops one trailing "/".
+std::optional<std::string> normaliseDevicePath (const std::string& path);
+// "/" for "/a", "/a" for "/a/b".
+std::string parentDevicePath (const std::string& path);
+
+// One of the device's two file systems: folders and files by path. Not locked (the simulator
+// guards it). Every operation takes normalised or raw paths alike and refuses malformed ones.
+class SimulatedFileSystem
+{
+public:
+    static constexpr uint8_t folderType = 0x44; // 'D'
+    static constexpr uint8_t fileType = 0x46;   // 'F'
+
+    // Set-up: create the folder or file with every missing parent. False for a malformed path or
+    // one that names the other kind of entry.
+    bool addFolder (const std::string& path);
+    bool putFile (const std::string& path, std::vector<uint8_t> bytes);
+
+    bool isFolder (const std::string& path) const;
+    const std::vector<uint8_t>* file (const std::string& path) const;
+    std::vector<std::string> filePaths() const;
+
+    // Folders first, then files, each by name; empty for a missing folder.
+    std::vector<norvane::FsDirEntry> list (const std::string& folder) const;
+
+    // The device's own operations: false when the device refuses.
+    bool createFolder (const std::string& path);  // parent exists, nothing there yet
+    bool deleteFolder (const std::string& path);  // an empty folder other than "/"
+    bool deleteFile (const std::string& path);
+    bool rename (const std::string& from, const std::string& to); // a file or folder, target free, target's parent exists
+    bool canCreateFile (const std::string& path) const;           // parent exists and no folder there
+
+    // The first file in path order with this content hash and size.
+    std::optional<std::string> findByHashAndSize (uint32_t hash, uint32_t size) const;
+    uint64_t bytesStored() const;
+
+    static uint32_t contentHash (const std::vector<uint8_t>& bytes);
+
+private:
+    std::set<std::string> folders { "/" };
+    std::map<std::string, std::vector<uint8_t>> files;
+};
+} // namespace ferrin::testing

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "testing/device_simulator/simulator_core.h"
+
+namespace ferrin::testing
+{
+// The device end of one front end. What arrives is queued without blocking the sender; a thread of
+// the link's own decodes it, lets the device answer, and sends each answer when it is due, so that
+// late answers do not hold up the requests behind them.
+class SimulatorLink
+{
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    struct Endpoint
+    {
+        // Arrived bytes to message bytes; nothing drops them. Empty: the bytes are the message.
+        std::function<std::optional<Bytes> (const Bytes&)> decode;
+        // Sends one answer (message bytes) to the computer.
+        std::function<void (const Bytes&)> send;
+        // The port or connection goes away.
+        std::function<void()> vanish;
+    };
+
+    SimulatorLink (std::shared_ptr<SimulatorCore> core, Endpoint endpoint);
+    ~SimulatorLink();
+    SimulatorLink (const SimulatorLink&) = delete;
+    SimulatorLink& operator= (const SimulatorLink&) = delete;
+
+    void post (Bytes arrived);
+    // Ends the thread; answers not yet sent are dropped and later posts ignored.
+    void stop();
+    // Answers not yet sent are dropped (the port they would go through is gone).
+    void dropPendingAnswers();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void run();
+    void process (const Bytes& arrived);
+
+    std::shared_ptr<SimulatorCore> core;
+    Endpoint endpoint;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Bytes> inbox;
+    std::multimap<Clock::time_point, Bytes> due;
+    bool stopping = false;
+    std::thread thread;
+};
+} // namespace ferrin::testing
