@@ -33,6 +33,9 @@ bool RpcWorker::invoke (std::shared_ptr<MidiRpcMessage> request, std::function<v
     if (thread.threadShouldExit())
         return false;
     queue.push_back (std::move (call));
+    // Sent at once rather than at the next pump step: a transfer is a chain of calls, each
+    // waiting for the one before it.
+    thread.notify();
     return true;
 }
 

@@ -1,0 +1,171 @@
+// Whole-file downloads from the sample and raw file systems, and samples decoded from them.
+
+#include <functional>
+
+#include "device_api/device_sample_format.h"
+#include "device_api/rpc_device_calls.h"
+#include "device_api/transfer_limits.h"
+#include "state/device_charset.h"
+
+namespace norvane::midi_rpc
+{
+namespace
+{
+template <class OpenRecord, class CloseRecord>
+struct FileReaderCalls
+{
+    bool raw = false;
+    std::function<RpcCallResult (OpenRecord&)> open;
+    std::function<RpcCallResult (uint32_t handle, uint32_t offset, int length, MidiRpcReadFileResponse::Data&)> read;
+    std::function<RpcCallResult (uint32_t handle, CloseRecord&)> close;
+    std::function<int64_t()> chunkLimit;
+};
+
+template <class OpenRecord, class CloseRecord>
+RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& calls,
+                             const std::string& path,
+                             std::vector<uint8_t>& bytes,
+                             const ProgressCallback& progress)
+{
+    const auto pathText = fromDeviceCharset (path);
+    if (calls.raw)
+        ferrin::log::info ("Reading raw binary file: {}", pathText);
+    else
+        ferrin::log::info ("Reading binary file: {}", pathText);
+
+    OpenRecord opened;
+    if (auto result = calls.open (opened); ! result.ok)
+        return result;
+    if (opened.status == 2)
+        return { false, "Permission denied" };
+    if (opened.status != 1)
+        return { false, "File not found" };
+
+    const uint32_t handle = opened.handle;
+    const uint32_t size = opened.size;
+    // The reader stays open on the device until closed, whatever ends the download.
+    const auto failAfterClosing = [&] (RpcCallResult failure) {
+        CloseRecord closed;
+        calls.close (handle, closed);
+        return failure;
+    };
+
+    if (size == 0)
+        return failAfterClosing ({ false, {} });
+    if (calls.raw)
+        ferrin::log::info ("File opened! Size={} bytes", size);
+    else
+        ferrin::log::info ("File opened! Size={} bytes.", size);
+
+    bool abort = false;
+    const auto start = std::chrono::steady_clock::now();
+    uint32_t offset = 0;
+    uint32_t remaining = size;
+    int badPasses = 0;
+    bytes.reserve (bytes.size() + reserveForAnnouncedSize (size));
+
+    while (remaining > 0)
+    {
+        if (abort)
+            break;
+        if (badPasses >= maxConsecutiveChunkRetries)
+        {
+            ferrin::log::error ("Too many retries. {}", pathText);
+            return failAfterClosing ({ false, "Too many retries" });
+        }
+
+        const auto chunk = static_cast<int> (std::min<int64_t> (calls.chunkLimit(), remaining));
+        MidiRpcReadFileResponse::Data part;
+        if (auto result = calls.read (handle, offset, chunk, part); ! result.ok)
+            return failAfterClosing (result);
+
+        if (progress)
+            progress (computeProgressInfo (remaining, size, start), abort);
+        if (calls.raw && abort)
+        {
+            ferrin::log::info ("Aborting file ferrin!");
+            return failAfterClosing ({ false, "Aborted" });
+        }
+
+        if (! calls.raw && part.data.empty())
+        {
+            ferrin::log::error ("Payload size 0");
+            ++badPasses;
+            continue;
+        }
+        const auto actualCrc = crc32Of (part.data);
+        if (actualCrc != part.crc)
+        {
+            if (calls.raw)
+                ferrin::log::error ("Raw data checksum check failed. Expected: {} Actual: {}, inode: {}, offset: {}, size: {}", part.crc, actualCrc, handle, offset, chunk);
+            else
+                ferrin::log::error ("Sample checksum check failed. Expected: {} Actual: {}, inode: {}, offset: {}, size: {}", part.crc, actualCrc, handle, offset, chunk);
+            ++badPasses;
+            continue;
+        }
+        if (part.handle != handle || part.offset != offset || part.size != chunk || part.data.size() != static_cast<size_t> (chunk))
+            return failAfterClosing ({ false, "Error while reading file (unexpected response state)" });
+
+        badPasses = 0;
+        bytes.insert (bytes.end(), part.data.begin(), part.data.end());
+        offset += static_cast<uint32_t> (chunk);
+        remaining -= static_cast<uint32_t> (chunk);
+
+        if (progress)
+            progress (computeProgressInfo (remaining, size, start), abort);
+        if (abort)
+        {
+            ferrin::log::info ("Aborting file ferrin!");
+            return failAfterClosing ({ false, "Aborted" });
+        }
+    }
+
+    CloseRecord closed;
+    if (auto result = calls.close (handle, closed); ! result.ok)
+        return result;
+    if (bytes.size() == size)
+        return { true, {} };
+    return { false, "Filesize mismatch. Lost packets!" };
+}
+} // namespace
+
+RpcCallResult RpcDevice::readSampleFile (std::string path, std::vector<uint8_t>& bytes, ProgressCallback progress)
+{
+    FileReaderCalls<MidiRpcFsSampleOpenFileForReadResponse::Data, MidiRpcFsSampleCloseFileReaderResponse::Data> calls;
+    calls.open = [&] (auto& opened) { return fsOpenFileReader (path, opened); };
+    calls.read = [this] (uint32_t handle, uint32_t offset, int length, auto& part) { return fsReadFile (handle, offset, length, part); };
+    calls.close = [this] (uint32_t handle, auto& closed) { return fsCloseFileReader (handle, closed); };
+    calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
+    return readWholeFile (calls, path, bytes, progress);
+}
+
+RpcCallResult RpcDevice::readRawFile (std::string path, std::vector<uint8_t>& bytes, ProgressCallback progress)
+{
+    FileReaderCalls<MidiRpcFsRawOpenFileForReadResponse::Data, MidiRpcFsRawCloseFileReaderResponse::Data> calls;
+    calls.raw = true;
+    calls.open = [&] (auto& opened) { return fsRawOpenFileReader (path, opened); };
+    calls.read = [this] (uint32_t handle, uint32_t offset, int length, auto& part) { return fsRawReadFile (handle, offset, length, part); };
+    calls.close = [this] (uint32_t handle, auto& closed) { return fsRawCloseFileReader (handle, closed); };
+    calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
+    return readWholeFile (calls, path, bytes, progress);
+}
+
+RpcCallResult RpcDevice::readSampleAudio (std::string path,
+                                          std::vector<int16_t>& samples,
+                                          bool& stereo,
+                                          int& numSamples,
+                                          int& sampleRate,
+                                          int& loopType,
+                                          int& loopStart,
+                                          int& loopEnd,
+                                          ProgressCallback progress)
+{
+    std::vector<uint8_t> data;
+    if (auto result = readSampleFile (path, data, std::move (progress)); ! result.ok)
+    {
+        ferrin::log::error ("Error, closing file: {} ", result.error);
+        return result;
+    }
+    return decodeDeviceSample (data, samples, stereo, numSamples, sampleRate, loopType, loopStart, loopEnd);
+}
+} // namespace norvane::midi_rpc

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "device_api/rpc_device.h"
+#include "testing/device_simulator/device_simulator.h"
+#include "testing/message_pump.h"
+
+namespace transfer_tests
+{
+using namespace norvane;
+using namespace norvane::midi_rpc;
+using ferrin::testing::DeviceSimulator;
+using ferrin::testing::Fault;
+using ferrin::testing::SimulatorConfig;
+
+// Four sends 20 ms apart: a silent device is given up on quickly.
+inline constexpr RpcWorkerTiming quickGiveUp { 1, 20, 4 };
+
+// A device object talking to the simulator in process, its handshake done.
+struct SimulatedDevice
+{
+    explicit SimulatedDevice (SimulatorConfig config = {}) : sim (std::move (config))
+    {
+        device = std::make_shared<RpcDevice> (sim.connectDirect (quickGiveUp));
+        EXPECT_TRUE (ferrin::testing::waitUntil ([this] { return ! device->isHandshakeRunning(); }));
+        sim.clearRequestLog();
+    }
+
+    DeviceSimulator sim;
+    std::shared_ptr<RpcDevice> device;
+};
+
+inline std::vector<uint8_t> patternBytes (size_t count, uint8_t seed = 3)
+{
+    std::vector<uint8_t> bytes (count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t> (i * 7 + seed + (i >> 8));
+    return bytes;
+}
+} // namespace transfer_tests

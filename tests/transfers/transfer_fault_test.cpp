@@ -1,0 +1,189 @@
+// Transfers against a misbehaving device: each ends with the right result, within bounds, and
+// leaves no reader or writer open on the device.
+
+#include <functional>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "simulated_device.h"
+#include "testing/log_capture.h"
+
+using namespace transfer_tests;
+using ferrin::testing::FaultPlan;
+using ferrin::testing::OsUpgradeRecord;
+
+namespace
+{
+constexpr int every = FaultPlan::everyOccurrence;
+const auto content = patternBytes (20000); // three chunks of the simulator's 8192
+
+struct FaultCase
+{
+    const char* name;
+    std::function<void (DeviceSimulator&)> arrange;
+    std::function<RpcCallResult (RpcDevice&)> run;
+    bool ok;
+    std::optional<juce::String> error; // nullopt: any failure text
+    const char* logLine = nullptr;
+    int logCount = 0;
+    std::function<void (DeviceSimulator&)> check = {};
+    bool deviceKeepsReader = false; // a refused close leaves the handle to the device
+};
+
+void stock (DeviceSimulator& sim)
+{
+    sim.putSampleFile ("/s.bin", content);
+    sim.putRawFile ("/r.bin", content);
+    sim.setSlot ("/projects", 1, { "P", content, ferrin::testing::SimulatedSlot::readable | ferrin::testing::SimulatedSlot::writable, true });
+}
+
+// A whole download, failed when the bytes differ from what the device holds.
+template <class Read>
+RpcCallResult expectContent (Read&& read)
+{
+    std::vector<uint8_t> bytes;
+    auto result = read (bytes);
+    if (result.ok && bytes != content)
+        return { false, "content differs" };
+    return result;
+}
+
+RpcCallResult readSample (RpcDevice& device)
+{
+    return expectContent ([&] (auto& bytes) { return device.readSampleFile ("/s.bin", bytes, {}); });
+}
+
+RpcCallResult readRaw (RpcDevice& device)
+{
+    return expectContent ([&] (auto& bytes) { return device.readRawFile ("/r.bin", bytes, {}); });
+}
+
+RpcCallResult readSlot (RpcDevice& device)
+{
+    return expectContent ([&] (auto& bytes) { return device.readDataFile ("/projects/1", bytes, static_cast<int> (content.size()), true, {}); });
+}
+
+std::function<void (DeviceSimulator&)> fault (uint8_t command, Fault f, int first = 1, int count = 1)
+{
+    return [=] (DeviceSimulator& sim) { sim.addFault (command, f, first, count); };
+}
+
+// A progress callback that asks to stop at its n-th call.
+ProgressCallback abortAtCall (int n)
+{
+    auto calls = std::make_shared<int> (0);
+    return [calls, n] (const ProgressInfo&, bool& abort) { abort = ++*calls >= n; };
+}
+
+std::vector<FaultCase> cases()
+{
+    const auto noSampleStored = [] (DeviceSimulator& sim) { EXPECT_FALSE (sim.sampleFile ("/new").has_value()); };
+    const auto osOutcome = [] (OsUpgradeRecord::Outcome outcome) {
+        return [outcome] (DeviceSimulator& sim) { EXPECT_EQ (sim.osUpgrade().outcome, outcome); };
+    };
+    const auto image = patternBytes (5000);
+    return {
+        // ---- reads ----
+        { "sample chunk with a bad crc three times", fault (0x36, Fault::badCrc(), 2, 3), readSample, true, "",
+          "Sample checksum check failed. Expected: ", 3 },
+        { "sample chunk with a bad crc without end", fault (0x36, Fault::badCrc(), 1, every), readSample, false, "Too many retries",
+          "Too many retries. /s.bin", 1 },
+        { "sample chunk refused", fault (0x36, Fault::refusal ("Flash busy"), 2), readSample, false, "Flash busy" },
+        { "sample reads fall silent mid-transfer", fault (0x36, Fault::noAnswer(), 2, every), readSample, false, std::nullopt },
+        { "raw chunk with a bad crc without end", fault (0x37, Fault::badCrc(), 1, every), readRaw, false, "Too many retries" },
+        { "raw chunk refused", fault (0x37, Fault::refusal ("Flash busy"), 3), readRaw, false, "Flash busy" },
+        { "sample read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readSampleFile ("/s.bin", b, abortAtCall (2)); },
+          false, "Aborted", "Aborting file ferrin!", 1 },
+        { "raw read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readRawFile ("/r.bin", b, abortAtCall (1)); },
+          false, "Aborted", "Aborting file ferrin!", 1 },
+        { "slot part with a bad crc twice", fault (0x55, Fault::badCrc(), 2, 2), readSlot, true, "" },
+        { "slot part with a bad crc without end", fault (0x55, Fault::badCrc(), 1, every), readSlot, false, "Too many retries" },
+        { "slot part refused", fault (0x55, Fault::refusal ("Slot busy"), 2), readSlot, false, "Slot busy" },
+        { "slot reads fall silent mid-transfer", fault (0x55, Fault::noAnswer(), 2, every), readSlot, false, std::nullopt },
+        { "slot close refused", fault (0x56, Fault::refusal ("Close failed")), readSlot, false, "Close failed", nullptr, 0, {}, true },
+        { "slot read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readDataFile ("/projects/1", b, 20000, true, abortAtCall (1)); },
+          false, "Aborted", "Aborting file ferrin!", 1 },
+
+        // ---- writes ----
+        { "sample chunk refused three times", fault (0x46, Fault::refusal ("Flash busy"), 2, 3),
+          [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, true, "",
+          "Failed to write sample chunk. No response from device? Error Message: Flash busy", 3,
+          [] (DeviceSimulator& sim) { EXPECT_EQ (sim.sampleFile ("/new"), content); } },
+        { "sample chunk refused four times", fault (0x46, Fault::refusal ("Flash busy"), 2, 4),
+          [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, false, "", "Too many retries. /new", 1, noSampleStored },
+        { "sample chunk with a bad crc without end", fault (0x46, Fault::badCrc(), 1, every),
+          [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, false, "", "Too many retries. /new", 1, noSampleStored },
+        { "sample writes fall silent mid-transfer", fault (0x46, Fault::noAnswer(), 2, every),
+          [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, false, "", "Too many retries. /new", 1, noSampleStored },
+        { "sample write aborted", {}, [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, abortAtCall (3)); },
+          false, "Ferrin aborted", "Aborting file ferrin!", 1, noSampleStored },
+        { "raw chunk refused", fault (0x47, Fault::refusal ("Flash busy"), 2),
+          [] (RpcDevice& d) { return d.writeRawFile ("/new", content, {}); }, false, "Flash busy", nullptr, 0,
+          [] (DeviceSimulator& sim) { EXPECT_FALSE (sim.rawFile ("/new").has_value()); } },
+        { "raw write aborted", {}, [] (RpcDevice& d) { return d.writeRawFile ("/new", content, abortAtCall (1)); },
+          false, "Ferrin aborted" },
+        { "slot part with a bad crc", fault (0x58, Fault::badCrc(), 2),
+          [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", content, {}); }, false, std::nullopt, nullptr, 0,
+          [] (DeviceSimulator& sim) { EXPECT_TRUE (sim.slot ("/projects/2")->content.empty()); } },
+        { "slot write aborted", {}, [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", content, abortAtCall (2)); },
+          false, "Ferrin aborted", nullptr, 0, [] (DeviceSimulator& sim) { EXPECT_TRUE (sim.slot ("/projects/2")->content.empty()); } },
+
+        // ---- OS images ----
+        { "os chunk with a bad crc three times", fault (0x51, Fault::badCrc(), 2, 3),
+          [image] (RpcDevice& d) { return d.upgradeOs (image, {}, false); }, true, "", "Error message: Invalid checksum", 3,
+          [image] (DeviceSimulator& sim) {
+              EXPECT_EQ (sim.osUpgrade().outcome, OsUpgradeRecord::Outcome::finished);
+              EXPECT_EQ (sim.osUpgrade().image, image);
+          } },
+        { "os chunk with a bad crc without end", fault (0x51, Fault::badCrc(), 1, every),
+          [image] (RpcDevice& d) { return d.upgradeOs (image, {}, false); }, false, "Too many retries", "Error message: Invalid checksum", 16,
+          osOutcome (OsUpgradeRecord::Outcome::aborted) },
+        { "os chunk failing with status 3", fault (0x51, Fault::refusal ("Flash write failed"), 2),
+          [image] (RpcDevice& d) { return d.upgradeOs (image, {}, false); }, false, "Flash write failed", "Error message: Flash write failed", 1,
+          [] (DeviceSimulator& sim) { EXPECT_EQ (sim.requestCount (0x52), 0); } },
+        { "os writes fall silent", fault (0x51, Fault::noAnswer(), 2, every),
+          [image] (RpcDevice& d) { return d.upgradeOs (image, {}, false); }, false, std::nullopt, nullptr, 0,
+          osOutcome (OsUpgradeRecord::Outcome::aborted) },
+        { "os end unanswered", fault (0x52, Fault::noAnswer(), 1, every),
+          [image] (RpcDevice& d) { return d.upgradeOs (image, {}, false); }, false, std::nullopt },
+        { "os end refused", fault (0x52, Fault::refusal ("Image rejected")),
+          [image] (RpcDevice& d) { return d.upgradeOs (image, {}, false); }, false, "Image rejected" },
+        { "os upgrade aborted", {}, [image] (RpcDevice& d) { return d.upgradeOs (image, abortAtCall (2), true); },
+          false, "OS Upgrade aborted", "Aborting file ferrin!", 1, osOutcome (OsUpgradeRecord::Outcome::aborted) },
+    };
+}
+} // namespace
+
+TEST (TransferFaults, EachEndsWithTheRightResultAndNoHandleOpen)
+{
+    for (const auto& c : cases())
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedDevice d;
+        stock (d.sim);
+        if (c.arrange)
+            c.arrange (d.sim);
+        ferrin::testing::ScopedLogCapture log;
+
+        const auto result = c.run (*d.device);
+
+        EXPECT_EQ (result.ok, c.ok) << result.error;
+        if (c.error.has_value())
+            EXPECT_EQ (result.error, *c.error);
+        else
+            EXPECT_FALSE (result.error.isEmpty());
+        if (c.logLine != nullptr)
+        {
+            // Lines beginning with the text: some carry values that vary from run to run.
+            int seen = 0;
+            for (const auto& line : log.sink().lines())
+                seen += line.text.rfind (c.logLine, 0) == 0 ? 1 : 0;
+            EXPECT_EQ (seen, c.logCount);
+        }
+        if (c.check)
+            c.check (d.sim);
+        d.sim.clearFaults();
+        EXPECT_EQ (d.sim.openHandles().empty(), ! c.deviceKeepsReader);
+    }
+}
