@@ -48,6 +48,7 @@ bool RpcDevice::start()
 {
     if (worker == nullptr)
         return false;
+    failedPingsInARow.store (0);
     worker->start();
     handshakeThread.startThread();
     return worker->isRunning();
@@ -66,6 +67,7 @@ void RpcDevice::stop()
     storageSpaceRecord.reset();
     stereoSupport.reset();
     fileChunkSizeMax.store (legacyFileChunkSize);
+    failedPingsInARow.store (0);
 }
 
 bool RpcDevice::isStopped()
@@ -120,8 +122,17 @@ bool RpcDevice::areCommandsSupported (std::initializer_list<uint8_t> commandIds)
 void RpcDevice::runHandshake()
 {
     MidiRpcPingResponse::DeviceInfo info;
-    if (! pingDevice (info).ok)
+    if (pingDevice (info).ok)
+    {
+        failedPingsInARow.store (0);
+    }
+    else
+    {
         ferrin::log::error ("Could not ping device!");
+        // A ping cut short by stop() says nothing about the device.
+        if (! handshakeThread.threadShouldExit())
+            ++failedPingsInARow;
+    }
 
     MidiRpcSoftwareVersionResponse::Data version;
     if (! softwareVersion (version).ok)

@@ -58,6 +58,7 @@ public:
     bool isStopped() override;
     void onWorkerDeviceDisconnected() override;
     MidiRpcPingResponse::DeviceInfo getDeviceInfo() override;
+    int getFailedPingsInARow() override { return failedPingsInARow.load(); }
     MidiRpcSoftwareVersionResponse::Data getSoftwareVersion() override;
     MidiRpcStorageSpaceResponse::Data getStorageSpace() override;
     MidiRpcQueryResponse::Data getStereoSupportInfo() override;
@@ -305,6 +306,7 @@ private:
     std::optional<MidiRpcStorageSpaceResponse::Data> storageSpaceRecord;
     std::optional<MidiRpcQueryResponse::Data> stereoSupport;
     std::atomic<int64_t> fileChunkSizeMax;
+    std::atomic<int> failedPingsInARow { 0 };
     std::recursive_mutex recordLock;
     const juce::String lastErrorText { "Connection failed" };
     const RpcDeviceTiming timing;

@@ -40,6 +40,9 @@ public:
     virtual MidiRpcStorageSpaceResponse::Data getStorageSpace() = 0;
     virtual MidiRpcQueryResponse::Data getStereoSupportInfo() = 0;
     virtual bool isCommandSupported (uint8_t commandId) = 0;
+    // Handshakes in a row whose ping went unanswered since the last answer or start(); the cached
+    // records outlive a device that falls silent, this tells the pollers that it did.
+    virtual int getFailedPingsInARow() = 0;
 
     // ---- identity ----
     virtual RpcCallResult pingDevice (MidiRpcPingResponse::DeviceInfo& info) = 0;
