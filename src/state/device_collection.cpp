@@ -161,4 +161,5 @@ void DeviceCollection::GraveyardDeviceDeleter::timerCallback()
                                          return device == nullptr || (device.use_count() <= 1 && device->isStopped());
                                      }),
                      graveyard.end());
+    ++passes;
 }

@@ -45,6 +45,8 @@ public:
 
     // Devices retired and not yet destroyed (message thread).
     size_t graveyardSize() const { return graveyard.size(); }
+    // How often the graveyard has been looked through (message thread); lets a test wait for a pass.
+    int graveyardPasses() const { return deleter.passes; }
 
 private:
     class GraveyardDeviceDeleter : public juce::Timer
@@ -53,6 +55,7 @@ private:
         explicit GraveyardDeviceDeleter (DeviceCollection& owner) : collection (owner) {}
         ~GraveyardDeviceDeleter() override { stopTimer(); }
         void timerCallback() override;
+        int passes = 0;
 
     private:
         DeviceCollection& collection;

@@ -109,6 +109,11 @@ void DeviceSimulator::setSlot (const std::string& folder, int number, SimulatedS
     core->withState ([&] (State& s) { s.dataStore.setSlot (folder, number, std::move (slot)); });
 }
 
+void DeviceSimulator::addListedDataEntry (const std::string& folder, norvane::MidiRpcDataListResponse::Entry entry)
+{
+    core->withState ([&] (State& s) { s.dataStore.addListedEntry (folder, std::move (entry)); });
+}
+
 std::optional<SimulatedSlot> DeviceSimulator::slot (const std::string& slotPath) const
 {
     return core->withState ([&] (State& s) -> std::optional<SimulatedSlot> {

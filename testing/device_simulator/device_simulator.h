@@ -98,6 +98,8 @@ public:
 
     void addDataFolder (const std::string& path);
     void setSlot (const std::string& folder, int number, SimulatedSlot slot);
+    // A data listing entry given out as it is (for names no folder can have).
+    void addListedDataEntry (const std::string& folder, norvane::MidiRpcDataListResponse::Entry entry);
     std::optional<SimulatedSlot> slot (const std::string& slotPath) const;
 
     OsUpgradeRecord osUpgrade() const;

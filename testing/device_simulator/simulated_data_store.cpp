@@ -91,7 +91,16 @@ std::optional<std::vector<norvane::MidiRpcDataListResponse::Entry>> SimulatedDat
     for (const auto& [number, s] : folders.at (*path))
         if (inRange (number))
             entries.push_back ({ s.name, false, 2, number, static_cast<int32_t> (s.content.size()), s.flags, s.inUse, false });
+    if (whole)
+        if (const auto extra = listedEntries.find (*path); extra != listedEntries.end())
+            entries.insert (entries.end(), extra->second.begin(), extra->second.end());
     return entries;
+}
+
+void SimulatedDataStore::addListedEntry (const std::string& folder, norvane::MidiRpcDataListResponse::Entry entry)
+{
+    if (const auto path = normaliseDevicePath (folder))
+        listedEntries[*path].push_back (std::move (entry));
 }
 
 std::optional<std::string> SimulatedDataStore::checkReadable (const SimulatedSlot* s)

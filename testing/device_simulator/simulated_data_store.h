@@ -55,7 +55,12 @@ public:
 
     uint64_t bytesStored() const;
 
+    // An entry listed as it is, after the folder's own: lets a test hand the system names that no
+    // folder of this store can have ("", ".", "..", a repeated name).
+    void addListedEntry (const std::string& folder, norvane::MidiRpcDataListResponse::Entry entry);
+
 private:
     std::map<std::string, std::map<int, SimulatedSlot>> folders { { "/", {} } };
+    std::map<std::string, std::vector<norvane::MidiRpcDataListResponse::Entry>> listedEntries;
 };
 } // namespace ferrin::testing

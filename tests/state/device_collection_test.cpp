@@ -117,7 +117,8 @@ TEST_F (DeviceCollectionTest, RemovedDeviceIsStoppedParkedAndDestroyedOnlyOnceUn
     EXPECT_FALSE (registry->hasDevice (index));
     EXPECT_EQ (registry->graveyardSize(), 1u);
     EXPECT_TRUE (watched.lock()->isStopped());
-    pumpUntil ([] { return false; }, 100);
+    const int passes = registry->graveyardPasses();
+    ASSERT_TRUE (pumpUntil ([&] { return registry->graveyardPasses() >= passes + 2; }));
     EXPECT_FALSE (watched.expired()) << "a job still holds it";
 
     release.set_value();

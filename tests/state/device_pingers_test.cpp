@@ -137,7 +137,11 @@ TEST_F (DevicePingersTest, PortChangeRemovingOnlyTheOutputRemovesTheNode)
     DevicePoller ports (10);
     ports.addListener (&pingers);
     ports.startThread();
-    pumpUntil ([] { return false; }, 100);
+    // The poller has seen both pairs, so the output vanishing below is a change of its lists.
+    ASSERT_TRUE (pumpUntil ([&] {
+        const std::lock_guard<std::mutex> guard (ports.midiOutputsMutex);
+        return ports.midiOutputs.size() == 2;
+    }));
     ASSERT_EQ (devices.getNumChildren(), 1);
     other->setPresent (false);
     ASSERT_TRUE (pumpUntil ([&] { return devices.getNumChildren() == 0; }));

@@ -80,7 +80,8 @@ TEST_F (DeviceServicesE2E, UnpluggingRemovesTheNodeAndRetiresTheDeviceOnTheMessa
 
     // Stopped, but still shared: the graveyard keeps it until the job lets go.
     ASSERT_TRUE (pumpUntil ([&] { return heldByAJob->isStopped(); }));
-    pumpUntil ([] { return false; }, 100);
+    const int passes = services->registry.graveyardPasses();
+    ASSERT_TRUE (pumpUntil ([&] { return services->registry.graveyardPasses() >= passes + 2; }));
     EXPECT_EQ (services->registry.graveyardSize(), 1u);
     heldByAJob.reset();
     ASSERT_TRUE (pumpUntil ([&] { return watched.expired(); }));

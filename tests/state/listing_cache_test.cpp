@@ -1,4 +1,5 @@
 #include "device_services_fixture.h"
+#include "device_link/messages/all_messages.h"
 #include "testing/log_capture.h"
 
 using namespace ferrin::testing;
@@ -33,6 +34,23 @@ struct ListingCacheTest : VirtualPortsFixture
         ASSERT_TRUE (pumpUntil ([&] { return contains (announced.data, "/"); }));
     }
     void TearDown() override { services->cache.removeListener (&announced); }
+
+    // The recursive data listing is complete when every folder reachable from "/" has a listing.
+    bool dataStoreFullyListed()
+    {
+        std::vector<juce::String> pending { "/" };
+        while (! pending.empty())
+        {
+            const auto path = pending.back();
+            pending.pop_back();
+            if (! services->cache.hasListing (2, path))
+                return false;
+            for (const auto& entry : services->cache.getDataListing (path))
+                if (entry.isDirectory)
+                    pending.push_back ((path == "/" ? path : path + "/") + entry.name);
+        }
+        return true;
+    }
 };
 } // namespace
 
@@ -88,9 +106,8 @@ TEST_F (ListingCacheTest, RefusedDataListingKeepsTheKnownListingAndTellsNobody)
 {
     sim.setSlot ("/projects", 1, { "Song", { 1 } });
     connect();
-    ASSERT_TRUE (pumpUntil ([&] { return services->cache.hasListing (2, "/projects"); }));
-    pumpUntil ([&] { return services->cache.getNumPendingRequests() == 0; });
-    pumpUntil ([] { return false; }, 200);
+    // "/projects" is listed once per refresh: after its announcement nothing lists it again.
+    ASSERT_TRUE (pumpUntil ([&] { return contains (announced.data, "/projects"); }));
     const auto before = services->cache.getDataListing ("/projects");
     announced.data.clear();
 
@@ -133,11 +150,43 @@ TEST_F (ListingCacheTest, RemovingTheServedNodeResetsAndAnnouncesNothingMore)
 TEST_F (ListingCacheTest, ConnectedAgainForTheSameIndexChangesNothing)
 {
     connect();
-    pumpUntil ([&] { return services->cache.getNumPendingRequests() == 0; });
-    pumpUntil ([] { return false; }, 200);
+    ASSERT_TRUE (pumpUntil ([&] { return dataStoreFullyListed(); }));
     const int before = sim.requestCount (0x53);
     node.setProperty (IDs::connected, false, nullptr);
     node.setProperty (IDs::connected, true, nullptr);
-    pumpUntil ([] { return false; }, 100);
+    // The cache reacts to "connected" synchronously: a restart would have cleared the listings and
+    // queued a new recursive pass by now.
+    EXPECT_EQ (services->cache.getNumPendingRequests(), 0u);
+    EXPECT_TRUE (dataStoreFullyListed());
     EXPECT_EQ (sim.requestCount (0x53), before);
+}
+
+TEST_F (ListingCacheTest, RecursiveDataListingSkipsDotNamesAndNeverListsAPathTwice)
+{
+    using Entry = norvane::MidiRpcDataListResponse::Entry;
+    sim.setSlot ("/projects", 1, { "Song", { 1 } });
+    // Folder names a device could hand out that must not become paths: "", "." and "..", and
+    // "projects" a second time.
+    for (const auto* name : { "", ".", "..", "projects" })
+        sim.addListedDataEntry ("/", Entry { name, true, 1, 90 });
+    connect();
+
+    ASSERT_TRUE (pumpUntil ([&] { return contains (announced.data, "/projects"); }));
+    ASSERT_TRUE (pumpUntil ([&] { return services->cache.getNumPendingRequests() == 0; }));
+    // Ask again for the root alone and wait for its announcement: by then every request of the
+    // recursive pass before it has been served (one thread serves the queue in order).
+    announced.data.clear();
+    services->cache.requestRefresh (2, "/");
+    ASSERT_TRUE (pumpUntil ([&] { return contains (announced.data, "/"); }));
+
+    const auto requests = sim.requests();
+    std::vector<std::string> listedPaths;
+    for (const auto& request : requests)
+        if (request.id == 0x53)
+            listedPaths.push_back (norvane::MidiRpcDataListRequest (norvane::MidiRpcMessage (request.bytes)).path);
+    const auto count = [&] (const std::string& p) { return std::count (listedPaths.begin(), listedPaths.end(), p); };
+    EXPECT_EQ (count ("/projects"), 1);
+    EXPECT_EQ (count ("/"), 2); // the recursive pass, then the single refresh
+    for (const auto& path : listedPaths)
+        EXPECT_TRUE (path == "/" || path == "/projects" || path.rfind ("/soundbanks", 0) == 0) << path;
 }
