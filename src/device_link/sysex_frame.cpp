@@ -1,5 +1,7 @@
 #include "device_link/sysex_frame.h"
 
+#include <algorithm>
+
 #include "device_link/message_factory.h"
 #include "device_link/seven_bit_codec.h"
 #include "services/log.h"
@@ -50,7 +52,12 @@ std::shared_ptr<MidiRpcMessage> receiveSysexFrame (const uint8_t* bytes, int siz
         }
     }
 
-    auto generic = createGenericRpcMessageFromSysex (bytes + headerSize, size - headerSize - 1);
+    // The frame ends at its own F7 (packed bytes never have bit 7 set): a sender that pads short
+    // frames with F0 F7 pairs may hand them over in the same MIDI message, and they are not payload.
+    const auto* packedStart = bytes + headerSize;
+    const auto* frameEnd = std::find (packedStart, bytes + size, uint8_t { 0xF7 });
+    const int packedCount = frameEnd != bytes + size ? static_cast<int> (frameEnd - packedStart) : size - headerSize - 1;
+    auto generic = createGenericRpcMessageFromSysex (packedStart, packedCount);
     if (generic == nullptr)
     {
         ferrin::log::error ("Could not create genericRpcMessage.");

@@ -203,3 +203,18 @@ TEST (SevenBitPacking, EveryLengthMatchesTheBitByBitDefinition)
         ASSERT_EQ (decodeSevenBitGroups (expected.data(), static_cast<int> (expected.size())), input) << length;
     }
 }
+
+TEST (SysexFrame, PaddedFrameInOneMidiMessageIsReadUpToItsOwnEnd)
+{
+    // A reply with one payload byte: the frame is short enough to be padded with F0 F7 pairs.
+    auto reply = std::make_shared<norvane::MidiRpcMessage> (Bytes { 0x00, 0x07, 0x00, 0x03, 0x90, 0x00 });
+    RecordingPort port;
+    MidiOutputStream stream (&port);
+    sendMessageAsSysex (stream, *reply);
+    ASSERT_EQ (port.sent.size(), 1u);
+    ASSERT_EQ (port.sent[0].size(), 20u) << "14 bytes of frame, then three F0 F7 pairs";
+
+    const auto received = receiveSysexFrame (port.sent[0].data(), static_cast<int> (port.sent[0].size()));
+    ASSERT_NE (received, nullptr);
+    EXPECT_EQ (received->data, reply->data) << "the padding is not read as payload";
+}
