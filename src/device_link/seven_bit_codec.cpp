@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+#endif
 
 namespace
 {
@@ -72,6 +75,64 @@ inline void packTwoGroups (const uint8_t* in, uint8_t* out)
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+ #define FERRIN_HAS_AVX2_PACKER 1
+// Four full groups at once: 28 bytes in (30 read), 32 bytes out. Each 128-bit lane holds two
+// groups; one shuffle spreads their bytes to their packed places, a second reverses each group so
+// that movemask yields every group's top byte ready-made, and a zero extension puts those four
+// bytes at the head of their groups.
+__attribute__ ((target ("avx2"))) int packGroupsAvx2 (const uint8_t* in, int groups, uint8_t* out)
+{
+    const __m256i spread = _mm256_setr_epi8 (-1, 0, 1, 2, 3, 4, 5, 6, -1, 7, 8, 9, 10, 11, 12, 13,
+                                             -1, 0, 1, 2, 3, 4, 5, 6, -1, 7, 8, 9, 10, 11, 12, 13);
+    const __m256i reverse = _mm256_setr_epi8 (6, 5, 4, 3, 2, 1, 0, -1, 13, 12, 11, 10, 9, 8, 7, -1,
+                                              6, 5, 4, 3, 2, 1, 0, -1, 13, 12, 11, 10, 9, 8, 7, -1);
+    const __m256i low7 = _mm256_set1_epi8 (0x7F);
+    int g = 0;
+    for (; g + 4 <= groups; g += 4, in += 28, out += 32)
+    {
+        const __m256i v = _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (in))),
+                                                   _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + 14)), 1);
+        const __m256i data = _mm256_and_si256 (_mm256_shuffle_epi8 (v, spread), low7);
+        const auto tops = static_cast<uint32_t> (_mm256_movemask_epi8 (_mm256_shuffle_epi8 (v, reverse)));
+        const __m256i heads = _mm256_cvtepu8_epi64 (_mm_cvtsi32_si128 (static_cast<int> (tops)));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), _mm256_or_si256 (data, heads));
+    }
+    return g;
+}
+
+// Four full groups at once: 32 packed bytes in, 28 bytes out (30 written; the caller leaves room).
+// Each group's first byte is spread over its seven bytes and tested bit by bit for their top bits.
+__attribute__ ((target ("avx2"))) int unpackGroupsAvx2 (const uint8_t* in, int groups, uint8_t* out)
+{
+    const __m256i spreadTop = _mm256_setr_epi8 (0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, -1, -1,
+                                                0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, -1, -1);
+    const __m256i bitOfByte = _mm256_setr_epi8 (0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0, 0,
+                                                0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0, 0);
+    const __m256i gather = _mm256_setr_epi8 (1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, -1, -1,
+                                             1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, -1, -1);
+    const __m256i topBit = _mm256_setr_epi8 (-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 0, 0,
+                                             -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 0, 0);
+    int g = 0;
+    for (; g + 4 <= groups; g += 4, in += 32, out += 28)
+    {
+        const __m256i v = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in));
+        const __m256i tested = _mm256_and_si256 (_mm256_shuffle_epi8 (v, spreadTop), bitOfByte);
+        const __m256i tops = _mm256_and_si256 (_mm256_cmpeq_epi8 (tested, bitOfByte), topBit);
+        const __m256i bytes = _mm256_or_si256 (_mm256_shuffle_epi8 (v, gather), tops);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm256_castsi256_si128 (bytes));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 14), _mm256_extracti128_si256 (bytes, 1));
+    }
+    return g;
+}
+
+bool cpuHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+}
+#endif
+
 // For each value of a group's first byte, the bit-7 pattern it gives the group's seven bytes.
 struct TopBitTable
 {
@@ -116,6 +177,14 @@ int encodeSevenBitGroups (const uint8_t* data, Norvane::AbstractOutputStream& ta
     {
         const int groups = std::min (groupsPerBlock, (length - pos - 1) / 7);
         int g = 0;
+#if FERRIN_HAS_AVX2_PACKER
+        // Quads read 30 bytes for 28, so they need two bytes in hand past the quad.
+        if (cpuHasAvx2())
+        {
+            const int room = (length - pos - 2) / 7; // groups whose 16-byte halves stay in bounds
+            g = packGroupsAvx2 (data + pos, std::min (groups, room) & ~3, block);
+        }
+#endif
 #if defined(__SSE2__)
         // Pairs read 16 bytes for 14, so they need two bytes in hand past the pair.
         for (; g + 1 < groups && pos + 7 * g + 16 <= length; g += 2)
@@ -145,6 +214,15 @@ std::vector<uint8_t> decodeSevenBitGroups (const uint8_t* packed, int count)
     out.resize (size + 8); // room for the last full group's spare byte
     auto* dest = out.data();
     int pos = 0;
+#if FERRIN_HAS_AVX2_PACKER
+    if (cpuHasAvx2())
+    {
+        const int quads = count / 32;
+        const int groups = unpackGroupsAvx2 (packed, quads * 4, dest);
+        pos += groups * 8;
+        dest += groups * 7;
+    }
+#endif
     for (; count - pos >= 8; pos += 8, dest += 7)
         unpackFullGroup (packed + pos, dest);
     if (pos < count)
