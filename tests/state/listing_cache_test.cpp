@@ -106,8 +106,9 @@ TEST_F (ListingCacheTest, RefusedDataListingKeepsTheKnownListingAndTellsNobody)
 {
     sim.setSlot ("/projects", 1, { "Song", { 1 } });
     connect();
-    // "/projects" is listed once per refresh: after its announcement nothing lists it again.
-    ASSERT_TRUE (pumpUntil ([&] { return contains (announced.data, "/projects"); }));
+    // The recursive pass is over (the refusal below must meet the refresh of "/projects", not a
+    // listing of that pass) and "/projects", listed once per pass, has been announced.
+    ASSERT_TRUE (pumpUntil ([&] { return dataStoreFullyListed() && contains (announced.data, "/projects"); }));
     const auto before = services->cache.getDataListing ("/projects");
     announced.data.clear();
 
