@@ -107,8 +107,7 @@ struct WriteFileFields
     // Copies the data and computes its CRC-32 (0xFFFFFFFF for an empty block).
     WriteFileFields (uint32_t h, int32_t off, const void* bytes, uint32_t byteCount) : handle (h), offset (off)
     {
-        if (bytes != nullptr && byteCount > 0)
-            block.assign (static_cast<const uint8_t*> (bytes), static_cast<const uint8_t*> (bytes) + byteCount);
+        block = copyBlock (bytes, byteCount);
         crc = crc32Of (block);
     }
 

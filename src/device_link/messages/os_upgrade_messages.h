@@ -60,10 +60,8 @@ struct OsUpgradeWriteFields
     OsUpgradeWriteFields (int chunkOffset, const void* bytes, uint32_t byteCount)
         : length (byteCount), offset (chunkOffset)
     {
-        if (bytes != nullptr && byteCount > 0)
-            block.assign (static_cast<const uint8_t*> (bytes), static_cast<const uint8_t*> (bytes) + byteCount);
-        else
-            length = 0;
+        block = copyBlock (bytes, byteCount);
+        length = static_cast<uint32_t> (block.size());
         crc = crc32Of (block);
     }
     template <class IO> void wire (IO& io)

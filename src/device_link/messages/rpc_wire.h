@@ -31,6 +31,15 @@ namespace norvane
 // always kept: they are bounded by the bytes received.
 inline constexpr uint32_t maxEntriesPastPayload = 64;
 
+// A chunk copied into a message; nothing for a null pointer or no bytes.
+inline std::vector<uint8_t> copyBlock (const void* bytes, uint32_t byteCount)
+{
+    if (bytes == nullptr || byteCount == 0)
+        return {};
+    const auto* first = static_cast<const uint8_t*> (bytes);
+    return { first, first + byteCount };
+}
+
 inline uint32_t crc32Of (const std::vector<uint8_t>& bytes)
 {
     return computeCrc32 (0xFFFFFFFF, bytes.data(), bytes.size());
