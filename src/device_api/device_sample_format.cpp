@@ -74,7 +74,6 @@ RpcCallResult checkDeviceSampleShape (int64_t numSamples, bool stereo, double sa
 void startDeviceSampleFile (std::vector<uint8_t>& out, const DeviceSampleHeader& header)
 {
     out.clear();
-    out.reserve (static_cast<size_t> (header.dataLength) + deviceSampleHeaderSize);
     out.resize (static_cast<size_t> (header.dataLength) + deviceSampleHeaderSize, 0);
     writeDeviceSampleHeader (header, out.data());
 }

@@ -76,7 +76,7 @@ inline void packTwoGroups (const uint8_t* in, uint8_t* out)
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
- #define FERRIN_HAS_AVX2_PACKER 1
+ #define FERRIN_HAS_AVX2_CODEC 1
 // Four full groups at once: 28 bytes in (30 read), 32 bytes out. Each 128-bit lane holds two
 // groups; one shuffle spreads their bytes to their packed places, a second reverses each group so
 // that movemask yields every group's top byte ready-made, and a zero extension puts those four
@@ -177,7 +177,7 @@ int encodeSevenBitGroups (const uint8_t* data, Norvane::AbstractOutputStream& ta
     {
         const int groups = std::min (groupsPerBlock, (length - pos - 1) / 7);
         int g = 0;
-#if FERRIN_HAS_AVX2_PACKER
+#if FERRIN_HAS_AVX2_CODEC
         // Quads read 30 bytes for 28, so they need two bytes in hand past the quad.
         if (cpuHasAvx2())
         {
@@ -214,7 +214,7 @@ std::vector<uint8_t> decodeSevenBitGroups (const uint8_t* packed, int count)
     out.resize (size + 8); // room for the last full group's spare byte
     auto* dest = out.data();
     int pos = 0;
-#if FERRIN_HAS_AVX2_PACKER
+#if FERRIN_HAS_AVX2_CODEC
     if (cpuHasAvx2())
     {
         const int quads = count / 32;

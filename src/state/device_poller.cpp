@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device_link/midi_port.h"
+#include "state/stoppable_thread.h"
 
 DevicePoller::DevicePoller (int interval) : juce::Thread ("Device Poller"), intervalMs (interval)
 {
@@ -14,10 +15,8 @@ DevicePoller::DevicePoller (int interval) : juce::Thread ("Device Poller"), inte
 
 DevicePoller::~DevicePoller()
 {
-    // The wait below ends at once when signalled, so the thread never comes near the kill.
-    signalThreadShouldExit();
-    notify();
-    stopThread (500);
+    // The pass's wait is signalled, so the thread leaves at once; it is never killed.
+    stopThreadWithoutKill (*this, 500);
 }
 
 void DevicePoller::addListener (Listener* listener)
