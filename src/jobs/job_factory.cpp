@@ -1,0 +1,60 @@
+#include "jobs/job_factory.h"
+
+#include "jobs/computer_audio_channel_jobs.h"
+#include "jobs/computer_file_jobs.h"
+
+FerrinJobClass chooseJobClass (int kind, const Locurl& source, const Locurl& destination)
+{
+    using C = FerrinJobClass;
+    const bool fromComputer = source.isComputer();
+    const bool toComputer = destination.isComputer();
+
+    switch (kind)
+    {
+        case FerrinTaskType::copy:
+            if (fromComputer)
+                return toComputer ? C::ComputerToComputerFerrinJob : C::ComputerToMachineCopyFerrinJob;
+            return toComputer ? C::MachineToComputerCopyFerrinJob : C::none;
+        case FerrinTaskType::remove:
+            return fromComputer ? C::none : C::MachineDeleteFerrinJob;
+        case FerrinTaskType::move:
+            if (! fromComputer)
+                return C::MachineInternalMoveFerrinJob;
+            return toComputer ? C::ComputerToComputerMoveFerrinJob : C::none;
+        case FerrinTaskType::sysex:
+            return fromComputer && ! toComputer ? C::ComputerToMachineSysexFerrinJob : C::none;
+        case FerrinTaskType::backup:
+            if (fromComputer != toComputer)
+                return fromComputer ? C::ComputerToMachineBackupFerrinJob : C::MachineToComputerBackupFerrinJob;
+            return C::none;
+        case FerrinTaskType::sample:
+            if (fromComputer != toComputer)
+                return fromComputer ? C::ComputerToMachineSampleFerrinJob : C::MachineToComputerSampleFerrinJob;
+            return C::none;
+        case FerrinTaskType::osUpgrade: return C::ComputerToMachineOSUpgradeFerrinJob;
+        case FerrinTaskType::emptyFolder: return C::MachineToComputerEmptyFolderFerrinJob;
+        case FerrinTaskType::dataCopy: return C::MachineCopyFerrinJob;
+        case FerrinTaskType::dataClear: return C::MachineClearFerrinJob;
+        case FerrinTaskType::dataMove: return C::MachineMoveFerrinJob;
+        case FerrinTaskType::dataSwap: return C::MachineSwapFerrinJob;
+        case FerrinTaskType::splitChannels: return C::ComputerSplitAudioChannelsJob;
+        case FerrinTaskType::sumChannels: return C::ComputerSumAudioChannelsJob;
+        default: return C::none; // reserved kinds 1 and 4, and unknown values
+    }
+}
+
+std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task, DeviceCollectionIfc& registry)
+{
+    juce::ignoreUnused (registry); // for the device-side jobs
+    switch (chooseJobClass (kind, task->source, task->destination))
+    {
+        case FerrinJobClass::ComputerToComputerFerrinJob: return std::make_unique<ComputerToComputerFerrinJob> (std::move (task));
+        case FerrinJobClass::ComputerToComputerMoveFerrinJob:
+            return std::make_unique<ComputerToComputerMoveFerrinJob> (std::move (task));
+        case FerrinJobClass::ComputerSplitAudioChannelsJob: return std::make_unique<ComputerSplitAudioChannelsJob> (std::move (task));
+        case FerrinJobClass::ComputerSumAudioChannelsJob: return std::make_unique<ComputerSumAudioChannelsJob> (std::move (task));
+        // The device-side classes are made here, with the registry, as each of them is built; until
+        // then their tasks get no job and stay listed as waiting.
+        default: return {};
+    }
+}

@@ -1,0 +1,83 @@
+#include "testing/device_registry_stand_in.h"
+
+#include "device_api/rpc_device.h"
+#include "testing/message_pump.h"
+
+namespace ferrin::testing
+{
+DeviceRegistryStandIn::~DeviceRegistryStandIn()
+{
+    removeChild();
+}
+
+std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc> DeviceRegistryStandIn::getDevice (int deviceIndex)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = devices.find (deviceIndex);
+    if (found == devices.end())
+        return {};
+    return found->second;
+}
+
+bool DeviceRegistryStandIn::hasDevice (int deviceIndex)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return devices.count (deviceIndex) > 0;
+}
+
+void DeviceRegistryStandIn::removeChild()
+{
+    ++removeChildCount;
+    std::map<int, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>> removed;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        removed.swap (devices);
+    }
+    for (auto& [index, device] : removed)
+        device->stop();
+}
+
+void DeviceRegistryStandIn::add (int deviceIndex, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    devices[deviceIndex] = std::move (device);
+}
+
+void DeviceRegistryStandIn::remove (int deviceIndex)
+{
+    std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> removed;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = devices.find (deviceIndex);
+        if (found == devices.end())
+            return;
+        removed = std::move (found->second);
+        devices.erase (found);
+    }
+    removed->stop();
+}
+
+std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> DeviceRegistryStandIn::addSimulatedDevice (int deviceIndex,
+                                                                                            DeviceSimulator& sim,
+                                                                                            norvane::midi_rpc::RpcWorkerTiming timing)
+{
+    return addWithHandshake (deviceIndex, sim.connectDirect (timing));
+}
+
+std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> DeviceRegistryStandIn::addSimulatedMidiDevice (int deviceIndex,
+                                                                                                DeviceSimulator& sim,
+                                                                                                norvane::midi_rpc::VirtualMidiPortBackend& backend,
+                                                                                                norvane::midi_rpc::RpcWorkerTiming timing)
+{
+    return addWithHandshake (deviceIndex, sim.connectMidi (backend, timing));
+}
+
+std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> DeviceRegistryStandIn::addWithHandshake (int deviceIndex,
+                                                                                          std::unique_ptr<norvane::midi_rpc::RpcWorker> worker)
+{
+    auto device = std::make_shared<norvane::midi_rpc::RpcDevice> (std::move (worker));
+    waitUntil ([&] { return ! device->isHandshakeRunning(); });
+    add (deviceIndex, device);
+    return device;
+}
+} // namespace ferrin::testing

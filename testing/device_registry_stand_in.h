@@ -1,0 +1,65 @@
+#pragma once
+
+// A device registry for job tests: a map from device index (the `location` of a device-side
+// Locurl) to a device object, with no state tree, port poller or graveyard.
+//
+//     DeviceSimulator sim;
+//     DeviceRegistryStandIn registry;
+//     auto device = registry.addSimulatedDevice (5, sim);        // direct front end: fastest
+//     auto job = createJob (task->type, task, registry);          // jobs look up index 5
+//
+//     // End to end over virtual MIDI ports (the backend must be the installed one):
+//     auto backend = std::make_shared<VirtualMidiPortBackend>();
+//     ScopedMidiPortBackend installed { backend };
+//     registry.addSimulatedMidiDevice (6, sim, *backend);
+//
+// The add* helpers return once the device's handshake has ended. getDevice may be called from any
+// thread (jobs call it on the pool thread). Devices are released when removed or with the stand-in;
+// end the jobs that use them first.
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "device_link/rpc_worker.h"
+#include "device_link/virtual_midi_ports.h"
+#include "state/device_collection.h"
+#include "testing/device_simulator/device_simulator.h"
+
+namespace ferrin::testing
+{
+class DeviceRegistryStandIn : public DeviceCollectionIfc
+{
+public:
+    // A silent device is given up on within about a second.
+    static norvane::midi_rpc::RpcWorkerTiming quickTiming() { return { 1, 100, 4 }; }
+
+    ~DeviceRegistryStandIn() override;
+
+    std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc> getDevice (int deviceIndex) override;
+    bool hasDevice (int deviceIndex) override;
+    // Removes every device at once, on whatever thread calls it.
+    void removeChild() override;
+
+    void add (int deviceIndex, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device);
+    void remove (int deviceIndex);
+
+    std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> addSimulatedDevice (int deviceIndex,
+                                                                         DeviceSimulator& sim,
+                                                                         norvane::midi_rpc::RpcWorkerTiming timing = quickTiming());
+    std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> addSimulatedMidiDevice (int deviceIndex,
+                                                                             DeviceSimulator& sim,
+                                                                             norvane::midi_rpc::VirtualMidiPortBackend& backend,
+                                                                             norvane::midi_rpc::RpcWorkerTiming timing = quickTiming());
+
+    int removeChildCalls() const { return removeChildCount.load(); }
+
+private:
+    std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> addWithHandshake (int deviceIndex,
+                                                                       std::unique_ptr<norvane::midi_rpc::RpcWorker> worker);
+
+    std::mutex lock;
+    std::map<int, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>> devices;
+    std::atomic<int> removeChildCount { 0 };
+};
+} // namespace ferrin::testing

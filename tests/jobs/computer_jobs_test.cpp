@@ -1,0 +1,308 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "jobs/computer_audio_channel_jobs.h"
+#include "jobs/computer_file_jobs.h"
+#include "testing/audio_fixtures.h"
+#include "testing/job_runner.h"
+#include "testing/task_listener_log.h"
+
+using ferrin::testing::JobRunner;
+using ferrin::testing::TaskCall;
+using ferrin::testing::TaskListenerLog;
+
+namespace
+{
+struct ComputerJobsTest : ::testing::Test
+{
+    ComputerJobsTest() { EXPECT_TRUE (folder.createDirectory()); }
+    ~ComputerJobsTest() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    std::shared_ptr<FerrinTask> task (int type, const juce::File& source, const juce::File& destination = {})
+    {
+        return std::make_shared<FerrinTask> (type, Locurl::fromFile (source), Locurl::fromFile (destination), 0, false, false);
+    }
+
+    // Every file under the folder with its content, to show that nothing changed.
+    juce::StringArray snapshot() const
+    {
+        juce::StringArray entries;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto& f = entry.getFile();
+            entries.add (f.getRelativePathFrom (folder) + (f.isDirectory() ? juce::String ("/") : "=" + f.loadFileAsString()));
+        }
+        entries.sort (false);
+        return entries;
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("computer_jobs", "");
+    JobRunner runner;
+};
+
+juce::AudioBuffer<float> stereo (int frames = 100)
+{
+    return ferrin::testing::makeAudio (2, frames, [] (int channel, int) { return channel == 0 ? 0.5f : -0.25f; });
+}
+
+bool writeAiffFile (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    juce::AiffAudioFormat format;
+    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 44100, (unsigned) audio.getNumChannels(), 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+int channelsOf (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader == nullptr ? -1 : (int) reader->numChannels;
+}
+
+// A job that is cancelled as its work step begins: these jobs finish anyway.
+template <class Job>
+struct CancelledInWork : Job
+{
+    using Job::Job;
+    bool doWork() override
+    {
+        this->task->stop = true;
+        return Job::doWork();
+    }
+};
+} // namespace
+
+TEST_F (ComputerJobsTest, CopyAndMoveAFile)
+{
+    for (const bool move : { false, true })
+    {
+        SCOPED_TRACE (move ? "move" : "copy");
+        const auto source = file (move ? "moved.wav" : "copied.wav");
+        const auto destination = file ("out").getChildFile (source.getFileName());
+        ASSERT_TRUE (source.replaceWithText ("sample bytes"));
+        ASSERT_TRUE (destination.getParentDirectory().createDirectory());
+
+        const auto t = task (move ? FerrinTaskType::move : FerrinTaskType::copy, source, destination);
+        std::unique_ptr<FerrinJob> job;
+        if (move)
+            job = std::make_unique<ComputerToComputerMoveFerrinJob> (t);
+        else
+            job = std::make_unique<ComputerToComputerFerrinJob> (t);
+        EXPECT_EQ (t->status, FerrinTaskStatus::waiting);
+        TaskListenerLog log (t);
+        ASSERT_TRUE (runner.run (*job));
+
+        EXPECT_EQ (t->status, FerrinTaskStatus::done);
+        EXPECT_EQ (t->getMessage(), "");
+        EXPECT_EQ (t->progress, 0.0f);
+        EXPECT_EQ (destination.loadFileAsString(), "sample bytes");
+        EXPECT_EQ (source.existsAsFile(), ! move);
+        EXPECT_EQ (log.entries().front().message, move ? "Preparing move" : "Preparing copy");
+        EXPECT_EQ (log.count (TaskCall::progressChanged), 1);
+    }
+}
+
+TEST_F (ComputerJobsTest, CopyAndMoveRefuseAndKeepEveryFile)
+{
+    ASSERT_TRUE (file ("a.wav").replaceWithText ("a"));
+    ASSERT_TRUE (file ("taken.wav").replaceWithText ("user's own"));
+    ASSERT_TRUE (file ("folder.wav").createDirectory());
+    const auto vanished = file ("vanished.wav");
+    ASSERT_TRUE (vanished.replaceWithText ("v"));
+    const auto vanishedPlace = Locurl::fromFile (vanished);
+    ASSERT_TRUE (vanished.deleteFile());
+
+    const struct
+    {
+        const char* what;
+        Locurl source;
+        Locurl destination;
+        const char* message;
+    } cases[] = {
+        { "a file at the destination", Locurl::fromFile (file ("a.wav")), Locurl::fromFile (file ("taken.wav")),
+          "A file with the same name already exists in this directory" },
+        { "a folder at the destination", Locurl::fromFile (file ("a.wav")), Locurl::fromFile (file ("folder.wav")),
+          "A file with the same name already exists in this directory" },
+        { "the source onto itself", Locurl::fromFile (file ("a.wav")), Locurl::fromFile (file ("a.wav")),
+          "A file with the same name already exists in this directory" },
+        { "a source that vanished after queuing", vanishedPlace, Locurl::fromFile (file ("new.wav")), "No real location to copy from" },
+    };
+    const auto before = snapshot();
+    for (const auto& c : cases)
+        for (const int type : { (int) FerrinTaskType::copy, (int) FerrinTaskType::move })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (type == FerrinTaskType::move ? " (move)" : " (copy)"));
+            const auto t = std::make_shared<FerrinTask> (type, c.source, c.destination, 0, false, false);
+            std::unique_ptr<FerrinJob> job;
+            if (type == FerrinTaskType::move)
+                job = std::make_unique<ComputerToComputerMoveFerrinJob> (t);
+            else
+                job = std::make_unique<ComputerToComputerFerrinJob> (t);
+            ASSERT_TRUE (runner.run (*job));
+            EXPECT_EQ (t->status, FerrinTaskStatus::failed);
+            EXPECT_EQ (t->getMessage(), c.message);
+            EXPECT_EQ (snapshot(), before);
+        }
+}
+
+TEST_F (ComputerJobsTest, ACopyIntoAFolderThatCannotBeWrittenFails)
+{
+    ASSERT_TRUE (file ("a.wav").replaceWithText ("a"));
+    // A regular file where the destination folder should be: no one can write into it.
+    ASSERT_TRUE (file ("not a folder").replaceWithText ("x"));
+    std::vector<juce::File> destinations { file ("not a folder").getChildFile ("a.wav") };
+    // Permissions do not hold the superuser back.
+    const auto readOnly = file ("read only");
+    if (geteuid() != 0)
+    {
+        ASSERT_TRUE (readOnly.createDirectory());
+        ASSERT_TRUE (readOnly.setReadOnly (true));
+        destinations.push_back (readOnly.getChildFile ("a.wav"));
+    }
+    for (const auto& destination : destinations)
+        for (const bool move : { false, true })
+        {
+            SCOPED_TRACE (destination.getFullPathName());
+            const auto t = task (move ? FerrinTaskType::move : FerrinTaskType::copy, file ("a.wav"), destination);
+            std::unique_ptr<FerrinJob> job;
+            if (move)
+                job = std::make_unique<ComputerToComputerMoveFerrinJob> (t);
+            else
+                job = std::make_unique<ComputerToComputerFerrinJob> (t);
+            ASSERT_TRUE (runner.run (*job));
+            EXPECT_EQ (t->status, FerrinTaskStatus::failed);
+            EXPECT_EQ (t->getMessage(), "Failed to copy. File already exists");
+            EXPECT_EQ (file ("a.wav").loadFileAsString(), "a");
+            EXPECT_FALSE (destination.exists());
+        }
+    readOnly.setReadOnly (false);
+}
+
+TEST_F (ComputerJobsTest, SplitWritesTheNextFreeSiblings)
+{
+    const auto loop = file ("loop.wav");
+    ASSERT_TRUE (ferrin::testing::writeWavFile (loop, stereo(), 48000, 16));
+    ASSERT_TRUE (file ("loop(2).wav").replaceWithText ("the user's own"));
+
+    const auto t = task (FerrinTaskType::splitChannels, loop);
+    ComputerSplitAudioChannelsJob job (t);
+    TaskListenerLog log (t);
+    ASSERT_TRUE (runner.run (job));
+
+    EXPECT_EQ (t->status, FerrinTaskStatus::done);
+    EXPECT_EQ (t->progress, 1.0f);
+    EXPECT_EQ (log.entries().front().message, "Preparing");
+    EXPECT_EQ (file ("loop(2).wav").loadFileAsString(), "the user's own");
+    EXPECT_EQ (channelsOf (file ("loop(3).wav")), 1);
+    EXPECT_EQ (channelsOf (file ("loop(4).wav")), 1);
+    EXPECT_FALSE (file ("loop(5).wav").exists());
+    EXPECT_EQ (channelsOf (loop), 2);
+}
+
+TEST_F (ComputerJobsTest, SumWritesTheMonoFileBesideTheSource)
+{
+    const auto kick = file ("kick.aif");
+    ASSERT_TRUE (writeAiffFile (kick, stereo()));
+
+    const auto t = task (FerrinTaskType::sumChannels, kick);
+    ComputerSumAudioChannelsJob job (t);
+    ASSERT_TRUE (runner.run (job));
+
+    EXPECT_EQ (t->status, FerrinTaskStatus::done);
+    EXPECT_EQ (t->progress, 1.0f);
+    EXPECT_EQ (channelsOf (file ("kick mono.aif")), 1);
+    EXPECT_EQ (channelsOf (kick), 2);
+}
+
+TEST_F (ComputerJobsTest, SplitAndSumReportTheirFailures)
+{
+    const auto notAudio = file ("notes.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not audio at all"));
+    const auto missing = file ("missing.wav");
+
+    const struct
+    {
+        int type;
+        juce::File source;
+        const char* message;
+        float progress;
+    } cases[] = {
+        { FerrinTaskType::splitChannels, notAudio, "Could not create reader for file", 1.0f },
+        { FerrinTaskType::sumChannels, notAudio, "Could not create file reader.", 1.0f },
+        { FerrinTaskType::splitChannels, missing, "No real location to split from", 0.0f },
+        { FerrinTaskType::sumChannels, missing, "No real location to sum from", 0.0f },
+    };
+    const auto before = snapshot();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        const auto t = task (c.type, c.source);
+        std::unique_ptr<FerrinJob> job;
+        if (c.type == FerrinTaskType::splitChannels)
+            job = std::make_unique<ComputerSplitAudioChannelsJob> (t);
+        else
+            job = std::make_unique<ComputerSumAudioChannelsJob> (t);
+        ASSERT_TRUE (runner.run (*job));
+        EXPECT_EQ (t->status, FerrinTaskStatus::failed);
+        EXPECT_EQ (t->getMessage(), c.message);
+        EXPECT_EQ (t->progress, c.progress);
+        EXPECT_EQ (snapshot(), before);
+    }
+}
+
+TEST_F (ComputerJobsTest, ACancelBeforeTheStartTouchesNothing)
+{
+    const auto loop = file ("loop.wav");
+    ASSERT_TRUE (ferrin::testing::writeWavFile (loop, stereo(), 48000, 16));
+    const auto destination = file ("copy.wav");
+    const auto before = snapshot();
+
+    std::vector<std::unique_ptr<FerrinJob>> jobs;
+    jobs.push_back (std::make_unique<ComputerToComputerFerrinJob> (task (FerrinTaskType::copy, loop, destination)));
+    jobs.push_back (std::make_unique<ComputerToComputerMoveFerrinJob> (task (FerrinTaskType::move, loop, destination)));
+    jobs.push_back (std::make_unique<ComputerSplitAudioChannelsJob> (task (FerrinTaskType::splitChannels, loop)));
+    jobs.push_back (std::make_unique<ComputerSumAudioChannelsJob> (task (FerrinTaskType::sumChannels, loop)));
+    for (auto& job : jobs)
+    {
+        job->getTask()->stop = true;
+        ASSERT_TRUE (runner.run (*job));
+        EXPECT_EQ (job->getTask()->status, FerrinTaskStatus::waiting);
+        EXPECT_EQ (snapshot(), before);
+    }
+}
+
+TEST_F (ComputerJobsTest, OnceTheWorkBeginsACancelChangesNothing)
+{
+    const auto loop = file ("loop.wav");
+    ASSERT_TRUE (ferrin::testing::writeWavFile (loop, stereo(), 48000, 16));
+    const auto copySource = file ("a.wav");
+    ASSERT_TRUE (copySource.replaceWithText ("a"));
+    const auto moveSource = file ("b.wav");
+    ASSERT_TRUE (moveSource.replaceWithText ("b"));
+
+    std::vector<std::unique_ptr<FerrinJob>> jobs;
+    jobs.push_back (std::make_unique<CancelledInWork<ComputerToComputerFerrinJob>> (task (FerrinTaskType::copy, copySource, file ("a2.wav"))));
+    jobs.push_back (std::make_unique<CancelledInWork<ComputerToComputerMoveFerrinJob>> (task (FerrinTaskType::move, moveSource, file ("b2.wav"))));
+    jobs.push_back (std::make_unique<CancelledInWork<ComputerSplitAudioChannelsJob>> (task (FerrinTaskType::splitChannels, loop)));
+    jobs.push_back (std::make_unique<CancelledInWork<ComputerSumAudioChannelsJob>> (task (FerrinTaskType::sumChannels, loop)));
+    for (auto& job : jobs)
+    {
+        ASSERT_TRUE (runner.run (*job));
+        EXPECT_EQ (job->getTask()->status, FerrinTaskStatus::done);
+        EXPECT_EQ (job->getTask()->getStatusText(), "Cancelled");
+    }
+    EXPECT_EQ (file ("a2.wav").loadFileAsString(), "a");
+    EXPECT_EQ (file ("b2.wav").loadFileAsString(), "b");
+    EXPECT_FALSE (moveSource.exists());
+    EXPECT_TRUE (file ("loop(2).wav").existsAsFile());
+    EXPECT_TRUE (file ("loop(3).wav").existsAsFile());
+    EXPECT_TRUE (file ("loop mono.wav").existsAsFile());
+}
