@@ -67,17 +67,32 @@ int channelsOf (const juce::File& file)
     return reader == nullptr ? -1 : (int) reader->numChannels;
 }
 
-// A job that is cancelled as its work step begins: these jobs finish anyway.
+// Notes what the prepare step left in the task (listener calls arrive later, when it may have
+// changed again) and can cancel the task as the work step begins.
 template <class Job>
-struct CancelledInWork : Job
+struct Observed : Job
 {
     using Job::Job;
     bool doWork() override
     {
-        this->task->stop = true;
+        messageAfterPrepare = this->task->getMessage();
+        statusAfterPrepare = this->task->status;
+        if (cancelInWork)
+            this->task->stop = true;
         return Job::doWork();
     }
+    bool cancelInWork = false;
+    juce::String messageAfterPrepare;
+    int statusAfterPrepare = -1;
 };
+
+template <class Job>
+std::unique_ptr<Observed<Job>> cancelledInWork (std::shared_ptr<FerrinTask> task)
+{
+    auto job = std::make_unique<Observed<Job>> (std::move (task));
+    job->cancelInWork = true;
+    return job;
+}
 } // namespace
 
 TEST_F (ComputerJobsTest, CopyAndMoveAFile)
@@ -91,22 +106,32 @@ TEST_F (ComputerJobsTest, CopyAndMoveAFile)
         ASSERT_TRUE (destination.getParentDirectory().createDirectory());
 
         const auto t = task (move ? FerrinTaskType::move : FerrinTaskType::copy, source, destination);
-        std::unique_ptr<FerrinJob> job;
-        if (move)
-            job = std::make_unique<ComputerToComputerMoveFerrinJob> (t);
-        else
-            job = std::make_unique<ComputerToComputerFerrinJob> (t);
-        EXPECT_EQ (t->status, FerrinTaskStatus::waiting);
         TaskListenerLog log (t);
-        ASSERT_TRUE (runner.run (*job));
+        std::unique_ptr<FerrinJob> job;
+        juce::String preparing;
+        if (move)
+        {
+            auto observed = std::make_unique<Observed<ComputerToComputerMoveFerrinJob>> (t);
+            ASSERT_TRUE (runner.run (*observed));
+            preparing = observed->messageAfterPrepare;
+            job = std::move (observed);
+        }
+        else
+        {
+            auto observed = std::make_unique<Observed<ComputerToComputerFerrinJob>> (t);
+            ASSERT_TRUE (runner.run (*observed));
+            preparing = observed->messageAfterPrepare;
+            job = std::move (observed);
+        }
 
         EXPECT_EQ (t->status, FerrinTaskStatus::done);
         EXPECT_EQ (t->getMessage(), "");
         EXPECT_EQ (t->progress, 0.0f);
         EXPECT_EQ (destination.loadFileAsString(), "sample bytes");
         EXPECT_EQ (source.existsAsFile(), ! move);
-        EXPECT_EQ (log.entries().front().message, move ? "Preparing move" : "Preparing copy");
+        EXPECT_EQ (preparing, move ? "Preparing move" : "Preparing copy");
         EXPECT_EQ (log.count (TaskCall::progressChanged), 1);
+        EXPECT_EQ (log.count (TaskCall::finished), 2);
     }
 }
 
@@ -193,13 +218,16 @@ TEST_F (ComputerJobsTest, SplitWritesTheNextFreeSiblings)
     ASSERT_TRUE (file ("loop(2).wav").replaceWithText ("the user's own"));
 
     const auto t = task (FerrinTaskType::splitChannels, loop);
-    ComputerSplitAudioChannelsJob job (t);
+    Observed<ComputerSplitAudioChannelsJob> job (t);
     TaskListenerLog log (t);
     ASSERT_TRUE (runner.run (job));
 
     EXPECT_EQ (t->status, FerrinTaskStatus::done);
     EXPECT_EQ (t->progress, 1.0f);
-    EXPECT_EQ (log.entries().front().message, "Preparing");
+    EXPECT_EQ (job.messageAfterPrepare, "Preparing");
+    EXPECT_EQ (job.statusAfterPrepare, FerrinTaskStatus::preparing);
+    // The work step's progress 0, then 1.
+    EXPECT_EQ (log.count (TaskCall::progressChanged), 2);
     EXPECT_EQ (file ("loop(2).wav").loadFileAsString(), "the user's own");
     EXPECT_EQ (channelsOf (file ("loop(3).wav")), 1);
     EXPECT_EQ (channelsOf (file ("loop(4).wav")), 1);
@@ -289,10 +317,10 @@ TEST_F (ComputerJobsTest, OnceTheWorkBeginsACancelChangesNothing)
     ASSERT_TRUE (moveSource.replaceWithText ("b"));
 
     std::vector<std::unique_ptr<FerrinJob>> jobs;
-    jobs.push_back (std::make_unique<CancelledInWork<ComputerToComputerFerrinJob>> (task (FerrinTaskType::copy, copySource, file ("a2.wav"))));
-    jobs.push_back (std::make_unique<CancelledInWork<ComputerToComputerMoveFerrinJob>> (task (FerrinTaskType::move, moveSource, file ("b2.wav"))));
-    jobs.push_back (std::make_unique<CancelledInWork<ComputerSplitAudioChannelsJob>> (task (FerrinTaskType::splitChannels, loop)));
-    jobs.push_back (std::make_unique<CancelledInWork<ComputerSumAudioChannelsJob>> (task (FerrinTaskType::sumChannels, loop)));
+    jobs.push_back (cancelledInWork<ComputerToComputerFerrinJob> (task (FerrinTaskType::copy, copySource, file ("a2.wav"))));
+    jobs.push_back (cancelledInWork<ComputerToComputerMoveFerrinJob> (task (FerrinTaskType::move, moveSource, file ("b2.wav"))));
+    jobs.push_back (cancelledInWork<ComputerSplitAudioChannelsJob> (task (FerrinTaskType::splitChannels, loop)));
+    jobs.push_back (cancelledInWork<ComputerSumAudioChannelsJob> (task (FerrinTaskType::sumChannels, loop)));
     for (auto& job : jobs)
     {
         ASSERT_TRUE (runner.run (*job));

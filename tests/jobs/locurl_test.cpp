@@ -74,7 +74,7 @@ TEST (Locurl, DevicePlacesSurviveTheStringForm)
         { 5, "/samples", "my kick.wav", "am://dev5@/samples:\"my kick.wav\"" },
         { 3, "/samples", "", "am://dev3@/samples:" },
         { 0, "", "", "am://dev0@:" },
-        { 1, "/p", "'kick'.wav", "am://dev1@/p:'kick'.wav" },
+        { 4, "/p", "'kick'.wav", "am://dev4@/p:'kick'.wav" },
         // Colons and double quotes are carried inside double quotes, with the quotes doubled.
         { 2, "/a:b", "c", "am://dev2@\"/a:b\":c" },
         { 2, "/p", "say \"hi\"", "am://dev2@/p:\"say \"\"hi\"\"\"" },
