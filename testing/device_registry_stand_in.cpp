@@ -28,7 +28,7 @@ bool DeviceRegistryStandIn::hasDevice (int deviceIndex)
 void DeviceRegistryStandIn::removeChild()
 {
     ++removeChildCount;
-    std::map<int, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>> removed;
+    decltype (devices) removed;
     {
         const std::lock_guard<std::mutex> guard (lock);
         removed.swap (devices);
@@ -37,7 +37,7 @@ void DeviceRegistryStandIn::removeChild()
         device->stop();
 }
 
-void DeviceRegistryStandIn::add (int deviceIndex, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device)
+void DeviceRegistryStandIn::add (int deviceIndex, DevicePtr device)
 {
     const std::lock_guard<std::mutex> guard (lock);
     devices[deviceIndex] = std::move (device);
@@ -45,7 +45,7 @@ void DeviceRegistryStandIn::add (int deviceIndex, std::shared_ptr<norvane::midi_
 
 void DeviceRegistryStandIn::remove (int deviceIndex)
 {
-    std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> removed;
+    DevicePtr removed;
     {
         const std::lock_guard<std::mutex> guard (lock);
         const auto found = devices.find (deviceIndex);
@@ -57,23 +57,21 @@ void DeviceRegistryStandIn::remove (int deviceIndex)
     removed->stop();
 }
 
-std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> DeviceRegistryStandIn::addSimulatedDevice (int deviceIndex,
-                                                                                            DeviceSimulator& sim,
-                                                                                            norvane::midi_rpc::RpcWorkerTiming timing)
+DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedDevice (int deviceIndex, DeviceSimulator& sim, Timing timing)
 {
     return addWithHandshake (deviceIndex, sim.connectDirect (timing));
 }
 
-std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> DeviceRegistryStandIn::addSimulatedMidiDevice (int deviceIndex,
-                                                                                                DeviceSimulator& sim,
-                                                                                                norvane::midi_rpc::VirtualMidiPortBackend& backend,
-                                                                                                norvane::midi_rpc::RpcWorkerTiming timing)
+DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedMidiDevice (int deviceIndex,
+                                                                         DeviceSimulator& sim,
+                                                                         norvane::midi_rpc::VirtualMidiPortBackend& backend,
+                                                                         Timing timing)
 {
     return addWithHandshake (deviceIndex, sim.connectMidi (backend, timing));
 }
 
-std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> DeviceRegistryStandIn::addWithHandshake (int deviceIndex,
-                                                                                          std::unique_ptr<norvane::midi_rpc::RpcWorker> worker)
+DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addWithHandshake (int deviceIndex,
+                                                                   std::unique_ptr<norvane::midi_rpc::RpcWorker> worker)
 {
     auto device = std::make_shared<norvane::midi_rpc::RpcDevice> (std::move (worker));
     waitUntil ([&] { return ! device->isHandshakeRunning(); });

@@ -31,8 +31,11 @@ namespace ferrin::testing
 class DeviceRegistryStandIn : public DeviceCollectionIfc
 {
 public:
+    using DevicePtr = std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>;
+    using Timing = norvane::midi_rpc::RpcWorkerTiming;
+
     // A silent device is given up on within about a second.
-    static norvane::midi_rpc::RpcWorkerTiming quickTiming() { return { 1, 100, 4 }; }
+    static Timing quickTiming() { return { 1, 100, 4 }; }
 
     ~DeviceRegistryStandIn() override;
 
@@ -41,25 +44,22 @@ public:
     // Removes every device at once, on whatever thread calls it.
     void removeChild() override;
 
-    void add (int deviceIndex, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device);
+    void add (int deviceIndex, DevicePtr device);
     void remove (int deviceIndex);
 
-    std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> addSimulatedDevice (int deviceIndex,
-                                                                         DeviceSimulator& sim,
-                                                                         norvane::midi_rpc::RpcWorkerTiming timing = quickTiming());
-    std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> addSimulatedMidiDevice (int deviceIndex,
-                                                                             DeviceSimulator& sim,
-                                                                             norvane::midi_rpc::VirtualMidiPortBackend& backend,
-                                                                             norvane::midi_rpc::RpcWorkerTiming timing = quickTiming());
+    DevicePtr addSimulatedDevice (int deviceIndex, DeviceSimulator& sim, Timing timing = quickTiming());
+    DevicePtr addSimulatedMidiDevice (int deviceIndex,
+                                      DeviceSimulator& sim,
+                                      norvane::midi_rpc::VirtualMidiPortBackend& backend,
+                                      Timing timing = quickTiming());
 
     int removeChildCalls() const { return removeChildCount.load(); }
 
 private:
-    std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> addWithHandshake (int deviceIndex,
-                                                                       std::unique_ptr<norvane::midi_rpc::RpcWorker> worker);
+    DevicePtr addWithHandshake (int deviceIndex, std::unique_ptr<norvane::midi_rpc::RpcWorker> worker);
 
     std::mutex lock;
-    std::map<int, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>> devices;
+    std::map<int, DevicePtr> devices;
     std::atomic<int> removeChildCount { 0 };
 };
 } // namespace ferrin::testing

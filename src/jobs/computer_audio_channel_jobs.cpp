@@ -2,56 +2,44 @@
 
 #include "device_api/audio_channel_files.h"
 
-namespace
+ComputerAudioChannelsJob::ComputerAudioChannelsJob (std::shared_ptr<FerrinTask> t, Conversion c, juce::String missingMessage)
+    : FerrinJob (std::move (t)), conversion (c), missingSourceMessage (std::move (missingMessage))
 {
-bool prepareSource (FerrinJob& job, juce::File& sourceFile, const juce::String& missingMessage)
+}
+
+ComputerAudioChannelsJob::~ComputerAudioChannelsJob() = default;
+
+bool ComputerAudioChannelsJob::prepare()
 {
-    job.setStatus (FerrinTaskStatus::preparing, "Preparing");
-    sourceFile = computerFileFromPath (job.getTask()->source.getFullPath());
+    setStatus (FerrinTaskStatus::preparing, "Preparing");
+    sourceFile = computerFileFromPath (task->source.getFullPath());
     if (sourceFile != juce::File() && sourceFile.exists())
         return true;
-    job.setStatus (FerrinTaskStatus::failed, missingMessage);
+    setStatus (FerrinTaskStatus::failed, missingSourceMessage);
     return false;
 }
 
-bool convert (FerrinJob& job, norvane::midi_rpc::RpcCallResult (*routine) (const juce::File&), const juce::File& sourceFile)
+bool ComputerAudioChannelsJob::doWork()
 {
-    job.setStatus (FerrinTaskStatus::inProgress, {});
-    job.setTaskProgress (0.0f);
+    setStatus (FerrinTaskStatus::inProgress, {});
+    setTaskProgress (0.0f);
 
-    const auto result = routine (sourceFile);
+    const auto result = conversion (sourceFile);
 
-    job.setTaskProgress (1.0f);
+    setTaskProgress (1.0f);
     if (result.ok)
-        job.setStatus (FerrinTaskStatus::done, {});
+        setStatus (FerrinTaskStatus::done, {});
     else
-        job.setStatus (FerrinTaskStatus::failed, result.error);
+        setStatus (FerrinTaskStatus::failed, result.error);
     return result.ok;
 }
-} // namespace
 
-ComputerSplitAudioChannelsJob::ComputerSplitAudioChannelsJob (std::shared_ptr<FerrinTask> t) : FerrinJob (std::move (t)) {}
-ComputerSplitAudioChannelsJob::~ComputerSplitAudioChannelsJob() = default;
-
-bool ComputerSplitAudioChannelsJob::prepare()
+ComputerSplitAudioChannelsJob::ComputerSplitAudioChannelsJob (std::shared_ptr<FerrinTask> t)
+    : ComputerAudioChannelsJob (std::move (t), norvane::midi_rpc::splitAudioChannels, "No real location to split from")
 {
-    return prepareSource (*this, sourceFile, "No real location to split from");
 }
 
-bool ComputerSplitAudioChannelsJob::doWork()
+ComputerSumAudioChannelsJob::ComputerSumAudioChannelsJob (std::shared_ptr<FerrinTask> t)
+    : ComputerAudioChannelsJob (std::move (t), norvane::midi_rpc::sumAudioChannelsToMono, "No real location to sum from")
 {
-    return convert (*this, norvane::midi_rpc::splitAudioChannels, sourceFile);
-}
-
-ComputerSumAudioChannelsJob::ComputerSumAudioChannelsJob (std::shared_ptr<FerrinTask> t) : FerrinJob (std::move (t)) {}
-ComputerSumAudioChannelsJob::~ComputerSumAudioChannelsJob() = default;
-
-bool ComputerSumAudioChannelsJob::prepare()
-{
-    return prepareSource (*this, sourceFile, "No real location to sum from");
-}
-
-bool ComputerSumAudioChannelsJob::doWork()
-{
-    return convert (*this, norvane::midi_rpc::sumAudioChannelsToMono, sourceFile);
 }

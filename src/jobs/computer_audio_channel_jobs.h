@@ -1,33 +1,37 @@
 #pragma once
 
+#include "device_api/rpc_call_result.h"
 #include "jobs/ferrin_job.h"
 
 // Split a file into one mono file per channel, or sum its channels into one mono file, next to the
 // source, which stays untouched. Once the work step runs they finish: a cancel has no effect then.
-class ComputerSplitAudioChannelsJob : public FerrinJob
+class ComputerAudioChannelsJob : public FerrinJob
 {
 public:
-    explicit ComputerSplitAudioChannelsJob (std::shared_ptr<FerrinTask> task);
-    ~ComputerSplitAudioChannelsJob() override;
+    ~ComputerAudioChannelsJob() override;
 
 protected:
+    using Conversion = norvane::midi_rpc::RpcCallResult (*) (const juce::File&);
+
+    ComputerAudioChannelsJob (std::shared_ptr<FerrinTask> task, Conversion conversion, juce::String missingSourceMessage);
+
     bool prepare() override;
     bool doWork() override;
 
 private:
+    const Conversion conversion;
+    const juce::String missingSourceMessage;
     juce::File sourceFile;
 };
 
-class ComputerSumAudioChannelsJob : public FerrinJob
+class ComputerSplitAudioChannelsJob : public ComputerAudioChannelsJob
+{
+public:
+    explicit ComputerSplitAudioChannelsJob (std::shared_ptr<FerrinTask> task);
+};
+
+class ComputerSumAudioChannelsJob : public ComputerAudioChannelsJob
 {
 public:
     explicit ComputerSumAudioChannelsJob (std::shared_ptr<FerrinTask> task);
-    ~ComputerSumAudioChannelsJob() override;
-
-protected:
-    bool prepare() override;
-    bool doWork() override;
-
-private:
-    juce::File sourceFile;
 };

@@ -1,66 +1,50 @@
 #include "jobs/computer_file_jobs.h"
 
-namespace
+ComputerFileTransferJob::ComputerFileTransferJob (std::shared_ptr<FerrinTask> t, Transfer kind)
+    : FerrinJob (std::move (t)), transfer (kind)
 {
-bool prepareTransfer (FerrinJob& job, const juce::String& preparingMessage, juce::File& sourceFile, juce::File& destinationFile)
-{
-    const auto& task = *job.getTask();
-    job.setStatus (FerrinTaskStatus::preparing, preparingMessage);
+}
 
-    sourceFile = computerFileFromPath (task.source.getFullPath());
+ComputerFileTransferJob::~ComputerFileTransferJob() = default;
+
+bool ComputerFileTransferJob::prepare()
+{
+    setStatus (FerrinTaskStatus::preparing, transfer == Transfer::move ? "Preparing move" : "Preparing copy");
+
+    sourceFile = computerFileFromPath (task->source.getFullPath());
     if (sourceFile == juce::File() || ! sourceFile.exists())
     {
-        job.setStatus (FerrinTaskStatus::failed, "No real location to copy from");
+        setStatus (FerrinTaskStatus::failed, "No real location to copy from");
         return false;
     }
 
-    destinationFile = computerFileFromPath (task.destination.getFullPath());
+    destinationFile = computerFileFromPath (task->destination.getFullPath());
     if (destinationFile == juce::File() || ! destinationFile.exists())
         return true;
 
-    job.setStatus (FerrinTaskStatus::failed, "A file with the same name already exists in this directory");
+    setStatus (FerrinTaskStatus::failed, "A file with the same name already exists in this directory");
     return false;
 }
 
-template <class Transfer>
-bool runTransfer (FerrinJob& job, Transfer&& transfer)
+bool ComputerFileTransferJob::doWork()
 {
-    job.setStatus (FerrinTaskStatus::inProgress, {});
-    job.setTaskProgress (0.0f);
+    setStatus (FerrinTaskStatus::inProgress, {});
+    setTaskProgress (0.0f);
 
-    const bool succeeded = transfer();
+    succeeded = transfer == Transfer::move ? sourceFile.moveFileTo (destinationFile) : sourceFile.copyFileTo (destinationFile);
     if (succeeded)
-        job.setStatus (FerrinTaskStatus::done, {});
+        setStatus (FerrinTaskStatus::done, {});
     else
-        job.setStatus (FerrinTaskStatus::failed, "Failed to copy. File already exists");
-    return succeeded;
-}
-} // namespace
-
-ComputerToComputerFerrinJob::ComputerToComputerFerrinJob (std::shared_ptr<FerrinTask> t) : FerrinJob (std::move (t)) {}
-ComputerToComputerFerrinJob::~ComputerToComputerFerrinJob() = default;
-
-bool ComputerToComputerFerrinJob::prepare()
-{
-    return prepareTransfer (*this, "Preparing copy", sourceFile, destinationFile);
-}
-
-bool ComputerToComputerFerrinJob::doWork()
-{
-    succeeded = runTransfer (*this, [this] { return sourceFile.copyFileTo (destinationFile); });
+        setStatus (FerrinTaskStatus::failed, "Failed to copy. File already exists");
     return succeeded;
 }
 
-ComputerToComputerMoveFerrinJob::ComputerToComputerMoveFerrinJob (std::shared_ptr<FerrinTask> t) : FerrinJob (std::move (t)) {}
-ComputerToComputerMoveFerrinJob::~ComputerToComputerMoveFerrinJob() = default;
-
-bool ComputerToComputerMoveFerrinJob::prepare()
+ComputerToComputerFerrinJob::ComputerToComputerFerrinJob (std::shared_ptr<FerrinTask> t)
+    : ComputerFileTransferJob (std::move (t), Transfer::copy)
 {
-    return prepareTransfer (*this, "Preparing move", sourceFile, destinationFile);
 }
 
-bool ComputerToComputerMoveFerrinJob::doWork()
+ComputerToComputerMoveFerrinJob::ComputerToComputerMoveFerrinJob (std::shared_ptr<FerrinTask> t)
+    : ComputerFileTransferJob (std::move (t), Transfer::move)
 {
-    succeeded = runTransfer (*this, [this] { return sourceFile.moveFileTo (destinationFile); });
-    return succeeded;
 }

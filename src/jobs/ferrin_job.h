@@ -26,8 +26,6 @@ public:
     // Any thread.
     void setStatus (int newStatus, const juce::String& message);
     void setProgress (const norvane::midi_rpc::ProgressInfo& info);
-    // Only the fraction done, for work that has no progress record.
-    void setTaskProgress (float value);
     // The user cancelled the task, or the pool asked the job to exit.
     bool shouldStop();
 
@@ -39,6 +37,9 @@ protected:
     virtual bool prepare() = 0;
     // Returning true with status 3 set makes runJob confirm the success.
     virtual bool doWork() = 0;
+
+    // Only the fraction done, for work that has no progress record.
+    void setTaskProgress (float value);
 
 private:
     void endWithException (const char* what);

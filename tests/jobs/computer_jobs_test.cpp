@@ -52,7 +52,8 @@ bool writeAiffFile (const juce::File& file, const juce::AudioBuffer<float>& audi
 {
     juce::AiffAudioFormat format;
     std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 44100, (unsigned) audio.getNumChannels(), 16, {}, 0));
+    const auto channels = static_cast<unsigned> (audio.getNumChannels());
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 44100, channels, 16, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release();
@@ -85,6 +86,13 @@ struct Observed : Job
     juce::String messageAfterPrepare;
     int statusAfterPrepare = -1;
 };
+
+std::unique_ptr<FerrinJob> transferJob (int type, std::shared_ptr<FerrinTask> task)
+{
+    if (type == FerrinTaskType::move)
+        return std::make_unique<ComputerToComputerMoveFerrinJob> (std::move (task));
+    return std::make_unique<ComputerToComputerFerrinJob> (std::move (task));
+}
 
 template <class Job>
 std::unique_ptr<Observed<Job>> cancelledInWork (std::shared_ptr<FerrinTask> task)
@@ -158,7 +166,8 @@ TEST_F (ComputerJobsTest, CopyAndMoveRefuseAndKeepEveryFile)
           "A file with the same name already exists in this directory" },
         { "the source onto itself", Locurl::fromFile (file ("a.wav")), Locurl::fromFile (file ("a.wav")),
           "A file with the same name already exists in this directory" },
-        { "a source that vanished after queuing", vanishedPlace, Locurl::fromFile (file ("new.wav")), "No real location to copy from" },
+        { "a source that vanished after queuing", vanishedPlace, Locurl::fromFile (file ("new.wav")),
+          "No real location to copy from" },
     };
     const auto before = snapshot();
     for (const auto& c : cases)
@@ -166,11 +175,7 @@ TEST_F (ComputerJobsTest, CopyAndMoveRefuseAndKeepEveryFile)
         {
             SCOPED_TRACE (juce::String (c.what) + (type == FerrinTaskType::move ? " (move)" : " (copy)"));
             const auto t = std::make_shared<FerrinTask> (type, c.source, c.destination, 0, false, false);
-            std::unique_ptr<FerrinJob> job;
-            if (type == FerrinTaskType::move)
-                job = std::make_unique<ComputerToComputerMoveFerrinJob> (t);
-            else
-                job = std::make_unique<ComputerToComputerFerrinJob> (t);
+            const auto job = transferJob (type, t);
             ASSERT_TRUE (runner.run (*job));
             EXPECT_EQ (t->status, FerrinTaskStatus::failed);
             EXPECT_EQ (t->getMessage(), c.message);
@@ -193,15 +198,11 @@ TEST_F (ComputerJobsTest, ACopyIntoAFolderThatCannotBeWrittenFails)
         destinations.push_back (readOnly.getChildFile ("a.wav"));
     }
     for (const auto& destination : destinations)
-        for (const bool move : { false, true })
+        for (const int type : { (int) FerrinTaskType::copy, (int) FerrinTaskType::move })
         {
             SCOPED_TRACE (destination.getFullPathName());
-            const auto t = task (move ? FerrinTaskType::move : FerrinTaskType::copy, file ("a.wav"), destination);
-            std::unique_ptr<FerrinJob> job;
-            if (move)
-                job = std::make_unique<ComputerToComputerMoveFerrinJob> (t);
-            else
-                job = std::make_unique<ComputerToComputerFerrinJob> (t);
+            const auto t = task (type, file ("a.wav"), destination);
+            const auto job = transferJob (type, t);
             ASSERT_TRUE (runner.run (*job));
             EXPECT_EQ (t->status, FerrinTaskStatus::failed);
             EXPECT_EQ (t->getMessage(), "Failed to copy. File already exists");

@@ -47,6 +47,11 @@ protected:
     }
 };
 
+std::shared_ptr<FerrinTask> deviceFileTask (const juce::String& name)
+{
+    return std::make_shared<FerrinTask> (FerrinTaskType::copy, Locurl (5, "/s", name, false, 1), Locurl(), 0, false, false);
+}
+
 struct FerrinJobTest : ::testing::Test
 {
     FerrinJobTest()
@@ -56,19 +61,22 @@ struct FerrinJobTest : ::testing::Test
         log.clear(); // the constructor's own status 0
     }
 
-    std::shared_ptr<FerrinTask> task = std::make_shared<FerrinTask> (FerrinTaskType::copy, Locurl (5, "/samples", "kick.wav", false, 10),
-                                                                     Locurl (1, "/tmp", "", true, 0), 10, false, false);
+    std::shared_ptr<FerrinTask> task = std::make_shared<FerrinTask> (FerrinTaskType::copy,
+                                                                     Locurl (5, "/samples", "kick.wav", false, 10),
+                                                                     Locurl (1, "/tmp", "", true, 0),
+                                                                     10, false, false);
     TaskListenerLog log { task };
     std::unique_ptr<ScriptedJob> job;
     JobRunner runner;
 };
 
 using C = TaskCall;
+using Calls = std::vector<TaskCall>;
 } // namespace
 
 TEST_F (FerrinJobTest, MakingAJobPutsTheTaskIntoWaiting)
 {
-    const auto other = std::make_shared<FerrinTask> (FerrinTaskType::copy, Locurl (5, "/s", "a.wav", false, 1), Locurl(), 0, false, false);
+    const auto other = deviceFileTask ("a.wav");
     TaskListenerLog otherLog (other);
     EXPECT_EQ (other->status, FerrinTaskStatus::created);
     ScriptedJob made (other);
@@ -76,14 +84,14 @@ TEST_F (FerrinJobTest, MakingAJobPutsTheTaskIntoWaiting)
     EXPECT_EQ (made.getStatus(), FerrinTaskStatus::waiting);
     EXPECT_EQ (made.getJobName(), "a.wav");
     ASSERT_TRUE (ferrin::testing::deliverPostedMessages());
-    EXPECT_EQ (otherLog.calls(), std::vector<TaskCall> { C::statusChanged });
+    EXPECT_EQ (otherLog.calls(), Calls { C::statusChanged });
 }
 
 TEST_F (FerrinJobTest, ANormalRunConfirmsTheSuccess)
 {
     ASSERT_TRUE (runner.run (*job));
     // prepare's status 1, finished, doWork's 2 and 3, finished, and runJob's 3 once more.
-    EXPECT_EQ (log.calls(), (std::vector<TaskCall> { C::statusChanged, C::finished, C::statusChanged, C::statusChanged, C::finished, C::statusChanged }));
+    EXPECT_EQ (log.calls(), (Calls { C::statusChanged, C::finished, C::statusChanged, C::statusChanged, C::finished, C::statusChanged }));
     EXPECT_EQ (task->status, FerrinTaskStatus::done);
     EXPECT_EQ (job->getStatus(), FerrinTaskStatus::done);
     EXPECT_EQ (task->getStatusText(), "Done");
@@ -101,7 +109,7 @@ TEST_F (FerrinJobTest, AThrowAfterStatusTwoFailsTheTaskAndKeepsTheMessage)
     EXPECT_EQ (job->getStatus(), FerrinTaskStatus::inProgress);
     EXPECT_EQ (task->getMessage(), "Copying kick.wav");
     EXPECT_TRUE (capture.contains (spdlog::level::err, "Ferrin job runJob exception: disk on fire"));
-    EXPECT_EQ (log.calls(), (std::vector<TaskCall> { C::statusChanged, C::finished, C::statusChanged, C::statusChanged, C::finished }));
+    EXPECT_EQ (log.calls(), (Calls { C::statusChanged, C::finished, C::statusChanged, C::statusChanged, C::finished }));
     EXPECT_EQ (log.entries().back().status, FerrinTaskStatus::failed);
 }
 
@@ -113,10 +121,10 @@ TEST_F (FerrinJobTest, AThrowFromPrepareOrOfAnyTypeFailsTheTaskAndThePoolGoesOn)
     EXPECT_EQ (task->status, FerrinTaskStatus::failed);
     EXPECT_EQ (job->workCalls, 0);
     EXPECT_TRUE (capture.contains (spdlog::level::err, "Ferrin job runJob exception: unknown exception"));
-    EXPECT_EQ (log.calls(), (std::vector<TaskCall> { C::statusChanged, C::finished }));
+    EXPECT_EQ (log.calls(), (Calls { C::statusChanged, C::finished }));
 
     // The pool thread survived: the next job runs.
-    const auto next = std::make_shared<FerrinTask> (FerrinTaskType::copy, Locurl (5, "/s", "b.wav", false, 1), Locurl(), 0, false, false);
+    const auto next = deviceFileTask ("b.wav");
     ScriptedJob nextJob (next);
     ASSERT_TRUE (runner.run (nextJob));
     EXPECT_EQ (next->status, FerrinTaskStatus::done);
@@ -141,7 +149,7 @@ TEST_F (FerrinJobTest, ACancelDuringPrepareSkipsTheWork)
     };
     ASSERT_TRUE (runner.run (*job));
     EXPECT_EQ (job->workCalls, 0);
-    EXPECT_EQ (log.calls(), (std::vector<TaskCall> { C::statusChanged, C::finished, C::finished }));
+    EXPECT_EQ (log.calls(), (Calls { C::statusChanged, C::finished, C::finished }));
     EXPECT_EQ (task->status, FerrinTaskStatus::preparing);
     EXPECT_EQ (task->getStatusText(), "Cancelled");
 }
@@ -159,7 +167,7 @@ TEST_F (FerrinJobTest, ThePoolsExitRequestStopsTheJobToo)
     job->signalJobShouldExit();
     ASSERT_TRUE (runner.waitForEnd (*job));
     EXPECT_EQ (job->workCalls, 0);
-    EXPECT_EQ (log.calls(), (std::vector<TaskCall> { C::finished, C::finished }));
+    EXPECT_EQ (log.calls(), (Calls { C::finished, C::finished }));
 }
 
 TEST_F (FerrinJobTest, APrepareThatRefusesEndsTheJob)
@@ -170,7 +178,7 @@ TEST_F (FerrinJobTest, APrepareThatRefusesEndsTheJob)
     };
     ASSERT_TRUE (runner.run (*job));
     EXPECT_EQ (job->workCalls, 0);
-    EXPECT_EQ (log.calls(), (std::vector<TaskCall> { C::statusChanged, C::finished }));
+    EXPECT_EQ (log.calls(), (Calls { C::statusChanged, C::finished }));
     EXPECT_EQ (task->getMessage(), "No real location to copy from");
     EXPECT_EQ (task->getStatusText(), "Failed");
 }
@@ -181,10 +189,12 @@ TEST_F (FerrinJobTest, AWorkStepThatEndsWithoutSuccessIsNotConfirmed)
     {
         bool result;
         int finalStatus;
-    } cases[] = { { false, FerrinTaskStatus::done }, { true, FerrinTaskStatus::inProgress }, { false, FerrinTaskStatus::failed } };
+    } cases[] = { { false, FerrinTaskStatus::done },
+                  { true, FerrinTaskStatus::inProgress },
+                  { false, FerrinTaskStatus::failed } };
     for (const auto& c : cases)
     {
-        const auto t = std::make_shared<FerrinTask> (FerrinTaskType::copy, Locurl (5, "/s", "a.wav", false, 1), Locurl(), 0, false, false);
+        const auto t = deviceFileTask ("a.wav");
         ScriptedJob j (t);
         TaskListenerLog l (t);
         ASSERT_TRUE (ferrin::testing::deliverPostedMessages());
@@ -194,7 +204,7 @@ TEST_F (FerrinJobTest, AWorkStepThatEndsWithoutSuccessIsNotConfirmed)
             return c.result;
         };
         ASSERT_TRUE (runner.run (j));
-        EXPECT_EQ (l.calls(), (std::vector<TaskCall> { C::statusChanged, C::finished, C::statusChanged, C::finished }));
+        EXPECT_EQ (l.calls(), (Calls { C::statusChanged, C::finished, C::statusChanged, C::finished }));
         EXPECT_EQ (t->status, c.finalStatus);
     }
 }
@@ -203,7 +213,7 @@ TEST_F (FerrinJobTest, AProgressRecordFiresFourCalls)
 {
     job->setProgress ({ 0.25f, 1000.0f, 2.0f, 6.0f, 2000 });
     ASSERT_TRUE (ferrin::testing::deliverPostedMessages());
-    EXPECT_EQ (log.calls(), (std::vector<TaskCall> { C::progressChanged, C::speedChanged, C::progressChanged, C::timeLeftChanged }));
+    EXPECT_EQ (log.calls(), (Calls { C::progressChanged, C::speedChanged, C::progressChanged, C::timeLeftChanged }));
     EXPECT_EQ (task->progress, 0.25f);
     EXPECT_EQ (task->speed, 1000.0f);
     EXPECT_EQ (task->elapsed, 2.0f);

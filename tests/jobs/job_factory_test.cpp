@@ -34,22 +34,28 @@ struct KindRow
 };
 
 const KindRow table[] = {
-    { 0, { J::ComputerToComputerFerrinJob, J::ComputerToMachineCopyFerrinJob, J::MachineToComputerCopyFerrinJob, J::none } },
+    { 0, { J::ComputerToComputerFerrinJob, J::ComputerToMachineCopyFerrinJob, J::MachineToComputerCopyFerrinJob,
+           J::none } },
     { 1, { J::none, J::none, J::none, J::none } },
     { 2, { J::none, J::none, J::MachineDeleteFerrinJob, J::MachineDeleteFerrinJob } },
-    { 3, { J::ComputerToComputerMoveFerrinJob, J::none, J::MachineInternalMoveFerrinJob, J::MachineInternalMoveFerrinJob } },
+    { 3, { J::ComputerToComputerMoveFerrinJob, J::none, J::MachineInternalMoveFerrinJob,
+           J::MachineInternalMoveFerrinJob } },
     { 4, { J::none, J::none, J::none, J::none } },
     { 5, { J::none, J::ComputerToMachineSysexFerrinJob, J::none, J::none } },
     { 6, { J::none, J::ComputerToMachineBackupFerrinJob, J::MachineToComputerBackupFerrinJob, J::none } },
     { 7, { J::none, J::ComputerToMachineSampleFerrinJob, J::MachineToComputerSampleFerrinJob, J::none } },
-    { 8, { J::ComputerToMachineOSUpgradeFerrinJob, J::ComputerToMachineOSUpgradeFerrinJob, J::ComputerToMachineOSUpgradeFerrinJob, J::ComputerToMachineOSUpgradeFerrinJob } },
-    { 9, { J::MachineToComputerEmptyFolderFerrinJob, J::MachineToComputerEmptyFolderFerrinJob, J::MachineToComputerEmptyFolderFerrinJob, J::MachineToComputerEmptyFolderFerrinJob } },
+    { 8, { J::ComputerToMachineOSUpgradeFerrinJob, J::ComputerToMachineOSUpgradeFerrinJob,
+           J::ComputerToMachineOSUpgradeFerrinJob, J::ComputerToMachineOSUpgradeFerrinJob } },
+    { 9, { J::MachineToComputerEmptyFolderFerrinJob, J::MachineToComputerEmptyFolderFerrinJob,
+           J::MachineToComputerEmptyFolderFerrinJob, J::MachineToComputerEmptyFolderFerrinJob } },
     { 10, { J::MachineCopyFerrinJob, J::MachineCopyFerrinJob, J::MachineCopyFerrinJob, J::MachineCopyFerrinJob } },
     { 11, { J::MachineClearFerrinJob, J::MachineClearFerrinJob, J::MachineClearFerrinJob, J::MachineClearFerrinJob } },
     { 12, { J::MachineMoveFerrinJob, J::MachineMoveFerrinJob, J::MachineMoveFerrinJob, J::MachineMoveFerrinJob } },
     { 13, { J::MachineSwapFerrinJob, J::MachineSwapFerrinJob, J::MachineSwapFerrinJob, J::MachineSwapFerrinJob } },
-    { 14, { J::ComputerSplitAudioChannelsJob, J::ComputerSplitAudioChannelsJob, J::ComputerSplitAudioChannelsJob, J::ComputerSplitAudioChannelsJob } },
-    { 15, { J::ComputerSumAudioChannelsJob, J::ComputerSumAudioChannelsJob, J::ComputerSumAudioChannelsJob, J::ComputerSumAudioChannelsJob } },
+    { 14, { J::ComputerSplitAudioChannelsJob, J::ComputerSplitAudioChannelsJob,
+           J::ComputerSplitAudioChannelsJob, J::ComputerSplitAudioChannelsJob } },
+    { 15, { J::ComputerSumAudioChannelsJob, J::ComputerSumAudioChannelsJob,
+           J::ComputerSumAudioChannelsJob, J::ComputerSumAudioChannelsJob } },
     { 16, { J::none, J::none, J::none, J::none } },
     { 99, { J::none, J::none, J::none, J::none } },
     { -1, { J::none, J::none, J::none, J::none } },
@@ -93,7 +99,8 @@ TEST (JobFactory, MakesTheBuiltClassesAndLeavesOtherTasksWaiting)
             const bool fromComputer = sides == computerToComputer || sides == computerToDevice;
             const bool toComputer = sides == computerToComputer || sides == deviceToComputer;
             SCOPED_TRACE ("kind " + std::to_string (row.kind) + " sides " + std::to_string (sides));
-            const auto task = std::make_shared<FerrinTask> (row.kind, placeOn (fromComputer), placeOn (toComputer), 0, false, false);
+            const auto task = std::make_shared<FerrinTask> (row.kind, placeOn (fromComputer), placeOn (toComputer), 0, false,
+                                                            false);
             const auto job = createJob (row.kind, task, registry);
 
             const auto built = builtClasses.find (row.classes[sides]);
