@@ -39,7 +39,9 @@ struct ComputerJobsTest : ::testing::Test
         return entries;
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("computer_jobs", "");
+    // A name of its own: test processes run side by side.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("computer_jobs_" + juce::Uuid().toString());
     JobRunner runner;
 };
 

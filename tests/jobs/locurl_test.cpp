@@ -10,7 +10,9 @@ struct TempFolder
 {
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("locurl", "");
+    // A name of its own: test processes run side by side.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("locurl_" + juce::Uuid().toString());
 };
 
 void expectPlace (const Locurl& l, int location, const juce::String& path, const juce::String& name, bool isDirectory)
