@@ -63,15 +63,15 @@ DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedDevice (int 
 }
 
 DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedMidiDevice (int deviceIndex,
-                                                                         DeviceSimulator& sim,
-                                                                         norvane::midi_rpc::VirtualMidiPortBackend& backend,
-                                                                         Timing timing)
+                                                                                DeviceSimulator& sim,
+                                                                                norvane::midi_rpc::VirtualMidiPortBackend& backend,
+                                                                                Timing timing)
 {
     return addWithHandshake (deviceIndex, sim.connectMidi (backend, timing));
 }
 
 DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addWithHandshake (int deviceIndex,
-                                                                   std::unique_ptr<norvane::midi_rpc::RpcWorker> worker)
+                                                                          std::unique_ptr<norvane::midi_rpc::RpcWorker> worker)
 {
     auto device = std::make_shared<norvane::midi_rpc::RpcDevice> (std::move (worker));
     waitUntil ([&] { return ! device->isHandshakeRunning(); });
