@@ -63,7 +63,7 @@ std::vector<RecordingGraphicsContext::TextRun> RecordingGraphicsContext::textRun
 
         if (! continues)
             runs.push_back ({ {}, operation.font, operation.colour, {}, operation.transform });
-        else if (operation.origin.x - previousEnd > operation.font.getHeight() * 0.25f)
+        else if (operation.origin.x - previousEnd > operation.font.getStringWidthFloat (" ") * 0.5f)
             runs.back().text << " ";
 
         auto& run = runs.back();

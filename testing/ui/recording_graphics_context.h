@@ -65,7 +65,7 @@ public:
     std::vector<Operation> fills() const; // fillRect and fillPath, in drawing order
 
     // Runs of consecutive glyphs that share font, colour, transform and baseline. A gap wider
-    // than a quarter of the font height between two glyphs of a run reads as a space.
+    // than half a space of the font between two glyphs of a run reads as a space.
     std::vector<TextRun> textRuns() const;
 
     // The first text run whose text equals the given one.
