@@ -33,12 +33,24 @@ double secondsFor (Work&& work)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
-void report (benchmark::State& state, double ours, double theirs, int operationsPerIteration)
+// Runs ours and JUCE's side by side in every iteration; the benchmark's time is ours.
+template <typename Ours, typename Theirs>
+void compare (benchmark::State& state, Ours&& ours, Theirs&& theirs, int operationsPerIteration)
 {
+    double oursSeconds = 0.0, theirsSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto seconds = secondsFor (ours);
+        oursSeconds += seconds;
+        theirsSeconds += secondsFor (theirs);
+        state.SetIterationTime (seconds);
+    }
+
     const auto perOperation = [&] (double seconds) { return seconds * 1.0e9 / (double) state.iterations() / operationsPerIteration; };
-    state.counters["ns_ours"] = perOperation (ours);
-    state.counters["ns_juce"] = perOperation (theirs);
-    state.counters["ratio"] = ours / theirs;
+    state.counters["ns_ours"] = perOperation (oursSeconds);
+    state.counters["ns_juce"] = perOperation (theirsSeconds);
+    state.counters["ratio"] = oursSeconds / theirsSeconds;
 }
 
 void textLine (benchmark::State& state)
@@ -65,17 +77,7 @@ void textLine (benchmark::State& state)
             g.drawText (line, 0, 0, 480, 24, juce::Justification::centredLeft, false);
     };
 
-    double ours = 0.0, theirs = 0.0;
-
-    for (auto _ : state)
-    {
-        const auto seconds = secondsFor ([&] { draw (embedded); });
-        ours += seconds;
-        theirs += secondsFor ([&] { draw (systemAtHeight); });
-        state.SetIterationTime (seconds);
-    }
-
-    report (state, ours, theirs, linesPerIteration);
+    compare (state, [&] { draw (embedded); }, [&] { draw (systemAtHeight); }, linesPerIteration);
 }
 
 void findColour (benchmark::State& state)
@@ -100,18 +102,8 @@ void findColour (benchmark::State& state)
         benchmark::DoNotOptimize (sum);
     };
 
-    double ours = 0.0, theirs = 0.0;
-
-    for (auto _ : state)
-    {
-        const auto seconds = secondsFor ([&] { lookUpAll (norvane); });
-        ours += seconds;
-        theirs += secondsFor ([&] { lookUpAll (plain); });
-        state.SetIterationTime (seconds);
-    }
-
     state.counters["ids"] = (double) ids.size();
-    report (state, ours, theirs, (int) ids.size());
+    compare (state, [&] { lookUpAll (norvane); }, [&] { lookUpAll (plain); }, (int) ids.size());
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // The colour table against tests/ui/colour_table.txt, which tools/extract_colour_table.py writes
 // from the table's own description: the expected colours are never typed here.
+#include "ui/colour_scheme_roles.h"
 #include "ui/look_and_feel_norvane.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 
 namespace
 {
-using Role = juce::LookAndFeel_V4::ColourScheme::UIColour;
-
 struct ExpectedTable
 {
     std::map<juce::String, juce::Colour> scheme;  // role name to colour
@@ -82,17 +81,10 @@ TEST (ColourTable, DataFileHoldsTheWholeTable)
 
 TEST (ColourTable, SchemeIsTheOneDescribed)
 {
-    const std::pair<Role, const char*> roles[] {
-        { Role::windowBackground, "windowBackground" }, { Role::widgetBackground, "widgetBackground" },
-        { Role::menuBackground, "menuBackground" },     { Role::outline, "outline" },
-        { Role::defaultText, "defaultText" },           { Role::defaultFill, "defaultFill" },
-        { Role::highlightedText, "highlightedText" },   { Role::highlightedFill, "highlightedFill" },
-        { Role::menuText, "menuText" },
-    };
     const auto scheme = LookAndFeelNorvane::makeDefaultColourScheme();
     LookAndFeelNorvane lookAndFeel;
 
-    for (const auto& [role, name] : roles)
+    for (const auto& [role, name] : colourSchemeRoles)
     {
         EXPECT_EQ (hex (scheme.getUIColour (role).getARGB()), hex (expectedTable().scheme.at (name).getARGB())) << name;
         EXPECT_EQ (lookAndFeel.colourScheme.getUIColour (role), scheme.getUIColour (role)) << name;

@@ -3,6 +3,7 @@
 #include "gallery_pages.h"
 #include "gallery_sheet.h"
 
+#include "ui/colour_scheme_roles.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/icon_glyphs.h"
 #include "ui/look_and_feel_norvane.h"
@@ -26,18 +27,9 @@ void drawValueText (juce::Graphics& g, const juce::String& text, juce::Rectangle
 
 juce::Image colourSchemePage()
 {
-    using Role = juce::LookAndFeel_V4::ColourScheme::UIColour;
-    const std::pair<Role, const char*> roles[] {
-        { Role::windowBackground, "windowBackground" }, { Role::widgetBackground, "widgetBackground" },
-        { Role::menuBackground, "menuBackground" },     { Role::outline, "outline" },
-        { Role::defaultText, "defaultText" },           { Role::defaultFill, "defaultFill" },
-        { Role::highlightedText, "highlightedText" },   { Role::highlightedFill, "highlightedFill" },
-        { Role::menuText, "menuText" },
-    };
-
     GallerySheet sheet ("Colour scheme", 520, 160);
 
-    for (const auto& [role, name] : roles)
+    for (const auto& [role, name] : colourSchemeRoles)
     {
         const auto colour = lookAndFeel().colourScheme.getUIColour (role);
         sheet.row (name, 28, [colour] (juce::Graphics& g, juce::Rectangle<int> area)
