@@ -13,9 +13,9 @@ namespace ferrin::testing
 class LookAndFeelTest : public ::testing::Test
 {
 protected:
-    LookAndFeelNorvane& lookAndFeel() const { return installed.get(); }
+    LookAndFeelNorvane& lookAndFeel() const { return scoped.get(); }
 
 private:
-    ScopedNorvaneLookAndFeel installed;
+    ScopedNorvaneLookAndFeel scoped;
 };
 } // namespace ferrin::testing
