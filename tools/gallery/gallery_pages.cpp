@@ -1,0 +1,8 @@
+#include "gallery_pages.h"
+
+std::vector<GalleryPage> makeGalleryPages()
+{
+    std::vector<GalleryPage> pages;
+    addLookAndFeelPages (pages);
+    return pages;
+}
