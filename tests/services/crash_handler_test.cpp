@@ -164,6 +164,7 @@ TEST_F (CrashHandlerTest, EachCrashLeavesAReportAndEndsByItsSignal)
 
         const auto report = reportOf ("crash_probe").loadFileAsString();
         ASSERT_TRUE (report.startsWith ("Ferrin crash report\nVersion: 1.10.4\n")) << report;
+        EXPECT_EQ (report.indexOf ("Ferrin crash report"), report.lastIndexOf ("Ferrin crash report"));
         EXPECT_EQ (valueAfter (report, "Signal:"), c.signalLine);
         EXPECT_EQ (valueAfter (report, "Process:").getIntValue() > 0, true);
         EXPECT_GE (backtraceFrames (report), 5) << report;

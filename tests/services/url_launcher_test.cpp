@@ -39,7 +39,8 @@ struct UrlLauncherTest : ::testing::Test
         standIn = folder.getChildFile ("open link");
         ASSERT_TRUE (standIn.replaceWithText ("#!/bin/sh\n"
                                               "out=\"$(dirname \"$0\")/calls\"\n"
-                                              "printf '%s\\0' \"$@\" > \"$out/.$$\" && mv \"$out/.$$\" \"$out/call.$$\"\n"));
+                                              "printf '%s\\0' \"$@\" > \"$out/.$$\" && mv \"$out/.$$\" \"$out/call.$$\"\n",
+                                              false, false, "\n"));
         ASSERT_TRUE (standIn.setExecutePermission (true));
     }
     void TearDown() override { folder.deleteRecursively(); }
@@ -54,7 +55,7 @@ TEST_F (UrlLauncherTest, RefusedLinksStartNothing)
     const auto touch = "$(touch " + marker.getFullPathName() + ")";
     ferrin::testing::ScopedLogCapture log;
 
-    for (const juce::String url : { "http://example.com/", "file:///etc/passwd", "javascript:alert(1)",
+    for (const auto& url : juce::StringArray { "http://example.com/", "file:///etc/passwd", "javascript:alert(1)",
                                     "data:text/html,<b>x</b>", "relative/path.html", "-https://example.com/",
                                     "--help", "", "https://", "https:///path", "https://:443/", "https://user@/x",
                                     "https:example.com", "HTTP://example.com/",
@@ -79,7 +80,8 @@ TEST_F (UrlLauncherTest, RefusedLinksStartNothing)
 
 TEST_F (UrlLauncherTest, AcceptedLinksStartTheProgramOnceWithTheLinkAsItsOneArgument)
 {
-    for (const juce::String url : { "https://example.com/path/to/page.html", "https://example.com/search?a=1&b=2",
+    ferrin::testing::ScopedLogCapture log;
+    for (const auto& url : juce::StringArray { "https://example.com/path/to/page.html", "https://example.com/search?a=1&b=2",
                                     "https://example.com/doc#section-2", "https://example.com/a%20b%24c%3B",
                                     "https://user@example.com:8443/x", "https://[::1]:8443/",
                                     juce::String::fromUTF8 ("https://example.com/\xc3\xbc" "ber") })
@@ -89,7 +91,7 @@ TEST_F (UrlLauncherTest, AcceptedLinksStartTheProgramOnceWithTheLinkAsItsOneArgu
             old.deleteFile();
 
         EXPECT_TRUE (UrlLauncher::isAcceptable (url));
-        ASSERT_TRUE (UrlLauncher::open (url, standIn.getFullPathName()));
+        ASSERT_TRUE (UrlLauncher::open (url, standIn.getFullPathName())) << (log.sink().lines().empty() ? "" : log.sink().lines().back().text);
         ASSERT_TRUE (ferrin::testing::waitUntil ([this] { return ! recordedCalls().isEmpty(); }));
         const auto found = recordedCalls();
         ASSERT_EQ (found.size(), 1);
@@ -107,4 +109,17 @@ TEST_F (UrlLauncherTest, AProgramThatCannotStartIsLoggedAndReported)
     ferrin::testing::ScopedLogCapture log;
     EXPECT_FALSE (UrlLauncher::open ("https://example.com/", folder.getChildFile ("absent").getFullPathName()));
     EXPECT_TRUE (log.sink().anyContaining ("to open a link: No such file or directory"));
+}
+
+// JUCE's launch functions run a shell command line on Linux; links and files are opened only here.
+TEST (UrlLauncherUse, NoCodeCallsTheFrameworksLaunchFunctions)
+{
+    const juce::File sources (FERRIN_SOURCE_DIR);
+    ASSERT_TRUE (sources.isDirectory());
+    for (const auto& entry : juce::RangedDirectoryIterator (sources, true, "*.cpp;*.h"))
+    {
+        const auto text = entry.getFile().loadFileAsString();
+        for (const auto* name : { "launchInDefaultBrowser", "openDocument", "revealToUser", "startAsProcess" })
+            EXPECT_FALSE (text.contains (name)) << entry.getFile().getFullPathName() << " calls " << name;
+    }
 }

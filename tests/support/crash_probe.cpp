@@ -17,6 +17,42 @@
 
 #include "services/crash_handler.h"
 
+namespace crash_probe
+{
+struct Base
+{
+    virtual ~Base();
+    virtual void run() = 0;
+};
+
+// Outside the anonymous namespace, so that the optimiser cannot know every class derived from Base and
+// call the only implementation directly, and opaque to it, so that the call goes through the table.
+#if defined(__clang__)
+#define FERRIN_PROBE_OPAQUE __attribute__ ((noinline, optnone))
+#else
+#define FERRIN_PROBE_OPAQUE __attribute__ ((noipa))
+#endif
+
+Base* volatile current = nullptr;
+
+FERRIN_PROBE_OPAQUE void runCurrent()
+{
+    current->run();
+}
+
+// While a base class is destroyed its pure function is the one called.
+FERRIN_PROBE_OPAQUE Base::~Base()
+{
+    current = this;
+    runCurrent();
+}
+
+struct Derived : Base
+{
+    void run() override {}
+};
+} // namespace crash_probe
+
 namespace
 {
 volatile int* protectedPage()
@@ -51,31 +87,6 @@ void faultOnTwoThreadsAtOnce()
     first.join();
     second.join();
 }
-
-struct Base
-{
-    virtual ~Base();
-    virtual void run() = 0;
-};
-
-Base* volatile current = nullptr;
-
-__attribute__ ((noinline)) void runCurrent()
-{
-    current->run();
-}
-
-// While a base class is destroyed its pure function is the one called.
-Base::~Base()
-{
-    current = this;
-    runCurrent();
-}
-
-struct Derived : Base
-{
-    void run() override {}
-};
 
 volatile long recursionLimit = 1L << 40;
 
@@ -116,7 +127,7 @@ int main (int argc, char** argv)
     else if (mode == "exception")
         throw std::runtime_error ("thrown by the crash probe");
     else if (mode == "pure-virtual")
-        delete static_cast<Base*> (new Derived());
+        delete static_cast<crash_probe::Base*> (new crash_probe::Derived());
     else if (mode == "stack-overflow")
         return static_cast<int> (recurse (0));
     return 4;
