@@ -166,12 +166,16 @@ TEST_F (CrashHandlerTest, EachCrashLeavesAReportAndEndsByItsSignal)
         ASSERT_TRUE (report.startsWith ("Ferrin crash report\nVersion: 1.10.4\n")) << report;
         EXPECT_EQ (report.indexOf ("Ferrin crash report"), report.lastIndexOf ("Ferrin crash report"));
         EXPECT_EQ (valueAfter (report, "Signal:"), c.signalLine);
-        EXPECT_EQ (valueAfter (report, "Process:").getIntValue() > 0, true);
+        EXPECT_GT (valueAfter (report, "Process:").getIntValue(), 0);
         EXPECT_GE (backtraceFrames (report), 5) << report;
         if (c.reason != nullptr)
+        {
             EXPECT_TRUE (valueAfter (report, "Reason:").startsWith (c.reason)) << report;
+        }
         else
+        {
             EXPECT_FALSE (report.contains ("\nReason:")) << report;
+        }
 
         if (juce::String (c.mode) == "segv-worker")
         {
@@ -180,9 +184,13 @@ TEST_F (CrashHandlerTest, EachCrashLeavesAReportAndEndsByItsSignal)
             EXPECT_EQ (valueAfter (report, "Fault address:").getHexValue64(), valueAfter ("\n" + end.output, "address").getHexValue64());
         }
         if (juce::String (c.mode) == "abort")
+        {
             EXPECT_EQ (valueAfter (report, "Fault address:"), "none");
+        }
         if (juce::String (c.mode) == "stack-overflow")
+        {
             EXPECT_EQ (valueAfter (report, "Thread:"), valueAfter ("\n" + end.output, "main"));
+        }
     }
 }
 
