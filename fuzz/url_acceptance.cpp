@@ -7,7 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto url = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    // Text reaches the program as a valid juce::String (JUCE turns invalid UTF-8 from a stream into
+    // Latin-1); fromUTF8 requires valid input.
+    const auto* text = reinterpret_cast<const char*> (data);
+    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
+        return 0;
+    const auto url = juce::String::fromUTF8 (text, static_cast<int> (size));
     if (! UrlLauncher::isAcceptable (url))
         return 0;
 
