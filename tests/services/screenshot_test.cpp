@@ -2,6 +2,15 @@
 
 #include "services/screenshot.h"
 
+// Pixel work on one thread: a sanitizer finds nothing in it and multiplies its time many times over.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define FERRIN_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define FERRIN_SANITIZED_BUILD 1
+#endif
+#endif
+
 namespace
 {
 struct Filled : juce::Component
@@ -43,6 +52,9 @@ juce::Image readBack (const juce::File& file)
 
 TEST_F (ScreenshotTest, RendersAtTheRequestedWidthWithTheChildAtTheScaledPlace)
 {
+#ifdef FERRIN_SANITIZED_BUILD
+    GTEST_SKIP() << "a 4500-pixel image takes many seconds under a sanitizer";
+#endif
     const auto file = saveScreenshot (page, "FERRIN SCREENSHOT", 4500.0f, folder);
     ASSERT_EQ (file, saved ("FERRIN SCREENSHOT.png"));
     const auto image = readBack (file);
