@@ -10,18 +10,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "testing/sanitizer_build.h"
 #include "services/crash_handler.h"
 
 extern char** environ;
 
-// The sanitizers' runtimes own the fatal signals themselves.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define FERRIN_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-#define FERRIN_SANITIZED_BUILD 1
-#endif
-#endif
 
 namespace
 {
@@ -97,7 +90,7 @@ struct CrashHandlerTest : ::testing::Test
     void SetUp() override
     {
 #ifdef FERRIN_SANITIZED_BUILD
-        GTEST_SKIP() << "the sanitizer's runtime handles fatal signals in this build";
+        GTEST_SKIP() << "the sanitizer's runtime owns the fatal signals in this build";
 #endif
         root = scratch.getFile();
         folder = root.getChildFile ("Norvane Ambrel");

@@ -1,15 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "testing/sanitizer_build.h"
 #include "services/screenshot.h"
 
-// Pixel work on one thread: a sanitizer finds nothing in it and multiplies its time many times over.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define FERRIN_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-#define FERRIN_SANITIZED_BUILD 1
-#endif
-#endif
 
 namespace
 {
@@ -53,7 +46,7 @@ juce::Image readBack (const juce::File& file)
 TEST_F (ScreenshotTest, RendersAtTheRequestedWidthWithTheChildAtTheScaledPlace)
 {
 #ifdef FERRIN_SANITIZED_BUILD
-    GTEST_SKIP() << "a 4500-pixel image takes many seconds under a sanitizer";
+    GTEST_SKIP() << "pixel work on one thread: a sanitizer finds nothing in it and multiplies its time";
 #endif
     const auto file = saveScreenshot (page, "FERRIN SCREENSHOT", 4500.0f, folder);
     ASSERT_EQ (file, saved ("FERRIN SCREENSHOT.png"));
