@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Opens web links in the default browser. Every "open in the default browser" of the program goes
+// through here: JUCE's own launch functions hand the link to a shell on Linux, where "$(...)" or a
+// backtick in a link from the network would run a command.
+namespace UrlLauncher
+{
+inline constexpr int maxLength = 8192;
+
+// The rule a link must pass before it reaches another program: "https://" with a host, no control
+// characters, white space, quotes, backslashes or any of $ ` ; | < > ( ) { } (syntax to a shell, or to
+// a launcher script that hands the link on to one), and shorter than maxLength characters. Links
+// read from the network or from settings can be checked with this before they are shown as links.
+bool isAcceptable (const juce::String& url);
+
+// Starts xdg-open with the link as its one argument (no shell) and returns at once; a helper thread
+// reaps the process. A refused link or a failed start is logged and returns false.
+bool open (const juce::String& url);
+
+// The same with another program in place of xdg-open (tests put a stand-in here).
+bool open (const juce::String& url, const juce::String& program);
+} // namespace UrlLauncher
