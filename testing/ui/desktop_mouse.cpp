@@ -68,18 +68,20 @@ void DesktopMouse::send (juce::Point<int> position, juce::ModifierKeys mods)
 
 void DesktopMouse::move (juce::Point<int> position)
 {
-    send (position, {});
+    send (position, held);
 }
 
 void DesktopMouse::press (juce::Point<int> position, juce::ModifierKeys buttons)
 {
     move (position);
-    send (position, buttons);
+    held = buttons;
+    send (position, held);
 }
 
 void DesktopMouse::release (juce::Point<int> position)
 {
-    send (position, {});
+    held = {};
+    send (position, held);
 }
 
 void DesktopMouse::click (juce::Point<int> position, juce::ModifierKeys buttons)

@@ -17,6 +17,7 @@ public:
     DesktopMouse (const DesktopMouse&) = delete;
     DesktopMouse& operator= (const DesktopMouse&) = delete;
 
+    // Moves with the buttons of the last press held until the release: a drag while pressed.
     void move (juce::Point<int> position);
     void press (juce::Point<int> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     void release (juce::Point<int> position);
@@ -32,5 +33,6 @@ private:
 
     juce::Component& target;
     juce::int64 time;
+    juce::ModifierKeys held;
 };
 } // namespace ferrin::testing
