@@ -79,7 +79,9 @@ TEST_F (ActionButtonDrawing, AnUntoggledButtonHasItsHuesOutlineAndDarkensWhenPre
 
     auto recording = recordPainting (button);
     EXPECT_EQ (fillOf (*recording, inner), up);
-    for (const auto colour : outlineColours (*recording, 80, 24))
+    const auto outline = outlineColours (*recording, 80, 24);
+    ASSERT_EQ (outline.size(), 4u);
+    for (const auto colour : outline)
         EXPECT_EQ (colour, hueOutline);
     EXPECT_EQ (recording->findTextRun ("Send")->colour, text);
 

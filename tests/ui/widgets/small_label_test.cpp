@@ -67,6 +67,7 @@ TEST_F (SmallLabelDrawing, TextIsDrawnTwiceTheBorderIn)
     EXPECT_FLOAT_EQ (run->bounds.getX(), 8.0f);
     EXPECT_NEAR (run->bounds.getY(), 8.0f, 0.5f);
     EXPECT_EQ (run->colour, text);
+    ASSERT_EQ (outlineColours (*recording).size(), 4u);
     for (const auto colour : outlineColours (*recording))
         EXPECT_EQ (colour, outline);
 }
