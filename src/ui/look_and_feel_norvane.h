@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/hue_palette.h"
+#include "ui/widgets/action_button.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,10 @@
 // components. Every operation not overridden keeps LookAndFeel_V4's behaviour.
 //
 // Message thread only.
-class LookAndFeelNorvane : public juce::LookAndFeel_V4
+class FontButton;
+
+class LookAndFeelNorvane : public juce::LookAndFeel_V4,
+                           public ActionButton::LookAndFeelMethods
 {
 public:
     // Fills JUCE's colour table from its dark scheme, then sets the program's table on top.
@@ -47,6 +51,20 @@ public:
     juce::Font getAlertWindowFont() override;         // regular face at height 14
     juce::Font getPopupMenuFont() override;           // regular face at point height baseFontHeight
     juce::Font getMenuBarFont (juce::MenuBarComponent&, int itemIndex, const juce::String& itemText) override;
+
+    //==== The program's own widgets (look_and_feel_norvane_widgets.cpp) ====
+    // Outline in the hue (toggled: in its own colour), text never squeezed, grey when disabled.
+    void drawActionButton (juce::Graphics&, ActionButton&, bool highlighted, bool down) override;
+
+    // Fills the button with its colour backgroundId and draws its glyph in its colour glyphId,
+    // dimmed when disabled, darker when down, lighter under the mouse.
+    void drawFontButton (juce::Graphics&, FontButton&, bool highlighted, bool down, int backgroundId, int glyphId);
+
+    // Fills the clip area with the background and, unless the editor shows, draws the label's
+    // text in its own font within twice its border (half alpha when disabled); then a one-pixel
+    // outline in the label's outline colour (the background colour while a disabled label edits).
+    void drawSmallLabelText (juce::Graphics&, juce::Label&, juce::Colour background, juce::Colour textColour);
+    //==== end of the program's own widgets ====
 
     // The base text size of the application: labels, combo boxes, popup menus, tooltips and
     // buttons use it as their height or point height. 10 after construction; the installation

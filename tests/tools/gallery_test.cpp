@@ -7,6 +7,7 @@ namespace
 // Each UI part adds its pages here and commits them under docs/gallery/.
 const juce::StringArray expectedPages {
     "colour-scheme.png", "colour-table.png", "hue-palettes.png", "text-faces.png", "icon-glyphs.png",
+    "buttons.png", "labels-and-icons.png",
 };
 
 juce::StringArray pngNamesIn (const juce::File& folder)

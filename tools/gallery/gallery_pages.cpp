@@ -4,5 +4,6 @@ std::vector<GalleryPage> makeGalleryPages()
 {
     std::vector<GalleryPage> pages;
     addLookAndFeelPages (pages);
+    addWidgetPages (pages);
     return pages;
 }

@@ -1,0 +1,33 @@
+#include "ui/widgets/table_small_label.h"
+
+#include "ui/embedded_typefaces.h"
+#include "ui/hue_palette.h"
+#include "ui/icon_glyphs.h"
+
+TableSmallLabel::TableSmallLabel()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+juce::Rectangle<int> TableSmallLabel::folderIconArea (int width, int height)
+{
+    return { 5, 0, juce::jmax (0, juce::jmin (width, 20) - 5), height };
+}
+
+void TableSmallLabel::paint (juce::Graphics& g)
+{
+    SmallLabel::paint (g);
+
+    if (! showFolderIcon)
+        return;
+
+    g.setColour (juce::Colour (huePaletteFor (*this, hue).bright));
+    g.setFont (getIconFontAwesome (13.0f));
+    g.drawText (juce::String::charToString (IconGlyphs::folder), folderIconArea (getWidth(), getHeight()),
+                juce::Justification::centredLeft, true);
+}
+
+void TableSmallLabel::editorShown (juce::TextEditor* textEditor)
+{
+    textEditor->setIndents (4, 3);
+}

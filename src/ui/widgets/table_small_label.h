@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/widgets/has_hue.h"
+#include "ui/widgets/small_label.h"
+
+// The cell component of the explorer tables: a SmallLabel with a hue, the table row it shows and
+// an optional folder glyph in the hue's bright colour at its left. Clicks go through it to the
+// row beneath; the table opens its editor on request.
+class TableSmallLabel : public SmallLabel,
+                        public HasHue
+{
+public:
+    TableSmallLabel();
+
+    void paint (juce::Graphics&) override;
+
+    // Where the folder glyph is drawn for a size: from x 5 to at most x 20, empty in a label
+    // 5 pixels wide or less.
+    static juce::Rectangle<int> folderIconArea (int width, int height);
+
+    int row = -1;
+    bool showFolderIcon = false;
+
+protected:
+    void editorShown (juce::TextEditor*) override;
+    void editorAboutToBeHidden (juce::TextEditor*) override {}
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TableSmallLabel)
+};

@@ -1,0 +1,97 @@
+#include "testing/ui/desktop_mouse.h"
+
+#include "testing/message_pump.h"
+
+#include <X11/Xlib.h>
+
+namespace ferrin::testing
+{
+namespace
+{
+// A virtual display without a window manager lacks atoms such as WM_PROTOCOLS, which JUCE sets on
+// every new window; Xlib's default handler would end the process on the resulting BadAtom. JUCE
+// installs a handler of its own only in a stand-alone application. Other errors still reach the
+// previous handler.
+XErrorHandler previousHandler = nullptr;
+
+int ignoreMissingAtoms (Display* display, XErrorEvent* event)
+{
+    if (event->error_code == BadAtom || previousHandler == nullptr)
+        return 0;
+
+    return previousHandler (display, event);
+}
+
+void installErrorHandlerOnce()
+{
+    static const bool installed = []
+    {
+        previousHandler = XSetErrorHandler (ignoreMissingAtoms);
+        return true;
+    }();
+    juce::ignoreUnused (installed);
+}
+} // namespace
+
+DesktopMouse::DesktopMouse (juce::Component& component)
+    : target (component),
+      time (juce::Time::currentTimeMillis())
+{
+    installErrorHandlerOnce();
+    target.addToDesktop (0);
+    target.setVisible (true);
+    // A release counts as a click only where the window system places the point inside the
+    // window: wait until it does.
+    pumpUntil ([this]
+               {
+                   auto* peer = target.getPeer();
+                   return peer != nullptr && peer->contains (target.getLocalBounds().getCentre(), true);
+               });
+}
+
+DesktopMouse::~DesktopMouse()
+{
+    target.removeFromDesktop();
+}
+
+void DesktopMouse::send (juce::Point<int> position, juce::ModifierKeys mods)
+{
+    // Event times run on a clock of their own, so that click counting never depends on how fast
+    // a loaded machine runs the test.
+    time += 10;
+
+    if (auto* peer = target.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+}
+
+void DesktopMouse::move (juce::Point<int> position)
+{
+    send (position, held);
+}
+
+void DesktopMouse::press (juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    move (position);
+    held = buttons;
+    send (position, held);
+}
+
+void DesktopMouse::release (juce::Point<int> position)
+{
+    held = {};
+    send (position, held);
+}
+
+void DesktopMouse::click (juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    press (position, buttons);
+    release (position);
+}
+
+void DesktopMouse::waitOutDoubleClickTime()
+{
+    time += juce::MouseEvent::getDoubleClickTimeout() + 100;
+}
+} // namespace ferrin::testing

@@ -1,0 +1,77 @@
+#include "testing/ui/look_and_feel_test.h"
+#include "testing/ui/recording_graphics_context.h"
+#include "ui/widgets/table_small_label.h"
+
+namespace
+{
+using ferrin::testing::LookAndFeelTest;
+using ferrin::testing::recordPainting;
+using Kind = ferrin::testing::RecordingGraphicsContext::Kind;
+
+using TableSmallLabelDrawing = LookAndFeelTest;
+
+TEST_F (TableSmallLabelDrawing, TheFolderGlyphAreaNarrowsWithTheLabel)
+{
+    EXPECT_EQ (TableSmallLabel::folderIconArea (100, 18), juce::Rectangle<int> (5, 0, 15, 18));
+    EXPECT_EQ (TableSmallLabel::folderIconArea (12, 18).getWidth(), 7);
+
+    for (const auto width : { 5, 3, 0 })
+        EXPECT_EQ (TableSmallLabel::folderIconArea (width, 18).getWidth(), 0) << width;
+}
+
+TEST_F (TableSmallLabelDrawing, TheFolderGlyphIsDrawnInTheHuesBrightColour)
+{
+    TableSmallLabel label;
+    label.setSize (100, 18);
+    label.showFolderIcon = true;
+    label.setHue (5);
+
+    const auto glyphs = recordPainting (label)->operationsOfKind (Kind::glyph);
+    ASSERT_EQ (glyphs.size(), 1u);
+    EXPECT_EQ (glyphs[0].glyph, 0xf07b);
+    EXPECT_EQ (glyphs[0].colour, juce::Colour (lookAndFeel().huePalettes[5].bright));
+    EXPECT_GE (glyphs[0].bounds.getX(), 5.0f);
+    EXPECT_FLOAT_EQ (glyphs[0].font.getHeight(), 13.0f);
+
+    label.showFolderIcon = false;
+    EXPECT_TRUE (recordPainting (label)->operationsOfKind (Kind::glyph).empty());
+}
+
+TEST_F (TableSmallLabelDrawing, ANarrowLabelDrawsNoGlyphBeyondItsArea)
+{
+    TableSmallLabel label;
+    label.showFolderIcon = true;
+
+    label.setSize (12, 18);
+    for (const auto& glyph : recordPainting (label)->operationsOfKind (Kind::glyph))
+        EXPECT_GE (glyph.bounds.getX(), 5.0f);
+
+    label.setSize (5, 18);
+    EXPECT_TRUE (recordPainting (label)->operationsOfKind (Kind::glyph).empty());
+}
+
+TEST_F (TableSmallLabelDrawing, AnOutOfRangeHueMakesTheGlyphInvisible)
+{
+    TableSmallLabel label;
+    label.setSize (100, 18);
+    label.showFolderIcon = true;
+
+    for (const auto hue : { 17, 18, -3 })
+    {
+        label.setHue (hue);
+        for (const auto& glyph : recordPainting (label)->operationsOfKind (Kind::glyph))
+            EXPECT_EQ (glyph.colour.getAlpha(), 0) << hue;
+    }
+}
+
+TEST_F (TableSmallLabelDrawing, ClicksGoThroughToTheRowBeneath)
+{
+    TableSmallLabel label;
+    bool self = true, children = true;
+    label.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self);
+    EXPECT_FALSE (children);
+    EXPECT_EQ (label.row, -1);
+    EXPECT_EQ (label.hue, 9);
+}
+} // namespace
