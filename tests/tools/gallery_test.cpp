@@ -7,6 +7,8 @@ namespace
 // Each UI part adds its pages here and commits them under docs/gallery/.
 const juce::StringArray expectedPages {
     "colour-scheme.png", "colour-table.png", "hue-palettes.png", "text-faces.png", "icon-glyphs.png",
+    "buttons.png", "alert-windows.png", "menus-and-combo-boxes.png", "scroll-bars-editors-file-browser.png",
+    "tooltips-and-table-headers.png",
 };
 
 juce::StringArray pngNamesIn (const juce::File& folder)

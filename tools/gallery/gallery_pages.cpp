@@ -4,5 +4,6 @@ std::vector<GalleryPage> makeGalleryPages()
 {
     std::vector<GalleryPage> pages;
     addLookAndFeelPages (pages);
+    addFrameworkComponentPages (pages);
     return pages;
 }

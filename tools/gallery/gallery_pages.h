@@ -18,3 +18,4 @@ std::vector<GalleryPage> makeGalleryPages();
 
 // The pages of each part of the user interface (pages/*.cpp).
 void addLookAndFeelPages (std::vector<GalleryPage>& pages);
+void addFrameworkComponentPages (std::vector<GalleryPage>& pages);
