@@ -1,5 +1,5 @@
 // Backgrounds of text buttons, toggle buttons and tick boxes under LookAndFeelNorvane.
-#include "testing/message_pump.h"
+#include "testing/ui/desktop_window.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/recording_graphics_context.h"
 
@@ -82,22 +82,15 @@ TEST_F (ButtonDrawing, BackgroundFollowsTheButtonsState)
 
 TEST_F (ButtonDrawing, FocusRaisesTheSaturationAndLeavesAGreyAlone)
 {
-    juce::Component window;
     juce::TextButton button ("OK"), other ("Other");
-    window.addAndMakeVisible (button);
-    window.addAndMakeVisible (other);
     button.setBounds (10, 10, 80, 30);
     other.setBounds (100, 10, 80, 30);
-    window.setSize (200, 50);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    const ferrin::testing::DesktopWindow window ({ &button, &other }, 200, 50);
 
-    other.grabKeyboardFocus();
-    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return other.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (ferrin::testing::giveFocus (other));
     const auto unfocused = backgroundOf (button, blue);
 
-    button.grabKeyboardFocus();
-    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return button.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (ferrin::testing::giveFocus (button));
     const auto focused = backgroundOf (button, blue);
 
     EXPECT_EQ (unfocused, blue.withMultipliedSaturation (0.9f));

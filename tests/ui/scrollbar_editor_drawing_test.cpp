@@ -1,5 +1,5 @@
 // Scroll bars, text editors and the file browser under LookAndFeelNorvane.
-#include "testing/message_pump.h"
+#include "testing/ui/desktop_window.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/recording_graphics_context.h"
 
@@ -46,15 +46,10 @@ TEST_F (ScrollbarEditorDrawing, ThumbIsDarkenedAndBrightensUnderTheMouse)
 
 TEST_F (ScrollbarEditorDrawing, EditorOutlinesFollowFocusReadOnlyAndAlertWindows)
 {
-    juce::Component window;
     juce::TextEditor editor, other;
-    window.addAndMakeVisible (editor);
-    window.addAndMakeVisible (other);
     editor.setBounds (10, 10, 120, 24);
     other.setBounds (10, 40, 120, 24);
-    window.setSize (200, 80);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    const ferrin::testing::DesktopWindow window ({ &editor, &other }, 200, 80);
 
     const auto outline = editor.findColour (juce::TextEditor::outlineColourId);
     const auto focusedOutline = editor.findColour (juce::TextEditor::focusedOutlineColourId);
@@ -66,14 +61,12 @@ TEST_F (ScrollbarEditorDrawing, EditorOutlinesFollowFocusReadOnlyAndAlertWindows
         return context.fills();
     };
 
-    other.grabKeyboardFocus();
-    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return other.hasKeyboardFocus (true); }));
+    ASSERT_TRUE (ferrin::testing::giveFocus (other));
     auto fills = outlineOf (editor);
     ASSERT_EQ (fills.size(), 4u);
     EXPECT_EQ (fills[0].colour, outline);
 
-    editor.grabKeyboardFocus();
-    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return editor.hasKeyboardFocus (true); }));
+    ASSERT_TRUE (ferrin::testing::giveFocus (editor));
     fills = outlineOf (editor);
     ASSERT_EQ (fills.size(), 4u); // one pixel, not two
     EXPECT_EQ (fills[0].colour, focusedOutline);
