@@ -2,6 +2,8 @@
 #include <csignal>
 #include <iostream>
 
+#include "testing/ui/window_atoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -37,6 +39,7 @@ int main (int argc, char** argv)
     // A socket peer that goes away must not end the test run.
     std::signal (SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest (&argc, argv);
+    ferrin::testing::prepareDisplayForWindows();
     juce::ScopedJuceInitialiser_GUI juce;
 
     auto* guard = new ForcedKillGuard(); // owned by gtest's listener list

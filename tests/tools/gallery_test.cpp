@@ -8,6 +8,8 @@ namespace
 const juce::StringArray expectedPages {
     "colour-scheme.png", "colour-table.png", "hue-palettes.png", "text-faces.png", "icon-glyphs.png",
     "buttons.png", "labels-and-icons.png",
+    "framework-buttons.png", "alert-windows.png", "menus-and-combo-boxes.png", "scroll-bars-editors-file-browser.png",
+    "tooltips-and-table-headers.png",
 };
 
 juce::StringArray pngNamesIn (const juce::File& folder)

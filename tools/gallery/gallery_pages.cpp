@@ -5,5 +5,6 @@ std::vector<GalleryPage> makeGalleryPages()
     std::vector<GalleryPage> pages;
     addLookAndFeelPages (pages);
     addWidgetPages (pages);
+    addFrameworkComponentPages (pages);
     return pages;
 }

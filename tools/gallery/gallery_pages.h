@@ -19,3 +19,4 @@ std::vector<GalleryPage> makeGalleryPages();
 // The pages of each part of the user interface (pages/*.cpp).
 void addLookAndFeelPages (std::vector<GalleryPage>& pages);
 void addWidgetPages (std::vector<GalleryPage>& pages);
+void addFrameworkComponentPages (std::vector<GalleryPage>& pages);

@@ -1,6 +1,7 @@
 // Renders every page of the widget gallery into the folder named on the command line.
 #include "gallery_pages.h"
 
+#include "testing/ui/window_atoms.h"
 #include "ui/look_and_feel_installation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +16,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    ferrin::testing::prepareDisplayForWindows();
     juce::ScopedJuceInitialiser_GUI juceGui;
     std::unique_ptr<LookAndFeelNorvane> lookAndFeel;
     installLookAndFeel (lookAndFeel, std::make_unique<LookAndFeelNorvane>());

@@ -1,0 +1,197 @@
+// Alert windows under LookAndFeelNorvane: the drawing of the box and the geometry of the window,
+// also of message boxes shown through JUCE's own calls.
+#include "testing/message_pump.h"
+#include "testing/ui/look_and_feel_test.h"
+#include "testing/ui/recording_graphics_context.h"
+
+namespace
+{
+using ferrin::testing::LookAndFeelTest;
+using ferrin::testing::RecordingGraphicsContext;
+using Kind = RecordingGraphicsContext::Kind;
+using Icon = juce::MessageBoxIconType;
+
+struct DrawnBox
+{
+    juce::Rectangle<float> icon;   // bounds of the first path filled after the background
+    juce::Rectangle<float> text;   // bounds of the first text run
+};
+
+class AlertWindowDrawing : public LookAndFeelTest
+{
+protected:
+    // Draws a box with a one-word message laid out with the given justification.
+    DrawnBox draw (juce::AlertWindow& alert, juce::Rectangle<int> textArea, juce::Justification justification)
+    {
+        juce::AttributedString message;
+        message.append ("Message", juce::Font (16.0f), juce::Colours::white);
+        message.setJustification (justification);
+        juce::TextLayout layout;
+        layout.createLayout (message, 200.0f);
+
+        RecordingGraphicsContext context (alert.getLocalBounds());
+        juce::Graphics g (context);
+        lookAndFeel().drawAlertBox (g, alert, textArea, layout);
+
+        DrawnBox drawn;
+        const auto paths = context.operationsOfKind (Kind::fillPath);
+
+        // The outline and the background come first; an icon is the third path.
+        if (paths.size() > 2)
+            drawn.icon = paths[2].bounds;
+
+        if (const auto runs = context.textRuns(); ! runs.empty())
+            drawn.text = runs.front().bounds;
+
+        return drawn;
+    }
+};
+
+TEST_F (AlertWindowDrawing, IconAndTextPlacesFollowTheBoxAndItsContent)
+{
+    struct Case
+    {
+        const char* name;
+        Icon icon;
+        int buttons;
+        juce::Rectangle<float> iconBounds;
+        float textX;
+    };
+
+    const Case cases[] {
+        { "info, one button", Icon::InfoIcon, 1, { -13.0f, -13.0f, 130.0f, 130.0f }, 131.0f },
+        { "question, three buttons", Icon::QuestionIcon, 3, { -9.0f, -9.0f, 90.0f, 90.0f }, 91.0f },
+        { "no icon", Icon::NoIcon, 1, {}, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AlertWindow alert ("Title", "Message", c.icon);
+
+        for (int i = 0; i < c.buttons; ++i)
+            alert.addButton ("B" + juce::String (i), i);
+
+        alert.setSize (300, 150);
+        const juce::Rectangle<int> textArea (10, 10, 280, 40);
+
+        const auto topLeft = draw (alert, textArea, juce::Justification::topLeft);
+        EXPECT_EQ (topLeft.icon, c.iconBounds);
+        EXPECT_NEAR (topLeft.text.getX(), c.textX, 0.5f);
+        EXPECT_NEAR (topLeft.text.getY(), 30.0f, 0.5f);
+
+        // The text area is 148 - 40 - 20 = 88 high.
+        const auto bottom = draw (alert, textArea, juce::Justification::bottomLeft);
+        EXPECT_NEAR (bottom.text.getBottom(), 30.0f + 88.0f, 1.0f);
+    }
+}
+
+TEST_F (AlertWindowDrawing, WarningIconIsARoundedTriangleCutByTheTopLeftEdge)
+{
+    juce::AlertWindow alert ("Title", "Message", Icon::WarningIcon);
+    alert.addButton ("OK", 0);
+    alert.setSize (300, 150);
+
+    RecordingGraphicsContext context (alert.getLocalBounds());
+    juce::Graphics g (context);
+    juce::TextLayout layout;
+    lookAndFeel().drawAlertBox (g, alert, { 10, 10, 280, 40 }, layout);
+
+    const auto paths = context.operationsOfKind (Kind::fillPath);
+    ASSERT_GE (paths.size(), 3u);
+    EXPECT_EQ (paths[2].colour, juce::Colour (0x66ff2a00));
+    EXPECT_TRUE (juce::Rectangle<float> (-13.0f, -13.0f, 130.0f, 130.0f).contains (paths[2].bounds));
+    EXPECT_FLOAT_EQ (paths[2].bounds.getBottom(), 117.0f);
+    EXPECT_GT (paths[2].bounds.getWidth(), 120.0f);
+    EXPECT_EQ (lookAndFeel().getAlertWindowButtonHeight(), 40);
+}
+
+// The window JUCE's LookAndFeel_V2 would create, for comparison.
+std::unique_ptr<juce::AlertWindow> defaultLayout (LookAndFeelNorvane& lookAndFeel, const juce::String& title,
+                                                  const juce::String& message, Icon icon, juce::StringArray buttons)
+{
+    return std::unique_ptr<juce::AlertWindow> (lookAndFeel.juce::LookAndFeel_V2::createAlertWindow (
+        title, message, buttons[0], buttons[1], buttons[2], icon, buttons.size(), nullptr));
+}
+
+std::vector<juce::Rectangle<int>> buttonBounds (juce::AlertWindow& alert)
+{
+    std::vector<juce::Rectangle<int>> bounds;
+
+    for (auto* child : alert.getChildren())
+        if (dynamic_cast<juce::TextButton*> (child) != nullptr)
+            bounds.push_back (child->getBounds());
+
+    return bounds;
+}
+
+// Larger by 50 around the same centre, the buttons moved by (25, 40).
+void expectEnlarged (juce::AlertWindow& alert, juce::AlertWindow& reference)
+{
+    EXPECT_EQ (alert.getBounds(), reference.getBounds().expanded (25));
+    EXPECT_EQ (alert.getBounds().getCentre(), reference.getBounds().getCentre());
+
+    const auto expected = buttonBounds (reference);
+    const auto actual = buttonBounds (alert);
+    ASSERT_EQ (actual.size(), expected.size());
+
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_EQ (actual[i], expected[i].translated (25, 40));
+}
+
+TEST_F (AlertWindowDrawing, CreatedWindowIsLargerAroundTheSameCentre)
+{
+    const juce::StringArray buttons { "Yes", "No", "Cancel" };
+    std::unique_ptr<juce::AlertWindow> alert (
+        lookAndFeel().createAlertWindow ("Title", "Save changes?", buttons[0], buttons[1], buttons[2], Icon::QuestionIcon, 3, nullptr));
+    const auto reference = defaultLayout (lookAndFeel(), "Title", "Save changes?", Icon::QuestionIcon, buttons);
+
+    expectEnlarged (*alert, *reference);
+
+    // JUCE lays the window out again when its look-and-feel changes: the enlargement stays.
+    alert->sendLookAndFeelChange();
+    expectEnlarged (*alert, *reference);
+}
+
+TEST_F (AlertWindowDrawing, MessageBoxesShownThroughJuceKeepTheGeometry)
+{
+    struct Case
+    {
+        Icon icon;
+        juce::StringArray buttons;
+    };
+
+    const Case cases[] {
+        { Icon::WarningIcon, { "OK" } },
+        { Icon::InfoIcon, { "OK" } },
+        { Icon::QuestionIcon, { "OK", "Cancel" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.icon);
+        auto options = juce::MessageBoxOptions().withIconType (c.icon).withTitle ("Ferrin").withMessage ("The device has gone.");
+
+        for (const auto& button : c.buttons)
+            options = options.withButton (button);
+
+        const auto reference = defaultLayout (lookAndFeel(), "Ferrin", "The device has gone.", c.icon, c.buttons);
+
+        int result = -1;
+        juce::AlertWindow::showAsync (options, [&result] (int r) { result = r; });
+
+        juce::AlertWindow* shown = nullptr;
+        ASSERT_TRUE (ferrin::testing::pumpUntil ([&] {
+            shown = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return shown != nullptr && shown->isShowing();
+        }));
+
+        expectEnlarged (*shown, *reference);
+        shown->sendLookAndFeelChange();
+        expectEnlarged (*shown, *reference);
+
+        shown->exitModalState (1);
+        ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return result == 1 && juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    }
+}
+} // namespace
