@@ -1,7 +1,7 @@
 #include "state/listing_cache.h"
 
+#include "device_api/device_charset.h"
 #include "services/log.h"
-#include "state/device_charset.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
 #include "state/stoppable_thread.h"

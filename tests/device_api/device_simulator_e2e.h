@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "device_api/query_keys.h"
 #include "device_api/rpc_device.h"
 #include "device_link/rpc_worker.h"
 #include "device_link/virtual_midi_ports.h"
-#include "state/query_keys.h"
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
