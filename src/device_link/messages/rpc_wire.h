@@ -239,7 +239,7 @@ public:
     using Data = typename Reply::Data;
     static constexpr uint8_t commandId = Id;
 
-    explicit RpcResponse (const Data& data, uint16_t answeredSeqNr = 0) : RpcResponseBase<Reply> (Id, data, answeredSeqNr) {}
+    explicit RpcResponse (const Data& content, uint16_t answered = 0) : RpcResponseBase<Reply> (Id, content, answered) {}
     explicit RpcResponse (const MidiRpcMessage& generic) : RpcResponseBase<Reply> (generic) {}
 };
 
