@@ -348,7 +348,7 @@ void EnginePeer::checkPacket (const Bytes& payload)
         return;
     }
     const auto h = AmAsyncDataHeader::parse (payload.data());
-    if (payload.size() != AmAsyncDataHeader::size + h.chunkLength)
+    if (payload.size() != static_cast<size_t> (AmAsyncDataHeader::size + h.chunkLength))
         problem ("packet does not hold exactly one chunk");
     if (h.channelByte != 0xE2 || h.version != 2 || h.headerWord6 != 0xFFFFFFFFu || h.headerByte14 != 1 || h.headerByte15 != 0
         || h.headerWord16 != 0 || h.headerWord26 != 0)

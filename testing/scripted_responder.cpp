@@ -1,5 +1,7 @@
 #include "testing/scripted_responder.h"
 
+#include <algorithm>
+
 #include "device_link/sysex_frame.h"
 #include "testing/device_side_sysex.h"
 
@@ -24,9 +26,15 @@ void ScriptedResponder::setScript (Script s)
 std::shared_ptr<norvane::MidiRpcMessage> ScriptedResponder::makeMessage (uint16_t seqNr, uint16_t answeredSeqNr, uint8_t id,
                                                                          const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> bytes { static_cast<uint8_t> (seqNr >> 8), static_cast<uint8_t> (seqNr),
-                                 static_cast<uint8_t> (answeredSeqNr >> 8), static_cast<uint8_t> (answeredSeqNr), id };
-    bytes.insert (bytes.end(), payload.begin(), payload.end());
+    // Sized once and filled: an insert after the header makes gcc 12 see a reallocation that
+    // overruns (a false -Warray-bounds).
+    std::vector<uint8_t> bytes (5 + payload.size());
+    bytes[0] = static_cast<uint8_t> (seqNr >> 8);
+    bytes[1] = static_cast<uint8_t> (seqNr);
+    bytes[2] = static_cast<uint8_t> (answeredSeqNr >> 8);
+    bytes[3] = static_cast<uint8_t> (answeredSeqNr);
+    bytes[4] = id;
+    std::copy (payload.begin(), payload.end(), bytes.begin() + 5);
     return norvane::createGenericRpcMessage (bytes);
 }
 

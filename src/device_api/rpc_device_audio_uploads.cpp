@@ -1,9 +1,9 @@
 // Audio sent to the device in its sample format, and local files compared with device samples.
 
 #include "device_api/device_audio_conversion.h"
+#include "device_api/device_charset.h"
 #include "device_api/device_sample_format.h"
 #include "device_api/rpc_device_calls.h"
-#include "state/device_charset.h"
 
 namespace norvane::midi_rpc
 {

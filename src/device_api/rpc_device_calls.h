@@ -133,7 +133,8 @@ RpcCallResult RpcDevice::callBlocking (StartCall&& startCall, Out& out, Blocking
     using Answer = std::decay_t<decltype (startCall().get())>;
     return awaitCall (
         std::forward<StartCall> (startCall),
-        [&out, kind] (Answer answer) -> RpcCallResult {
+        // Called within awaitCall; `kind` goes unused for answers without a status byte.
+        [&] (Answer answer) -> RpcCallResult {
             RpcCallResult result { true, {} };
             if constexpr (hasStatusByte<Answer>)
             {

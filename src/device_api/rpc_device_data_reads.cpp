@@ -1,8 +1,8 @@
 // Whole-slot downloads from the data store.
 
+#include "device_api/device_charset.h"
 #include "device_api/rpc_device_calls.h"
 #include "device_api/transfer_limits.h"
-#include "state/device_charset.h"
 
 namespace norvane::midi_rpc
 {

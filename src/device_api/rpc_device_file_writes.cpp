@@ -3,10 +3,10 @@
 
 #include <functional>
 
+#include "device_api/device_charset.h"
 #include "device_api/rpc_device_calls.h"
 #include "device_api/streaming_file_hash.h"
 #include "device_api/transfer_limits.h"
-#include "state/device_charset.h"
 
 namespace norvane::midi_rpc
 {

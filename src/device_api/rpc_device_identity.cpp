@@ -1,6 +1,6 @@
 #include "device_api/file_chunk_size.h"
+#include "device_api/query_keys.h"
 #include "device_api/rpc_device_calls.h"
-#include "state/query_keys.h"
 
 namespace norvane::midi_rpc
 {

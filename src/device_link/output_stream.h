@@ -30,7 +30,7 @@ public:
 class VectorOutputStream : public AbstractOutputStream, public noncopyable
 {
 public:
-    explicit VectorOutputStream (std::vector<uint8_t>* target) : target (target) {}
+    explicit VectorOutputStream (std::vector<uint8_t>* t) : target (t) {}
 
     void setTarget (std::vector<uint8_t>* newTarget) { target = newTarget; }
 

@@ -21,8 +21,8 @@ const juce::MidiDeviceInfo* findByIdentifier (const juce::Array<juce::MidiDevice
 }
 } // namespace
 
-DeviceCollection::DeviceCollection (juce::ValueTree devices, RpcDeviceFactoryIfc* f, int graveyardPeriodMs)
-    : devicesNode (std::move (devices)), deleter (*this), factory (f)
+DeviceCollection::DeviceCollection (juce::ValueTree tree, RpcDeviceFactoryIfc* f, int graveyardPeriodMs)
+    : devicesNode (std::move (tree)), deleter (*this), factory (f)
 {
     devicesNode.addListener (this);
     deleter.startTimer (graveyardPeriodMs);
@@ -154,12 +154,12 @@ void DeviceCollection::retire (std::shared_ptr<RpcDeviceIfc> device)
 
 void DeviceCollection::GraveyardDeviceDeleter::timerCallback()
 {
-    auto& graveyard = collection.graveyard;
+    auto& parked = collection.graveyard;
     // Erasing the last owner destroys the device here, on the message thread.
-    graveyard.erase (std::remove_if (graveyard.begin(), graveyard.end(),
-                                     [] (const std::shared_ptr<RpcDeviceIfc>& device) {
-                                         return device == nullptr || (device.use_count() <= 1 && device->isStopped());
-                                     }),
-                     graveyard.end());
+    parked.erase (std::remove_if (parked.begin(), parked.end(),
+                                  [] (const std::shared_ptr<RpcDeviceIfc>& device) {
+                                      return device == nullptr || (device.use_count() <= 1 && device->isStopped());
+                                  }),
+                  parked.end());
     ++passes;
 }

@@ -1,6 +1,6 @@
 #include "state/device_node_updates.h"
 
-#include "state/device_charset.h"
+#include "device_api/device_charset.h"
 #include "state/identifiers.h"
 #include "state/product_types.h"
 

@@ -1,7 +1,7 @@
 #include "state/listing_cache.h"
 
+#include "device_api/device_charset.h"
 #include "services/log.h"
-#include "state/device_charset.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
 #include "state/stoppable_thread.h"
@@ -107,14 +107,14 @@ void ListingCache::requestRefresh (int fsType, const juce::String& path)
 {
     if (currentDeviceIndex == 0)
         return;
-    enqueue ({ fsType, path, false });
+    enqueue ({ fsType, path, false, 0, nullptr });
 }
 
 void ListingCache::requestRecursiveRefresh (int fsType)
 {
     if (currentDeviceIndex == 0)
         return;
-    enqueue ({ fsType, "/", true });
+    enqueue ({ fsType, "/", true, 0, nullptr });
 }
 
 void ListingCache::reset()
@@ -328,7 +328,7 @@ void ListingCache::serve (RpcDeviceIfc& device, CheckRequest request)
 
 void ListingCache::finish (const CheckRequest& request, const std::vector<std::string>& subfolders)
 {
-    doneQueue.enqueue ({ request.fsType, request.path, request.recursive });
+    doneQueue.enqueue ({ request.fsType, request.path, request.recursive, 0, nullptr });
     triggerAsyncUpdate();
 
     if (! request.recursive)

@@ -16,9 +16,9 @@ public:
     public:
         virtual ~Listener() = default;
         // Called on the message thread with the cache's current copy for the path.
-        virtual void sampleListingChanged (const juce::String& path, const std::vector<FileListingEntry>& listing) {}
-        virtual void rawListingChanged (const juce::String& path, const std::vector<FileListingEntry>& listing) {}
-        virtual void dataListingChanged (const juce::String& path, const std::vector<DataListingEntry>& listing) {}
+        virtual void sampleListingChanged (const juce::String& /*path*/, const std::vector<FileListingEntry>& /*listing*/) {}
+        virtual void rawListingChanged (const juce::String& /*path*/, const std::vector<FileListingEntry>& /*listing*/) {}
+        virtual void dataListingChanged (const juce::String& /*path*/, const std::vector<DataListingEntry>& /*listing*/) {}
     };
 
     virtual ~ListingCacheIfc() = default;

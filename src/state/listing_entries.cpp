@@ -1,6 +1,6 @@
 #include "state/listing_entries.h"
 
-#include "state/device_charset.h"
+#include "device_api/device_charset.h"
 
 namespace
 {

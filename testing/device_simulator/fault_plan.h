@@ -34,15 +34,15 @@ struct Fault
     uint32_t extraBytes = 0;
     std::string message;
 
-    static Fault noAnswer() { return { Kind::noAnswer }; }
-    static Fault lateAnswer (int delayMs) { return { Kind::lateAnswer, delayMs }; }
-    static Fault duplicateAnswer() { return { Kind::duplicateAnswer }; }
-    static Fault wrongSeqNr() { return { Kind::wrongSeqNr }; }
-    static Fault truncated (uint32_t keepPayloadBytes) { return { Kind::truncated, 0, keepPayloadBytes }; }
-    static Fault oversized (uint32_t extraBytes) { return { Kind::oversized, 0, 0, extraBytes }; }
-    static Fault badCrc() { return { Kind::badCrc }; }
+    static Fault noAnswer() { return { Kind::noAnswer, 0, 0, 0, {} }; }
+    static Fault lateAnswer (int delayMs) { return { Kind::lateAnswer, delayMs, 0, 0, {} }; }
+    static Fault duplicateAnswer() { return { Kind::duplicateAnswer, 0, 0, 0, {} }; }
+    static Fault wrongSeqNr() { return { Kind::wrongSeqNr, 0, 0, 0, {} }; }
+    static Fault truncated (uint32_t keepPayloadBytes) { return { Kind::truncated, 0, keepPayloadBytes, 0, {} }; }
+    static Fault oversized (uint32_t extraBytes) { return { Kind::oversized, 0, 0, extraBytes, {} }; }
+    static Fault badCrc() { return { Kind::badCrc, 0, 0, 0, {} }; }
     static Fault refusal (std::string message = "Refused by the simulator") { return { Kind::refusal, 0, 0, 0, std::move (message) }; }
-    static Fault portVanishes() { return { Kind::portVanishes }; }
+    static Fault portVanishes() { return { Kind::portVanishes, 0, 0, 0, {} }; }
 };
 
 const char* faultKindName (Fault::Kind kind);

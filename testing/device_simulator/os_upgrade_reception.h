@@ -32,7 +32,7 @@ struct OsUpgradeRecord
 class OsUpgradeReception
 {
 public:
-    explicit OsUpgradeReception (uint32_t maxImageSize) : maxImageSize (maxImageSize) {}
+    explicit OsUpgradeReception (uint32_t maxSize) : maxImageSize (maxSize) {}
 
     norvane::MidiRpcOsUpgradeStartResponse::Data start (const norvane::MidiRpcOsUpgradeStartRequest& request);
     norvane::MidiRpcOsUpgradeWriteResponse::Data write (const norvane::MidiRpcOsUpgradeWriteRequest& request);

@@ -1,7 +1,7 @@
 #include "testing/device_simulator/simulator_config.h"
 
+#include "device_api/query_keys.h"
 #include "device_link/messages/message_catalogue.h"
-#include "state/query_keys.h"
 
 namespace ferrin::testing
 {

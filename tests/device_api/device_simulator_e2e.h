@@ -9,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "device_api/query_keys.h"
 #include "device_api/rpc_device.h"
 #include "device_link/rpc_worker.h"
 #include "device_link/virtual_midi_ports.h"
-#include "state/query_keys.h"
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/worker_timings.h"
 
 namespace simulator_e2e
 {
@@ -70,21 +71,22 @@ inline Bytes bytesFrom (uint8_t first, size_t n)
 class DeviceOnSimulator : public ::testing::TestWithParam<FrontEnd>
 {
 protected:
-    // Four sends 20 ms apart: a silent device is given up on quickly.
-    static constexpr RpcWorkerTiming quick { 1, 20, 4 };
-    static constexpr RpcWorkerTiming patient { 1, 20, 1000000 };
+    // Every call answered: the product's pacing. A test with a silent call uses giveUp, which
+    // ends that call after one send and leaves the answered ones a second to arrive.
+    static constexpr RpcWorkerTiming answered = ferrin::testing::answeredCalls;
+    static constexpr RpcWorkerTiming giveUp = ferrin::testing::unansweredCallGivesUp;
     static constexpr RpcDeviceTiming deviceTiming { 2000 };
 
-    std::shared_ptr<RpcDevice> connect (DeviceSimulator& s, RpcWorkerTiming timing = quick)
+    std::shared_ptr<RpcDevice> connect (DeviceSimulator& s, RpcWorkerTiming timing = answered)
     {
         auto worker = GetParam() == FrontEnd::midi ? s.connectMidi (*backend, timing) : s.connectSocket (timing);
         return std::make_shared<RpcDevice> (std::move (worker), deviceTiming);
     }
 
-    std::shared_ptr<RpcDevice> connectAfterHandshake (DeviceSimulator& s, RpcWorkerTiming timing = quick)
+    std::shared_ptr<RpcDevice> connectAfterHandshake (DeviceSimulator& s, RpcWorkerTiming timing = answered)
     {
         auto device = connect (s, timing);
-        EXPECT_TRUE (pumpUntil ([&] { return ! device->isHandshakeRunning(); }, 10000));
+        EXPECT_TRUE (pumpUntil ([&] { return ! device->isHandshakeRunning(); }));
         return device;
     }
 

@@ -19,6 +19,15 @@ std::vector<uint8_t> idsReceived (const DeviceSimulator& s)
     return ids;
 }
 
+// The commands a device receives: `before`, then `id` once per send of a call that is given up,
+// then `after`.
+std::vector<uint8_t> aroundAGiveUp (std::vector<uint8_t> before, uint8_t id, const std::vector<uint8_t>& after = {})
+{
+    before.insert (before.end(), static_cast<size_t> (ferrin::testing::unansweredCallGivesUp.maxSends), id);
+    before.insert (before.end(), after.begin(), after.end());
+    return before;
+}
+
 std::vector<uint8_t> allBut (uint8_t id)
 {
     auto ids = SimulatorConfig::everyCommandTheSystemSends();
@@ -135,11 +144,11 @@ TEST_P (DeviceOnSimulator, StereoAndChunkSizeTakeOnlyAnswersOfTheRightType)
         DeviceSimulator s (config);
         // The stereo query goes first, the chunk-size query after it has been answered or given up.
         if (c.unanswered && c.key == stereoKey)
-            s.addFault (0x09, Fault::noAnswer(), 1, quick.maxSends);
+            s.addFault (0x09, Fault::noAnswer(), 1, giveUp.maxSends);
         else if (c.unanswered)
             s.addFault (0x09, Fault::noAnswer(), 2, FaultPlan::everyOccurrence);
 
-        auto device = connectAfterHandshake (s);
+        auto device = connectAfterHandshake (s, c.unanswered ? giveUp : answered);
         EXPECT_EQ (device->isStereoSupported(), c.stereo);
         EXPECT_EQ (device->getFileChunkSizeMax(), c.chunkSize);
         for (const char* line : { stereoLog, chunkLog })
@@ -166,9 +175,9 @@ TEST_P (DeviceOnSimulator, TheHandshakeAsksOnlyWhatTheDeviceSupportsAndSurvivesA
         { "no query command: no queries", allBut (0x09), std::nullopt, { 0x01, 0x02, 0x05 }, true, nullptr },
         { "no storage command", allBut (0x05), std::nullopt, { 0x01, 0x02, 0x09, 0x09 }, false, nullptr },
         { "storage unanswered", SimulatorConfig::everyCommandTheSystemSends(), 0x05,
-          { 0x01, 0x02, 0x09, 0x09, 0x05, 0x05, 0x05, 0x05 }, false, "Could not acquire Storage Space!" },
+          aroundAGiveUp ({ 0x01, 0x02, 0x09, 0x09 }, 0x05), false, "Could not acquire Storage Space!" },
         { "version unanswered", SimulatorConfig::everyCommandTheSystemSends(), 0x02,
-          { 0x01, 0x02, 0x02, 0x02, 0x02, 0x09, 0x09, 0x05 }, true, "Could not aquire Software Version!" },
+          aroundAGiveUp ({ 0x01 }, 0x02, { 0x09, 0x09, 0x05 }), true, "Could not aquire Software Version!" },
     };
     for (const auto& c : cases)
     {
@@ -180,7 +189,7 @@ TEST_P (DeviceOnSimulator, TheHandshakeAsksOnlyWhatTheDeviceSupportsAndSurvivesA
         if (c.silent)
             s.addFault (*c.silent, Fault::noAnswer(), 1, FaultPlan::everyOccurrence);
 
-        auto device = connectAfterHandshake (s);
+        auto device = connectAfterHandshake (s, c.silent ? giveUp : answered);
         EXPECT_EQ (idsReceived (s), c.received);
         EXPECT_EQ (device->getStorageSpace().totalBytes, c.hasStorage ? 1'000'000u : 0u);
         if (c.errorLine != nullptr)
@@ -197,7 +206,8 @@ TEST_P (DeviceOnSimulator, StopDuringAWaitingStepEndsTheHandshakeAndAStartHandsh
         SCOPED_TRACE ("waiting for command " + std::to_string (step));
         DeviceSimulator s (pebble());
         s.addFault (step, Fault::noAnswer(), 1, FaultPlan::everyOccurrence);
-        auto device = connect (s, patient);
+        // Never resent while the test looks: the silent step is still waiting when it is stopped.
+        auto device = connect (s, answered);
         ASSERT_TRUE (pumpUntil ([&] { return s.requestCount (step) >= 1; }));
         ASSERT_TRUE (device->isHandshakeRunning());
 
@@ -210,7 +220,7 @@ TEST_P (DeviceOnSimulator, StopDuringAWaitingStepEndsTheHandshakeAndAStartHandsh
         s.clearFaults();
         s.clearRequestLog();
         ASSERT_TRUE (device->start());
-        ASSERT_TRUE (pumpUntil ([&] { return ! device->isHandshakeRunning(); }, 10000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! device->isHandshakeRunning(); }));
         EXPECT_EQ (idsReceived (s), (std::vector<uint8_t> { 0x01, 0x02, 0x09, 0x09, 0x05 }));
         EXPECT_EQ (device->getSoftwareVersion().osVersion, "3.1.4");
         EXPECT_EQ (device->getStorageSpace().totalBytes, 1'000'000u);
@@ -222,17 +232,17 @@ TEST_P (DeviceOnSimulator, StopDuringAWaitingStepEndsTheHandshakeAndAStartHandsh
 TEST_P (DeviceOnSimulator, ADeviceThatNeverAnswersGetsOnlyPingsAndLeavesTheMaskEmpty)
 {
     sim.addFault (0x01, Fault::noAnswer(), 1, FaultPlan::everyOccurrence);
-    auto device = connectAfterHandshake();
+    auto device = connectAfterHandshake (sim, giveUp);
     EXPECT_TRUE (log.contains (spdlog::level::err, "Could not ping device!"));
     EXPECT_TRUE (log.contains (spdlog::level::err, "Could not aquire Software Version!"));
-    EXPECT_EQ (idsReceived (sim), (std::vector<uint8_t> (quick.maxSends, 0x01)));
+    EXPECT_EQ (idsReceived (sim), (std::vector<uint8_t> (giveUp.maxSends, 0x01)));
     EXPECT_FALSE (device->isFsReadDirSupported());
     expectNoRecords (*device);
 }
 
 TEST_P (DeviceOnSimulator, ADeviceThatFallsSilentFailsEachCallAndKeepsTheRecordsUntilStop)
 {
-    auto device = connectAfterHandshake();
+    auto device = connectAfterHandshake (sim, giveUp);
     for (const auto id : SimulatorConfig::everyCommandTheSystemSends())
         sim.addFault (id, Fault::noAnswer(), 1, FaultPlan::everyOccurrence);
     log.sink().clear();

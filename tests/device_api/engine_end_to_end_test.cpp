@@ -11,6 +11,7 @@
 #include "testing/engine_peer.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/worker_timings.h"
 
 using namespace device_api_tests;
 using ferrin::testing::Bytes;
@@ -38,12 +39,12 @@ protected:
         });
     }
 
-    std::shared_ptr<RpcDevice> makeDeviceAfterHandshake()
+    // The product's pacing unless a test lets a call go unanswered.
+    std::shared_ptr<RpcDevice> makeDeviceAfterHandshake (RpcWorkerTiming timing = ferrin::testing::answeredCalls)
     {
         auto transport = std::make_unique<AmAsyncCommunicator> ("127.0.0.1", peer.port());
-        auto device = std::make_shared<RpcDevice> (
-            std::make_unique<RpcWorker> (std::move (transport), "AM Worker Thread", RpcWorkerTiming { 1, 50, 4 }));
-        EXPECT_TRUE (waitUntil ([&] { return ! device->isHandshakeRunning(); }, 10000));
+        auto device = std::make_shared<RpcDevice> (std::make_unique<RpcWorker> (std::move (transport), "AM Worker Thread", timing));
+        EXPECT_TRUE (waitUntil ([&] { return ! device->isHandshakeRunning(); }));
         return device;
     }
 
@@ -80,7 +81,7 @@ TEST_F (EngineEndToEnd, TheHandshakeAndEveryOperationWorkOverTheSocket)
 
 TEST_F (EngineEndToEnd, RawMidiDoesNotTravelOverTheSocketAndASilentEngineFailsCalls)
 {
-    auto device = makeDeviceAfterHandshake();
+    auto device = makeDeviceAfterHandshake (ferrin::testing::unansweredCallGivesUp);
     EXPECT_FALSE (device->sendRawMidi (juce::MidiMessage::noteOn (1, 60, 0.5f)));
 
     model.setSilent (true);

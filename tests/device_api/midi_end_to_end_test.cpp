@@ -14,6 +14,7 @@
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
 #include "testing/scripted_responder.h"
+#include "testing/worker_timings.h"
 
 using namespace device_api_tests;
 using ferrin::testing::pumpUntil;
@@ -27,17 +28,18 @@ const std::vector<uint8_t> fullDevice { 0x01, 0x02, 0x03, 0x05, 0x09, 0x10, 0x11
 class MidiEndToEnd : public ::testing::Test
 {
 protected:
-    // Four sends 20 ms apart: a silent device is given up on quickly.
-    static constexpr RpcWorkerTiming fast { 1, 20, 4 };
-    static constexpr RpcWorkerTiming patient { 1, 20, 1000000 };
+    // Every call answered: the product's pacing. A test with a silent call uses giveUp, which
+    // ends that call after one send and leaves the answered ones a second to arrive.
+    static constexpr RpcWorkerTiming answered = ferrin::testing::answeredCalls;
+    static constexpr RpcWorkerTiming giveUp = ferrin::testing::unansweredCallGivesUp;
 
-    std::shared_ptr<RpcDevice> makeDevice (RpcWorkerTiming timing = fast)
+    std::shared_ptr<RpcDevice> makeDevice (RpcWorkerTiming timing = answered)
     {
         auto transport = std::make_unique<MidiCommunicator> (pair->getInputInfo(), pair->getOutputInfo());
         return std::make_shared<RpcDevice> (std::make_unique<RpcWorker> (std::move (transport), "Midi Worker Thread", timing));
     }
 
-    std::shared_ptr<RpcDevice> makeDeviceAfterHandshake (RpcWorkerTiming timing = fast)
+    std::shared_ptr<RpcDevice> makeDeviceAfterHandshake (RpcWorkerTiming timing = answered)
     {
         auto device = makeDevice (timing);
         EXPECT_TRUE (pumpUntil ([&] { return ! device->isHandshakeRunning(); }));
@@ -109,7 +111,7 @@ TEST_F (MidiEndToEnd, StereoIsSupportedOnlyForATrueBooleanAnswer)
         SCOPED_TRACE (c.what);
         log.sink().clear();
         model.setStereoAnswer (c.answer);
-        auto device = makeDeviceAfterHandshake();
+        auto device = makeDeviceAfterHandshake (c.answer ? answered : giveUp);
         EXPECT_EQ (device->isStereoSupported(), c.stereo);
         EXPECT_EQ (log.count ("Device did not respond on stereo support query, assuming mono capabilities only."), c.answer ? 0 : 1);
         if (c.answer)
@@ -140,7 +142,7 @@ TEST_F (MidiEndToEnd, OnlyAnUnsignedChunkSizeInTheUsableRangeReplacesTheLegacySi
         SCOPED_TRACE (c.what);
         log.sink().clear();
         model.setChunkSizeAnswer (c.answer);
-        auto device = makeDeviceAfterHandshake();
+        auto device = makeDeviceAfterHandshake (c.answer ? answered : giveUp);
         EXPECT_EQ (device->getFileChunkSizeMax(), c.chunkSize);
         EXPECT_EQ (log.count ("Device did not respond to file chunk max size query, fallback to legacy size."), c.chunkSize == 32768 ? 1 : 0);
     }
@@ -159,16 +161,16 @@ TEST_F (MidiEndToEnd, QueriesNeedTheReadDirCommandAndStorageItsOwn)
 TEST_F (MidiEndToEnd, AnUnansweredStorageStepIsLoggedAndLeavesNoRecord)
 {
     model.setSilentFor ({ 0x05 });
-    auto device = makeDeviceAfterHandshake();
+    auto device = makeDeviceAfterHandshake (giveUp);
     EXPECT_TRUE (log.contains (spdlog::level::err, "Could not acquire Storage Space!"));
     EXPECT_EQ (device->getStorageSpace(), MidiRpcStorageSpaceResponse::Data {});
-    EXPECT_EQ (model.receivedCount (0x05), 4) << "sent, then resent three times";
+    EXPECT_EQ (model.receivedCount (0x05), giveUp.maxSends) << "sent as often as the worker sends before it gives up";
 }
 
 TEST_F (MidiEndToEnd, StopDuringAWaitingStepEndsTheHandshakeAndDropsTheRecords)
 {
     model.setSilentFor ({ 0x02 });
-    auto device = makeDevice (patient);
+    auto device = makeDevice (answered);
     ASSERT_TRUE (pumpUntil ([&] { return model.receivedCount (0x02) >= 1; }));
     ASSERT_TRUE (device->isHandshakeRunning());
 
@@ -192,17 +194,17 @@ TEST_F (MidiEndToEnd, StopDuringAWaitingStepEndsTheHandshakeAndDropsTheRecords)
 TEST_F (MidiEndToEnd, ADeviceThatNeverAnswersEndsTheHandshakeAfterTwoErrors)
 {
     model.setSilent (true);
-    auto device = makeDeviceAfterHandshake();
+    auto device = makeDeviceAfterHandshake (giveUp);
     EXPECT_TRUE (log.contains (spdlog::level::err, "Could not ping device!"));
     EXPECT_TRUE (log.contains (spdlog::level::err, "Could not aquire Software Version!"));
     EXPECT_TRUE (log.contains (spdlog::level::warn, "Discarding RPC"));
-    EXPECT_EQ (model.receivedIds(), (std::vector<uint8_t> { 0x01, 0x01, 0x01, 0x01 })) << "only the ping is allowed out";
+    EXPECT_EQ (model.receivedIds(), (std::vector<uint8_t> (giveUp.maxSends, 0x01))) << "only the ping is allowed out";
     EXPECT_FALSE (device->isCommandSupported (0x02));
 }
 
 TEST_F (MidiEndToEnd, ADeviceThatFallsSilentFailsEachCallOnceTheWorkerGivesUp)
 {
-    auto device = makeDeviceAfterHandshake();
+    auto device = makeDeviceAfterHandshake (giveUp);
     model.setSilent (true);
     log.sink().clear();
 
@@ -223,7 +225,8 @@ TEST_F (MidiEndToEnd, ADeviceThatFallsSilentFailsEachCallOnceTheWorkerGivesUp)
 
 TEST_F (MidiEndToEnd, ACallInFlightWhenThePortVanishesFails)
 {
-    auto device = makeDeviceAfterHandshake (patient);
+    // Not resent before the port vanishes: the count of requests below cannot run past 1.
+    auto device = makeDeviceAfterHandshake (answered);
     model.setSilentFor ({ 0x53 });
     std::promise<RpcCallResult> outcome;
     std::thread caller ([&] {

@@ -133,4 +133,4 @@ TEST_P (OperationTable, AFailedCallEndsWithTheLastErrorTextAndItsCauseInTheLog)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryOperation, OperationTable, ::testing::ValuesIn (operationTable()),
-                          [] (const ::testing::TestParamInfo<OperationRow>& info) { return rowTestName (info.param, info.index); });
+                          [] (const ::testing::TestParamInfo<OperationRow>& row) { return rowTestName (row.param, row.index); });

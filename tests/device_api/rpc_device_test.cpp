@@ -127,8 +127,8 @@ TEST_F (RpcDeviceTest, ABlockingCallOnAThreadToldToExitEndsWithoutTheAnswer)
             ASSERT_TRUE (waitUntil ([&] { return scripted.worker->heldCount() == 1; }));
             caller.tellToExit();
         }
-        // The wait looks at the exit flag after every 100 ms slice.
-        ASSERT_TRUE (waitUntil ([&] { return caller.hasFinished(); }, 2000));
+        // The wait looks at the exit flag after every 100 ms slice; nothing else can end it.
+        ASSERT_TRUE (waitUntil ([&] { return caller.hasFinished(); }));
         EXPECT_FALSE (caller.getResult().ok);
         EXPECT_EQ (caller.getResult().error, "Aborted due to thread exit");
         ASSERT_EQ (entries.size(), 1u);

@@ -85,15 +85,16 @@ TEST (EngineTransportThroughWorker, DroppedReplyIsRecoveredByTheResend)
 {
     ferrin::testing::ScopedLogCapture log;
     EnginePeer peer;
-    // A short resend interval keeps the recovery quick; the counting is the same as the product's.
-    RpcWorker worker (std::make_unique<AmAsyncCommunicator> ("127.0.0.1", peer.port()), "AM Worker Thread", RpcWorkerTiming { 5, 200, 4 });
+    // A resend after one second of pump steps keeps the recovery quick, and is long enough that the
+    // answer to the resend always comes before another one; the counting is the same as the product's.
+    RpcWorker worker (std::make_unique<AmAsyncCommunicator> ("127.0.0.1", peer.port()), "AM Worker Thread", RpcWorkerTiming { 5, 1000, 4 });
     worker.start();
     peer.injectFault (EnginePeer::Fault::checksumMismatch);
 
     Replies replies;
     const auto request = requestWithPayload (2000, false);
     ASSERT_TRUE (worker.invoke (request, replies.recorder()));
-    ASSERT_TRUE (waitUntil ([&] { return replies.count() == 1; }, 15000));
+    ASSERT_TRUE (waitUntil ([&] { return replies.count() == 1; }));
     EXPECT_TRUE (replies.echoes (*request));
     EXPECT_TRUE (log.contains (spdlog::level::err, "CRC mismatch of complete transaction data! Aborting"));
     EXPECT_EQ (peer.requests().size(), 2u);

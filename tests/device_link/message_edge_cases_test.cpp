@@ -1,6 +1,7 @@
 // The edge cases of the messages: short replies, branches, long names, and the caps on
 // device-declared counts and lengths.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,7 +102,7 @@ TEST (MessageEdgeCases, ShortRepliesReadAsZeroFalseAndEmpty)
     EXPECT_EQ (recordOf<MidiRpcStorageSpaceResponse> (0x85, { 0x01, 0x02 }), (MidiRpcStorageSpaceResponse::Data { 1, 0, 0 }));
     EXPECT_EQ (recordOf<MidiRpcTempoReadResponse> (0x86, { 0x09, 0, 0, 0 }), (MidiRpcTempoReadResponse::Data { 9 }));
     EXPECT_EQ (recordOf<MidiRpcOsUpgradeWriteResponse> (0xD1, { 0, 0, 1 }), (MidiRpcOsUpgradeWriteResponse::Data { 0, 0, "" }));
-    EXPECT_EQ (recordOf<MidiRpcDataListResponse> (0xD3, { 0x01 }), (MidiRpcDataListResponse::Data { 1 }));
+    EXPECT_EQ (recordOf<MidiRpcDataListResponse> (0xD3, { 0x01 }), (MidiRpcDataListResponse::Data { 1, {}, 0, 0, {} }));
     EXPECT_EQ (recordOf<MidiRpcDataListResponse> (0xD3, {}), (MidiRpcDataListResponse::Data {}));
     EXPECT_EQ (recordOf<MidiRpcFsSampleAssignResponse> (0x99, { 0x01 }), (MidiRpcFsSampleAssignResponse::Data { 1, 0, 0 }));
 }
@@ -168,8 +169,9 @@ TEST (MessageEdgeCases, ListRamCountBeyondThePayload)
 
 TEST (MessageEdgeCases, EnumerateFilesEndsWhenNoUint32Remains)
 {
-    Bytes payload (16, 0x01);
-    payload.insert (payload.end(), { 0, 0, 0, 5, 0x09 }); // 5 bytes: one more record, then 1 byte left
+    Bytes payload (21, 0x01);
+    const Bytes tail { 0, 0, 0, 5, 0x09 }; // 5 bytes: one more record, then 1 byte left
+    std::copy (tail.begin(), tail.end(), payload.begin() + 16);
     const auto records = recordOf<MidiRpcEnumerateFilesResponse> (0x93, payload);
     ASSERT_EQ (records.size(), 2u);
     EXPECT_EQ (records[1], (MidiRpcEnumerateFilesResponse::EnumeratedFile { 5, 0, 0, 0 }));

@@ -14,8 +14,11 @@ namespace
 {
 std::shared_ptr<MidiRpcMessage> generic (uint8_t id, const Bytes& payload = {})
 {
-    Bytes bytes { 0x00, 0x05, 0xAB, 0xCD, id };
-    bytes.insert (bytes.end(), payload.begin(), payload.end());
+    // Sized once: an insert after the header trips gcc 12's false -Warray-bounds.
+    Bytes bytes (5 + payload.size());
+    const Bytes head { 0x00, 0x05, 0xAB, 0xCD, id };
+    std::copy (head.begin(), head.end(), bytes.begin());
+    std::copy (payload.begin(), payload.end(), bytes.begin() + 5);
     return createGenericRpcMessage (bytes);
 }
 
@@ -71,7 +74,8 @@ TEST (MessageFactory, UnknownIdsPassAsTheVeryGenericMessage)
         const auto* raw = in.get();
         const auto out = createConcreteRpcMessage (std::move (in));
         EXPECT_EQ (out.get(), raw) << id;
-        EXPECT_EQ (typeid (*out), typeid (MidiRpcMessage)) << id;
+        const MidiRpcMessage& made = *out;
+        EXPECT_EQ (typeid (made), typeid (MidiRpcMessage)) << id;
         EXPECT_EQ (out->readPos, 5);
     }
 }
@@ -139,7 +143,8 @@ TEST (SysexReceiveFactoryStep, UnknownIdArrivesAsGenericAndNothingIsLogged)
     const auto frame = asSysexFrame (unknown);
     const auto received = midi_rpc::receiveSysexFrame (frame.data(), static_cast<int> (frame.size()));
     ASSERT_NE (received, nullptr);
-    EXPECT_EQ (typeid (*received), typeid (MidiRpcMessage));
+    const MidiRpcMessage& made = *received;
+    EXPECT_EQ (typeid (made), typeid (MidiRpcMessage));
     EXPECT_EQ (received->data, unknown.data);
     // The factory returns something for every message it is given, so the receive path's
     // "Could not create concreteRpcMsg." line is never reached from a well-formed frame.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "device_link/crc32.h"
@@ -9,8 +11,11 @@ namespace
 {
 std::vector<uint8_t> header (std::vector<uint8_t> payload, uint8_t id = 0x81)
 {
-    std::vector<uint8_t> bytes { 0x12, 0x34, 0x00, 0x07, id };
-    bytes.insert (bytes.end(), payload.begin(), payload.end());
+    // Sized once: an insert after the header trips gcc 12's false -Warray-bounds.
+    std::vector<uint8_t> bytes (5 + payload.size());
+    const std::vector<uint8_t> head { 0x12, 0x34, 0x00, 0x07, id };
+    std::copy (head.begin(), head.end(), bytes.begin());
+    std::copy (payload.begin(), payload.end(), bytes.begin() + 5);
     return bytes;
 }
 } // namespace

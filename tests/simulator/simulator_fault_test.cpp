@@ -3,6 +3,7 @@
 
 #include "simulator_test_support.h"
 #include "testing/log_capture.h"
+#include "testing/worker_timings.h"
 
 using namespace simulator_test;
 using namespace norvane;
@@ -33,7 +34,15 @@ struct FaultCase
     // Something that becomes true once the fault has fully played out.
     std::function<bool (const Observed&)> settled;
     std::function<void (const Observed&)> check;
+    // The product's pacing, unless the case needs a resend or a give-up.
+    norvane::midi_rpc::RpcWorkerTiming timing = ferrin::testing::answeredCalls;
 };
+
+// The first send goes unanswered and the resend must be answered: a second before the resend,
+// and a second for its answer to arrive before another resend.
+constexpr norvane::midi_rpc::RpcWorkerTiming recoveredByAResend { 5, 1000, 4 };
+// Nothing is ever answered: four sends, given up quickly.
+constexpr norvane::midi_rpc::RpcWorkerTiming quickGiveUp { 1, 30, 4 };
 
 bool answered (const Observed& o) { return o.call.calls() > 0; }
 
@@ -53,20 +62,24 @@ std::vector<FaultCase> cases()
               EXPECT_FALSE (requests[0].answered);
               EXPECT_EQ (requests[1].seqNr, o.seqNr);
               EXPECT_TRUE (requests[1].answered);
-          } },
+          },
+          recoveredByAResend },
         { "no answer ever: given up", Fault::noAnswer(), FaultPlan::everyOccurrence, ping,
           [] (const Observed& o) { return o.call.destroyed(); },
           [] (const Observed& o) {
               EXPECT_EQ (o.call.calls(), 0);
               EXPECT_TRUE (o.log.contains (spdlog::level::warn, "Discarding RPC"));
               EXPECT_EQ (o.sim.requestCount (0x01), 4);
-          } },
-        { "late answer: the resend is answered, the other answer finds nobody", Fault::lateAnswer (400), 1, ping,
+          },
+          quickGiveUp },
+        // Late well past the resend and its answer.
+        { "late answer: the resend is answered, the other answer finds nobody", Fault::lateAnswer (4000), 1, ping,
           [] (const Observed& o) { return o.log.sink().anyContaining ("RPC queue empty! Unexpected RPC msg!"); },
           [] (const Observed& o) {
               EXPECT_EQ (o.call.calls(), 1);
               EXPECT_EQ (o.sim.requestCount (0x01), 2);
-          } },
+          },
+          recoveredByAResend },
         { "duplicate answer: one callback, one unexpected message", Fault::duplicateAnswer(), 1, ping,
           [] (const Observed& o) { return o.log.sink().anyContaining ("RPC queue empty! Unexpected RPC msg!"); },
           [] (const Observed& o) {
@@ -79,7 +92,8 @@ std::vector<FaultCase> cases()
               EXPECT_EQ (o.call.answeredSeqNr(), o.seqNr);
               EXPECT_TRUE (o.log.contains (spdlog::level::warn, "Unhandled RPC response (Response to SeqNr " + std::to_string (o.seqNr ^ 0x8000)
                                                                     + "). Active SeqNrs: [" + std::to_string (o.seqNr) + " ]"));
-          } },
+          },
+          recoveredByAResend },
         { "truncated: missing fields read as nothing", Fault::truncated (1), 1, ping, answered,
           [] (const Observed& o) {
               const auto info = o.call.record<MidiRpcPingResponse>();
@@ -142,13 +156,13 @@ TEST (SimulatorFaultsThroughWorker, EachFaultIsSeenByTheWorker)
         const auto writer = ask<MidiRpcFsSampleOpenFileForWriteResponse> (sim, MidiRpcFsSampleOpenFileForWriteRequest ("/w", 3)).handle;
         sim.clearRequestLog();
 
-        auto worker = sim.connectDirect ({ 1, 30, 4 });
+        auto worker = sim.connectDirect (c.timing);
         const auto request = c.request (reader, writer);
         sim.addFault (request->id, c.fault, 1, c.count);
         CallRecorder recorder;
         ASSERT_TRUE (worker->invoke (request, recorder.callback()));
         const Observed observed { recorder, sim, log, request->getSeqNr() };
-        ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return c.settled (observed); }, 10000));
+        ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return c.settled (observed); }));
         c.check (observed);
     }
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "device_api/query_keys.h"
 #include "device_link/virtual_midi_ports.h"
 #include "simulator_test_support.h"
-#include "state/query_keys.h"
 #include "testing/device_simulator/socket_front_end.h"
 #include "testing/log_capture.h"
 

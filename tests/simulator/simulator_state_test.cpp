@@ -1,8 +1,8 @@
 // What the simulated device does with its state, request by request (no front end).
 
+#include "device_api/query_keys.h"
 #include "device_api/streaming_file_hash.h"
 #include "simulator_test_support.h"
-#include "state/query_keys.h"
 
 using namespace simulator_test;
 using namespace norvane;

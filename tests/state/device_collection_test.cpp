@@ -146,12 +146,23 @@ TEST_F (DeviceCollectionTest, ReplacedDeviceIsRetiredNotReleasedWhileRunning)
 
 TEST_F (DeviceCollectionTest, RemoveChildFromAnotherThreadIsPostedNotAwaited)
 {
-    devices.appendChild (simulatorNode(), nullptr);
+    auto node = simulatorNode();
+    devices.appendChild (node, nullptr);
+    // Held here, so the graveyard's timer keeps it parked however late this test looks.
+    auto held = registry->getDevice (node[IDs::deviceIndex]).lock();
+    ASSERT_NE (held, nullptr);
     std::thread caller ([&] { registry->removeChild(); });
     caller.join();
     EXPECT_EQ (devices.getNumChildren(), 1);
+    EXPECT_FALSE (held->isStopped());
     ASSERT_TRUE (pumpUntil ([&] { return devices.getNumChildren() == 0; }));
+    EXPECT_TRUE (held->isStopped());
     EXPECT_EQ (registry->graveyardSize(), 1u);
+
+    std::weak_ptr<RpcDeviceIfc> released = held;
+    held.reset();
+    ASSERT_TRUE (pumpUntil ([&] { return released.expired(); }));
+    EXPECT_EQ (registry->graveyardSize(), 0u);
 }
 
 TEST_F (DeviceCollectionTest, DestructionStopsLiveDevicesAndReleasesTheGraveyard)

@@ -1,6 +1,7 @@
 #include "device_services_fixture.h"
 #include "state/device_node_updates.h"
 #include "state/method_names.h"
+#include "testing/log_capture.h"
 
 using namespace ferrin::testing;
 using norvane::midi_rpc::RpcDeviceIfc;
@@ -94,16 +95,18 @@ TEST_F (DevicePingersTest, TryConnectWhoseReopenThrowsIsReportedNotThrown)
 {
     auto node = simulatorNode();
     devices.appendChild (node, nullptr);
-    const int index = node[IDs::deviceIndex];
     ASSERT_TRUE (pumpUntil ([&] { return (bool) node[IDs::connected]; }));
     node.setProperty (IDs::connected, false, nullptr);
+    ASSERT_FALSE (node.hasProperty (IDs::errorMessage));
 
+    ScopedLogCapture log;
     sim.midiPort (*backend).ports().setInUse (true);
     EXPECT_NO_THROW (node.setProperty (IDs::tryConnect, true, nullptr));
     EXPECT_FALSE ((bool) node[IDs::tryConnect]);
     EXPECT_FALSE ((bool) node[IDs::connected]);
+    EXPECT_EQ (node[IDs::errorMessage].toString(), "No response");
+    EXPECT_TRUE (log.contains (spdlog::level::err, "Device start failed: Could not open MIDI input. May be in use by another application."));
     sim.midiPort (*backend).ports().setInUse (false);
-    (void) index;
 }
 
 TEST_F (DevicePingersTest, TryConnectWithoutADeviceStartsTheEndedPollerAndWritesNothing)
@@ -154,8 +157,20 @@ TEST_F (DevicePingersTest, ReAddingANodeReplacesItsPoller)
     auto node = simulatorNode();
     devices.appendChild (node, nullptr);
     const int index = node[IDs::deviceIndex];
+    ASSERT_TRUE (pumpUntil ([&] { return node.hasProperty (IDs::osVersion); }));
+
     auto again = simulatorNode();
     devices.appendChild (again, nullptr);
     EXPECT_TRUE (pingers.isPollerRunning (index));
     ASSERT_TRUE (pumpUntil ([&] { return (bool) again[IDs::connected]; }));
+
+    // Both nodes stay in the tree; only the new poller may still write. Two passes of the new one
+    // give a poller left running time to write into the old node.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        node.removeProperty (IDs::osVersion, nullptr);
+        again.removeProperty (IDs::osVersion, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return again.hasProperty (IDs::osVersion); })) << "pass " << pass;
+    }
+    EXPECT_FALSE (node.hasProperty (IDs::osVersion)) << "the replaced poller still polls";
 }

@@ -14,11 +14,13 @@
 #include "testing/device_simulator/midi_front_end.h"
 #include "testing/device_simulator/socket_front_end.h"
 #include "testing/message_pump.h"
+#include "testing/worker_timings.h"
 
 namespace ferrin::testing
 {
-// Short device timings: a silent device gives up in well under a second.
-inline norvane::midi_rpc::RpcWorkerTiming shortWorkerTiming() { return { 5, 150, 2 }; }
+// Short device timings: a call to a silent device is given up after a second, which an answered
+// call never waits; the pollers and the listing cache look again every 20 ms.
+inline norvane::midi_rpc::RpcWorkerTiming shortWorkerTiming() { return unansweredCallGivesUp; }
 inline DevicePingersTiming shortPollTiming() { return { 20, 2 }; }
 inline ListingCacheTiming shortListingTiming() { return { 20 }; }
 

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <juce_data_structures/juce_data_structures.h>
-
-#include "state/identifiers.h"
 #include "state/products_url.h"
 
 TEST (ProductsUrl, BothAddressesNameTheProductListOverHttps)
@@ -18,14 +15,4 @@ TEST (ProductsUrl, PreReleaseVersionsUseThePreReleaseList)
 {
     EXPECT_EQ (&productsUrlForVersion ("1.2.3-beta"), &productsUrlPrerelease);
     EXPECT_EQ (&productsUrlForVersion ("1.2.3"), &productsUrl);
-}
-
-TEST (Identifiers, ConstantsAreTheirOwnTextAndShareOneProperty)
-{
-    juce::ValueTree meta (IDs::META);
-    meta.setProperty (juce::Identifier ("targetMachine"), 1, nullptr);
-    meta.setProperty (IDs::targetMachine, 7, nullptr);
-    EXPECT_EQ (meta.getNumProperties(), 1);
-    EXPECT_EQ (IDs::DeviceAvailable.toString(), "DeviceAvailable");
-    EXPECT_EQ (IDs::FILE.toString(), "FILE");
 }

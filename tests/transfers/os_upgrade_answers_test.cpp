@@ -15,7 +15,7 @@ struct ScriptedUpgrade
     // The device takes each chunk and reports `received` as `reportReceived` makes it.
     explicit ScriptedUpgrade (std::function<uint32_t (const MidiRpcOsUpgradeWriteRequest&)> reportReceived)
     {
-        scripted.worker->setScript ([this, reportReceived] (const MidiRpcMessage& request) -> Reaction {
+        scripted.worker->setScript ([reportReceived] (const MidiRpcMessage& request) -> Reaction {
             switch (request.id)
             {
                 case 0x50: return { Action::answer, ScriptedWorker::asReceived (MidiRpcOsUpgradeStartResponse ({ 0, "" }, request.getSeqNr())) };

@@ -8,6 +8,7 @@
 #include "device_api/rpc_device.h"
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/message_pump.h"
+#include "testing/worker_timings.h"
 
 namespace transfer_tests
 {
@@ -17,15 +18,14 @@ using ferrin::testing::DeviceSimulator;
 using ferrin::testing::Fault;
 using ferrin::testing::SimulatorConfig;
 
-// Four sends 20 ms apart: a silent device is given up on quickly.
-inline constexpr RpcWorkerTiming quickGiveUp { 1, 20, 4 };
-
-// A device object talking to the simulator in process, its handshake done.
+// A device object talking to the simulator in process, its handshake done. The product's pacing
+// unless a test lets calls go unanswered (ferrin::testing::unansweredCallGivesUp).
 struct SimulatedDevice
 {
-    explicit SimulatedDevice (SimulatorConfig config = {}) : sim (std::move (config))
+    explicit SimulatedDevice (SimulatorConfig config = {}, RpcWorkerTiming timing = ferrin::testing::answeredCalls)
+        : sim (std::move (config))
     {
-        device = std::make_shared<RpcDevice> (sim.connectDirect (quickGiveUp));
+        device = std::make_shared<RpcDevice> (sim.connectDirect (timing));
         EXPECT_TRUE (ferrin::testing::waitUntil ([this] { return ! device->isHandshakeRunning(); }));
         sim.clearRequestLog();
     }

@@ -18,10 +18,18 @@ namespace
 constexpr int every = FaultPlan::everyOccurrence;
 const auto content = patternBytes (20000); // three chunks of the simulator's 8192
 
+// How a case sets the device up. One that silences a command lets its calls be given up, and
+// runs with the short give-up; every other case runs with the product's pacing.
+struct Arrangement
+{
+    std::function<void (DeviceSimulator&)> apply;
+    bool silences = false;
+};
+
 struct FaultCase
 {
     const char* name;
-    std::function<void (DeviceSimulator&)> arrange;
+    Arrangement arrange;
     std::function<RpcCallResult (RpcDevice&)> run;
     bool ok;
     std::optional<juce::String> error; // nullopt: any failure text
@@ -64,9 +72,9 @@ RpcCallResult readSlot (RpcDevice& device)
     return expectContent ([&] (auto& bytes) { return device.readDataFile ("/projects/1", bytes, static_cast<int> (content.size()), true, {}); });
 }
 
-std::function<void (DeviceSimulator&)> fault (uint8_t command, Fault f, int first = 1, int count = 1)
+Arrangement fault (uint8_t command, Fault f, int first = 1, int count = 1)
 {
-    return [=] (DeviceSimulator& sim) { sim.addFault (command, f, first, count); };
+    return { [=] (DeviceSimulator& sim) { sim.addFault (command, f, first, count); }, f.kind == Fault::Kind::noAnswer };
 }
 
 // A progress callback that asks to stop at its n-th call.
@@ -153,37 +161,49 @@ std::vector<FaultCase> cases()
           false, "OS Upgrade aborted", "Aborting file ferrin!", 1, osOutcome (OsUpgradeRecord::Outcome::aborted) },
     };
 }
+void runCase (const FaultCase& c)
+{
+    SCOPED_TRACE (c.name);
+    SimulatedDevice d ({}, c.arrange.silences ? ferrin::testing::unansweredCallGivesUp : ferrin::testing::answeredCalls);
+    stock (d.sim);
+    if (c.arrange.apply)
+        c.arrange.apply (d.sim);
+    ferrin::testing::ScopedLogCapture log;
+
+    const auto result = c.run (*d.device);
+
+    EXPECT_EQ (result.ok, c.ok) << result.error;
+    if (c.error.has_value())
+        EXPECT_EQ (result.error, *c.error);
+    else
+        EXPECT_FALSE (result.error.isEmpty());
+    if (c.logLine != nullptr)
+    {
+        // Lines beginning with the text: some carry values that vary from run to run.
+        int seen = 0;
+        for (const auto& line : log.sink().lines())
+            seen += line.text.rfind (c.logLine, 0) == 0 ? 1 : 0;
+        EXPECT_EQ (seen, c.logCount);
+    }
+    if (c.check)
+        c.check (d.sim);
+    d.sim.clearFaults();
+    EXPECT_EQ (d.sim.openHandles().empty(), ! c.deviceKeepsReader);
+}
 } // namespace
 
+// Split in two so that the cases whose calls are given up, each waiting out its give-up, run
+// beside the others.
 TEST (TransferFaults, EachEndsWithTheRightResultAndNoHandleOpen)
 {
     for (const auto& c : cases())
-    {
-        SCOPED_TRACE (c.name);
-        SimulatedDevice d;
-        stock (d.sim);
-        if (c.arrange)
-            c.arrange (d.sim);
-        ferrin::testing::ScopedLogCapture log;
+        if (! c.arrange.silences)
+            runCase (c);
+}
 
-        const auto result = c.run (*d.device);
-
-        EXPECT_EQ (result.ok, c.ok) << result.error;
-        if (c.error.has_value())
-            EXPECT_EQ (result.error, *c.error);
-        else
-            EXPECT_FALSE (result.error.isEmpty());
-        if (c.logLine != nullptr)
-        {
-            // Lines beginning with the text: some carry values that vary from run to run.
-            int seen = 0;
-            for (const auto& line : log.sink().lines())
-                seen += line.text.rfind (c.logLine, 0) == 0 ? 1 : 0;
-            EXPECT_EQ (seen, c.logCount);
-        }
-        if (c.check)
-            c.check (d.sim);
-        d.sim.clearFaults();
-        EXPECT_EQ (d.sim.openHandles().empty(), ! c.deviceKeepsReader);
-    }
+TEST (TransferFaults, ASilentDeviceIsGivenUpOnWithNoHandleOpen)
+{
+    for (const auto& c : cases())
+        if (c.arrange.silences)
+            runCase (c);
 }

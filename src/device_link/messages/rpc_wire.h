@@ -168,8 +168,8 @@ public:
         requires BuildArguments<Shape, A...>
     explicit RpcRequestBase (uint8_t commandId, A&&... args) : MidiRpcMessage (commandId), Shape (std::forward<A> (args)...)
     {
-        WireWriter writer (*this);
-        Shape::wire (writer);
+        WireWriter fieldWriter (*this);
+        Shape::wire (fieldWriter);
     }
 
     // Parse constructor: copies the generic message and reads the fields.
@@ -210,14 +210,14 @@ public:
 
     // Build constructor (for the device simulator and for re-checking a received block): writes
     // the record; a crc32 field is computed over the record's block where the reply has one.
-    RpcResponseBase (uint8_t commandId, const Data& data, uint16_t answeredSeqNr = 0)
-        : MidiRpcMessage (commandId), record (data)
+    RpcResponseBase (uint8_t commandId, const Data& content, uint16_t answered = 0)
+        : MidiRpcMessage (commandId), record (content)
     {
-        setAnsweredSeqNr (*this, answeredSeqNr);
+        setAnsweredSeqNr (*this, answered);
         if constexpr (requires (Data& d) { Reply::prepareForBuild (d); })
             Reply::prepareForBuild (record);
-        WireWriter writer (*this);
-        Reply::wire (writer, record);
+        WireWriter recordWriter (*this);
+        Reply::wire (recordWriter, record);
     }
 
     explicit RpcResponseBase (const MidiRpcMessage& generic) : MidiRpcMessage (generic)
@@ -239,7 +239,7 @@ public:
     using Data = typename Reply::Data;
     static constexpr uint8_t commandId = Id;
 
-    explicit RpcResponse (const Data& data, uint16_t answeredSeqNr = 0) : RpcResponseBase<Reply> (Id, data, answeredSeqNr) {}
+    explicit RpcResponse (const Data& content, uint16_t answered = 0) : RpcResponseBase<Reply> (Id, content, answered) {}
     explicit RpcResponse (const MidiRpcMessage& generic) : RpcResponseBase<Reply> (generic) {}
 };
 

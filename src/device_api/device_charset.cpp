@@ -1,4 +1,4 @@
-#include "state/device_charset.h"
+#include "device_api/device_charset.h"
 
 #include "services/log.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "state/device_charset.h"
+#include "device_api/device_charset.h"
 #include "testing/log_capture.h"
 
 namespace

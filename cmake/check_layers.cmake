@@ -1,0 +1,78 @@
+# The layers of src/ and what each may include: a folder may include its own headers and those of
+# the folders listed after it, nothing else. Run as a test (ctest -R LayerCheck) or by hand:
+#   cmake -DSOURCE_DIR=<repository> -P cmake/check_layers.cmake
+# Fails listing every include that breaks the table, every include of testing/ or tests/, every
+# include that climbs out with "../", and every folder of src/ the table does not know.
+#
+# From the bottom up: the services (the log) serve every layer; the device link carries messages;
+# the device API speaks to one device; the state keeps the tree and the registry; jobs run device
+# work in queues; the widgets (ui) and the services sit beneath the explorers and pages; the
+# application stands above all.
+cmake_minimum_required(VERSION 3.22)
+
+set(FERRIN_LAYERS
+  "services:"
+  "device_link: services"
+  "device_api: services device_link"
+  "state: services device_link device_api"
+  "jobs: services device_link device_api state"
+  "ui: services device_link device_api state jobs"
+  "explorers: services device_link device_api state jobs ui"
+  "pages: services device_link device_api state jobs ui explorers"
+  "app: services device_link device_api state jobs ui explorers pages")
+
+if(NOT SOURCE_DIR)
+  get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+endif()
+
+set(known_layers "")
+foreach(entry IN LISTS FERRIN_LAYERS)
+  string(REGEX MATCH "^([a-z_]+):(.*)$" _ "${entry}")
+  set(layer "${CMAKE_MATCH_1}")
+  string(STRIP "${CMAKE_MATCH_2}" below)
+  separate_arguments(below UNIX_COMMAND "${below}")
+  list(APPEND known_layers "${layer}")
+  set(allowed_${layer} ${layer} ${below})
+endforeach()
+
+set(violations "")
+file(GLOB folders LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*")
+foreach(folder IN LISTS folders)
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/src/${folder}")
+    continue()
+  endif()
+  if(NOT folder IN_LIST known_layers)
+    list(APPEND violations "src/${folder}/ is no layer of the table in cmake/check_layers.cmake")
+    continue()
+  endif()
+  file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
+    "${SOURCE_DIR}/src/${folder}/*.h" "${SOURCE_DIR}/src/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    foreach(line IN LISTS includes)
+      string(REGEX MATCH "include[ \t]*[\"<]([^\">]+)[\">]" _ "${line}")
+      set(included "${CMAKE_MATCH_1}")
+      if(included MATCHES "^\\.\\./" OR included MATCHES "/\\.\\./")
+        list(APPEND violations "${source}: ${included} (climbs out of its folder)")
+        continue()
+      endif()
+      if(NOT included MATCHES "/")
+        continue() # a header beside it
+      endif()
+      string(REGEX MATCH "^[^/]+" top "${included}")
+      if(top STREQUAL "testing" OR top STREQUAL "tests")
+        list(APPEND violations "${source}: ${included} (the product never uses ${top}/)")
+      elseif(top IN_LIST known_layers AND NOT top IN_LIST allowed_${folder})
+        list(JOIN allowed_${folder} " " allowed)
+        list(APPEND violations "${source}: ${included} (${folder} may include only ${allowed})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  list(LENGTH violations count)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "${count} include(s) break the layers:\n  ${text}")
+endif()
+message(STATUS "Layers hold: every include of src/ stays within its layer or below")
