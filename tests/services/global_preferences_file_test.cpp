@@ -1,0 +1,107 @@
+#include "tests/services/global_preferences_fixture.h"
+
+namespace
+{
+bool merges (const juce::String& text, juce::PropertySet& into)
+{
+    const auto utf8 = text.toRawUTF8();
+    return GlobalPreferencesFile::mergeInto (utf8, std::strlen (utf8), into);
+}
+} // namespace
+
+TEST (GlobalPreferencesFileFormat, ReadsWhatJucesPropertiesFileWrites)
+{
+    juce::TemporaryFile temp (".settings");
+    {
+        juce::PropertiesFile::Options o;
+        o.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile file (temp.getFile(), o);
+        file.setValue ("LogLevel", "warn");
+        file.setValue ("TooltipsEnabled", true);
+        file.setValue ("Layout", "<LAYOUT w=\"10\"><COLUMN id=\"1\"/></LAYOUT>");
+        file.setValue ("Odd", "a & b < c");
+        ASSERT_TRUE (file.save());
+    }
+    const auto data = GlobalPreferencesFile::readCapped (temp.getFile());
+    ASSERT_TRUE (data.has_value());
+    juce::PropertySet set (false);
+    ASSERT_TRUE (GlobalPreferencesFile::mergeInto (data->getData(), data->getSize(), set));
+    EXPECT_EQ (set.getValue ("LogLevel"), "warn");
+    EXPECT_EQ (set.getValue ("TooltipsEnabled"), "1");
+    EXPECT_EQ (set.getValue ("Layout"), "<LAYOUT w=\"10\"><COLUMN id=\"1\"/></LAYOUT>");
+    EXPECT_EQ (set.getValue ("Odd"), "a & b < c");
+}
+
+TEST (GlobalPreferencesFileFormat, JucesPropertiesFileReadsWhatIsWritten)
+{
+    juce::TemporaryFile temp (".settings");
+    juce::StringPairArray pairs (false);
+    pairs.set ("LogLevel", "warn");
+    pairs.set ("Layout", "<LAYOUT w=\"10\"/>");
+    ASSERT_TRUE (GlobalPreferencesFile::write (pairs, temp.getFile()));
+    EXPECT_TRUE (temp.getFile().loadFileAsString().contains ("<VALUE name=\"LogLevel\" val=\"warn\"/>"));
+
+    juce::PropertiesFile::Options o;
+    o.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile file (temp.getFile(), o);
+    EXPECT_EQ (file.getValue ("LogLevel"), "warn");
+    EXPECT_EQ (file.getValue ("Layout"), "<LAYOUT w=\"10\"/>");
+}
+
+TEST (GlobalPreferencesFileFormat, RefusesWhatTheParserCannotTakeSafely)
+{
+    juce::String deep = "<PROPERTIES>";
+    for (int i = 0; i < 30000; ++i)
+        deep << "<a>";
+    juce::String wide = "<PROPERTIES>";
+    for (int i = 0; i < 5000; ++i)
+        wide << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
+    wide << "</PROPERTIES>";
+
+    for (const auto& text : { deep, wide,
+                              juce::String ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"x\" val=\"&a;\"/></PROPERTIES>"),
+                              juce::String ("<PROPERTIES><!ELEMENT x><VALUE name=\"x\" val=\"1\"/></PROPERTIES>"),
+                              juce::String ("<OTHER><VALUE name=\"x\" val=\"1\"/></OTHER>"), juce::String(), juce::String ("<") })
+    {
+        juce::PropertySet set (false);
+        EXPECT_FALSE (merges (text, set)) << text.substring (0, 60);
+        EXPECT_EQ (set.getAllProperties().size(), 0);
+    }
+
+    // Comments and character data are fine.
+    juce::PropertySet set (false);
+    EXPECT_TRUE (merges ("<?xml version=\"1.0\"?><!-- note --><PROPERTIES><VALUE name=\"x\"><A><![CDATA[<b>]]></A></VALUE></PROPERTIES>", set));
+    EXPECT_TRUE (set.containsKey ("x"));
+}
+
+TEST (GlobalPreferencesFileFormat, OversizedOrOddFilesAreNotRead)
+{
+    juce::TemporaryFile temp (".settings");
+    juce::MemoryBlock big (GlobalPreferencesFile::maxFileBytes + 1, true);
+    ASSERT_TRUE (temp.getFile().replaceWithData (big.getData(), big.getSize()));
+    EXPECT_FALSE (GlobalPreferencesFile::readCapped (temp.getFile()).has_value());
+    EXPECT_FALSE (GlobalPreferencesFile::readCapped (temp.getFile().getParentDirectory()).has_value());
+    EXPECT_FALSE (GlobalPreferencesFile::readCapped (temp.getFile().getSiblingFile ("absent")).has_value());
+}
+
+TEST (GlobalPreferencesFileFormat, EveryRewriteIsAChangeEvenWithinOneClockTick)
+{
+    juce::TemporaryFile temp (".settings");
+    juce::StringPairArray pairs (false);
+    pairs.set ("k", "1");
+    GlobalPreferencesFile::WatchedFile watched (temp.getFile());
+    EXPECT_FALSE (watched.hasChanged()); // absent, as last seen
+
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_TRUE (GlobalPreferencesFile::write (pairs, temp.getFile()));
+        EXPECT_TRUE (watched.hasChanged()) << i;
+        ASSERT_TRUE (watched.read().has_value());
+        EXPECT_FALSE (watched.hasChanged());
+        // The same content and size again: a new file all the same.
+    }
+    temp.getFile().deleteFile();
+    EXPECT_TRUE (watched.hasChanged());
+    EXPECT_FALSE (watched.read().has_value());
+    EXPECT_FALSE (watched.hasChanged());
+}
