@@ -1,3 +1,6 @@
+#include <cstring>
+#include <thread>
+
 #include "tests/services/global_preferences_fixture.h"
 
 namespace
@@ -104,4 +107,29 @@ TEST (GlobalPreferencesFileFormat, EveryRewriteIsAChangeEvenWithinOneClockTick)
     EXPECT_TRUE (watched.hasChanged());
     EXPECT_FALSE (watched.read().has_value());
     EXPECT_FALSE (watched.hasChanged());
+}
+
+TEST (GlobalPreferencesFileFormat, TheMostMarkupAllowedParsesSafelyOnAThreadsStack)
+{
+    // As deep as the cap lets a file nest, parsed on a thread like the watcher.
+    juce::String deepest = "<PROPERTIES>";
+    for (int i = 1; i < GlobalPreferencesFile::maxMarkupCount; ++i)
+        deepest << "<a>";
+    bool merged = true;
+    std::thread parser ([&] {
+        juce::PropertySet set (false);
+        merged = merges (deepest, set);
+    });
+    parser.join();
+    EXPECT_FALSE (merged); // never closed
+
+    juce::String closed = "<PROPERTIES><VALUE name=\"x\">";
+    for (int i = 3; i < GlobalPreferencesFile::maxMarkupCount / 2; ++i)
+        closed << "<a>";
+    for (int i = 3; i < GlobalPreferencesFile::maxMarkupCount / 2; ++i)
+        closed << "</a>";
+    closed << "</VALUE></PROPERTIES>";
+    juce::PropertySet set (false);
+    EXPECT_TRUE (merges (closed, set));
+    EXPECT_TRUE (set.getValue ("x").startsWith ("<a><a>"));
 }
