@@ -4,8 +4,8 @@
 //   companion_preferences FOLDER set KEY VALUE [KEY VALUE ...]
 //   companion_preferences FOLDER write-twice KEY FIRST SECOND WRITTEN_MARKER GO_MARKER
 //       writes FIRST, creates WRITTEN_MARKER, waits for GO_MARKER, writes SECOND; prints the ms between
-//   companion_preferences FOLDER hold MILLISECONDS HELD_MARKER
-//       holds the lock, creates HELD_MARKER, and releases the lock after the time
+//   companion_preferences FOLDER hold HELD_MARKER RELEASE_MARKER
+//       holds the lock, creates HELD_MARKER, and releases the lock once RELEASE_MARKER exists
 //   companion_preferences FOLDER rewrite MILLISECONDS KEY
 //       rewrites KEY with a counter until the time is over; prints the number of writes
 //
@@ -61,9 +61,10 @@ struct Companion
     juce::PropertiesFile::Options options;
 };
 
+// Markers come from the test; a test that failed before making one still ends this program.
 bool waitForFile (const juce::File& marker)
 {
-    for (int waited = 0; waited < lockWaitMs; waited += 5)
+    for (int waited = 0; waited < 2 * lockWaitMs; waited += 5)
     {
         if (marker.exists())
             return true;
@@ -103,10 +104,10 @@ int run (const juce::StringArray& args)
     {
         if (! companion.lock.enter (lockWaitMs))
             return 2;
-        juce::File (args[3]).create();
-        juce::Thread::sleep (args[2].getIntValue());
+        juce::File (args[2]).create();
+        const auto released = waitForFile (juce::File (args[3]));
         companion.lock.exit();
-        return 0;
+        return released ? 0 : 3;
     }
     if (command == "rewrite" && args.size() == 4)
     {

@@ -92,11 +92,11 @@ TEST_F (GlobalPreferencesTest, AFileCreatedLaterIsLoadedAtTheNextCycle)
 TEST_F (GlobalPreferencesTest, ALockHeldFarLongerThanTheBoundFreezesNothing)
 {
     constexpr int boundMs = 300;
-    const auto held = folder.getChildFile ("held");
+    const auto held = folder.getChildFile ("held"), release = folder.getChildFile ("release");
     CompanionProcess companion;
     {
         GlobalPreferences prefs (options (20, boundMs));
-        ASSERT_TRUE (companion.start (folder, { "hold", "4000", held.getFullPathName() }));
+        ASSERT_TRUE (companion.start (folder, { "hold", held.getFullPathName(), release.getFullPathName() }));
         ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return held.exists(); }));
 
         // The watcher keeps trying for the lock meanwhile; the getters do not wait for it.
@@ -111,15 +111,17 @@ TEST_F (GlobalPreferencesTest, ALockHeldFarLongerThanTheBoundFreezesNothing)
         prefs.setLogLevel ("info");
         EXPECT_EQ (prefs.getLogLevel(), "info");
         EXPECT_FALSE (settingsFile().exists());
+        ASSERT_TRUE (release.create());
         ASSERT_EQ (companion.finish(), 0);
         EXPECT_TRUE (ferrin::testing::waitUntil ([&] { return settingsFile().exists(); }));
         EXPECT_EQ (stored ("LogLevel"), "info");
 
         // Destroyed while the companion holds the lock again: the watcher ends without a kill.
-        ASSERT_TRUE (held.deleteFile());
-        ASSERT_TRUE (companion.start (folder, { "hold", "3000", held.getFullPathName() }));
+        ASSERT_TRUE (held.deleteFile() && release.deleteFile());
+        ASSERT_TRUE (companion.start (folder, { "hold", held.getFullPathName(), release.getFullPathName() }));
         ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return held.exists(); }));
         prefs.setLogLevel ("warn");
     }
+    ASSERT_TRUE (release.create());
     EXPECT_EQ (companion.finish(), 0);
 }

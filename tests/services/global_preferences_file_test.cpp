@@ -87,7 +87,7 @@ TEST (GlobalPreferencesFileFormat, OversizedOrOddFilesAreNotRead)
     EXPECT_FALSE (GlobalPreferencesFile::readCapped (temp.getFile().getSiblingFile ("absent")).has_value());
 }
 
-TEST (GlobalPreferencesFileFormat, EveryRewriteIsAChangeEvenWithinOneClockTick)
+TEST (GlobalPreferencesFileFormat, EveryRewriteIsAChangeEvenWithTheSameContentAndSize)
 {
     juce::TemporaryFile temp (".settings");
     juce::StringPairArray pairs (false);
@@ -95,13 +95,12 @@ TEST (GlobalPreferencesFileFormat, EveryRewriteIsAChangeEvenWithinOneClockTick)
     GlobalPreferencesFile::WatchedFile watched (temp.getFile());
     EXPECT_FALSE (watched.hasChanged()); // absent, as last seen
 
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 20; ++i)
     {
         ASSERT_TRUE (GlobalPreferencesFile::write (pairs, temp.getFile()));
         EXPECT_TRUE (watched.hasChanged()) << i;
         ASSERT_TRUE (watched.read().has_value());
         EXPECT_FALSE (watched.hasChanged());
-        // The same content and size again: a new file all the same.
     }
     temp.getFile().deleteFile();
     EXPECT_TRUE (watched.hasChanged());

@@ -168,17 +168,24 @@ TEST_F (GlobalPreferencesTest, TheAllUsersFileIsTheFallbackForMissingKeys)
 
 TEST_F (GlobalPreferencesTest, AnUnreadableFileGivesTheDefaults)
 {
-    juce::String deep;
+    juce::MemoryOutputStream deep;
+    deep << "<PROPERTIES>";
     for (int i = 0; i < 30000; ++i)
         deep << "<a>";
-    const juce::String oversized = "<PROPERTIES><VALUE name=\"LogLevel\" val=\"" + juce::String::repeatedString ("x", 1 << 20) + "\"/></PROPERTIES>";
+    juce::MemoryOutputStream oversized;
+    oversized << "<PROPERTIES><VALUE name=\"LogLevel\" val=\"";
+    oversized.writeRepeatedByte ('x', GlobalPreferencesFile::maxFileBytes);
+    oversized << "\"/></PROPERTIES>";
+    juce::MemoryOutputStream notXml, entities;
+    notXml << "not xml at all";
+    entities << "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"&a;\">]>"
+             << "<PROPERTIES><VALUE name=\"LogLevel\" val=\"&a;\"/></PROPERTIES>";
 
-    for (const auto& text : { "<PROPERTIES>" + deep, oversized, juce::String ("not xml at all"),
-                              juce::String ("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"&a;\">]><PROPERTIES><VALUE name=\"LogLevel\" val=\"&a;\"/></PROPERTIES>") })
+    for (const auto* file : { &deep, &oversized, &notXml, &entities })
     {
-        ASSERT_TRUE (settingsFile().replaceWithText (text));
+        ASSERT_TRUE (settingsFile().replaceWithData (file->getData(), file->getDataSize()));
         GlobalPreferences prefs (options());
-        EXPECT_EQ (prefs.getLogLevel(), "debug") << text.substring (0, 40);
+        EXPECT_EQ (prefs.getLogLevel(), "debug") << juce::String::fromUTF8 (static_cast<const char*> (file->getData()), 40);
     }
 
     settingsFile().deleteFile();
