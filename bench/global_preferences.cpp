@@ -84,9 +84,9 @@ void plainPropertiesFile (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 
-BENCHMARK_CAPTURE (getter, alone, false)->MinTime (1.0);
-BENCHMARK_CAPTURE (getter, contended, true)->MinTime (1.0);
-BENCHMARK_CAPTURE (setter, alone, false)->MinTime (2.0);
-BENCHMARK_CAPTURE (setter, contended, true)->MinTime (2.0);
-BENCHMARK (plainPropertiesFile)->MinTime (2.0);
+BENCHMARK_CAPTURE (getter, alone, false)->MinTime (1.0)->UseRealTime();
+BENCHMARK_CAPTURE (getter, contended, true)->MinTime (1.0)->UseRealTime();
+BENCHMARK_CAPTURE (setter, alone, false)->MinTime (2.0)->UseRealTime();
+BENCHMARK_CAPTURE (setter, contended, true)->MinTime (2.0)->UseRealTime();
+BENCHMARK (plainPropertiesFile)->MinTime (2.0)->UseRealTime();
 } // namespace
