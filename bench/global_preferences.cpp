@@ -41,30 +41,35 @@ struct Contention
     ~Contention() { companion.stop(); }
 };
 
-void getter (benchmark::State& state, bool contended)
+// The preferences in a folder of their own, with or without the companion rewriting the file.
+struct Subject
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     Folder f;
-    GlobalPreferences prefs (f.options());
+    GlobalPreferences prefs { f.options() };
     std::unique_ptr<Contention> contention;
-    if (contended)
-        contention = std::make_unique<Contention> (f.folder);
+
+    explicit Subject (bool contended)
+    {
+        if (contended)
+            contention = std::make_unique<Contention> (f.folder);
+    }
+};
+
+void getter (benchmark::State& state, bool contended)
+{
+    Subject subject (contended);
     for (auto _ : state)
-        benchmark::DoNotOptimize (prefs.getTooltipsEnabled());
+        benchmark::DoNotOptimize (subject.prefs.getTooltipsEnabled());
     state.SetItemsProcessed (state.iterations());
 }
 
 void setter (benchmark::State& state, bool contended)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    Folder f;
-    GlobalPreferences prefs (f.options());
-    std::unique_ptr<Contention> contention;
-    if (contended)
-        contention = std::make_unique<Contention> (f.folder);
+    Subject subject (contended);
     int i = 0;
     for (auto _ : state)
-        prefs.setAmbrelBufferSize (++i % 1000);
+        subject.prefs.setAmbrelBufferSize (++i % 1000);
     state.SetItemsProcessed (state.iterations());
 }
 
