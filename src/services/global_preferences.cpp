@@ -123,8 +123,15 @@ bool GlobalPreferences::enterProcessLock()
 
 bool GlobalPreferences::synchroniseWithFile()
 {
-    std::unique_lock<std::recursive_timed_mutex> access (fileAccess, std::defer_lock);
-    if (! access.try_lock_for (std::chrono::milliseconds (options.lockWaitMs)) || ! enterProcessLock())
+    // Tried in a loop rather than with a timed lock, whose wait ThreadSanitizer cannot follow.
+    std::unique_lock<std::recursive_mutex> access (fileAccess, std::try_to_lock);
+    for (const auto start = juce::Time::getMillisecondCounter(); ! access.owns_lock(); access.try_lock())
+    {
+        if (static_cast<int> (juce::Time::getMillisecondCounter() - start) >= options.lockWaitMs)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    if (! enterProcessLock())
         return false;
 
     bool reloaded = false;

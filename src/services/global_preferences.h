@@ -110,7 +110,7 @@ private:
     const Options options;
     const juce::String defaultAudioCaptureFolder;
     juce::InterProcessLock processLock;
-    std::recursive_timed_mutex fileAccess; // one file operation at a time in this process
+    std::recursive_mutex fileAccess; // one file operation at a time in this process
     GlobalPreferencesFile::WatchedFile watchedFile;
 
     juce::CriticalSection stateLock; // guards everything below; never held while waiting

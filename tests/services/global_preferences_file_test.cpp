@@ -10,6 +10,22 @@ bool merges (const juce::String& text, juce::PropertySet& into)
     const auto utf8 = text.toRawUTF8();
     return GlobalPreferencesFile::mergeInto (utf8, std::strlen (utf8), into);
 }
+
+bool merges (const juce::MemoryBlock& bytes, juce::PropertySet& into)
+{
+    return GlobalPreferencesFile::mergeInto (bytes.getData(), bytes.getSize(), into);
+}
+
+// Built as bytes: a juce::String grows by a few bytes per append, which is slow at this size.
+juce::MemoryBlock repeated (const char* head, const char* part, int times, const char* tail = "")
+{
+    juce::MemoryOutputStream out;
+    out << head;
+    for (int i = 0; i < times; ++i)
+        out << part;
+    out << tail;
+    return out.getMemoryBlock();
+}
 } // namespace
 
 TEST (GlobalPreferencesFileFormat, ReadsWhatJucesPropertiesFileWrites)
@@ -53,21 +69,20 @@ TEST (GlobalPreferencesFileFormat, JucesPropertiesFileReadsWhatIsWritten)
 
 TEST (GlobalPreferencesFileFormat, RefusesWhatTheParserCannotTakeSafely)
 {
-    juce::String deep = "<PROPERTIES>";
-    for (int i = 0; i < 30000; ++i)
-        deep << "<a>";
-    juce::String wide = "<PROPERTIES>";
-    for (int i = 0; i < 5000; ++i)
-        wide << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
-    wide << "</PROPERTIES>";
+    const auto deep = repeated ("<PROPERTIES>", "<a>", 30000);
+    const auto wide = repeated ("<PROPERTIES>", "<VALUE name=\"k\" val=\"1\"/>", 5000, "</PROPERTIES>");
+    for (const auto* bytes : { &deep, &wide })
+    {
+        juce::PropertySet set (false);
+        EXPECT_FALSE (merges (*bytes, set));
+    }
 
-    for (const auto& text : { deep, wide,
-                              juce::String ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"x\" val=\"&a;\"/></PROPERTIES>"),
+    for (const auto& text : { juce::String ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"x\" val=\"&a;\"/></PROPERTIES>"),
                               juce::String ("<PROPERTIES><!ELEMENT x><VALUE name=\"x\" val=\"1\"/></PROPERTIES>"),
                               juce::String ("<OTHER><VALUE name=\"x\" val=\"1\"/></OTHER>"), juce::String(), juce::String ("<") })
     {
         juce::PropertySet set (false);
-        EXPECT_FALSE (merges (text, set)) << text.substring (0, 60);
+        EXPECT_FALSE (merges (text, set)) << text;
         EXPECT_EQ (set.getAllProperties().size(), 0);
     }
 
@@ -111,9 +126,7 @@ TEST (GlobalPreferencesFileFormat, EveryRewriteIsAChangeEvenWithTheSameContentAn
 TEST (GlobalPreferencesFileFormat, TheMostMarkupAllowedParsesSafelyOnAThreadsStack)
 {
     // As deep as the cap lets a file nest, parsed on a thread like the watcher.
-    juce::String deepest = "<PROPERTIES>";
-    for (int i = 1; i < GlobalPreferencesFile::maxMarkupCount; ++i)
-        deepest << "<a>";
+    const auto deepest = repeated ("<PROPERTIES>", "<a>", GlobalPreferencesFile::maxMarkupCount - 1);
     bool merged = true;
     std::thread parser ([&] {
         juce::PropertySet set (false);
@@ -122,13 +135,15 @@ TEST (GlobalPreferencesFileFormat, TheMostMarkupAllowedParsesSafelyOnAThreadsSta
     parser.join();
     EXPECT_FALSE (merged); // never closed
 
-    juce::String closed = "<PROPERTIES><VALUE name=\"x\">";
-    for (int i = 3; i < GlobalPreferencesFile::maxMarkupCount / 2; ++i)
+    juce::MemoryOutputStream closed;
+    closed << "<PROPERTIES><VALUE name=\"x\">";
+    const int levels = GlobalPreferencesFile::maxMarkupCount / 2 - 3;
+    for (int i = 0; i < levels; ++i)
         closed << "<a>";
-    for (int i = 3; i < GlobalPreferencesFile::maxMarkupCount / 2; ++i)
+    for (int i = 0; i < levels; ++i)
         closed << "</a>";
     closed << "</VALUE></PROPERTIES>";
     juce::PropertySet set (false);
-    EXPECT_TRUE (merges (closed, set));
+    EXPECT_TRUE (merges (closed.getMemoryBlock(), set));
     EXPECT_TRUE (set.getValue ("x").startsWith ("<a><a>"));
 }
