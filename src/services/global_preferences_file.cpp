@@ -49,11 +49,26 @@ std::optional<juce::MemoryBlock> readFromDescriptor (int fd, const struct stat& 
     data.setSize (total);
     return data;
 }
+// JUCE's single-line writer indents an element that follows text and then writes a null line end
+// (a crash); values holding such mixed content are refused.
+bool hasElementAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
 {
     int markup = 0;
+    bool inElements = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         if (p.getAndAdvance() != '<')
@@ -65,6 +80,11 @@ std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
         if (*p == '!' && p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) != 0
             && p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) != 0)
             return nullptr;
+        // A processing instruction followed by text inside an element sends the parser round in a
+        // loop for ever; the format has one only in the header.
+        if (*p == '?' && inElements)
+            return nullptr;
+        inElements = inElements || (*p != '?' && *p != '!');
     }
     return juce::XmlDocument (text).getDocumentElement();
 }
@@ -77,6 +97,9 @@ bool mergeInto (const void* data, size_t size, juce::PropertySet& properties)
     const auto doc = parseBounded (juce::String::createStringFromData (data, static_cast<int> (size)));
     if (doc == nullptr || ! doc->hasTagName (fileTag))
         return false;
+    for (auto* e : doc->getChildWithTagNameIterator (valueTag))
+        if (auto* child = e->getFirstChildElement(); child != nullptr && hasElementAfterText (*child))
+            return false;
 
     for (auto* e : doc->getChildWithTagNameIterator (valueTag))
     {
@@ -99,8 +122,10 @@ bool write (const juce::StringPairArray& properties, const juce::File& file)
         auto* e = doc.createNewChildElement (valueTag);
         e->setAttribute (nameAttribute, properties.getAllKeys()[i]);
 
-        // A value that reads as XML is stored as an element, as JUCE does, so readers get it back as is.
-        if (auto child = parseBounded (properties.getAllValues()[i]))
+        // A value that reads as XML is stored as an element, as JUCE does, so readers get it back as
+        // is; but not mixed content, which JUCE's reader cannot take.
+        auto child = parseBounded (properties.getAllValues()[i]);
+        if (child != nullptr && ! hasElementAfterText (*child))
             e->addChildElement (child.release());
         else
             e->setAttribute (valueAttribute, properties.getAllValues()[i]);

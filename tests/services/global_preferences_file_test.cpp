@@ -57,6 +57,7 @@ TEST (GlobalPreferencesFileFormat, JucesPropertiesFileReadsWhatIsWritten)
     juce::StringPairArray pairs (false);
     pairs.set ("LogLevel", "warn");
     pairs.set ("Layout", "<LAYOUT w=\"10\"/>");
+    pairs.set ("Mixed", "<A>text<B><C/></B></A>");
     ASSERT_TRUE (GlobalPreferencesFile::write (pairs, temp.getFile()));
     EXPECT_TRUE (temp.getFile().loadFileAsString().contains ("<VALUE name=\"LogLevel\" val=\"warn\"/>"));
 
@@ -65,6 +66,7 @@ TEST (GlobalPreferencesFileFormat, JucesPropertiesFileReadsWhatIsWritten)
     juce::PropertiesFile file (temp.getFile(), o);
     EXPECT_EQ (file.getValue ("LogLevel"), "warn");
     EXPECT_EQ (file.getValue ("Layout"), "<LAYOUT w=\"10\"/>");
+    EXPECT_EQ (file.getValue ("Mixed"), "<A>text<B><C/></B></A>"); // kept as text: JUCE cannot read it as XML
 }
 
 TEST (GlobalPreferencesFileFormat, RefusesWhatTheParserCannotTakeSafely)
@@ -79,7 +81,9 @@ TEST (GlobalPreferencesFileFormat, RefusesWhatTheParserCannotTakeSafely)
 
     for (const auto& text : { juce::String ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"x\" val=\"&a;\"/></PROPERTIES>"),
                               juce::String ("<PROPERTIES><!ELEMENT x><VALUE name=\"x\" val=\"1\"/></PROPERTIES>"),
-                              juce::String ("<OTHER><VALUE name=\"x\" val=\"1\"/></OTHER>"), juce::String(), juce::String ("<") })
+                              juce::String ("<OTHER><VALUE name=\"x\" val=\"1\"/></OTHER>"), juce::String(), juce::String ("<"),
+                              juce::String ("<PROPERTIES><VALUE name=\"x\"><?pi?>text</VALUE></PROPERTIES>"),
+                              juce::String ("<PROPERTIES><VALUE name=\"x\"><A>text<B><C/></B></A></VALUE></PROPERTIES>") })
     {
         juce::PropertySet set (false);
         EXPECT_FALSE (merges (text, set)) << text;
