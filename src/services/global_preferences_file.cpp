@@ -63,6 +63,17 @@ bool hasElementAfterText (const juce::XmlElement& element)
     }
     return false;
 }
+// The part after "&#": decimal digits, or 'x' and hexadecimal digits, then ';'.
+bool isWellFormedCharacterReference (juce::CharPointer_UTF8 p)
+{
+    const bool hex = (*p == 'x' || *p == 'X');
+    if (hex)
+        ++p;
+    int digits = 0;
+    for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
+        ++digits;
+    return digits > 0 && *p == ';';
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
@@ -71,7 +82,11 @@ std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
     bool inElements = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        if (p.getAndAdvance() != '<')
+        const auto c = p.getAndAdvance();
+        // JUCE's parser steps past the end of the text after a hexadecimal reference without digits.
+        if (c == '&' && *p == '#' && ! isWellFormedCharacterReference (p + 1))
+            return nullptr;
+        if (c != '<')
             continue;
         if (++markup > maxMarkupCount)
             return nullptr;
