@@ -17,12 +17,15 @@ inline constexpr size_t maxFileBytes = 1 << 20;
 // recursion (which has no limit of its own) without mirroring its grammar.
 inline constexpr int maxMarkupCount = 4096;
 
-// Parses XML only when it is small and plain enough for the parser to be safe with: bounded
-// markup and no document type declaration (whose entities expand recursively).
+// Parses XML only when it is plain enough for JUCE's parser to be safe with: bounded markup, no
+// document type declaration (whose entities expand recursively), no processing instruction after
+// the first element (a loop for ever) and only well-formed character references (a read past the
+// end). Properties files written by JUCE hold none of these.
 std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text);
 
 // Sets every key of a properties document in the set, as JUCE's reload does (it removes none).
-// False, and nothing set, when the bytes are no readable properties document.
+// False, and nothing set, when the bytes are no readable properties document, or hold a value that
+// JUCE's own reader would crash on (an element after text).
 bool mergeInto (const void* data, size_t size, juce::PropertySet& properties);
 
 // Writes every key in JUCE's format, through a temporary file renamed over the target.
