@@ -1,5 +1,7 @@
 #include "services/global_preferences_file.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,14 @@ bool isWellFormedCharacterReference (juce::CharPointer_UTF8 p)
         ++digits;
     return digits > 0 && *p == ';';
 }
+// The part after '&' names one of XML's five entities (JUCE ignores their case).
+bool isPredefinedEntity (juce::CharPointer_UTF8 p)
+{
+    for (const char* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), static_cast<int> (std::strlen (name))) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
@@ -83,8 +93,9 @@ std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        // JUCE's parser steps past the end of the text after a hexadecimal reference without digits.
-        if (c == '&' && *p == '#' && ! isWellFormedCharacterReference (p + 1))
+        // JUCE's parser steps past the end of the text after a hexadecimal reference without digits,
+        // and parses the name of an unknown entity as markup; the format uses the predefined ones.
+        if (c == '&' && ! (*p == '#' ? isWellFormedCharacterReference (p + 1) : isPredefinedEntity (p)))
             return nullptr;
         if (c != '<')
             continue;

@@ -84,7 +84,8 @@ TEST (GlobalPreferencesFileFormat, RefusesWhatTheParserCannotTakeSafely)
                               juce::String ("<OTHER><VALUE name=\"x\" val=\"1\"/></OTHER>"), juce::String(), juce::String ("<"),
                               juce::String ("<PROPERTIES><VALUE name=\"x\"><?pi?>text</VALUE></PROPERTIES>"),
                               juce::String ("<PROPERTIES><VALUE name=\"x\"><A>text<B><C/></B></A></VALUE></PROPERTIES>"),
-                              juce::String ("<PROPERTIES><VALUE name=\"x\">&#x"), juce::String ("<PROPERTIES><VALUE name=\"x\" val=\"&#xZ;\"/></PROPERTIES>") })
+                              juce::String ("<PROPERTIES><VALUE name=\"x\">&#x"), juce::String ("<PROPERTIES><VALUE name=\"x\" val=\"&#xZ;\"/></PROPERTIES>"),
+                              juce::String ("<PROPERTIES><VALUE name=\"x\">&<a>&#x41;</VALUE></PROPERTIES>") })
     {
         juce::PropertySet set (false);
         EXPECT_FALSE (merges (text, set)) << text;
@@ -96,8 +97,8 @@ TEST (GlobalPreferencesFileFormat, RefusesWhatTheParserCannotTakeSafely)
     EXPECT_TRUE (merges ("<?xml version=\"1.0\"?><!-- note --><PROPERTIES><VALUE name=\"x\"><A><![CDATA[<b>]]></A></VALUE></PROPERTIES>", set));
     EXPECT_TRUE (set.containsKey ("x"));
     // And so are well-formed character references.
-    EXPECT_TRUE (merges ("<PROPERTIES><VALUE name=\"y\" val=\"&#65;&#x42;&#X43;&amp;\"/></PROPERTIES>", set));
-    EXPECT_EQ (set.getValue ("y"), "ABC&");
+    EXPECT_TRUE (merges ("<PROPERTIES><VALUE name=\"y\" val=\"&#65;&#x42;&#X43;&amp;&LT;\"/></PROPERTIES>", set));
+    EXPECT_EQ (set.getValue ("y"), "ABC&<");
 }
 
 TEST (GlobalPreferencesFileFormat, OversizedOrOddFilesAreNotRead)
