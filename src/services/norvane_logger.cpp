@@ -8,6 +8,8 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "services/global_preferences_folder.h"
+
 namespace NorvaneLogger
 {
 namespace
@@ -37,7 +39,7 @@ int levelFromString (const juce::String& name)
 
 juce::File logFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Norvane Ambrel");
+    return sharedAmbrelFolder();
 }
 
 void initialise (const Options& options, std::string_view fileName)

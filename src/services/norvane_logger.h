@@ -31,7 +31,7 @@ inline constexpr const char* linePattern = "%d%m%C %H:%M:%S:%e P%P T%t %l %v";
 // Exact, case-sensitive spdlog short names; anything else is trace (0).
 int levelFromString (const juce::String& name);
 
-// The folder shared with the companion product: the user's application-data folder + "Norvane Ambrel".
+// The log's folder: the one shared with the companion product (sharedAmbrelFolder).
 juce::File logFolder();
 
 void initialise (const Options& options, std::string_view fileName);

@@ -1,0 +1,17 @@
+// Arbitrary bytes as the shared Global.settings: the loading path, and the saving path's test of
+// every loaded value for XML.
+#include <cstddef>
+#include <cstdint>
+
+#include "services/global_preferences_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    juce::PropertySet properties (false);
+    GlobalPreferencesFile::mergeInto (data, size, properties);
+
+    const auto& values = properties.getAllProperties().getAllValues();
+    for (const auto& value : values)
+        GlobalPreferencesFile::parseBounded (value);
+    return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The preferences file on disk: JUCE's XML properties format, read with bounds because another
+// program writes it and users edit it, and watched by identity, size and nanosecond times.
+namespace GlobalPreferencesFile
+{
+// Far above any real preferences file; the parser is never handed more.
+inline constexpr size_t maxFileBytes = 1 << 20;
+
+// Every level of nesting needs its own '<', so capping their number caps the XML parser's
+// recursion (which has no limit of its own) without mirroring its grammar.
+inline constexpr int maxMarkupCount = 4096;
+
+// Parses XML only when it is plain enough for JUCE's parser to be safe with: bounded markup, no
+// document type declaration (whose entities expand recursively), no processing instruction after
+// the first element (a loop for ever) and only well-formed character references (a read past the
+// end). Properties files written by JUCE hold none of these.
+std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text);
+
+// Sets every key of a properties document in the set, as JUCE's reload does (it removes none).
+// False, and nothing set, when the bytes are no readable properties document, or hold a value that
+// JUCE's own reader would crash on (an element after text).
+bool mergeInto (const void* data, size_t size, juce::PropertySet& properties);
+
+// Writes every key in JUCE's format, through a temporary file renamed over the target.
+bool write (const juce::StringPairArray& properties, const juce::File& file);
+
+// What tells one version of the file from the next.
+struct Stamp
+{
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
+
+    bool operator== (const Stamp&) const = default;
+};
+
+Stamp stampOf (const juce::File& file);
+
+// Reads a file of at most maxFileBytes; nothing when it is absent, not a plain file, too large
+// or unreadable.
+std::optional<juce::MemoryBlock> readCapped (const juce::File& file);
+
+// The file as last read or written by this process. It keeps that version open: a file that is
+// open keeps its inode, so a later file can never show the same identity (writers rename a new
+// file over the old one).
+class WatchedFile
+{
+public:
+    explicit WatchedFile (juce::File fileToWatch);
+    ~WatchedFile();
+
+    const juce::File& getFile() const { return file; }
+    bool hasChanged() const { return stampOf (file) != seen; }
+
+    // Reads the current version and remembers it as seen; the contents are empty when it is
+    // absent or unreadable.
+    std::optional<juce::MemoryBlock> read();
+
+    // Remembers the current version (just written by this process) as seen.
+    void markCurrentAsSeen();
+
+private:
+    void pin (int fd, const Stamp& stamp);
+
+    juce::File file;
+    Stamp seen;
+    int pinnedFd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (WatchedFile)
+};
+} // namespace GlobalPreferencesFile

@@ -1,0 +1,158 @@
+#include <cstring>
+#include <thread>
+
+#include "tests/services/global_preferences_fixture.h"
+
+namespace
+{
+bool merges (const juce::String& text, juce::PropertySet& into)
+{
+    const auto utf8 = text.toRawUTF8();
+    return GlobalPreferencesFile::mergeInto (utf8, std::strlen (utf8), into);
+}
+
+bool merges (const juce::MemoryBlock& bytes, juce::PropertySet& into)
+{
+    return GlobalPreferencesFile::mergeInto (bytes.getData(), bytes.getSize(), into);
+}
+
+// Built as bytes: a juce::String grows by a few bytes per append, which is slow at this size.
+juce::MemoryBlock repeated (const char* head, const char* part, int times, const char* tail = "")
+{
+    juce::MemoryOutputStream out;
+    out << head;
+    for (int i = 0; i < times; ++i)
+        out << part;
+    out << tail;
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (GlobalPreferencesFileFormat, ReadsWhatJucesPropertiesFileWrites)
+{
+    juce::TemporaryFile temp (".settings");
+    {
+        juce::PropertiesFile::Options o;
+        o.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile file (temp.getFile(), o);
+        file.setValue ("LogLevel", "warn");
+        file.setValue ("TooltipsEnabled", true);
+        file.setValue ("Layout", "<LAYOUT w=\"10\"><COLUMN id=\"1\"/></LAYOUT>");
+        file.setValue ("Odd", "a & b < c");
+        ASSERT_TRUE (file.save());
+    }
+    const auto data = GlobalPreferencesFile::readCapped (temp.getFile());
+    ASSERT_TRUE (data.has_value());
+    juce::PropertySet set (false);
+    ASSERT_TRUE (GlobalPreferencesFile::mergeInto (data->getData(), data->getSize(), set));
+    EXPECT_EQ (set.getValue ("LogLevel"), "warn");
+    EXPECT_EQ (set.getValue ("TooltipsEnabled"), "1");
+    EXPECT_EQ (set.getValue ("Layout"), "<LAYOUT w=\"10\"><COLUMN id=\"1\"/></LAYOUT>");
+    EXPECT_EQ (set.getValue ("Odd"), "a & b < c");
+}
+
+TEST (GlobalPreferencesFileFormat, JucesPropertiesFileReadsWhatIsWritten)
+{
+    juce::TemporaryFile temp (".settings");
+    juce::StringPairArray pairs (false);
+    pairs.set ("LogLevel", "warn");
+    pairs.set ("Layout", "<LAYOUT w=\"10\"/>");
+    pairs.set ("Mixed", "<A>text<B><C/></B></A>");
+    ASSERT_TRUE (GlobalPreferencesFile::write (pairs, temp.getFile()));
+    EXPECT_TRUE (temp.getFile().loadFileAsString().contains ("<VALUE name=\"LogLevel\" val=\"warn\"/>"));
+
+    juce::PropertiesFile::Options o;
+    o.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile file (temp.getFile(), o);
+    EXPECT_EQ (file.getValue ("LogLevel"), "warn");
+    EXPECT_EQ (file.getValue ("Layout"), "<LAYOUT w=\"10\"/>");
+    EXPECT_EQ (file.getValue ("Mixed"), "<A>text<B><C/></B></A>"); // kept as text: JUCE cannot read it as XML
+}
+
+TEST (GlobalPreferencesFileFormat, RefusesWhatTheParserCannotTakeSafely)
+{
+    const auto deep = repeated ("<PROPERTIES>", "<a>", 30000);
+    const auto wide = repeated ("<PROPERTIES>", "<VALUE name=\"k\" val=\"1\"/>", 5000, "</PROPERTIES>");
+    for (const auto* bytes : { &deep, &wide })
+    {
+        juce::PropertySet set (false);
+        EXPECT_FALSE (merges (*bytes, set));
+    }
+
+    for (const auto& text : { juce::String ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"x\" val=\"&a;\"/></PROPERTIES>"),
+                              juce::String ("<PROPERTIES><!ELEMENT x><VALUE name=\"x\" val=\"1\"/></PROPERTIES>"),
+                              juce::String ("<OTHER><VALUE name=\"x\" val=\"1\"/></OTHER>"), juce::String(), juce::String ("<"),
+                              juce::String ("<PROPERTIES><VALUE name=\"x\"><?pi?>text</VALUE></PROPERTIES>"),
+                              juce::String ("<PROPERTIES><VALUE name=\"x\"><A>text<B><C/></B></A></VALUE></PROPERTIES>"),
+                              juce::String ("<PROPERTIES><VALUE name=\"x\">&#x"), juce::String ("<PROPERTIES><VALUE name=\"x\" val=\"&#xZ;\"/></PROPERTIES>"),
+                              juce::String ("<PROPERTIES><VALUE name=\"x\">&<a>&#x41;</VALUE></PROPERTIES>") })
+    {
+        juce::PropertySet set (false);
+        EXPECT_FALSE (merges (text, set)) << text;
+        EXPECT_EQ (set.getAllProperties().size(), 0);
+    }
+
+    // Comments and character data are fine.
+    juce::PropertySet set (false);
+    EXPECT_TRUE (merges ("<?xml version=\"1.0\"?><!-- note --><PROPERTIES><VALUE name=\"x\"><A><![CDATA[<b>]]></A></VALUE></PROPERTIES>", set));
+    EXPECT_TRUE (set.containsKey ("x"));
+    // And so are well-formed character references.
+    EXPECT_TRUE (merges ("<PROPERTIES><VALUE name=\"y\" val=\"&#65;&#x42;&#X43;&amp;&LT;\"/></PROPERTIES>", set));
+    EXPECT_EQ (set.getValue ("y"), "ABC&<");
+}
+
+TEST (GlobalPreferencesFileFormat, OversizedOrOddFilesAreNotRead)
+{
+    juce::TemporaryFile temp (".settings");
+    juce::MemoryBlock big (GlobalPreferencesFile::maxFileBytes + 1, true);
+    ASSERT_TRUE (temp.getFile().replaceWithData (big.getData(), big.getSize()));
+    EXPECT_FALSE (GlobalPreferencesFile::readCapped (temp.getFile()).has_value());
+    EXPECT_FALSE (GlobalPreferencesFile::readCapped (temp.getFile().getParentDirectory()).has_value());
+    EXPECT_FALSE (GlobalPreferencesFile::readCapped (temp.getFile().getSiblingFile ("absent")).has_value());
+}
+
+TEST (GlobalPreferencesFileFormat, EveryRewriteIsAChangeEvenWithTheSameContentAndSize)
+{
+    juce::TemporaryFile temp (".settings");
+    juce::StringPairArray pairs (false);
+    pairs.set ("k", "1");
+    GlobalPreferencesFile::WatchedFile watched (temp.getFile());
+    EXPECT_FALSE (watched.hasChanged()); // absent, as last seen
+
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_TRUE (GlobalPreferencesFile::write (pairs, temp.getFile()));
+        EXPECT_TRUE (watched.hasChanged()) << i;
+        ASSERT_TRUE (watched.read().has_value());
+        EXPECT_FALSE (watched.hasChanged());
+    }
+    temp.getFile().deleteFile();
+    EXPECT_TRUE (watched.hasChanged());
+    EXPECT_FALSE (watched.read().has_value());
+    EXPECT_FALSE (watched.hasChanged());
+}
+
+TEST (GlobalPreferencesFileFormat, TheMostMarkupAllowedParsesSafelyOnAThreadsStack)
+{
+    // As deep as the cap lets a file nest, parsed on a thread like the watcher.
+    const auto deepest = repeated ("<PROPERTIES>", "<a>", GlobalPreferencesFile::maxMarkupCount - 1);
+    bool merged = true;
+    std::thread parser ([&] {
+        juce::PropertySet set (false);
+        merged = merges (deepest, set);
+    });
+    parser.join();
+    EXPECT_FALSE (merged); // never closed
+
+    juce::MemoryOutputStream closed;
+    closed << "<PROPERTIES><VALUE name=\"x\">";
+    const int levels = GlobalPreferencesFile::maxMarkupCount / 2 - 3;
+    for (int i = 0; i < levels; ++i)
+        closed << "<a>";
+    for (int i = 0; i < levels; ++i)
+        closed << "</a>";
+    closed << "</VALUE></PROPERTIES>";
+    juce::PropertySet set (false);
+    EXPECT_TRUE (merges (closed.getMemoryBlock(), set));
+    EXPECT_TRUE (set.getValue ("x").startsWith ("<a><a>"));
+}
