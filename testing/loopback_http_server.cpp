@@ -84,9 +84,6 @@ std::vector<std::string> LoopbackHttpServer::requestTargets() const
 
 int LoopbackHttpServer::connectionCount() const
 {
-    // A connection still waiting in the backlog counts too.
-    if (! stopping && const_cast<juce::StreamingSocket&> (listener).waitUntilReady (true, 0) == 1)
-        return connections + 1;
     return connections;
 }
 
@@ -101,6 +98,9 @@ void LoopbackHttpServer::stop()
         return;
     if (acceptThread.joinable())
         acceptThread.join();
+    // A connection still waiting in the backlog counts too.
+    if (listener.waitUntilReady (true, 0) == 1)
+        ++connections;
     listener.close();
 
     std::vector<std::thread> threads;

@@ -52,7 +52,7 @@ public:
 
     // The request targets (path and query) received so far, in order.
     std::vector<std::string> requestTargets() const;
-    // Connections accepted, pending ones included.
+    // Connections accepted so far; after stop, those left waiting in the backlog are counted too.
     int connectionCount() const;
 
     void stop();

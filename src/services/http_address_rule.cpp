@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace
 {
@@ -81,6 +82,16 @@ bool isAllowedHttpAddress (const std::string& url)
     return parts->scheme == "http" && isLoopbackAuthority (parts->authority);
 }
 
+bool isAllowedRedirect (const std::string& from, const std::string& to)
+{
+    const auto isHttps = [] (const std::string& url)
+    {
+        const auto parts = splitAddress (url);
+        return parts && parts->scheme == "https";
+    };
+    return isAllowedHttpAddress (to) && (isHttps (to) || ! isHttps (from));
+}
+
 std::optional<std::string> resolveRedirectTarget (const std::string& base, const std::string& location)
 {
     if (location.empty())
@@ -99,9 +110,10 @@ std::optional<std::string> resolveRedirectTarget (const std::string& base, const
         return origin + location;
 
     // Relative to the folder of the current path, without its query.
-    auto folder = parts->path.substr (0, parts->path.find_first_of ("?#"));
-    folder = folder.substr (0, folder.rfind ('/') == std::string::npos ? 0 : folder.rfind ('/') + 1);
-    if (folder.empty())
-        folder = "/";
-    return origin + folder + location;
+    const auto path = parts->path.substr (0, parts->path.find_first_of ("?#"));
+    const auto slash = path.rfind ('/');
+    auto target = origin;
+    target.append (slash == std::string::npos ? std::string_view ("/") : std::string_view (path).substr (0, slash + 1));
+    target.append (location);
+    return target;
 }

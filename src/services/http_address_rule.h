@@ -8,6 +8,10 @@
 // refused before it reaches the transport.
 bool isAllowedHttpAddress (const std::string& url);
 
+// A redirect target must pass the same rule, and an https address never hands over to plain http
+// (which would let a remote service point the client at the local machine).
+bool isAllowedRedirect (const std::string& from, const std::string& to);
+
 // The absolute address a redirect's Location header points to, seen from the address that answered;
 // nothing when the header is empty or the base has no scheme and host.
 std::optional<std::string> resolveRedirectTarget (const std::string& base, const std::string& location);

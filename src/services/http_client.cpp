@@ -88,15 +88,15 @@ std::string HttpClient::get (const std::string& url)
 
 std::string HttpClient::fetchFollowingRedirects (std::string url, Request& request)
 {
+    if (! isAllowedHttpAddress (url))
+        return {};
+
     for (int redirects = 0;; ++redirects)
     {
-        if (! isAllowedHttpAddress (url))
-            return {};
-
         auto fetched = fetchOnce (url, request);
         if (fetched.step == Step::body)
             return bodyAsUtf8 (fetched.text);
-        if (fetched.step == Step::failed || redirects >= options.maxRedirects)
+        if (fetched.step == Step::failed || redirects >= options.maxRedirects || ! isAllowedRedirect (url, fetched.text))
             return {};
         url = std::move (fetched.text);
     }

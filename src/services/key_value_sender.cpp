@@ -83,6 +83,6 @@ KeyValueSender::KeyValueMap makeUsagePingParameters()
 KeyValueSender::KeyValueMap makeUpdateCheckToggleParameters (bool switchedOn)
 {
     auto map = makeUsagePingParameters();
-    map["t"] = switchedOn ? "1" : "0";
+    map.emplace ("t", std::string (1, switchedOn ? '1' : '0'));
     return map;
 }

@@ -22,8 +22,9 @@ juce::String memberText (const juce::var& object, const char* name)
 const juce::var* firstVersionObject (const juce::var& versions)
 {
     // This platform's entry of the per-platform layout.
-    if (versions.isObject())
-        if (const auto* platform = versions.getDynamicObject()->getProperties().getVarPointer ("linux"))
+    // (An array counts as an object to the framework, but has no properties.)
+    if (auto* object = versions.getDynamicObject())
+        if (const auto* platform = object->getProperties().getVarPointer ("linux"))
             if (platform->isArray() && platform->size() > 0)
                 return &platform->getArray()->getReference (0);
 
@@ -64,12 +65,12 @@ UpdateChecker::ProductData UpdateChecker::parseProductData (const juce::String& 
 
     const auto root = juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
     const auto& products = root["products"];
-    if (! root.isObject() || ! products.isArray())
+    if (root.getDynamicObject() == nullptr || ! products.isArray())
         return result;
 
     for (const auto& product : *products.getArray())
     {
-        if (! product.isObject() || ! product.hasProperty ("product_name")
+        if (product.getDynamicObject() == nullptr || ! product.hasProperty ("product_name")
             || memberText (product, "product_name") != productName)
             continue;
 

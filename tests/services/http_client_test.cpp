@@ -45,6 +45,16 @@ TEST (HttpAddressRule, HttpsAnywherePlainHttpOnlyTo127001)
         EXPECT_EQ (isAllowedHttpAddress (url), allowed) << url;
 }
 
+TEST (HttpAddressRule, RedirectsPassTheRuleAndNeverLeaveHttps)
+{
+    EXPECT_TRUE (isAllowedRedirect ("https://a.example/", "https://b.example/"));
+    EXPECT_TRUE (isAllowedRedirect ("http://127.0.0.1:5/", "http://127.0.0.1:6/"));
+    EXPECT_TRUE (isAllowedRedirect ("http://127.0.0.1:5/", "https://b.example/"));
+    EXPECT_FALSE (isAllowedRedirect ("https://a.example/", "http://127.0.0.1:6/"));
+    EXPECT_FALSE (isAllowedRedirect ("http://127.0.0.1:5/", "http://127.0.0.2:6/"));
+    EXPECT_FALSE (isAllowedRedirect ("https://a.example/", "file:///etc/passwd"));
+}
+
 TEST (HttpAddressRule, RedirectTargetsResolveAgainstTheAnsweringAddress)
 {
     const std::string base = "http://127.0.0.1:9/a/b?q=1";
@@ -159,6 +169,7 @@ TEST_P (HttpClientLoopback, EndsWithinItsLimitWhileTheMessageThreadRuns)
     EXPECT_EQ (fetch.body, row.expectedBody);
     EXPECT_LT (fetch.elapsedMs, row.limitMs + slackMs);
     EXPECT_GT (fetch.timerTicks, 0);
+    other.stop();
     EXPECT_EQ (other.connectionCount(), 0);
 }
 
@@ -200,6 +211,7 @@ TEST (HttpClientLoopbackFailures, RefusedAddressesAreNeverContacted)
     HttpClient client (shortLimits());
     EXPECT_EQ (client.get (other.baseUrl() + "/ok"), "");
     EXPECT_EQ (client.get ("file:///etc/hostname"), "");
+    other.stop();
     EXPECT_EQ (other.connectionCount(), 0);
 }
 
@@ -225,6 +237,7 @@ TEST (HttpClientLoopbackFailures, CancelAbandonsTheRequestInFlightAndRefusesLate
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, slackMs);
 
     EXPECT_EQ (client.get (server.baseUrl() + "/ok"), "");
+    server.stop();
     EXPECT_EQ (server.connectionCount(), 1);
 }
 
