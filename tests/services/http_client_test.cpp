@@ -124,6 +124,11 @@ struct Row
     double limitMs;
 };
 
+void PrintTo (const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class HttpClientLoopback : public ::testing::TestWithParam<Row>
 {
 protected:
