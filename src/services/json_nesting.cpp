@@ -1,13 +1,83 @@
 #include "services/json_nesting.h"
 
-bool jsonNestingWithin (std::string_view text, int maxDepth)
+#include <cstdint>
+
+namespace
 {
+// A 19-digit run can overflow the parser's 64-bit accumulator; 15 leaves a wide margin.
+constexpr int maxDigitRun = 15;
+
+bool isContinuation (uint8_t b)
+{
+    return (b & 0xc0) == 0x80;
+}
+
+// Well-formed UTF-8 as Unicode defines it: no overlong forms, surrogates or values past U+10FFFF.
+bool isWellFormedUtf8 (std::string_view text)
+{
+    const auto* p = reinterpret_cast<const uint8_t*> (text.data());
+    const auto* end = p + text.size();
+    while (p < end)
+    {
+        const uint8_t b = *p;
+        size_t extra = 0;
+        uint8_t low = 0x80, high = 0xbf; // the range of the second byte
+        if (b < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        if (b >= 0xc2 && b <= 0xdf)
+            extra = 1;
+        else if (b >= 0xe0 && b <= 0xef)
+        {
+            extra = 2;
+            if (b == 0xe0)
+                low = 0xa0;
+            if (b == 0xed)
+                high = 0x9f;
+        }
+        else if (b >= 0xf0 && b <= 0xf4)
+        {
+            extra = 3;
+            if (b == 0xf0)
+                low = 0x90;
+            if (b == 0xf4)
+                high = 0x8f;
+        }
+        else
+            return false;
+
+        if (static_cast<size_t> (end - p) <= extra || p[1] < low || p[1] > high)
+            return false;
+        for (size_t i = 2; i <= extra; ++i)
+            if (! isContinuation (p[i]))
+                return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+bool isDigit (char c)
+{
+    return c >= '0' && c <= '9';
+}
+} // namespace
+
+bool isSafeForJsonParser (std::string_view text, int maxDepth)
+{
+    text = text.substr (0, text.find ('\0'));
+    if (! isWellFormedUtf8 (text))
+        return false;
+
     int depth = 0;
+    int digitRun = 0;
     char quote = 0; // the quote that opened the string being read, 0 outside strings
     bool escaped = false;
 
-    for (const char c : text)
+    for (size_t i = 0; i < text.size(); ++i)
     {
+        const char c = text[i];
         if (quote != 0)
         {
             if (escaped)
@@ -19,6 +89,10 @@ bool jsonNestingWithin (std::string_view text, int maxDepth)
             continue;
         }
 
+        digitRun = isDigit (c) ? digitRun + 1 : 0;
+        if (digitRun > maxDigitRun)
+            return false;
+
         // The framework's parser takes single-quoted strings too.
         if (c == '"' || c == '\'')
             quote = c;
@@ -29,6 +103,14 @@ bool jsonNestingWithin (std::string_view text, int maxDepth)
         }
         else if ((c == ']' || c == '}') && depth > 0)
             --depth;
+        else if (c == '-')
+        {
+            size_t next = i + 1;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' || text[next] == '\r'))
+                ++next;
+            if (next == text.size() || ! isDigit (text[next]))
+                return false;
+        }
     }
     return true;
 }

@@ -2,7 +2,10 @@
 
 #include <string_view>
 
-// True when no bracket or brace in the JSON text opens deeper than maxDepth (brackets inside
-// strings do not count). The framework's JSON parser recurses once per level without a limit, so
-// text from outside is measured with this before it is parsed.
-bool jsonNestingWithin (std::string_view text, int maxDepth);
+// Whether the framework's JSON parser may be given this text from outside. That parser recurses
+// once per nesting level without a limit, overflows a 64-bit integer on a long digit run, and after
+// a '-' takes any character as the start of a number; and it decodes malformed UTF-8 into other
+// characters (quotes among them). So the text must be well-formed UTF-8 (up to its first NUL, where
+// the parser stops), nest no deeper than maxDepth, hold no digit run longer than 15 outside strings,
+// and have a digit after every '-' outside strings. Brackets inside strings do not count.
+bool isSafeForJsonParser (std::string_view text, int maxDepth);

@@ -60,7 +60,7 @@ UpdateChecker::ProductData UpdateChecker::parseProductData (const juce::String& 
     ProductData result;
     result.productName = productName;
 
-    if (! jsonNestingWithin (text, maxAnswerNesting))
+    if (! isSafeForJsonParser (text, maxAnswerNesting))
         return result;
 
     const auto root = juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));

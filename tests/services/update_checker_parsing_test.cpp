@@ -117,6 +117,30 @@ TEST (UpdateCheckerParseProductData, ReadsThisPlatformsFirstVersionOfTheFirstMat
     }
 }
 
+TEST (UpdateCheckerParseProductData, TextThatWouldMisleadTheParserIsRefused)
+{
+    const std::string product = R"({"products":[{"product_name":"Ferrin","versions":[{"version_name":"1"}]}])";
+    const auto deep = std::string (100000, '[');
+    const std::vector<std::pair<const char*, std::string>> refused {
+        { "a lone continuation byte the parser reads as a quote", "[\"\xA2," + deep },
+        { "an overlong quote", "[\"\xC0\xA2," + deep },
+        { "a quote taken as the first digit after '-'", "[-\"1," + deep },
+        { "'-' at the end", "[-" },
+        { "a digit run past the parser's integer", product + R"(,"n":12345678901234567890})" },
+        { "a product list with a malformed byte", product + ",\"x\":\"\xff\"}" },
+    };
+    for (const auto& [name, text] : refused)
+        EXPECT_EQ (UpdateChecker::parseProductData ("Ferrin", text).versionName, "") << name;
+
+    // Well-formed texts with the same ingredients still parse.
+    const std::vector<std::pair<std::string, juce::String>> accepted {
+        { product + R"(,"n":-123456789012345,"s":"\u00e9 \xc3\xa9 -x 12345678901234567890"})", "1" },
+        { R"({"products":[{"product_name":"Ferrin","versions":[{"version_name":- 12}]}]})", "-12" },
+    };
+    for (const auto& [text, version] : accepted)
+        EXPECT_EQ (UpdateChecker::parseProductData ("Ferrin", text).versionName, version) << text;
+}
+
 TEST (UpdateCheckerParseProductData, ModestNestingAndBracketsInStringsStillParse)
 {
     // 60 levels of padding around a valid product list, and brackets inside texts that do not nest.
