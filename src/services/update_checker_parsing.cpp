@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "services/json_nesting.h"
+#include "services/json_parser_guard.h"
 
 namespace
 {

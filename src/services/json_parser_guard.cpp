@@ -1,4 +1,4 @@
-#include "services/json_nesting.h"
+#include "services/json_parser_guard.h"
 
 #include <cstdint>
 
