@@ -4,8 +4,9 @@
 
 namespace
 {
-// A 19-digit run can overflow the parser's 64-bit accumulator; 15 leaves a wide margin.
+// A 19-digit run can overflow the parser's 64-bit accumulator, a 10-digit exponent its int one.
 constexpr int maxDigitRun = 15;
+constexpr int maxExponentDigitRun = 9;
 
 bool isContinuation (uint8_t b)
 {
@@ -62,6 +63,15 @@ bool isDigit (char c)
 {
     return c >= '0' && c <= '9';
 }
+
+// Whether the digit run starting at i is a number's exponent ("e5", "E-5", "e+5").
+bool startsExponent (std::string_view text, size_t i)
+{
+    const auto isE = [] (char c) { return c == 'e' || c == 'E'; };
+    if (i >= 1 && isE (text[i - 1]))
+        return true;
+    return i >= 2 && (text[i - 1] == '+' || text[i - 1] == '-') && isE (text[i - 2]);
+}
 } // namespace
 
 bool isSafeForJsonParser (std::string_view text, int maxDepth)
@@ -72,6 +82,7 @@ bool isSafeForJsonParser (std::string_view text, int maxDepth)
 
     int depth = 0;
     int digitRun = 0;
+    int digitRunLimit = maxDigitRun;
     char quote = 0; // the quote that opened the string being read, 0 outside strings
     bool escaped = false;
 
@@ -89,8 +100,11 @@ bool isSafeForJsonParser (std::string_view text, int maxDepth)
             continue;
         }
 
-        digitRun = isDigit (c) ? digitRun + 1 : 0;
-        if (digitRun > maxDigitRun)
+        if (! isDigit (c))
+            digitRun = 0;
+        else if (digitRun++ == 0)
+            digitRunLimit = startsExponent (text, i) ? maxExponentDigitRun : maxDigitRun;
+        if (digitRun > digitRunLimit)
             return false;
 
         // The framework's parser takes single-quoted strings too.

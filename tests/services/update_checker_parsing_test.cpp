@@ -127,6 +127,7 @@ TEST (UpdateCheckerParseProductData, TextThatWouldMisleadTheParserIsRefused)
         { "a quote taken as the first digit after '-'", "[-\"1," + deep },
         { "'-' at the end", "[-" },
         { "a digit run past the parser's integer", product + R"(,"n":12345678901234567890})" },
+        { "an exponent past the parser's integer", product + R"(,"n":4E4444444444})" },
         { "a product list with a malformed byte", product + ",\"x\":\"\xff\"}" },
     };
     for (const auto& [name, text] : refused)
@@ -134,7 +135,7 @@ TEST (UpdateCheckerParseProductData, TextThatWouldMisleadTheParserIsRefused)
 
     // Well-formed texts with the same ingredients still parse.
     const std::vector<std::pair<std::string, juce::String>> accepted {
-        { product + R"(,"n":-123456789012345,"s":"\u00e9 \xc3\xa9 -x 12345678901234567890"})", "1" },
+        { product + R"(,"n":-123456789012345,"m":1.5e-123456789,"s":"\u00e9 \xc3\xa9 -x 12345678901234567890"})", "1" },
         { R"({"products":[{"product_name":"Ferrin","versions":[{"version_name":- 12}]}]})", "-12" },
     };
     for (const auto& [text, version] : accepted)
