@@ -73,8 +73,10 @@ TEST_F (UpdateCheckerTest, TellsTheListenersWhatTheAnswerHolds)
         { "", {} },
     };
 
-    for (const auto& [answer, expected] : cases)
+    for (const auto& entry : cases)
     {
+        const auto& answer = entry.first;
+        const auto& expected = entry.second;
         RecordingListener caseListener;
         auto caseService = std::make_shared<FakeService>();
         caseService->answer = answer;
