@@ -1,6 +1,7 @@
 #include "services/key_value_sender.h"
 
 #include "services/ferrin_version.h"
+#include "services/log.h"
 #include "services/machine_guid.h"
 #include "state/products_url.h"
 #include "state/stoppable_thread.h"
@@ -58,7 +59,15 @@ void KeyValueSender::run()
             map = std::move (queue.front());
             queue.pop_front();
         }
-        client->get (buildUrl (baseUrl, map));
+        try
+        {
+            client->get (buildUrl (baseUrl, map));
+        }
+        catch (const std::exception& e)
+        {
+            // The answer is ignored anyway; the thread must stay up for the maps that follow.
+            ferrin::log::warn ("Usage ping failed: {}", e.what());
+        }
     }
 }
 
