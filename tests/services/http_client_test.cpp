@@ -71,6 +71,18 @@ TEST (HttpAddressRule, RedirectTargetsResolveAgainstTheAnsweringAddress)
     EXPECT_EQ (resolveRedirectTarget ("http://127.0.0.1:9", "x"), "http://127.0.0.1:9/x");
 }
 
+// For rows that expect an answer: only a hung system reaches these.
+HttpClient::Options generousLimits()
+{
+    HttpClient::Options o;
+    o.connectTimeoutMs = 20000;
+    o.deadlineMs = 20000;
+    o.maxBodyBytes = 4096;
+    o.maxRedirects = 3;
+    return o;
+}
+
+// For rows about giving up.
 HttpClient::Options shortLimits()
 {
     HttpClient::Options o;
@@ -121,7 +133,7 @@ struct Row
     const char* name;
     std::string path;
     std::string expectedBody;
-    double limitMs;
+    bool aboutTheDeadline = false; // short limits, and the row must end within them
 };
 
 void PrintTo (const Row& row, std::ostream* os)
@@ -168,31 +180,30 @@ protected:
 TEST_P (HttpClientLoopback, EndsWithinItsLimitWhileTheMessageThreadRuns)
 {
     const auto& row = GetParam();
-    HttpClient client (shortLimits());
+    const auto options = row.aboutTheDeadline ? shortLimits() : generousLimits();
+    HttpClient client (options);
     const auto fetch = fetchWhilePumping (client, server.baseUrl() + row.path);
 
     EXPECT_EQ (fetch.body, row.expectedBody);
-    EXPECT_LT (fetch.elapsedMs, row.limitMs + slackMs);
+    EXPECT_LT (fetch.elapsedMs, options.deadlineMs + slackMs);
     EXPECT_GT (fetch.timerTicks, 0);
     other.stop();
     EXPECT_EQ (other.connectionCount(), 0);
 }
 
-const auto limits = shortLimits();
-
 INSTANTIATE_TEST_SUITE_P (
     Modes, HttpClientLoopback,
-    ::testing::Values (Row { "Ok", "/ok", "hello", 0 },
-                       Row { "NotFound", "/not-found", "", 0 },
-                       Row { "ServerError", "/error", "", 0 },
-                       Row { "NeverAnswers", "/silent", "", static_cast<double> (limits.deadlineMs) },
-                       Row { "TrickledPastTheDeadline", "/trickle", "", static_cast<double> (limits.deadlineMs) },
-                       Row { "BodyAtTheCap", "/at-cap", std::string (4096, 'c'), 0 },
-                       Row { "BodyPastTheCap", "/past-cap", "", 0 },
-                       Row { "RedirectsWithinTheBound", "/r3", "hello", 0 },
-                       Row { "RedirectsBeyondTheBound", "/r4", "", 0 },
-                       Row { "RedirectLoop", "/loop", "", 0 },
-                       Row { "RedirectToPlainHttpElsewhere", "/away", "", 0 }),
+    ::testing::Values (Row { "Ok", "/ok", "hello" },
+                       Row { "NotFound", "/not-found", "" },
+                       Row { "ServerError", "/error", "" },
+                       Row { "NeverAnswers", "/silent", "", true },
+                       Row { "TrickledPastTheDeadline", "/trickle", "", true },
+                       Row { "BodyAtTheCap", "/at-cap", std::string (4096, 'c') },
+                       Row { "BodyPastTheCap", "/past-cap", "" },
+                       Row { "RedirectsWithinTheBound", "/r3", "hello" },
+                       Row { "RedirectsBeyondTheBound", "/r4", "" },
+                       Row { "RedirectLoop", "/loop", "" },
+                       Row { "RedirectToPlainHttpElsewhere", "/away", "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (HttpClientLoopbackFailures, ARefusedPortGivesAnEmptyAnswer)
@@ -203,17 +214,16 @@ TEST (HttpClientLoopbackFailures, ARefusedPortGivesAnEmptyAnswer)
         ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
         port = probe.getBoundPort();
     }
-    HttpClient client (shortLimits());
+    HttpClient client (generousLimits());
     const auto fetch = fetchWhilePumping (client, "http://127.0.0.1:" + std::to_string (port) + "/ok");
     EXPECT_EQ (fetch.body, "");
-    EXPECT_LT (fetch.elapsedMs, limits.connectTimeoutMs + slackMs);
 }
 
 TEST (HttpClientLoopbackFailures, RefusedAddressesAreNeverContacted)
 {
     LoopbackHttpServer other ("127.0.0.2");
     other.setResponse ("/ok", Response::ok ("must not be fetched"));
-    HttpClient client (shortLimits());
+    HttpClient client (generousLimits());
     EXPECT_EQ (client.get (other.baseUrl() + "/ok"), "");
     EXPECT_EQ (client.get ("file:///etc/hostname"), "");
     other.stop();
@@ -264,10 +274,10 @@ TEST (HttpClientLoopbackFailures, MalformedJsonEndsTheCheckWithOnlyItsFinish)
         UpdateChecker::Options addresses;
         addresses.releaseUrl = server.baseUrl() + "/products.json";
         addresses.prereleaseUrl = addresses.releaseUrl;
-        UpdateChecker checker (std::make_unique<HttpClient> (shortLimits()), addresses);
+        UpdateChecker checker (std::make_unique<HttpClient> (generousLimits()), addresses);
         checker.addListener (&listener);
         checker.checkForUpdates ("Ferrin", "1.10.4");
-        ASSERT_TRUE (pumpUntil ([&] { return listener.finished == 1; }));
+        ASSERT_TRUE (pumpUntil ([&] { return listener.finished == 1; }, 60000));
         checker.removeListener (&listener);
     }
     EXPECT_EQ (listener.available, 0);

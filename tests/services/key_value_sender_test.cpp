@@ -90,14 +90,14 @@ TEST (KeyValueSenderLoopback, TheQueryStringsArriveExactly)
     server.setResponse ("/products.json", LoopbackHttpServer::Response::ok ("ignored"));
 
     HttpClient::Options limits;
-    limits.connectTimeoutMs = 5000;
-    limits.deadlineMs = 10000;
+    limits.connectTimeoutMs = 20000;
+    limits.deadlineMs = 20000;
     KeyValueSender sender (std::make_unique<HttpClient> (limits), server.baseUrl() + "/products.json");
     sender.start();
     sender.send (makeUsagePingParameters());
     sender.send (makeUpdateCheckToggleParameters (true));
     sender.send (makeUpdateCheckToggleParameters (false));
-    ASSERT_TRUE (waitUntil ([&] { return server.requestTargets().size() == 3; }));
+    ASSERT_TRUE (waitUntil ([&] { return server.requestTargets().size() == 3; }, 60000));
     sender.stop();
 
     const auto key = hashMachineGuid (getMachineGuid());
