@@ -71,26 +71,26 @@ TEST (HttpAddressRule, RedirectTargetsResolveAgainstTheAnsweringAddress)
     EXPECT_EQ (resolveRedirectTarget ("http://127.0.0.1:9", "x"), "http://127.0.0.1:9/x");
 }
 
-// For rows that expect an answer: only a hung system reaches these.
-HttpClient::Options generousLimits()
+HttpClient::Options testLimits (int connectTimeoutMs, int deadlineMs)
 {
     HttpClient::Options o;
-    o.connectTimeoutMs = 20000;
-    o.deadlineMs = 20000;
+    o.connectTimeoutMs = connectTimeoutMs;
+    o.deadlineMs = deadlineMs;
     o.maxBodyBytes = 4096;
     o.maxRedirects = 3;
     return o;
 }
 
+// For rows that expect an answer: only a hung system reaches these.
+HttpClient::Options generousLimits()
+{
+    return testLimits (20000, 20000);
+}
+
 // For rows about giving up.
 HttpClient::Options shortLimits()
 {
-    HttpClient::Options o;
-    o.connectTimeoutMs = 1000;
-    o.deadlineMs = 2000;
-    o.maxBodyBytes = 4096;
-    o.maxRedirects = 3;
-    return o;
+    return testLimits (1000, 2000);
 }
 
 // Time that a request given up by its limits may take beyond them: curl notices a cancel within one
