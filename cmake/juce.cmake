@@ -8,7 +8,7 @@ pkg_check_modules(JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
 add_library(ferrin_juce STATIC)
 target_link_libraries(ferrin_juce
   PRIVATE
-    juce::juce_core juce::juce_events juce::juce_data_structures
+    juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_cryptography
     juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
     juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
     juce::juce_audio_processors juce::juce_audio_utils

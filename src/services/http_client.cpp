@@ -1,0 +1,154 @@
+#include "services/http_client.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "services/http_address_rule.h"
+
+namespace
+{
+bool isRedirectStatus (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// As the framework's text reader does: a byte-order mark selects UTF-16, anything else is UTF-8.
+std::string bodyAsUtf8 (const std::string& bytes)
+{
+    if (bytes.empty())
+        return {};
+    return juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size())).toStdString();
+}
+} // namespace
+
+HttpClient::HttpClient() : HttpClient (Options {}) {}
+
+HttpClient::HttpClient (Options o) : options (o) {}
+
+HttpClient::~HttpClient()
+{
+    cancel();
+}
+
+void HttpClient::cancel()
+{
+    const std::lock_guard lock (mutex);
+    cancelled = true;
+    for (auto* request : requests)
+        giveUp (*request);
+}
+
+// Called under the mutex. Cancelling ends curl's transfer from this thread; the reading thread
+// notices within one of the transport's waits (under a second).
+void HttpClient::giveUp (Request& request)
+{
+    request.givenUp = true;
+    if (request.stream != nullptr)
+        request.stream->cancel();
+}
+
+bool HttpClient::attach (Request& request, juce::WebInputStream* stream)
+{
+    const std::lock_guard lock (mutex);
+    request.stream = stream;
+    return ! request.givenUp;
+}
+
+std::string HttpClient::get (const std::string& url)
+{
+    Request request;
+    request.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (options.deadlineMs);
+    {
+        const std::lock_guard lock (mutex);
+        if (cancelled)
+            return {};
+        requests.push_back (&request);
+    }
+
+    // curl is given no overall limit by the framework, and a read blocks until its buffer is full or
+    // the transfer ends, so the deadline is kept from outside.
+    std::thread deadlineGuard ([this, &request]
+    {
+        std::unique_lock lock (mutex);
+        if (! finished.wait_until (lock, request.deadline, [&request] { return request.done; }))
+            giveUp (request);
+    });
+
+    auto body = fetchFollowingRedirects (url, request);
+
+    {
+        const std::lock_guard lock (mutex);
+        request.done = true;
+        requests.erase (std::remove (requests.begin(), requests.end(), &request), requests.end());
+    }
+    finished.notify_all();
+    deadlineGuard.join();
+    return body;
+}
+
+std::string HttpClient::fetchFollowingRedirects (std::string url, Request& request)
+{
+    if (! isAllowedHttpAddress (url))
+        return {};
+
+    for (int redirects = 0;; ++redirects)
+    {
+        auto fetched = fetchOnce (url, request);
+        if (fetched.step == Step::body)
+            return bodyAsUtf8 (fetched.text);
+        if (fetched.step == Step::failed || redirects >= options.maxRedirects || ! isAllowedRedirect (url, fetched.text))
+            return {};
+        url = std::move (fetched.text);
+    }
+}
+
+HttpClient::Fetched HttpClient::fetchOnce (const std::string& url, Request& request)
+{
+    // Taken as written: the framework's parsing would re-encode the query of an address built here.
+    juce::WebInputStream stream (juce::URL::createWithoutParsing (juce::String::fromUTF8 (url.c_str())), false);
+    stream.withConnectionTimeout (options.connectTimeoutMs).withNumRedirectsToFollow (0);
+
+    struct Detach
+    {
+        HttpClient& client;
+        Request& request;
+        ~Detach() { client.attach (request, nullptr); }
+    } detach { *this, request };
+
+    if (! attach (request, &stream) || ! stream.connect (nullptr))
+        return {};
+
+    const int status = stream.getStatusCode();
+    if (isRedirectStatus (status))
+    {
+        const auto location = stream.getResponseHeaders()["Location"].trim().toStdString();
+        if (auto target = resolveRedirectTarget (url, location))
+            return { Step::redirect, std::move (*target) };
+        return {};
+    }
+    if (status != 200)
+        return {};
+
+    const auto declaredLength = stream.getTotalLength();
+    if (declaredLength > static_cast<juce::int64> (options.maxBodyBytes))
+        return {};
+
+    std::string body;
+    char chunk[16384];
+    for (;;)
+    {
+        const int got = stream.read (chunk, sizeof (chunk));
+        if (got <= 0)
+            break;
+        body.append (chunk, static_cast<size_t> (got));
+        if (body.size() > options.maxBodyBytes)
+            return {};
+    }
+
+    // The stream is only asked about errors under the mutex, since a cancel from another thread
+    // changes what that question reads.
+    const std::lock_guard lock (mutex);
+    if (request.givenUp || stream.isError())
+        return {};
+    return { Step::body, std::move (body) };
+}
