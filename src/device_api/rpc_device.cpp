@@ -48,7 +48,6 @@ bool RpcDevice::start()
 {
     if (worker == nullptr)
         return false;
-    failedPingsInARow.store (0);
     worker->start();
     handshakeThread.startThread();
     return worker->isRunning();
@@ -67,12 +66,16 @@ void RpcDevice::stop()
     storageSpaceRecord.reset();
     stereoSupport.reset();
     fileChunkSizeMax.store (legacyFileChunkSize);
-    failedPingsInARow.store (0);
 }
 
 bool RpcDevice::isStopped()
 {
     return ! handshakeThread.isThreadRunning() && (worker == nullptr || ! worker->isRunning());
+}
+
+bool RpcDevice::isDeviceLost()
+{
+    return worker != nullptr && worker->isDeviceLost();
 }
 
 void RpcDevice::onWorkerDeviceDisconnected()
@@ -122,17 +125,8 @@ bool RpcDevice::areCommandsSupported (std::initializer_list<uint8_t> commandIds)
 void RpcDevice::runHandshake()
 {
     MidiRpcPingResponse::DeviceInfo info;
-    if (pingDevice (info).ok)
-    {
-        failedPingsInARow.store (0);
-    }
-    else
-    {
+    if (! pingDevice (info).ok)
         ferrin::log::error ("Could not ping device!");
-        // A ping cut short by stop() says nothing about the device.
-        if (! handshakeThread.threadShouldExit())
-            ++failedPingsInARow;
-    }
 
     MidiRpcSoftwareVersionResponse::Data version;
     if (! softwareVersion (version).ok)

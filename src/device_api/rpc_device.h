@@ -58,7 +58,7 @@ public:
     bool isStopped() override;
     void onWorkerDeviceDisconnected() override;
     MidiRpcPingResponse::DeviceInfo getDeviceInfo() override;
-    int getFailedPingsInARow() override { return failedPingsInARow.load(); }
+    bool isDeviceLost() override;
     MidiRpcSoftwareVersionResponse::Data getSoftwareVersion() override;
     MidiRpcStorageSpaceResponse::Data getStorageSpace() override;
     MidiRpcQueryResponse::Data getStereoSupportInfo() override;
@@ -306,7 +306,6 @@ private:
     std::optional<MidiRpcStorageSpaceResponse::Data> storageSpaceRecord;
     std::optional<MidiRpcQueryResponse::Data> stereoSupport;
     std::atomic<int64_t> fileChunkSizeMax;
-    std::atomic<int> failedPingsInARow { 0 };
     std::recursive_mutex recordLock;
     const juce::String lastErrorText { "Connection failed" };
     const RpcDeviceTiming timing;

@@ -19,7 +19,7 @@ namespace ferrin::testing
 {
 // Short device timings: a silent device gives up in well under a second.
 inline norvane::midi_rpc::RpcWorkerTiming shortWorkerTiming() { return { 5, 150, 2 }; }
-inline DevicePingersTiming shortPollTiming() { return { 20, 2 }; }
+inline DevicePingersTiming shortPollTiming() { return { 20 }; }
 inline ListingCacheTiming shortListingTiming() { return { 20 }; }
 
 inline juce::ValueTree midiDeviceNode (const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output)
