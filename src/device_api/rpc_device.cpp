@@ -48,6 +48,7 @@ bool RpcDevice::start()
 {
     if (worker == nullptr)
         return false;
+    pingUnanswered = false;
     worker->start();
     handshakeThread.startThread();
     return worker->isRunning();
@@ -66,6 +67,7 @@ void RpcDevice::stop()
     storageSpaceRecord.reset();
     stereoSupport.reset();
     fileChunkSizeMax.store (legacyFileChunkSize);
+    pingUnanswered = false;
 }
 
 bool RpcDevice::isStopped()
@@ -75,7 +77,7 @@ bool RpcDevice::isStopped()
 
 bool RpcDevice::isDeviceLost()
 {
-    return worker != nullptr && worker->isDeviceLost();
+    return pingUnanswered || (worker != nullptr && worker->isDeviceLost());
 }
 
 void RpcDevice::onWorkerDeviceDisconnected()
@@ -125,8 +127,12 @@ bool RpcDevice::areCommandsSupported (std::initializer_list<uint8_t> commandIds)
 void RpcDevice::runHandshake()
 {
     MidiRpcPingResponse::DeviceInfo info;
-    if (! pingDevice (info).ok)
+    const bool pinged = pingDevice (info).ok;
+    if (! pinged)
         ferrin::log::error ("Could not ping device!");
+    // A ping cut short by stop() says nothing about the device.
+    if (pinged || ! handshakeThread.threadShouldExit())
+        pingUnanswered = ! pinged;
 
     MidiRpcSoftwareVersionResponse::Data version;
     if (! softwareVersion (version).ok)

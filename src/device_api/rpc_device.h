@@ -306,6 +306,9 @@ private:
     std::optional<MidiRpcStorageSpaceResponse::Data> storageSpaceRecord;
     std::optional<MidiRpcQueryResponse::Data> stereoSupport;
     std::atomic<int64_t> fileChunkSizeMax;
+    // The handshake's last ping went unanswered; a device that answers other calls but not this
+    // one is gone all the same.
+    std::atomic<bool> pingUnanswered { false };
     std::recursive_mutex recordLock;
     const juce::String lastErrorText { "Connection failed" };
     const RpcDeviceTiming timing;

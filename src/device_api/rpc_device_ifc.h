@@ -40,8 +40,9 @@ public:
     virtual MidiRpcStorageSpaceResponse::Data getStorageSpace() = 0;
     virtual MidiRpcQueryResponse::Data getStereoSupportInfo() = 0;
     virtual bool isCommandSupported (uint8_t commandId) = 0;
-    // The link to the device went down, or the device let a call go unanswered through all its
-    // sends and has answered nothing since; start() clears it. The cached records outlive a lost
+    // The link to the device went down, the device let a call go unanswered through all its sends
+    // and has answered nothing since, or the handshake's last ping went unanswered; start() clears
+    // it. The cached records outlive a lost
     // device, this tells the pollers that it is gone.
     virtual bool isDeviceLost() = 0;
 
