@@ -133,7 +133,8 @@ void EnginePeer::sendReplyLater (const Bytes& reply)
 
 void EnginePeer::setReading (bool r)
 {
-    reading = r;
+    // On the peer's thread, between two polls: nothing is read once this returns.
+    runOnPeerThread ([this, r] { reading = r; });
 }
 
 void EnginePeer::closeClient()
