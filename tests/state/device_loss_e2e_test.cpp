@@ -256,8 +256,9 @@ TEST_F (VirtualPortsFixture, ReplugCyclesDuringADownloadLeakNothingAndEndEveryCa
 
     const auto last = download();
     EXPECT_TRUE (last.ok) << last.error;
-    // The handshake thread comes and goes with the poller's passes.
+    // The handshake thread comes and goes with the poller's passes, and a sanitizer's runtime opens
+    // a few files of its own; a leak per cycle would show many times over.
     EXPECT_LE (entriesIn ("/proc/self/task"), threadsBefore + 1);
-    EXPECT_LE (entriesIn ("/proc/self/fd"), descriptorsBefore);
+    EXPECT_LE (entriesIn ("/proc/self/fd"), descriptorsBefore + 2);
     std::cout << "[ measured ] " << cycles << " replug cycles" << std::endl;
 }
