@@ -131,6 +131,12 @@ void EnginePeer::sendReplyLater (const Bytes& reply)
     });
 }
 
+void EnginePeer::setReading (bool r)
+{
+    // On the peer's thread, between two polls: nothing is read once this returns.
+    runOnPeerThread ([this, r] { reading = r; });
+}
+
 void EnginePeer::closeClient()
 {
     runOnPeerThread ([this] { dropClient(); });
@@ -243,7 +249,7 @@ void EnginePeer::run()
         for (auto& task : due)
             task();
 
-        pollfd fds[2] = { { listener.getRawSocketHandle(), POLLIN, 0 }, { client ? client->getRawSocketHandle() : -1, POLLIN, 0 } };
+        pollfd fds[2] = { { listener.getRawSocketHandle(), POLLIN, 0 }, { client && reading ? client->getRawSocketHandle() : -1, POLLIN, 0 } };
         if (::poll (fds, 2, 10) <= 0)
             continue;
         if (fds[0].revents & POLLIN)

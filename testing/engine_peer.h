@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -78,6 +79,8 @@ public:
     // thread.
     void sendReplyLater (const Bytes& reply);
     void closeClient();
+    // A peer that stops reading: what the client sends stays in the socket's buffers.
+    void setReading (bool reading);
 
     // A reply to the request: own seqNr, answered seqNr the request's, id the request's OR 0x80,
     // the request's payload.
@@ -127,6 +130,7 @@ private:
     std::vector<std::string> violations;
     int accepted = 0;
     bool clientPresent = false;
+    std::atomic<bool> reading { true };
 
     std::mutex tasksLock;
     std::deque<std::function<void()>> tasks;

@@ -51,6 +51,7 @@ public:
     void start() override;
     bool sendRaw (const juce::MidiMessage& message) override;
     bool isRunning() override;
+    bool isDeviceLost() override { return false; }
 
     std::vector<std::shared_ptr<Message>> requests() const;
     int requestCount() const;

@@ -48,7 +48,7 @@ bool RpcDevice::start()
 {
     if (worker == nullptr)
         return false;
-    failedPingsInARow.store (0);
+    pingUnanswered = false;
     worker->start();
     handshakeThread.startThread();
     return worker->isRunning();
@@ -67,12 +67,17 @@ void RpcDevice::stop()
     storageSpaceRecord.reset();
     stereoSupport.reset();
     fileChunkSizeMax.store (legacyFileChunkSize);
-    failedPingsInARow.store (0);
+    pingUnanswered = false;
 }
 
 bool RpcDevice::isStopped()
 {
     return ! handshakeThread.isThreadRunning() && (worker == nullptr || ! worker->isRunning());
+}
+
+bool RpcDevice::isDeviceLost()
+{
+    return pingUnanswered || (worker != nullptr && worker->isDeviceLost());
 }
 
 void RpcDevice::onWorkerDeviceDisconnected()
@@ -122,17 +127,12 @@ bool RpcDevice::areCommandsSupported (std::initializer_list<uint8_t> commandIds)
 void RpcDevice::runHandshake()
 {
     MidiRpcPingResponse::DeviceInfo info;
-    if (pingDevice (info).ok)
-    {
-        failedPingsInARow.store (0);
-    }
-    else
-    {
+    const bool pinged = pingDevice (info).ok;
+    if (! pinged)
         ferrin::log::error ("Could not ping device!");
-        // A ping cut short by stop() says nothing about the device.
-        if (! handshakeThread.threadShouldExit())
-            ++failedPingsInARow;
-    }
+    // A ping cut short by stop() says nothing about the device.
+    if (pinged || ! handshakeThread.threadShouldExit())
+        pingUnanswered = ! pinged;
 
     MidiRpcSoftwareVersionResponse::Data version;
     if (! softwareVersion (version).ok)

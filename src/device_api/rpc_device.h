@@ -58,7 +58,7 @@ public:
     bool isStopped() override;
     void onWorkerDeviceDisconnected() override;
     MidiRpcPingResponse::DeviceInfo getDeviceInfo() override;
-    int getFailedPingsInARow() override { return failedPingsInARow.load(); }
+    bool isDeviceLost() override;
     MidiRpcSoftwareVersionResponse::Data getSoftwareVersion() override;
     MidiRpcStorageSpaceResponse::Data getStorageSpace() override;
     MidiRpcQueryResponse::Data getStereoSupportInfo() override;
@@ -306,7 +306,9 @@ private:
     std::optional<MidiRpcStorageSpaceResponse::Data> storageSpaceRecord;
     std::optional<MidiRpcQueryResponse::Data> stereoSupport;
     std::atomic<int64_t> fileChunkSizeMax;
-    std::atomic<int> failedPingsInARow { 0 };
+    // The handshake's last ping went unanswered; a device that answers other calls but not this
+    // one is gone all the same.
+    std::atomic<bool> pingUnanswered { false };
     std::recursive_mutex recordLock;
     const juce::String lastErrorText { "Connection failed" };
     const RpcDeviceTiming timing;

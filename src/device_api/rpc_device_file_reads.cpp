@@ -50,8 +50,11 @@ RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& cal
         return failure;
     };
 
+    // A raw file may well be empty; a sample file always holds at least its header.
+    if (size == 0 && calls.raw)
+        return failAfterClosing ({ true, {} });
     if (size == 0)
-        return failAfterClosing ({ false, {} });
+        return failAfterClosing ({ false, "The sample file is empty" });
     if (calls.raw)
         ferrin::log::info ("File opened! Size={} bytes", size);
     else

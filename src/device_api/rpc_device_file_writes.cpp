@@ -12,6 +12,75 @@ namespace norvane::midi_rpc
 {
 namespace
 {
+// What the device holds at an upload's destination, as far as it tells.
+struct StoredState
+{
+    bool known = false; // the device answered the lookup
+    bool present = false;
+    uint32_t size = 0;
+    uint32_t hash = 0;    // files
+    std::string name;     // slots
+    uint16_t flags = 0;   // slots
+    bool inUse = false;   // slots
+    bool operator== (const StoredState&) const = default;
+};
+
+// A device may keep the bytes of an unfinished upload when its writer is closed. Whatever the
+// destination holds afterwards that it did not hold before the upload is taken away, so that no
+// one takes it for the whole upload; what was there before and is still there stays.
+void removeUnfinishedUpload (const StoredState& before,
+                             const std::function<StoredState()>& lookUp,
+                             const std::function<void()>& remove,
+                             const juce::String& pathText)
+{
+    if (! before.known)
+        return; // what is there now may be what was there before
+    const auto after = lookUp();
+    if (! after.known || ! after.present || after == before)
+        return;
+    ferrin::log::info ("Removing what an unfinished upload left at {}", pathText);
+    remove();
+}
+
+template <class Info>
+StoredState fileState (const RpcCallResult& result, const Info& info)
+{
+    StoredState state;
+    state.known = result.ok;
+    state.present = result.ok && info.ok != 0;
+    if (state.present)
+    {
+        state.size = info.size;
+        state.hash = info.hash;
+    }
+    return state;
+}
+
+// A slot as its folder's listing shows it (slot paths are the folder, "/" and the number).
+StoredState slotState (RpcDevice& device, const std::string& slotPath)
+{
+    const auto slash = slotPath.rfind ('/');
+    if (slash == std::string::npos || ! device.isDataListSupported())
+        return {};
+    const auto number = juce::String (slotPath.substr (slash + 1)).getIntValue();
+    MidiRpcDataListResponse::Data listing;
+    const auto folder = slash == 0 ? std::string ("/") : slotPath.substr (0, slash);
+    if (! device.dataList (folder, number, number + 1, listing).ok || listing.ok == 0)
+        return {};
+    StoredState state;
+    state.known = true;
+    for (const auto& entry : listing.entries)
+        if (! entry.isFolder && entry.slot == number)
+        {
+            state.present = entry.inUse;
+            state.size = static_cast<uint32_t> (entry.size);
+            state.name = entry.name;
+            state.flags = entry.flags;
+            state.inUse = entry.inUse;
+        }
+    return state;
+}
+
 template <class OpenRecord, class CloseRecord>
 struct FileWriterCalls
 {
@@ -21,6 +90,9 @@ struct FileWriterCalls
     std::function<RpcCallResult (uint32_t handle, uint32_t offset, const uint8_t* data, uint32_t length)> write;
     std::function<RpcCallResult (uint32_t handle, uint32_t size, CloseRecord&)> close;
     std::function<int64_t()> chunkLimit;
+    // The destination as the device lists it (unknown when it cannot tell), and its removal.
+    std::function<StoredState()> lookUp;
+    std::function<void()> remove;
 };
 
 template <class OpenRecord, class CloseRecord>
@@ -33,6 +105,7 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
     const auto pathText = fromDeviceCharset (path);
     ferrin::log::info ("Writing file: {}, size={}", pathText, size);
 
+    const auto before = calls.lookUp();
     OpenRecord opened;
     if (auto result = calls.open (size, opened); ! result.ok)
         return result;
@@ -40,16 +113,18 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
         return { false, "File open failed on device" };
 
     const uint32_t handle = opened.handle;
-    // An unfinished writer is closed too: the device then drops the partial file.
+    uint32_t offset = 0;
+    // An unfinished writer is closed too, to free it on the device, with the size that arrived
+    // rather than the announced one.
     const auto failAfterClosing = [&] (RpcCallResult failure) {
         CloseRecord closed;
-        calls.close (handle, size, closed);
+        calls.close (handle, offset, closed);
+        removeUnfinishedUpload (before, calls.lookUp, calls.remove, pathText);
         return failure;
     };
 
     bool abort = false;
     const auto start = std::chrono::steady_clock::now();
-    uint32_t offset = 0;
     uint32_t remaining = size;
     int failures = 0;
 
@@ -125,6 +200,15 @@ RpcCallResult RpcDevice::writeSampleFile (std::string path, const std::vector<ui
     };
     calls.close = [this] (uint32_t handle, uint32_t size, auto& closed) { return fsCloseFileWriter (handle, size, closed); };
     calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
+    calls.lookUp = [&] {
+        MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info;
+        return isFsGetFileInfoFromPathSupported() ? fileState (fsGetFileInfoFromPath (path, info), info) : StoredState {};
+    };
+    calls.remove = [&] {
+        uint8_t ok = 0;
+        if (isFsDeleteFileSupported())
+            fsDeleteFile (path, ok);
+    };
     return writeWholeFile (calls, path, bytes, progress);
 }
 
@@ -138,6 +222,15 @@ RpcCallResult RpcDevice::writeRawFile (std::string path, const std::vector<uint8
     };
     calls.close = [this] (uint32_t handle, uint32_t size, auto& closed) { return fsRawCloseFileWriter (handle, size, closed); };
     calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
+    calls.lookUp = [&] {
+        MidiRpcFsRawGetFileInfoFromPathV1Response::Data info;
+        return isFsRawGetFileInfoFromPathSupported() ? fileState (fsRawGetFileInfoFromPath (path, info), info) : StoredState {};
+    };
+    calls.remove = [&] {
+        uint8_t ok = 0;
+        if (isFsRawDeleteFileSupported())
+            fsRawDeleteFile (path, ok);
+    };
     return writeWholeFile (calls, path, bytes, progress);
 }
 
@@ -151,8 +244,11 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
     uint32_t total = 0;
     for (const auto* part : parts)
         total += static_cast<uint32_t> (part->size());
-    ferrin::log::info ("Writing file: {}, size={}", fromDeviceCharset (path), total);
+    const auto pathText = fromDeviceCharset (path);
+    ferrin::log::info ("Writing file: {}, size={}", pathText, total);
 
+    const auto lookUp = [&] { return slotState (*this, path); };
+    const auto before = lookUp();
     MidiRpcDataWriteOpenResponse::Data opened;
     if (auto result = dataWriteOpen (path, total, opened); ! result.ok)
         return result;
@@ -160,10 +256,14 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
         return { false, "File open failed on device" };
 
     const auto partCount = static_cast<uint32_t> (parts.size());
-    // The slot keeps its old content when the writer is closed short of the announced size.
     const auto failAfterClosing = [&] (RpcCallResult failure) {
         MidiRpcDataWriteCloseResponse::Data closed;
         dataWriteClose (opened.handle, partCount, closed);
+        removeUnfinishedUpload (before, lookUp, [&] {
+            MidiRpcDataClearResponse::Data cleared;
+            if (isDataClearSupported())
+                dataClear (path, cleared);
+        }, pathText);
         return failure;
     };
 

@@ -40,9 +40,11 @@ public:
     virtual MidiRpcStorageSpaceResponse::Data getStorageSpace() = 0;
     virtual MidiRpcQueryResponse::Data getStereoSupportInfo() = 0;
     virtual bool isCommandSupported (uint8_t commandId) = 0;
-    // Handshakes in a row whose ping went unanswered since the last answer or start(); the cached
-    // records outlive a device that falls silent, this tells the pollers that it did.
-    virtual int getFailedPingsInARow() = 0;
+    // The link to the device went down, the device let a call go unanswered through all its sends
+    // and has answered nothing since, or the handshake's last ping went unanswered; start() clears
+    // it. The cached records outlive a lost
+    // device, this tells the pollers that it is gone.
+    virtual bool isDeviceLost() = 0;
 
     // ---- identity ----
     virtual RpcCallResult pingDevice (MidiRpcPingResponse::DeviceInfo& info) = 0;

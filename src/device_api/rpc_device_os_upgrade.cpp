@@ -37,6 +37,8 @@ RpcCallResult RpcDevice::upgradeOs (const std::vector<uint8_t>& image, ProgressC
     uint32_t offset = 0;
     uint32_t remaining = size;
     int fruitlessAnswers = 0;
+    // Progress is a new furthest point: a device whose count wanders back and forth gets nowhere.
+    uint32_t furthest = 0;
 
     while (remaining != 0)
     {
@@ -69,7 +71,8 @@ RpcCallResult RpcDevice::upgradeOs (const std::vector<uint8_t>& image, ProgressC
                 ferrin::log::error ("Device reported {} bytes received of a {} byte OS image", reply.received, size);
                 return abandon ({ false, "Device reported more bytes received than the image holds" });
             }
-            fruitlessAnswers = reply.received == offset ? fruitlessAnswers + 1 : 0;
+            fruitlessAnswers = reply.received > furthest ? 0 : fruitlessAnswers + 1;
+            furthest = std::max (furthest, reply.received);
             offset = reply.received;
             remaining = size - offset;
         }

@@ -19,5 +19,8 @@ public:
     virtual void start() = 0;
     virtual bool sendRaw (const juce::MidiMessage& message) = 0;
     virtual bool isRunning() = 0;
+    // The link went down (the thread ended with its transport), or the device let a call go
+    // unanswered through all its sends and has answered nothing since. start() clears it.
+    virtual bool isDeviceLost() = 0;
 };
 } // namespace norvane::midi_rpc

@@ -34,9 +34,19 @@ void IpcConnectionAsyncData::disconnect()
     // The thread goes first: its reads wait in short slices and see the exit request, so the
     // socket is never closed under a read in progress.
     if (getThreadId() != getCurrentThreadId())
-        stopThread (stopTimeoutMs);
+        waitWithoutKill();
     if (socket != nullptr)
         socket->close();
+}
+
+void IpcConnectionAsyncData::waitWithoutKill()
+{
+    // juce::Thread::stopThread kills a thread that outlives its time-out, possibly inside a client
+    // that holds the transport's and the worker's locks. A delivery in progress is waited for.
+    if (waitForThreadToExit (stopTimeoutMs))
+        return;
+    ferrin::log::info ("{} still busy after {} ms, waiting for it to end", getThreadName(), stopTimeoutMs);
+    waitForThreadToExit (-1);
 }
 
 bool IpcConnectionAsyncData::isConnected()

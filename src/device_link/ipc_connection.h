@@ -55,6 +55,7 @@ public:
 
 private:
     void deliver();
+    void waitWithoutKill();
 
     std::shared_ptr<IpcSocketIfc> socket;
     juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;

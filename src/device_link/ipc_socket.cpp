@@ -38,7 +38,7 @@ uint32_t getLittleEndian (const uint8_t* p)
 }
 } // namespace
 
-IpcSocket::IpcSocket() : socket (std::make_unique<juce::StreamingSocket>()) {}
+IpcSocket::IpcSocket (int deadlineMs) : socket (std::make_unique<juce::StreamingSocket>()), writeDeadlineMs (deadlineMs) {}
 
 IpcSocket::~IpcSocket()
 {
@@ -84,13 +84,18 @@ void IpcSocket::markBroken()
     connected = false;
 }
 
-IpcSocket::Transfer IpcSocket::sendAll (const uint8_t* data, size_t length)
+IpcSocket::Transfer IpcSocket::sendAll (const uint8_t* data, size_t length, juce::uint32 deadline)
 {
     const int fd = socket->getRawSocketHandle();
     while (length > 0)
     {
         if (! connected || juce::Thread::currentThreadShouldExit())
             return Transfer::failed;
+        if (static_cast<int32_t> (juce::Time::getMillisecondCounter() - deadline) >= 0)
+        {
+            ferrin::log::error ("IPC peer took nothing for {} ms; closing the connection", writeDeadlineMs);
+            return Transfer::failed;
+        }
         // MSG_NOSIGNAL: a peer that has gone must not raise SIGPIPE and end the process.
         const auto sent = ::send (fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0)
@@ -170,15 +175,16 @@ bool IpcSocket::write (const void* data, int length)
     putLittleEndian (header + 4, static_cast<uint32_t> (length));
 
     const std::lock_guard<std::mutex> hold (writeLock);
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (writeDeadlineMs);
     // A packet cut short leaves the peer reading our next packet as the rest of this one, so any
     // failure once sending began makes the stream unusable.
-    if (! connected || sendAll (header, headerSize) != Transfer::done)
+    if (! connected || sendAll (header, headerSize, deadline) != Transfer::done)
     {
         markBroken();
         ferrin::log::error ("Error writing IPC header to socket");
         return false;
     }
-    if (sendAll (static_cast<const uint8_t*> (data), static_cast<size_t> (length)) != Transfer::done)
+    if (sendAll (static_cast<const uint8_t*> (data), static_cast<size_t> (length), deadline) != Transfer::done)
     {
         markBroken();
         ferrin::log::error ("Error writing IPC payload to socket");
@@ -209,7 +215,9 @@ int IpcSocket::read (std::vector<uint8_t>& block)
 
     int32_t length = 0;
     const int headerResult = decodeHeader (header, length);
-    if (headerResult == connectionFailed)
+    // Past a wrong magic the stream is out of step for good: whatever follows would be read as
+    // headers from the middle of packets.
+    if (headerResult == connectionFailed || headerResult == invalidMagic)
         close();
     if (headerResult != packetRead)
         return headerResult;

@@ -30,6 +30,9 @@ public:
     static constexpr uint32_t magic = 0x3671A379u;
     static constexpr int headerSize = 8;
     static constexpr int connectTimeoutMs = 3000;
+    // A packet that cannot go out within this time means a peer that stopped reading: the
+    // connection is closed rather than holding the writer (the request worker's thread) for ever.
+    static constexpr int defaultWriteDeadlineMs = 5000;
 
     enum ReadResult
     {
@@ -39,7 +42,7 @@ public:
         connectionFailed = 3
     };
 
-    IpcSocket();
+    explicit IpcSocket (int writeDeadlineMs = defaultWriteDeadlineMs);
     ~IpcSocket() override;
 
     // Checks the 8 header bytes of a packet: packetRead with the payload length, invalidMagic,
@@ -54,8 +57,8 @@ public:
     bool write (const void* data, int length) override;
     bool write (const std::vector<uint8_t>& block) override;
     // Reads on one thread only. Waits in short slices so that an exit request of the calling
-    // juce::Thread or a close() from elsewhere ends it; a failed read or a packet longer than the
-    // limit closes the socket so that everyone sees the connection is gone.
+    // juce::Thread or a close() from elsewhere ends it; a failed read, a wrong magic or a packet
+    // longer than the limit closes the socket so that everyone sees the connection is gone.
     int read (std::vector<uint8_t>& block) override;
 
 private:
@@ -66,7 +69,7 @@ private:
         interruptedIdle
     };
 
-    Transfer sendAll (const uint8_t* data, size_t length);
+    Transfer sendAll (const uint8_t* data, size_t length, juce::uint32 deadline);
     Transfer receiveAll (uint8_t* data, size_t length, bool idleUntilFirstByte);
     void markBroken();
 
@@ -74,4 +77,5 @@ private:
     std::atomic<bool> local { false };
     std::atomic<bool> connected { false };
     std::mutex writeLock;
+    const int writeDeadlineMs;
 };

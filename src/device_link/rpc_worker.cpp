@@ -28,14 +28,22 @@ bool RpcWorker::invoke (std::shared_ptr<MidiRpcMessage> request, std::function<v
     call->message = std::move (request);
     call->callback = std::move (callback);
 
-    // Checked under the lock that stop() signals under, so a call is either refused or flushed.
-    const std::lock_guard<std::recursive_mutex> guard (lock);
-    if (thread.threadShouldExit())
-        return false;
-    queue.push_back (std::move (call));
-    // Sent at once rather than at the next pump step: a transfer is a chain of calls, each
-    // waiting for the one before it.
-    thread.notify();
+    {
+        // Checked under the lock that stop() signals under, so a call is either refused or flushed.
+        const std::lock_guard<std::recursive_mutex> guard (lock);
+        if (thread.threadShouldExit())
+            return false;
+        if (! linkLost)
+        {
+            queue.push_back (std::move (call));
+            // Sent at once rather than at the next pump step: a transfer is a chain of calls, each
+            // waiting for the one before it.
+            thread.notify();
+            return true;
+        }
+    }
+    // Ends as a call that got no answer: its callback goes uncalled (outside the lock).
+    call.reset();
     return true;
 }
 
@@ -69,6 +77,11 @@ void RpcWorker::start()
     if (transport != nullptr)
         transport->open();
     ending = false;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (lock);
+        linkLost = false;
+    }
+    deviceSilent = false;
     thread.startThread();
 }
 
@@ -80,6 +93,12 @@ bool RpcWorker::sendRaw (const juce::MidiMessage& message)
 bool RpcWorker::isRunning()
 {
     return thread.isThreadRunning();
+}
+
+bool RpcWorker::isDeviceLost()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    return linkLost || deviceSilent;
 }
 
 bool RpcWorker::transportConnected()
@@ -119,6 +138,8 @@ void RpcWorker::pumpLoop()
     {
         const std::lock_guard<std::recursive_mutex> guard (lock);
         dropped.swap (queue);
+        // Not when stop() ended the thread: it answers and refuses calls itself.
+        linkLost = ! thread.threadShouldExit();
     }
     dropped.clear();
     if (transport != nullptr)
@@ -151,17 +172,26 @@ void RpcWorker::pumpStep()
     }
     else
     {
-        bool discarded = false;
-        {
-            const std::lock_guard<std::recursive_mutex> guard (lock);
-            const auto before = queue.size();
-            queue.remove (call);
-            discarded = queue.size() != before;
-        }
-        // A response may have taken the call while this step looked at it.
-        if (discarded)
-            ferrin::log::warn ("Discarding RPC");
+        giveUp (call);
     }
+}
+
+void RpcWorker::giveUp (const std::shared_ptr<RpcInvocation>& call)
+{
+    std::list<std::shared_ptr<RpcInvocation>> givenUp;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (lock);
+        // A response may have taken the call while this step looked at it.
+        if (std::find (queue.begin(), queue.end(), call) == queue.end())
+            return;
+        // The device has answered nothing for a whole give-up time: the calls queued behind would
+        // each wait out another before anyone noticed that it is gone.
+        givenUp.swap (queue);
+        deviceSilent = true;
+    }
+    ferrin::log::warn ("Discarding RPC");
+    if (givenUp.size() > 1)
+        ferrin::log::warn ("Discarding {} queued RPCs of a device that does not answer", givenUp.size() - 1);
 }
 
 void RpcWorker::onMessage (MidiRpcMessage& response)
@@ -188,6 +218,7 @@ void RpcWorker::onMessage (MidiRpcMessage& response)
     // and still queued.
     const auto call = *match;
     queue.erase (match);
+    deviceSilent = false;
     if (call->callback)
         call->callback (response);
     thread.notify();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -35,18 +36,25 @@ public:
     void start() override;
     bool sendRaw (const juce::MidiMessage& message) override;
     bool isRunning() override;
+    bool isDeviceLost() override;
 
     void onMessage (MidiRpcMessage& response) override;
 
 private:
     void pumpLoop();
     void pumpStep();
+    void giveUp (const std::shared_ptr<RpcInvocation>& call);
     bool transportConnected();
     bool leaveLoopIfStillDisconnected();
 
     std::unique_ptr<RpcCommunicatorIfc> transport;
     std::list<std::shared_ptr<RpcInvocation>> queue;
     std::recursive_mutex lock;
+    // Under lock. Set when the thread ended because the transport lost its link: calls then end at
+    // once, as unanswered ones do, until start(); nothing waits for a thread that is not there.
+    bool linkLost = false;
+    // Set when a call was given up, cleared by any answer.
+    std::atomic<bool> deviceSilent { false };
     const RpcWorkerTiming timing;
 
     // Serialises start() with the thread's decision to end, so that start() never reopens the

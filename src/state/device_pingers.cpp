@@ -70,12 +70,6 @@ void DevicePingers::InfoThread::run()
     ferrin::log::debug ("DevicePinger::InfoThread exiting");
 }
 
-bool DevicePingers::InfoThread::deviceFellSilent()
-{
-    auto locked = device.lock();
-    return locked != nullptr && locked->getFailedPingsInARow() >= timing.failedPingsBeforeNoResponse;
-}
-
 void DevicePingers::InfoThread::pollOnce()
 {
     if (device.expired())
@@ -89,22 +83,19 @@ void DevicePingers::InfoThread::pollOnce()
     {
         const auto info = locked->getDeviceInfo();
         const bool handshakeRunning = locked->isHandshakeRunning();
+        // A lost link or a silent device: waiting for the handshake would show it only after
+        // each of its steps had given up.
+        const bool lost = locked->isDeviceLost();
         locked.reset();
 
+        if (lost || (info.name.empty() && ! handshakeRunning))
+        {
+            signalThreadShouldExit();
+            postNoResponse();
+            return;
+        }
         if (info.name.empty())
-        {
-            if (handshakeRunning)
-                return;
-            signalThreadShouldExit();
-            postNoResponse();
             return;
-        }
-        if (deviceFellSilent())
-        {
-            signalThreadShouldExit();
-            postNoResponse();
-            return;
-        }
     }
 
     getPingResponse();

@@ -15,8 +15,6 @@
 struct DevicePingersTiming
 {
     int pollIntervalMs = 1000;
-    // Handshakes in a row without a ping answer before a device that answered once counts as gone.
-    int failedPingsBeforeNoResponse = 2;
 };
 
 // Keeps one information poller per DEVICE node, which copies what the device object learnt into
@@ -39,7 +37,6 @@ public:
         bool getStorageStats();
         bool getGUID();
         void pollOnce();
-        bool deviceFellSilent();
         void postNoResponse();
         template <class Apply>
         void post (Apply apply);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device_link/midi_port.h"
+#include "services/log.h"
 #include "state/stoppable_thread.h"
 
 DevicePoller::DevicePoller (int interval) : juce::Thread ("Device Poller"), intervalMs (interval)
@@ -21,15 +22,17 @@ DevicePoller::~DevicePoller()
 
 void DevicePoller::addListener (Listener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard (listenersMutex);
+    const std::lock_guard<std::mutex> guard (listenersMutex);
     if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
         listeners.push_back (listener);
 }
 
 void DevicePoller::removeListener (Listener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard (listenersMutex);
+    std::unique_lock<std::mutex> guard (listenersMutex);
     listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    if (getCurrentThreadId() != getThreadId())
+        callEnded.wait (guard, [&] { return listenerBeingCalled != listener; });
 }
 
 bool DevicePoller::replaceIfChanged (const juce::Array<juce::MidiDeviceInfo>& current, std::vector<juce::MidiDeviceInfo>& kept, std::mutex& mutex)
@@ -47,14 +50,27 @@ bool DevicePoller::replaceIfChanged (const juce::Array<juce::MidiDeviceInfo>& cu
 
 void DevicePoller::notifyListeners()
 {
-    const std::lock_guard<std::recursive_mutex> guard (listenersMutex);
-    // Index-based: a listener removing itself (or another) during its call shortens the list.
-    for (size_t i = 0; i < listeners.size(); ++i)
+    std::unique_lock<std::mutex> guard (listenersMutex);
+    const auto toCall = listeners;
+    for (auto* listener : toCall)
     {
-        auto* listener = listeners[i];
-        listener->midiDevicesChanged (*this);
-        if (i < listeners.size() && listeners[i] != listener)
-            --i; // the current entry was removed: the next one moved into its place
+        // Removed by an earlier listener's call, or from another thread meanwhile.
+        if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+            continue;
+        listenerBeingCalled = listener;
+        guard.unlock();
+        try
+        {
+            listener->midiDevicesChanged (*this);
+        }
+        catch (const std::exception& e)
+        {
+            // Leaving run() would end the polling, and removeListener would wait for this call.
+            ferrin::log::error ("MIDI port listener failed: {}", e.what());
+        }
+        guard.lock();
+        listenerBeingCalled = nullptr;
+        callEnded.notify_all();
     }
 }
 

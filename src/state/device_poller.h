@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -25,7 +26,8 @@ public:
     ~DevicePoller() override;
 
     void addListener (Listener* listener);
-    // Once this returns, the listener is not being called and will not be called again.
+    // Once this returns, the listener is not being called and will not be called again (called
+    // from inside its own notification, it only ends the calls to come).
     void removeListener (Listener* listener);
 
     void run() override;
@@ -40,8 +42,10 @@ private:
     void notifyListeners();
 
     const int intervalMs;
-    // Held for a whole notification, so removal waits for a call in progress; recursive so that a
-    // listener may remove itself from inside its callback.
-    std::recursive_mutex listenersMutex;
+    // Not held while a listener runs: a listener may wait for a thread that is adding or removing
+    // another one. Removal waits only for a call of the listener it removes.
+    std::mutex listenersMutex;
+    std::condition_variable callEnded;
     std::vector<Listener*> listeners;
+    Listener* listenerBeingCalled = nullptr;
 };

@@ -149,7 +149,7 @@ std::optional<std::vector<uint8_t>> SimulatorCore::handleDataStore (const MidiRp
                 return refusalBytes<MidiRpcDataWriteCloseResponse> (state, "Invalid handle", seq);
             auto closed = std::move (*writer);
             state.writers.erase (r.handle);
-            if (bytesIn (closed.chunks) != closed.info.size)
+            if (bytesIn (closed.chunks) != closed.info.size && ! state.config.keepPartialUploads)
                 return refusalBytes<MidiRpcDataWriteCloseResponse> (state, "Size mismatch", seq);
             auto* slot = store.slot (closed.info.path);
             if (auto refused = SimulatedDataStore::checkWritable (slot))

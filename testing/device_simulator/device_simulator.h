@@ -28,14 +28,14 @@
 //   file with an open handle, and renaming onto an existing path are refused (ok 0). Opening a
 //   missing file for reading answers status 3 (not found). A reader serves what the file held at
 //   open; reads longer than config.fileChunkSizeMax are refused. A writer's file appears at close,
-//   and only when exactly the announced size arrived (else ok 0 and nothing stored); uploads larger
-//   than the free space are refused at open.
+//   and only when exactly the announced size arrived (else ok 0 and nothing stored, unless
+//   config.keepPartialUploads); uploads larger than the free space are refused at open.
 // - Data store: slot paths are "<folder>/<number>"; listings give sub-folders (kind 1, numbered by
 //   position) before slots (kind 2); a range (n, n + 1) yields slot n alone. Reading needs the
 //   readable flag and content; writing, clearing, renaming and being a move's or copy's target need
 //   the writable flag ("Slot is write protected"). A data-store read uses the chunk size of its open
 //   request. A resent write chunk replaces the chunk of its index; the slot takes the content at
-//   close when the announced size arrived.
+//   close when the announced size arrived (or whatever arrived, with config.keepPartialUploads).
 // - OS upgrade: accepts "sysex" images up to config.osImageSizeMax; each chunk must start at the
 //   received count (a resent chunk that overlaps must agree); with the start's option set the device
 //   completes by itself once every byte arrived.

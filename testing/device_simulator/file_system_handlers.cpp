@@ -160,9 +160,9 @@ struct FileSystemServer
             return reply<typename Fs::CloseFileWriterResponse> ({});
         auto writer = std::move (it->second);
         state.writers.erase (it);
-        // A file that did not arrive whole is not stored.
+        // A file that did not arrive whole is not stored, unless the device keeps partial uploads.
         const bool whole = r.size == writer.info.size && writer.bytes.size() == writer.info.size;
-        const bool ok = whole && fs.putFile (writer.info.path, std::move (writer.bytes));
+        const bool ok = (whole || state.config.keepPartialUploads) && fs.putFile (writer.info.path, std::move (writer.bytes));
         return reply<typename Fs::CloseFileWriterResponse> ({ ok, 0, 0 });
     }
 };

@@ -35,9 +35,14 @@ struct SimulatorConfig
     // word on the wire) and its destination in aux.
     norvane::MidiRpcTempoReadResponse::Data tempo { 0, 0, 120 * 120, 0, 0, 0 };
 
-    // Largest ReadFileV2 length the device serves; longer asks are refused. Matches the default
-    // chunk-size answer.
-    uint32_t fileChunkSizeMax = 8192;
+    // Largest ReadFileV2 length the device serves; longer asks are refused. At least the system's
+    // fallback chunk size, so that a transfer begun before the chunk-size answer arrived (or on a
+    // device that never gives one) works; the default answer asks for smaller chunks.
+    uint32_t fileChunkSizeMax = 32768;
+    // A writer (file or slot) closed short of its announced size keeps what arrived, as a device
+    // might; by default nothing is stored and the close is refused.
+    bool keepPartialUploads = false;
+
     // OS images larger than this are refused at start.
     uint32_t osImageSizeMax = 64u * 1024 * 1024;
 

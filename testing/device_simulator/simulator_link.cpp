@@ -79,7 +79,11 @@ void SimulatorLink::run()
         else if (due.empty())
             wake.wait (hold);
         else
-            wake.wait_until (hold, due.begin()->first);
+        {
+            // A copy: stop() and dropPendingAnswers() free the entry while this waits.
+            const auto deadline = due.begin()->first;
+            wake.wait_until (hold, deadline);
+        }
     }
 }
 

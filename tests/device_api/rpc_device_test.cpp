@@ -384,6 +384,7 @@ public:
     void start() override {}
     bool sendRaw (const juce::MidiMessage&) override { return false; }
     bool isRunning() override { return false; }
+    bool isDeviceLost() override { return false; }
 
 private:
     std::shared_ptr<Events> events;

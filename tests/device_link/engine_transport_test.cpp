@@ -184,7 +184,6 @@ TEST (EngineTransport, PeerFaultsAreDroppedWithALogLineAndTheReaderCarriesOn)
         std::string logFragment;
     };
     const std::vector<Case> cases {
-        { Fault::badMagic, true, "Invalid magic header in IPC message" },
         { Fault::zeroLength, true, "Invalid IPC packet length 0" },
         { Fault::truncatedPacket, false, "handleAsyncData(): Header points beyond received data!" },
         { Fault::interleavedTransactions, false, "Long transaction header mismatch! (at offset " },
@@ -211,6 +210,27 @@ TEST (EngineTransport, PeerFaultsAreDroppedWithALogLineAndTheReaderCarriesOn)
         EXPECT_TRUE (link.transport.isConnected());
         EXPECT_EQ (link.peer.connectionsAccepted(), 1);
     }
+}
+
+// Whatever follows a wrong magic would be read out of step: the connection is closed instead, and
+// a reopened one starts clean.
+TEST (EngineTransport, AWrongMagicClosesTheConnectionWithItsLogLine)
+{
+    ferrin::testing::ScopedLogCapture log;
+    Link link;
+    link.peer.injectFault (EnginePeer::Fault::badMagic);
+    RpcInvocation call;
+    call.message = requestWithPayload (600, false);
+    link.transport.send (call);
+    ASSERT_TRUE (waitUntil ([&] { return ! link.transport.isConnected(); }));
+    EXPECT_TRUE (log.contains (spdlog::level::err, "Invalid magic header in IPC message"));
+    EXPECT_FALSE (link.log.answerTo (call.message->getSeqNr()).has_value());
+
+    link.transport.open();
+    ASSERT_TRUE (link.transport.isConnected());
+    EXPECT_TRUE (link.roundTrip (600));
+    EXPECT_EQ (link.peer.connectionsAccepted(), 2);
+    EXPECT_EQ (link.peer.problems(), std::vector<std::string> {});
 }
 
 TEST (EngineTransport, PeerClosingMidTransactionLeavesTheTransportNotConnected)

@@ -155,7 +155,8 @@ TEST (IpcSocket, ReadResults)
         { "packet of 20000 bytes", bigPacket, false, IpcSocket::packetRead, true, "" },
         { "length 0", littleEndianHeader (0x3671A379, 0), false, IpcSocket::invalidLength, true, "Invalid IPC packet length 0" },
         { "negative length", littleEndianHeader (0x3671A379, -5), false, IpcSocket::invalidLength, true, "Invalid IPC packet length -5" },
-        { "wrong magic", littleEndianHeader (0, 5), false, IpcSocket::invalidMagic, true, "Invalid magic header in IPC message" },
+        // Out of step for good: the connection is closed.
+        { "wrong magic", littleEndianHeader (0, 5), false, IpcSocket::invalidMagic, false, "Invalid magic header in IPC message" },
         { "length over the limit", littleEndianHeader (0x3671A379, norvane::midi_rpc::maxIpcPacketBytes + 1), false,
           IpcSocket::connectionFailed, false,
           fmt::format ("IPC packet of {} bytes exceeds the limit of {} bytes; closing the connection",

@@ -147,6 +147,32 @@ TEST_F (RpcWorkerTest, AnUnansweredCallIsSentFourTimesWithTheSameBytesThenDiscar
     EXPECT_TRUE (worker->isRunning());
 }
 
+// A device that let one call go unanswered through all its sends has answered nothing for a whole
+// give-up time: the calls behind it end with it instead of waiting out a give-up each.
+TEST_F (RpcWorkerTest, AGiveUpEndsTheQueuedCallsTooAndMarksTheDeviceLostUntilAnAnswer)
+{
+    auto worker = makeWorker (fast);
+    CallProbe probes[3];
+    for (auto& probe : probes)
+        ASSERT_TRUE (worker->invoke (request(), probe.callback()));
+    ASSERT_TRUE (waitUntil ([&] { return probes[2].destroyed.load(); }));
+    for (auto& probe : probes)
+    {
+        EXPECT_TRUE (probe.destroyed);
+        EXPECT_EQ (probe.calls, 0);
+    }
+    EXPECT_EQ (responder.receivedCount(), 4) << "only the front call was sent";
+    EXPECT_TRUE (worker->isDeviceLost());
+    EXPECT_TRUE (log.contains (spdlog::level::warn, "Discarding 2 queued RPCs of a device that does not answer"));
+
+    responder.setScript ([&] (const MidiRpcMessage& req) { return ScriptedResponder::Replies { responder.makeReply (req) }; });
+    CallProbe answered;
+    ASSERT_TRUE (worker->invoke (request(), answered.callback()));
+    ASSERT_TRUE (waitUntil ([&] { return answered.calls == 1; }));
+    EXPECT_FALSE (worker->isDeviceLost());
+    EXPECT_TRUE (worker->isRunning());
+}
+
 TEST_F (RpcWorkerTest, AReplyToTheSecondQueuedCallCompletesItBeforeItIsSent)
 {
     auto first = request();
@@ -212,27 +238,53 @@ TEST_F (RpcWorkerTest, UnpluggingDuringACallEndsTheThreadAndDropsTheCall)
     EXPECT_TRUE (log.contains (spdlog::level::info, "Closing connection."));
 }
 
-TEST_F (RpcWorkerTest, StopAnswersCallsQueuedWhileStoppedWithAnEmptyMessageAndRefusesLaterOnes)
+TEST_F (RpcWorkerTest, AfterTheLinkIsLostCallsEndAtOnceUntilStartedAndStopRefusesLaterOnes)
 {
     auto worker = makeWorker (patient);
+    EXPECT_FALSE (worker->isDeviceLost());
     unplugAndWaitForTheThreadToEnd (*worker);
+    EXPECT_TRUE (worker->isDeviceLost());
 
-    CallProbe waiting, late;
-    EXPECT_TRUE (worker->invoke (request(), waiting.callback()));
-    EXPECT_FALSE (worker->invoke (nullptr, late.callback()));
-    EXPECT_TRUE (late.destroyed);
+    // Ended as an unanswered call ends, not queued into a worker without a thread.
+    CallProbe later, empty;
+    EXPECT_TRUE (worker->invoke (request(), later.callback()));
+    EXPECT_TRUE (later.destroyed);
+    EXPECT_EQ (later.calls, 0);
+    EXPECT_FALSE (worker->invoke (nullptr, empty.callback()));
+    EXPECT_TRUE (empty.destroyed);
+
+    pair->setPresent (true);
+    responder.setScript ([&] (const MidiRpcMessage& req) { return ScriptedResponder::Replies { responder.makeReply (req) }; });
+    worker->start();
+    EXPECT_FALSE (worker->isDeviceLost());
+    CallProbe answered;
+    ASSERT_TRUE (worker->invoke (request(), answered.callback()));
+    EXPECT_TRUE (waitUntil ([&] { return answered.calls == 1; }));
 
     worker->stop();
-    EXPECT_EQ (waiting.calls, 1);
-    EXPECT_EQ (waiting.id, 0);
-    EXPECT_EQ (waiting.size, 5); // the header alone
-    EXPECT_TRUE (waiting.destroyed);
-
+    EXPECT_FALSE (worker->isDeviceLost()) << "stopped, not lost";
     CallProbe afterStop;
     EXPECT_FALSE (worker->invoke (request(), afterStop.callback()));
     EXPECT_TRUE (afterStop.destroyed);
     EXPECT_EQ (afterStop.calls, 0);
     EXPECT_FALSE (worker->isRunning());
+}
+
+// Calls queued while the thread has not run yet (its transport not connected at construction)
+// wait for start() or get the empty message from stop().
+TEST (RpcWorkerLifecycle, StopAnswersCallsQueuedBeforeTheThreadEverRanWithAnEmptyMessage)
+{
+    struct NeverConnected : RpcCommunicatorIfc
+    {
+        void send (RpcInvocation&) override {}
+        bool isConnected() override { return false; }
+    };
+    RpcWorker worker (std::make_unique<NeverConnected>(), "Midi Worker Thread", { 1, 20, 4 });
+    ASSERT_TRUE (waitUntil ([&] { return ! worker.isRunning(); }));
+    worker.stop();
+    CallProbe refused;
+    EXPECT_FALSE (worker.invoke (request(), refused.callback()));
+    EXPECT_TRUE (refused.destroyed);
 }
 
 TEST_F (RpcWorkerTest, StartReopensAReturnedDeviceAndAFailedReopenIsARuntimeError)

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,43 @@ TEST_F (DevicePollerTest, RemovalWaitsForACallInProgress)
     slow.release = true;
     remover.join();
     EXPECT_TRUE (slow.finished.load()); // removal returned only after the call ended
+}
+
+// A listener that waits for the message thread (as a page's would, behind a lock the message thread
+// holds) must not keep that thread from adding or removing another listener.
+TEST_F (DevicePollerTest, NoLockOfThePollerIsHeldWhileAListenerRuns)
+{
+    auto port = backend->createPortPair ("P");
+    DevicePoller poller (5);
+    struct Waiting : DevicePoller::Listener
+    {
+        std::atomic<bool> inside { false }, release { false };
+        void midiDevicesChanged (DevicePoller&) override
+        {
+            inside = true;
+            waitUntil ([&] { return release.load(); }, 10000);
+        }
+    } waiting;
+    CountingListener other, added;
+    poller.addListener (&waiting);
+    poller.addListener (&other);
+    poller.startThread();
+    ASSERT_TRUE (waitUntil ([&] { return waiting.inside.load(); }));
+
+    auto changes = std::async (std::launch::async, [&] {
+        poller.removeListener (&other);
+        poller.addListener (&added);
+    });
+    const bool returnedWhileTheListenerRan = changes.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    waiting.release = true;
+    changes.wait();
+    EXPECT_TRUE (returnedWhileTheListenerRan);
+    EXPECT_EQ (other.calls, 0) << "removed before its turn in the notification";
+
+    port->setPresent (false);
+    EXPECT_TRUE (waitUntil ([&] { return added.calls == 1; }));
+    EXPECT_EQ (other.calls, 0);
+    poller.removeListener (&waiting);
 }
 
 TEST_F (DevicePollerTest, DestroyingThePollerEndsItsWaitAtOnce)

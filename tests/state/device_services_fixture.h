@@ -21,7 +21,7 @@ namespace ferrin::testing
 // Short device timings: a call to a silent device is given up after a second, which an answered
 // call never waits; the pollers and the listing cache look again every 20 ms.
 inline norvane::midi_rpc::RpcWorkerTiming shortWorkerTiming() { return unansweredCallGivesUp; }
-inline DevicePingersTiming shortPollTiming() { return { 20, 2 }; }
+inline DevicePingersTiming shortPollTiming() { return { 20 }; }
 inline ListingCacheTiming shortListingTiming() { return { 20 }; }
 
 inline juce::ValueTree midiDeviceNode (const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output)

@@ -88,3 +88,13 @@ TEST (OsUpgradeAnswers, ADeviceThatNeverMovesOnIsGivenUpOn)
     EXPECT_EQ (upgrade.writes().size(), 16u);
     EXPECT_EQ (upgrade.ends(), std::vector<signed char> { 0 });
 }
+
+// Back and forth between two counts changes the offset on every answer, and still gets nowhere.
+TEST (OsUpgradeAnswers, ADeviceWhoseCountGoesBackAndForthIsGivenUpOn)
+{
+    ScriptedUpgrade upgrade ([] (const MidiRpcOsUpgradeWriteRequest& w) { return w.offset == 0 ? 2048u : 0u; });
+    const auto result = upgrade.scripted.device->upgradeOs (std::vector<uint8_t> (5000, 0x5A), {}, true);
+    EXPECT_EQ (result.error, "Too many retries");
+    EXPECT_EQ (upgrade.writes().size(), 17u); // the first answer is progress, the next 16 are not
+    EXPECT_EQ (upgrade.ends(), std::vector<signed char> { 0 });
+}

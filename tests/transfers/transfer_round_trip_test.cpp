@@ -108,15 +108,23 @@ TEST (TransferRoundTrip, EmptyFilesAndSlots)
     ferrin::testing::ScopedLogCapture log;
 
     // An empty sample file: written by opening and closing the writer; read back it is a failure
-    // without a text, and its reader is closed again.
+    // with its reason (a sample file holds at least its header), and its reader is closed again.
     ASSERT_TRUE (d.device->writeSampleFile ("/empty", {}, {}).ok);
     EXPECT_EQ (d.sim.requestCount (0x46), 0);
     ASSERT_TRUE (d.sim.sampleFile ("/empty").has_value());
     std::vector<uint8_t> bytes;
     const auto read = d.device->readSampleFile ("/empty", bytes, {});
     EXPECT_FALSE (read.ok);
-    EXPECT_TRUE (read.error.isEmpty());
+    EXPECT_EQ (read.error, "The sample file is empty");
     EXPECT_EQ (d.sim.requestCount (0x36), 0);
+
+    // An empty raw file downloads as an empty file.
+    ASSERT_TRUE (d.device->writeRawFile ("/empty", {}, {}).ok);
+    const auto raw = d.device->readRawFile ("/empty", bytes = {}, {});
+    EXPECT_TRUE (raw.ok) << raw.error;
+    EXPECT_TRUE (bytes.empty());
+    EXPECT_EQ (d.sim.requestCount (0x37), 0);
+    EXPECT_TRUE (d.sim.openHandles().empty());
 
     // A slot in use without content is a success with no bytes.
     d.sim.setSlot ("/projects", 3, { "E", {}, ferrin::testing::SimulatedSlot::readable, true });
@@ -125,6 +133,21 @@ TEST (TransferRoundTrip, EmptyFilesAndSlots)
     EXPECT_TRUE (slot.ok) << slot.error;
     EXPECT_TRUE (bytes.empty());
     EXPECT_TRUE (d.sim.openHandles().empty());
+}
+
+// A device that never answers the chunk-size query is read with the system's fallback chunk size.
+TEST (TransferRoundTrip, ADeviceWithoutAChunkSizeAnswerServesTheFallbackChunks)
+{
+    SimulatorConfig config;
+    config.queryAnswers.erase ("midi.rpc_file_chunk_size_max");
+    SimulatedDevice d (config);
+    ASSERT_EQ (d.device->getFileChunkSizeMax(), 32768);
+    const auto sent = patternBytes (70000);
+    ASSERT_TRUE (d.sim.putSampleFile ("/big.bin", sent));
+    std::vector<uint8_t> received;
+    const auto read = d.device->readSampleFile ("/big.bin", received, {});
+    ASSERT_TRUE (read.ok) << read.error;
+    EXPECT_EQ (received, sent);
 }
 
 TEST (TransferRoundTrip, LookupByContentFindsTheUploadedFile)
