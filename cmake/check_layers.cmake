@@ -4,22 +4,29 @@
 # Fails listing every include that breaks the table, every include of testing/ or tests/, every
 # include that climbs out with "../", and every folder of src/ the table does not know.
 #
-# From the bottom up: the services (the log) serve every layer; the device link carries messages;
-# the device API speaks to one device; the state keeps the tree and the registry; jobs run device
-# work in queues; the widgets (ui) and the services sit beneath the explorers and pages; the
-# application stands above all.
+# From the bottom up: the log (a few files of services/, listed in FERRIN_LOG_FILES) serves every
+# layer; the device link carries messages; the device API speaks to one device; the state keeps the
+# tree and the registry; the other services (preferences, update check, usage ping, crash reports)
+# use the thread helpers and addresses below them; jobs run device work in queues; the widgets (ui)
+# sit beneath the explorers and pages; the application stands above all.
 cmake_minimum_required(VERSION 3.22)
 
 set(FERRIN_LAYERS
-  "services:"
-  "device_link: services"
-  "device_api: services device_link"
-  "state: services device_link device_api"
-  "jobs: services device_link device_api state"
-  "ui: services device_link device_api state jobs"
-  "explorers: services device_link device_api state jobs ui"
-  "pages: services device_link device_api state jobs ui explorers"
-  "app: services device_link device_api state jobs ui explorers pages")
+  "log:"
+  "device_link: log"
+  "device_api: log device_link"
+  "state: log device_link device_api"
+  "services: log device_link device_api state"
+  "jobs: log services device_link device_api state"
+  "ui: log services device_link device_api state jobs"
+  "explorers: log services device_link device_api state jobs ui"
+  "pages: log services device_link device_api state jobs ui explorers"
+  "app: log services device_link device_api state jobs ui explorers pages")
+
+# The log: the files of services/ that every layer may include; they include only one another.
+set(FERRIN_LOG_FILES
+  services/log.h services/juce_string_format.h services/norvane_logger.h services/norvane_logger.cpp
+  services/global_preferences_folder.h services/global_preferences_folder.cpp)
 
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -48,6 +55,11 @@ foreach(folder IN LISTS folders)
   file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
     "${SOURCE_DIR}/src/${folder}/*.h" "${SOURCE_DIR}/src/${folder}/*.cpp")
   foreach(source IN LISTS sources)
+    set(source_layer "${folder}")
+    string(REGEX REPLACE "^src/" "" source_in_src "${source}")
+    if(source_in_src IN_LIST FERRIN_LOG_FILES)
+      set(source_layer "log")
+    endif()
     file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS includes)
       string(REGEX MATCH "include[ \t]*[\"<]([^\">]+)[\">]" _ "${line}")
@@ -60,11 +72,14 @@ foreach(folder IN LISTS folders)
         continue() # a header beside it
       endif()
       string(REGEX MATCH "^[^/]+" top "${included}")
+      if(included IN_LIST FERRIN_LOG_FILES)
+        set(top "log")
+      endif()
       if(top STREQUAL "testing" OR top STREQUAL "tests")
         list(APPEND violations "${source}: ${included} (the product never uses ${top}/)")
-      elseif(top IN_LIST known_layers AND NOT top IN_LIST allowed_${folder})
-        list(JOIN allowed_${folder} " " allowed)
-        list(APPEND violations "${source}: ${included} (${folder} may include only ${allowed})")
+      elseif(top IN_LIST known_layers AND NOT top IN_LIST allowed_${source_layer})
+        list(JOIN allowed_${source_layer} " " allowed)
+        list(APPEND violations "${source}: ${included} (${source_layer} may include only ${allowed})")
       endif()
     endforeach()
   endforeach()
