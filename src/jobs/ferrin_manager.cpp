@@ -118,8 +118,10 @@ void FerrinManager::JobDeleter::timerCallback()
 }
 
 //==============================================================================
-FerrinManager::FerrinManager (DeviceCollectionIfc& r, bool osUpgradeNeedsConfirm, AcceptsFile acceptsFile)
-    : registry (r), adder (*this, r, osUpgradeNeedsConfirm, std::move (acceptsFile)), deleter (*this)
+FerrinManager::FerrinManager (DeviceCollectionIfc& r, bool osUpgradeNeedsConfirm, AcceptsFile acceptsFile, MakeJob jobMaker)
+    : registry (r),
+      makeJob (jobMaker ? std::move (jobMaker) : MakeJob (createJob)),
+      adder (*this, r, osUpgradeNeedsConfirm, std::move (acceptsFile)), deleter (*this)
 {
     deleter.startTimer (deleterPeriodMs);
 }
@@ -159,7 +161,7 @@ void FerrinManager::addTask (std::shared_ptr<FerrinTask> task)
     listeners.call ([&] (FerrinManagerIfc::Listener& l) { l.taskAdded (task); });
     tasks.push_back (task);
 
-    if (auto job = createJob (task->type, task, registry))
+    if (auto job = makeJob (task->type, task, registry))
         startJob (std::move (job), false);
 }
 
@@ -231,7 +233,7 @@ void FerrinManager::retryRequested (std::shared_ptr<FerrinTask> task)
         return;
     task->retry = false;
 
-    if (auto job = createJob (task->type, task, registry))
+    if (auto job = makeJob (task->type, task, registry))
         startJob (std::move (job), true);
 }
 

@@ -25,7 +25,10 @@ public:
     // Whether a computer file is a project file the device (by its device id) accepts as it is.
     using AcceptsFile = std::function<bool (uint8_t deviceId, const juce::String& fileName)>;
 
-    FerrinManager (DeviceCollectionIfc& registry, bool osUpgradeNeedsConfirm, AcceptsFile acceptsFile = {});
+    // Makes the job for a task; the job factory unless a test hands in its own jobs.
+    using MakeJob = std::function<std::unique_ptr<FerrinJob> (int kind, std::shared_ptr<FerrinTask>, DeviceCollectionIfc&)>;
+
+    FerrinManager (DeviceCollectionIfc& registry, bool osUpgradeNeedsConfirm, AcceptsFile acceptsFile = {}, MakeJob makeJob = {});
     ~FerrinManager() override;
 
     void addListener (FerrinManagerIfc::Listener* listener) override { listeners.add (listener); }
@@ -83,6 +86,7 @@ private:
     void leaveTask (FerrinTask& task);
 
     DeviceCollectionIfc& registry;
+    const MakeJob makeJob;
     JobAdder adder;
     JobDeleter deleter;
     juce::ThreadPool pool { 1 };

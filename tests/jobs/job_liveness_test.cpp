@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "jobs/ferrin_manager.h"
+#include "testing/device_registry_stand_in.h"
+#include "testing/job_runner.h"
+#include "testing/message_pump.h"
+
+using ferrin::testing::DeviceRegistryStandIn;
+using ferrin::testing::DeviceSimulator;
+using ferrin::testing::Fault;
+using ferrin::testing::pumpUntil;
+
+namespace
+{
+constexpr uint8_t dataListCommand = 0x53;
+// Far below the product's give-up (four sends 5 s apart), far above any scheduling delay.
+constexpr double endsSoonMs = 3000.0;
+
+// Blocks in one device call that the device never answers.
+class BlockedInDeviceCallJob : public FerrinJob
+{
+public:
+    BlockedInDeviceCallJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) : FerrinJob (std::move (t)), registry (r) {}
+
+    bool prepare() override { return true; }
+    bool doWork() override
+    {
+        auto device = registry.getDevice (task->source.location).lock();
+        if (device == nullptr)
+            return false;
+        setStatus (FerrinTaskStatus::inProgress, {});
+        norvane::MidiRpcDataListResponse::Data listing;
+        const auto result = device->dataList ("/projects", listing);
+        error = result.error;
+        setStatus (FerrinTaskStatus::failed, result.error);
+        return false;
+    }
+
+    DeviceCollectionIfc& registry;
+    juce::String error;
+};
+
+struct JobLivenessTest : ::testing::Test
+{
+    JobLivenessTest()
+    {
+        registry.addSimulatedDevice (5, sim, productTiming);
+        sim.addFault (dataListCommand, Fault::noAnswer(), 1, ferrin::testing::FaultPlan::everyOccurrence);
+    }
+
+    std::shared_ptr<FerrinTask> makeTask() const
+    {
+        return std::make_shared<FerrinTask> (FerrinTaskType::dataClear, Locurl (5, "/projects", "1", false, 0), Locurl(), 0, false, false);
+    }
+
+    bool callArrived (int count = 1) const
+    {
+        return pumpUntil ([&] { return sim.requestCount (dataListCommand) >= count; });
+    }
+
+    static double msSince (juce::int64 start) { return static_cast<double> (juce::Time::currentTimeMillis() - start); }
+
+    const DeviceRegistryStandIn::Timing productTiming { 5, 5000, 4 };
+    DeviceSimulator sim;
+    DeviceRegistryStandIn registry;
+};
+
+TEST_F (JobLivenessTest, PoolJobExitRequestEndsADeviceCall)
+{
+    BlockedInDeviceCallJob job (makeTask(), registry);
+    ferrin::testing::JobRunner runner;
+    runner.start (job);
+    ASSERT_TRUE (callArrived());
+
+    const auto start = juce::Time::currentTimeMillis();
+    job.signalJobShouldExit();
+    ASSERT_TRUE (runner.waitForEnd (job));
+    EXPECT_LT (msSince (start), endsSoonMs);
+    EXPECT_EQ (job.error, "Aborted due to thread exit");
+}
+
+TEST_F (JobLivenessTest, CancelThroughTheManagerEndsARunningDeviceCall)
+{
+    FerrinManager manager (registry, false, {}, [] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) {
+        return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r);
+    });
+    manager.addJob (FerrinTaskType::dataClear, Locurl (5, "/projects", "1", false, 0), {}, false);
+    ASSERT_TRUE (callArrived());
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 1 && manager.getTasks()[0]->status.load() == FerrinTaskStatus::inProgress; }));
+
+    const auto start = juce::Time::currentTimeMillis();
+    manager.removeTask (0);
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
+    EXPECT_LT (msSince (start), endsSoonMs);
+    EXPECT_EQ (manager.getTasks()[0]->getMessage(), "Aborted due to thread exit");
+}
+
+TEST_F (JobLivenessTest, DestroyingTheManagerDrainsItsPoolWithoutWaitingForTheDevice)
+{
+    auto manager = std::make_unique<FerrinManager> (registry, false, FerrinManager::AcceptsFile {}, [] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) {
+        return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r);
+    });
+    std::vector<std::shared_ptr<FerrinTask>> tasks;
+    for (int i = 0; i < 3; ++i)
+        manager->addJob (FerrinTaskType::dataClear, Locurl (5, "/projects", juce::String (i), false, 0), {}, false);
+    ASSERT_TRUE (callArrived());
+    ASSERT_TRUE (pumpUntil ([&] { return manager->getTasks().size() == 3; }));
+    tasks = manager->getTasks();
+
+    const auto start = juce::Time::currentTimeMillis();
+    manager.reset();
+    EXPECT_LT (msSince (start), endsSoonMs);
+    // Only the running job got as far as the device; the waiting ones never started.
+    EXPECT_EQ (sim.requestCount (dataListCommand), 1);
+    for (auto& t : tasks)
+    {
+        EXPECT_TRUE (t->stop.load());
+        EXPECT_EQ (t->listeners.size(), 0);
+    }
+}
+} // namespace
