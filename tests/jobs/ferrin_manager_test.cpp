@@ -228,3 +228,108 @@ TEST_F (FerrinManagerTest, TotalSizeIsWhatWillTravel)
     }
 }
 } // namespace
+
+namespace
+{
+// Jobs that log their runs; "gate" waits until the test opens the gate or the job should stop, and
+// "flaky" fails its first run.
+struct RunLog
+{
+    void add (const juce::String& name)
+    {
+        const std::scoped_lock l (lock);
+        runs.add (name);
+    }
+    juce::StringArray get()
+    {
+        const std::scoped_lock l (lock);
+        return runs;
+    }
+    std::mutex lock;
+    juce::StringArray runs;
+    juce::WaitableEvent gate { true };
+    std::atomic<int> flakyRuns { 0 };
+};
+
+class LoggedJob : public FerrinJob
+{
+public:
+    LoggedJob (std::shared_ptr<FerrinTask> t, RunLog& l) : FerrinJob (std::move (t)), log (l) {}
+    bool prepare() override { return true; }
+    bool doWork() override
+    {
+        const auto name = task->source.name;
+        log.add (name);
+        setStatus (FerrinTaskStatus::inProgress, {});
+        if (name == "gate")
+            while (! log.gate.wait (20))
+                if (shouldStop())
+                {
+                    setStatus (FerrinTaskStatus::failed, "stopped");
+                    return false;
+                }
+        if (name == "flaky" && ++log.flakyRuns == 1)
+        {
+            setStatus (FerrinTaskStatus::failed, "first run fails");
+            return false;
+        }
+        setStatus (FerrinTaskStatus::done, {});
+        return true;
+    }
+    RunLog& log;
+};
+
+struct ManagerOrderTest : ::testing::Test
+{
+    void add (const juce::String& name) { manager.addJob (FerrinTaskType::copy, Locurl (5, "/a", name, false, 0), {}, false); }
+    std::shared_ptr<FerrinTask> task (int index) { return manager.getTasks()[static_cast<size_t> (index)]; }
+
+    RunLog log;
+    DeviceRegistryStandIn registry;
+    FerrinManager manager { registry, false, {}, [this] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc&) {
+                               return std::make_unique<LoggedJob> (std::move (t), log);
+                           } };
+};
+
+TEST_F (ManagerOrderTest, RetryRunsBeforeEveryWaitingTaskButAfterTheRunningOne)
+{
+    add ("flaky");
+    add ("gate");
+    add ("b");
+    add ("c");
+    ASSERT_TRUE (pumpUntil ([&] { return log.get() == juce::StringArray { "flaky", "gate" }; }));
+    ASSERT_TRUE (pumpUntil ([&] { return task (0)->status.load() == FerrinTaskStatus::failed; }));
+
+    task (0)->retry = true;
+    task (0)->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    EXPECT_TRUE (ferrin::testing::deliverPostedMessages());
+    EXPECT_EQ (log.get(), (juce::StringArray { "flaky", "gate" }));
+
+    log.gate.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return log.get().size() == 5; }));
+    EXPECT_EQ (log.get(), (juce::StringArray { "flaky", "gate", "flaky", "b", "c" }));
+    EXPECT_TRUE (pumpUntil ([&] { return task (0)->status.load() == FerrinTaskStatus::done; }));
+}
+
+TEST_F (ManagerOrderTest, ClearAllTwiceEmptiesTheQueueWhileAJobIsFinishing)
+{
+    add ("gate");
+    add ("b");
+    add ("c");
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 3 && task (0)->status.load() == FerrinTaskStatus::inProgress; }));
+    auto running = task (0);
+
+    manager.clearAll();
+    EXPECT_EQ (manager.getTasks().size(), 3u);
+    EXPECT_TRUE (running->stop.load());
+    EXPECT_EQ (task (1)->getStatusText(), "Cancelled");
+
+    manager.clearAll();
+    EXPECT_TRUE (manager.getTasks().empty());
+    EXPECT_EQ (running->listeners.size(), 0);
+
+    // The running job notices the stop; the cancelled ones never run.
+    EXPECT_TRUE (pumpUntil ([&] { return manager.getJobCount() <= 2 && running->getMessage() == "stopped"; }));
+    EXPECT_EQ (log.get(), (juce::StringArray { "gate" }));
+}
+} // namespace
