@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "device_link/virtual_midi_ports.h"
+#include "jobs/ferrin_api.h"
 #include "jobs/ferrin_manager.h"
+#include "jobs/device_job_routines.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
 #include "testing/message_pump.h"
@@ -117,5 +120,78 @@ TEST_F (JobLivenessTest, DestroyingTheManagerDrainsItsPoolWithoutWaitingForTheDe
         EXPECT_TRUE (t->stop.load());
         EXPECT_EQ (t->listeners.size(), 0);
     }
+}
+
+// Blocks in the slot lookup, which waits on a future of its own.
+class BlockedInSlotLookupJob : public FerrinJob
+{
+public:
+    BlockedInSlotLookupJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) : FerrinJob (std::move (t)), registry (r) {}
+    bool prepare() override { return true; }
+    bool doWork() override
+    {
+        auto device = registry.getDevice (task->source.location).lock();
+        setStatus (FerrinTaskStatus::inProgress, {});
+        const auto entry = slotEntry (Locurl (task->source.location, "/projects/1", "", false, 0), *device, [this] { return shouldStop(); });
+        setStatus (FerrinTaskStatus::failed, entry.name.empty() ? "no entry" : "entry");
+        return false;
+    }
+    DeviceCollectionIfc& registry;
+};
+
+FerrinManager::MakeJob slotLookupJobs()
+{
+    return [] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) { return std::make_unique<BlockedInSlotLookupJob> (std::move (t), r); };
+}
+
+TEST_F (JobLivenessTest, CancelEndsAJobWaitingInTheSlotLookup)
+{
+    FerrinManager manager (registry, false, {}, slotLookupJobs());
+    manager.addJob (FerrinTaskType::dataClear, Locurl (5, "/projects", "1", false, 0), {}, false);
+    ASSERT_TRUE (callArrived());
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 1 && manager.getTasks()[0]->status.load() == FerrinTaskStatus::inProgress; }));
+
+    const auto start = juce::Time::currentTimeMillis();
+    manager.removeTask (0);
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
+    EXPECT_LT (msSince (start), endsSoonMs);
+    EXPECT_EQ (manager.getTasks()[0]->getMessage(), "no entry");
+}
+
+TEST_F (JobLivenessTest, DestroyingTheFacadeReturnsSoonWhileJobsWaitForTheDevice)
+{
+    auto api = std::make_unique<FerrinAPI> (std::make_unique<FerrinManager> (registry, false, FerrinManager::AcceptsFile {}, slotLookupJobs()), registry);
+    api->clearData (Locurl (5, "/projects", "1", false, 0));
+    api->clearData (Locurl (5, "/projects", "2", false, 0));
+    ASSERT_TRUE (callArrived());
+
+    const auto start = juce::Time::currentTimeMillis();
+    api.reset();
+    EXPECT_LT (msSince (start), endsSoonMs);
+}
+
+TEST (JobLivenessOverPorts, DeviceUnpluggedMidCallThenCancelled)
+{
+    auto backend = std::make_shared<norvane::midi_rpc::VirtualMidiPortBackend>();
+    norvane::midi_rpc::ScopedMidiPortBackend installed { backend };
+    DeviceSimulator sim;
+    DeviceRegistryStandIn registry;
+    registry.addSimulatedMidiDevice (5, sim, *backend, { 5, 5000, 4 });
+    sim.addFault (dataListCommand, Fault::portVanishes());
+
+    auto api = std::make_unique<FerrinAPI> (std::make_unique<FerrinManager> (registry, false, FerrinManager::AcceptsFile {}, [] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) {
+                                                return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r);
+                                            }),
+                                            registry);
+    auto& manager = dynamic_cast<FerrinManager&> (api->getManager());
+    api->clearData (Locurl (5, "/projects", "1", false, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return sim.requestCount (dataListCommand) >= 1 && manager.getTasks().size() == 1; }));
+
+    const auto start = juce::Time::currentTimeMillis();
+    api->removeTask (0);
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
+    EXPECT_LT (static_cast<double> (juce::Time::currentTimeMillis() - start), endsSoonMs);
+    api.reset();
+    EXPECT_LT (static_cast<double> (juce::Time::currentTimeMillis() - start), 2 * endsSoonMs);
 }
 } // namespace
