@@ -199,3 +199,25 @@ TEST (DeviceJobRoutines, ProgressCallbackCopiesStopThenOwnFraction)
     EXPECT_TRUE (ferrin::testing::deliverPostedMessages());
 }
 } // namespace
+
+namespace
+{
+TEST_F (DeviceJobRoutinesTest, OddListedNamesNeverMatchAndTheFirstOfTwinsWins)
+{
+    ASSERT_TRUE (sim.addSampleFolder ("/odd"));
+    for (const char* name : { "", ".", "..", "a/b" })
+        sim.addListedSampleEntry ("/odd", { 1, 1, false, 0, name });
+    sim.addListedSampleEntry ("/odd", { 7, 70, false, 0, "twin.wav" });
+    sim.addListedSampleEntry ("/odd", { 8, 80, false, 0, "twin.wav" });
+    sim.addListedRawEntry ("/", { 9, 90, false, 0, ".." });
+
+    norvane::midi_rpc::RpcDeviceIfc::FsRawEntries raw;
+    ASSERT_TRUE (device->fsRawReadDir ("/", raw).ok);
+    EXPECT_TRUE (std::any_of (raw.begin(), raw.end(), [] (const auto& e) { return e.name == ".."; }));
+
+    EXPECT_EQ (findSampleHashAndSize (*device, "/odd/twin.wav"), std::make_optional (std::make_pair (7u, 70u)));
+    // A listed "a/b" is neither "a" nor "b" of that folder.
+    EXPECT_FALSE (findSampleHashAndSize (*device, "/odd/a").has_value());
+    EXPECT_FALSE (findSampleHashAndSize (*device, "/odd/b").has_value());
+}
+} // namespace
