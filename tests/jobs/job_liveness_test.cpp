@@ -6,6 +6,7 @@
 #include "jobs/device_job_routines.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
+#include "testing/job_stack.h"
 #include "testing/message_pump.h"
 
 using ferrin::testing::DeviceRegistryStandIn;
@@ -192,6 +193,30 @@ TEST (JobLivenessOverPorts, DeviceUnpluggedMidCallThenCancelled)
     ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
     EXPECT_LT (static_cast<double> (juce::Time::currentTimeMillis() - start), endsSoonMs);
     api.reset();
+    EXPECT_LT (static_cast<double> (juce::Time::currentTimeMillis() - start), 2 * endsSoonMs);
+}
+
+TEST (JobLivenessWholeStack, UnpluggedMidCallThenFacadeDestroyed)
+{
+    ferrin::testing::JobStackTiming timing;
+    timing.worker = { 5, 5000, 4 };
+    ferrin::testing::JobStack stack (timing, [] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) {
+        return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r);
+    });
+    const int device = stack.connectSimulator();
+    ASSERT_NE (device, 0);
+    stack.sim.addFault (dataListCommand, Fault::noAnswer(), 1, ferrin::testing::FaultPlan::everyOccurrence);
+    const auto before = stack.sim.requestCount (dataListCommand);
+
+    stack.api->clearData (Locurl (device, "/projects", "1", false, 0));
+    stack.api->clearData (Locurl (device, "/projects", "2", false, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (dataListCommand) > before && stack.manager().getTasks().size() == 2; }));
+
+    const auto start = juce::Time::currentTimeMillis();
+    stack.unplug();
+    ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
+    EXPECT_LT (static_cast<double> (juce::Time::currentTimeMillis() - start), endsSoonMs);
+    stack.api.reset();
     EXPECT_LT (static_cast<double> (juce::Time::currentTimeMillis() - start), 2 * endsSoonMs);
 }
 } // namespace
