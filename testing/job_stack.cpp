@@ -1,7 +1,7 @@
 #include "testing/job_stack.h"
 
-#include "state/device_identity.h"
 #include "state/identifiers.h"
+#include "testing/device_nodes.h"
 #include "testing/device_simulator/midi_front_end.h"
 #include "testing/message_pump.h"
 
@@ -28,17 +28,7 @@ JobStack::~JobStack()
 int JobStack::connectSimulator (int timeoutMs)
 {
     auto& ports = sim.midiPort (*backend).ports();
-    const auto input = ports.getInputInfo();
-    const auto output = ports.getOutputInfo();
-
-    juce::ValueTree node (IDs::DEVICE);
-    node.setProperty (IDs::name, input.name, nullptr);
-    node.setProperty (IDs::transportProtocol, "MIDI", nullptr);
-    node.setProperty (IDs::midiInputIdentifier, input.identifier, nullptr);
-    node.setProperty (IDs::midiOutputIdentifier, output.identifier, nullptr);
-    node.setProperty (IDs::deviceIndex, midiDeviceUid (input.identifier, output.identifier), nullptr);
-    node.setProperty (IDs::connected, false, nullptr);
-    node.setProperty (IDs::tryConnect, true, nullptr);
+    auto node = midiDeviceNode (ports.getInputInfo(), ports.getOutputInfo());
     devices.appendChild (node, nullptr);
 
     if (! pumpUntil ([&] { return (bool) node[IDs::connected]; }, timeoutMs))

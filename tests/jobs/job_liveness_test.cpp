@@ -64,6 +64,22 @@ struct JobLivenessTest : ::testing::Test
 
     static double msSince (juce::int64 start) { return static_cast<double> (juce::Time::currentTimeMillis() - start); }
 
+    // Queues one task whose job blocks on the silent device, cancels it once the device call is
+    // out, and checks that the job ends soon with `message`.
+    void expectCancelEndsSoon (FerrinManager::MakeJob makeJob, const juce::String& message)
+    {
+        FerrinManager manager (registry, false, {}, std::move (makeJob));
+        manager.addJob (FerrinTaskType::dataClear, Locurl (5, "/projects", "1", false, 0), {}, false);
+        ASSERT_TRUE (callArrived());
+        ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 1 && manager.getTasks()[0]->status.load() == FerrinTaskStatus::inProgress; }));
+
+        const auto start = juce::Time::currentTimeMillis();
+        manager.removeTask (0);
+        ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
+        EXPECT_LT (msSince (start), endsSoonMs);
+        EXPECT_EQ (manager.getTasks()[0]->getMessage(), message);
+    }
+
     const DeviceRegistryStandIn::Timing productTiming { 5, 5000, 4 };
     DeviceSimulator sim;
     DeviceRegistryStandIn registry;
@@ -85,18 +101,8 @@ TEST_F (JobLivenessTest, PoolJobExitRequestEndsADeviceCall)
 
 TEST_F (JobLivenessTest, CancelThroughTheManagerEndsARunningDeviceCall)
 {
-    FerrinManager manager (registry, false, {}, [] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) {
-        return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r);
-    });
-    manager.addJob (FerrinTaskType::dataClear, Locurl (5, "/projects", "1", false, 0), {}, false);
-    ASSERT_TRUE (callArrived());
-    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 1 && manager.getTasks()[0]->status.load() == FerrinTaskStatus::inProgress; }));
-
-    const auto start = juce::Time::currentTimeMillis();
-    manager.removeTask (0);
-    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
-    EXPECT_LT (msSince (start), endsSoonMs);
-    EXPECT_EQ (manager.getTasks()[0]->getMessage(), "Aborted due to thread exit");
+    expectCancelEndsSoon ([] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) { return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r); },
+                          "Aborted due to thread exit");
 }
 
 TEST_F (JobLivenessTest, DestroyingTheManagerDrainsItsPoolWithoutWaitingForTheDevice)
@@ -147,16 +153,7 @@ FerrinManager::MakeJob slotLookupJobs()
 
 TEST_F (JobLivenessTest, CancelEndsAJobWaitingInTheSlotLookup)
 {
-    FerrinManager manager (registry, false, {}, slotLookupJobs());
-    manager.addJob (FerrinTaskType::dataClear, Locurl (5, "/projects", "1", false, 0), {}, false);
-    ASSERT_TRUE (callArrived());
-    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 1 && manager.getTasks()[0]->status.load() == FerrinTaskStatus::inProgress; }));
-
-    const auto start = juce::Time::currentTimeMillis();
-    manager.removeTask (0);
-    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
-    EXPECT_LT (msSince (start), endsSoonMs);
-    EXPECT_EQ (manager.getTasks()[0]->getMessage(), "no entry");
+    expectCancelEndsSoon (slotLookupJobs(), "no entry");
 }
 
 TEST_F (JobLivenessTest, DestroyingTheFacadeReturnsSoonWhileJobsWaitForTheDevice)
