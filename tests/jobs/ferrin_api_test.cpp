@@ -2,6 +2,7 @@
 
 #include "jobs/ferrin_api.h"
 #include "jobs/ferrin_manager.h"
+#include "testing/audio_fixtures.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
@@ -174,7 +175,7 @@ TEST_F (FerrinApiTest, ReannouncesTheManagersTasksToListenersAddedBeforeThem)
 }
 
 // Computer-side jobs through the real facade and manager.
-TEST (FerrinApiWithManager, ComputerJobsRunInOrderWithRemoveAndClear)
+TEST (FerrinApiWithManager, ComputerJobsRunInOrderWithRetryAndClear)
 {
     auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrin_api_" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
@@ -200,9 +201,20 @@ TEST (FerrinApiWithManager, ComputerJobsRunInOrderWithRemoveAndClear)
         EXPECT_EQ (folder.getChildFile ("moved" + juce::String (i)).loadFileAsString(), "move" + juce::String (i));
     EXPECT_EQ (manager.getTasks()[3]->status.load(), FerrinTaskStatus::failed);
 
+    // The split failed for want of its file: give it one and retry, then queue a sum behind it.
+    auto split = manager.getTasks()[3];
+    const auto stereo = folder.getChildFile ("no-such.wav");
+    ASSERT_TRUE (ferrin::testing::writeWavFile (stereo, ferrin::testing::makeAudio (2, 64, [] (int c, int) { return c == 0 ? 0.5f : -0.5f; }), 44100, 16));
+    split->retry = true;
+    split->stop = false;
+    split->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    api->sumAudioChannels (Locurl::fromFile (stereo));
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 5 && manager.getTasks()[4]->status.load() >= FerrinTaskStatus::done; }));
+    EXPECT_EQ (split->status.load(), FerrinTaskStatus::done);
+    EXPECT_EQ (manager.getTasks()[4]->status.load(), FerrinTaskStatus::done);
+
     api->clearFinished();
-    EXPECT_EQ (log.removed.size(), 3u);
-    api->removeTask (0);
+    EXPECT_EQ (log.removed.size(), 5u);
     EXPECT_TRUE (manager.getTasks().empty());
 
     api.reset();
