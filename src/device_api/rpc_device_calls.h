@@ -93,6 +93,12 @@ std::future<typename Response::Data> RpcDevice::callAsyncWithCallback (Callback 
     return future;
 }
 
+inline bool currentPoolJobShouldExit()
+{
+    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
+
 template <class Future>
 bool RpcDevice::waitForFuture (Future& future, std::optional<int> limitMs)
 {
@@ -101,7 +107,8 @@ bool RpcDevice::waitForFuture (Future& future, std::optional<int> limitMs)
     {
         const auto state = future.wait_for (std::chrono::milliseconds (100));
         // Tested after every slice, so a thread told to exit leaves even when the answer is there.
-        if (juce::Thread::currentThreadShouldExit() || worker == nullptr)
+        // A pool job's exit request sets only the job's flag, never the thread's.
+        if (juce::Thread::currentThreadShouldExit() || currentPoolJobShouldExit() || worker == nullptr)
             return false;
         if (limitMs.has_value() && std::chrono::steady_clock::now() - started > std::chrono::milliseconds (*limitMs))
             return false;

@@ -99,6 +99,16 @@ bool DeviceSimulator::putRawFile (const std::string& path, Bytes bytes) { return
 std::optional<Bytes> DeviceSimulator::rawFile (const std::string& path) const { return fileIn (*core, &State::rawFs, path); }
 bool DeviceSimulator::isRawFolder (const std::string& path) const { return isFolderIn (*core, &State::rawFs, path); }
 
+void DeviceSimulator::addListedSampleEntry (const std::string& folder, norvane::FsDirEntry entry)
+{
+    core->withState ([&] (State& s) { s.sampleFs.addListedEntry (folder, std::move (entry)); });
+}
+
+void DeviceSimulator::addListedRawEntry (const std::string& folder, norvane::FsDirEntry entry)
+{
+    core->withState ([&] (State& s) { s.rawFs.addListedEntry (folder, std::move (entry)); });
+}
+
 void DeviceSimulator::addDataFolder (const std::string& path)
 {
     core->withState ([&] (State& s) { s.dataStore.addFolder (path); });

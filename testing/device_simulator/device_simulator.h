@@ -95,6 +95,9 @@ public:
     bool putRawFile (const std::string& path, Bytes bytes);
     std::optional<Bytes> rawFile (const std::string& path) const;
     bool isRawFolder (const std::string& path) const;
+    // A folder listing entry given out as it is (for names no folder can have).
+    void addListedSampleEntry (const std::string& folder, norvane::FsDirEntry entry);
+    void addListedRawEntry (const std::string& folder, norvane::FsDirEntry entry);
 
     void addDataFolder (const std::string& path);
     void setSlot (const std::string& folder, int number, SimulatedSlot slot);

@@ -91,7 +91,15 @@ std::vector<norvane::FsDirEntry> SimulatedFileSystem::list (const std::string& r
     for (const auto& [path, bytes] : files)
         if (parentDevicePath (path) == *folder)
             entries.push_back ({ contentHash (bytes), static_cast<uint32_t> (bytes.size()), false, fileType, nameOf (path) });
+    if (const auto extra = listedEntries.find (*folder); extra != listedEntries.end())
+        entries.insert (entries.end(), extra->second.begin(), extra->second.end());
     return entries;
+}
+
+void SimulatedFileSystem::addListedEntry (const std::string& raw, norvane::FsDirEntry entry)
+{
+    if (const auto folder = normaliseDevicePath (raw))
+        listedEntries[*folder].push_back (std::move (entry));
 }
 
 bool SimulatedFileSystem::createFolder (const std::string& raw)

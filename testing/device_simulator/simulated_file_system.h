@@ -35,6 +35,9 @@ public:
 
     // Folders first, then files, each by name; empty for a missing folder.
     std::vector<norvane::FsDirEntry> list (const std::string& folder) const;
+    // An entry given out after the folder's own, as it is (for names no folder can hold: "", ".",
+    // "..", names holding "/", a name twice).
+    void addListedEntry (const std::string& folder, norvane::FsDirEntry entry);
 
     // The device's own operations: false when the device refuses.
     bool createFolder (const std::string& path);  // parent exists, nothing there yet
@@ -52,5 +55,6 @@ public:
 private:
     std::set<std::string> folders { "/" };
     std::map<std::string, std::vector<uint8_t>> files;
+    std::map<std::string, std::vector<norvane::FsDirEntry>> listedEntries;
 };
 } // namespace ferrin::testing

@@ -10,6 +10,7 @@
 #include "state/device_pingers.h"
 #include "state/identifiers.h"
 #include "state/listing_cache.h"
+#include "testing/device_nodes.h"
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/device_simulator/midi_front_end.h"
 #include "testing/device_simulator/socket_front_end.h"
@@ -23,19 +24,6 @@ namespace ferrin::testing
 inline norvane::midi_rpc::RpcWorkerTiming shortWorkerTiming() { return unansweredCallGivesUp; }
 inline DevicePingersTiming shortPollTiming() { return { 20 }; }
 inline ListingCacheTiming shortListingTiming() { return { 20 }; }
-
-inline juce::ValueTree midiDeviceNode (const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output)
-{
-    juce::ValueTree node (IDs::DEVICE);
-    node.setProperty (IDs::name, input.name, nullptr);
-    node.setProperty (IDs::transportProtocol, "MIDI", nullptr);
-    node.setProperty (IDs::midiInputIdentifier, input.identifier, nullptr);
-    node.setProperty (IDs::midiOutputIdentifier, output.identifier, nullptr);
-    node.setProperty (IDs::deviceIndex, midiDeviceUid (input.identifier, output.identifier), nullptr);
-    node.setProperty (IDs::connected, false, nullptr);
-    node.setProperty (IDs::tryConnect, true, nullptr);
-    return node;
-}
 
 inline juce::ValueTree engineDeviceNode (int port)
 {

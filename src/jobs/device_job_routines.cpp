@@ -1,0 +1,106 @@
+#include "jobs/device_job_routines.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "services/log.h"
+#include "state/device_charset.h"
+#include "state/path_strings.h"
+
+namespace
+{
+constexpr int waitSliceMs = 100;
+
+bool poolJobShouldExit()
+{
+    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
+} // namespace
+
+DataListEntry slotEntry (const Locurl& slot, norvane::midi_rpc::RpcDeviceIfc& device, const std::function<bool()>& shouldStop)
+{
+    const auto path = removeTrailingSlash (slot.getFullPath());
+    const auto lastSlash = path.lastIndexOfChar ('/');
+    const auto slotNumber = std::atoi (path.substring (lastSlash + 1).toRawUTF8());
+    const auto folder = path.substring (0, juce::jmax (0, lastSlash));
+
+    auto future = device.dataListAsync (toDeviceCharset (folder), slotNumber, slotNumber + 1);
+    while (future.wait_for (std::chrono::milliseconds (waitSliceMs)) != std::future_status::ready)
+        if (poolJobShouldExit() || (shouldStop && shouldStop()))
+            return {};
+
+    const auto listing = future.get();
+    if (listing.ok == 0 || listing.entries.empty())
+        return {};
+    return listing.entries.front();
+}
+
+juce::String slotEntryName (const Locurl& slot, norvane::midi_rpc::RpcDeviceIfc& device, const std::function<bool()>& shouldStop)
+{
+    if (slot.name.isNotEmpty())
+        return {};
+    return fromDeviceCharset (slotEntry (slot, device, shouldStop).name);
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> findSampleHashAndSize (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& fullPath)
+{
+    const auto i = fullPath.lastIndexOfChar ('/');
+    const auto folder = i == 0 ? juce::String ("/") : (i < 0 ? juce::String() : fullPath.substring (0, i));
+    const auto needle = fullPath.substring (i + 1);
+    ferrin::log::info ("Full Path: {}, Folder:  {} Needle: {}", fullPath, folder, needle);
+
+    norvane::midi_rpc::RpcDeviceIfc::FsEntries entries;
+    if (! device.fsReadDir (toDeviceCharset (folder), entries).ok)
+        return std::nullopt;
+
+    for (const auto& entry : entries)
+        if (fromDeviceCharset (entry.name) == needle)
+            return std::make_pair (entry.hash, entry.size);
+
+    ferrin::log::error ("Sample not found when trying to verify hash. Full Path: {}, Folder:  {} Needle: {}", fullPath, folder, needle);
+    return std::nullopt;
+}
+
+norvane::midi_rpc::RpcCallResult isDevicePathFree (std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device, Locurl location, bool& isFree)
+{
+    const auto path = toDeviceCharset (location.getFullPath());
+    if (device->isFsGetFileInfoFromPathSupported())
+    {
+        norvane::MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info;
+        const auto result = device->fsGetFileInfoFromPath (path, info);
+        if (result.ok)
+            isFree = info.ok == 0 && info.size == 0 && info.hash == 0;
+        return result;
+    }
+    if (device->isFsRawGetFileInfoFromPathSupported())
+    {
+        norvane::MidiRpcFsRawGetFileInfoFromPathV1Response::Data info;
+        const auto result = device->fsRawGetFileInfoFromPath (path, info);
+        if (result.ok)
+            isFree = info.size == 0 && info.hash == 0;
+        return result;
+    }
+    return { false, {} };
+}
+
+float progressFraction (uint64_t done, uint64_t total)
+{
+    if (total == 0)
+        return 0.0f;
+    return static_cast<float> (done) / static_cast<float> (total);
+}
+
+norvane::midi_rpc::ProgressCallback makeProgressCallback (FerrinJob& job, std::function<float (const norvane::midi_rpc::ProgressInfo&)> ownFraction)
+{
+    return [&job, ownFraction = std::move (ownFraction)] (const norvane::midi_rpc::ProgressInfo& info, bool& abort) {
+        abort = job.shouldStop();
+        job.setProgress (info);
+        if (ownFraction)
+        {
+            const auto& task = job.getTask();
+            task->progress = ownFraction (info);
+            task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
+        }
+    };
+}

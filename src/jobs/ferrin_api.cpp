@@ -1,0 +1,109 @@
+#include "jobs/ferrin_api.h"
+
+#include "services/log.h"
+#include "state/device_charset.h"
+
+namespace
+{
+const Locurl emptyPlace { 0, "", "", false, 0 };
+
+// The device place of a download or upload: a folder at the path as given.
+Locurl devicePlace (int deviceIndex, const std::string& devicePath)
+{
+    return Locurl (deviceIndex, juce::String::fromUTF8 (devicePath.data(), static_cast<int> (devicePath.size())), "", true, 0);
+}
+
+int transferKind (const std::string& devicePath)
+{
+    return fromDeviceCharset (devicePath).startsWith ("/samples/") ? FerrinTaskType::sample : FerrinTaskType::backup;
+}
+
+void notAvailableYet (const char* operation)
+{
+    ferrin::log::warn ("{}: this kind of transfer is not available yet; nothing was queued", operation);
+}
+} // namespace
+
+FerrinAPI::FerrinAPI (std::unique_ptr<FerrinManagerIfc> m, DeviceCollectionIfc& r) : manager (std::move (m)), registry (r)
+{
+    formatManager.registerBasicFormats();
+    manager->addListener (this);
+}
+
+FerrinAPI::~FerrinAPI()
+{
+    manager->removeListener (this);
+    // A planning step queues tasks with the manager: it must have ended before the manager goes.
+    // Its device waits end soon after the exit request, so no limit is needed and nothing is killed.
+    pool.removeAllJobs (true, -1);
+    manager.reset();
+}
+
+void FerrinAPI::queue (int kind, Locurl source, Locurl destination, bool multipleSelection)
+{
+    manager->addJob (kind, std::move (source), std::move (destination), multipleSelection);
+}
+
+void FerrinAPI::copy (const Locurl&, const Target&) { notAvailableYet ("copy"); }
+void FerrinAPI::copyFromMachine (Locurl, Locurl) { notAvailableYet ("copyFromMachine"); }
+void FerrinAPI::sendSpecialFile (Locurl, const Target&) { notAvailableYet ("sendSpecialFile"); }
+void FerrinAPI::sendSpecialFilesInFolder (Locurl, const Target&) { notAvailableYet ("sendSpecialFilesInFolder"); }
+void FerrinAPI::sendBackupToEmpty (Locurl, int) { notAvailableYet ("sendBackupToEmpty"); }
+
+void FerrinAPI::deleteFileNow (int deviceIndex, juce::String location, std::function<void()> onFailure)
+{
+    manager->deleteFile (deviceIndex, std::move (location), std::move (onFailure));
+}
+
+void FerrinAPI::remove (Locurl item) { queue (FerrinTaskType::remove, std::move (item), emptyPlace); }
+
+void FerrinAPI::createFolder (Locurl folder, std::function<void()> onSuccess, std::function<void()> onFailure)
+{
+    manager->createDirectory (folder.location, folder.getFullPath(), std::move (onSuccess), std::move (onFailure));
+}
+
+void FerrinAPI::moveWithinMachine (Locurl item) { queue (FerrinTaskType::moveWithinMachine, std::move (item), emptyPlace); }
+
+void FerrinAPI::rename (Locurl from, Locurl to, std::function<void()> onFailure)
+{
+    manager->renameFile (from.location, from.getFullPath(), to.getFullPath(), std::move (onFailure));
+}
+
+void FerrinAPI::upgradeOs (Locurl osFile, const int& deviceIndex)
+{
+    queue (FerrinTaskType::osUpgrade, std::move (osFile), Locurl (deviceIndex, "/", ".", false, 0));
+}
+
+void FerrinAPI::download (int deviceIndex, std::string devicePath, std::string computerPath)
+{
+    queue (transferKind (devicePath), Locurl::fromString (juce::String::fromUTF8 (computerPath.c_str())), devicePlace (deviceIndex, devicePath));
+}
+
+void FerrinAPI::upload (int deviceIndex, std::string devicePath, std::string computerPath, bool multipleSelection)
+{
+    queue (transferKind (devicePath), devicePlace (deviceIndex, devicePath), Locurl::fromString (juce::String::fromUTF8 (computerPath.c_str())),
+           multipleSelection);
+}
+
+void FerrinAPI::moveOnComputer (Locurl source, Locurl destination) { queue (FerrinTaskType::move, std::move (source), std::move (destination)); }
+void FerrinAPI::copyData (Locurl source, Locurl destination) { queue (FerrinTaskType::dataCopy, std::move (source), std::move (destination)); }
+void FerrinAPI::clearData (Locurl slot) { queue (FerrinTaskType::dataClear, std::move (slot), emptyPlace); }
+void FerrinAPI::moveData (Locurl source, Locurl destination) { queue (FerrinTaskType::dataMove, std::move (source), std::move (destination)); }
+void FerrinAPI::swapData (Locurl first, Locurl second) { queue (FerrinTaskType::dataSwap, std::move (first), std::move (second)); }
+void FerrinAPI::splitAudioChannels (Locurl file) { queue (FerrinTaskType::splitChannels, std::move (file), emptyPlace); }
+void FerrinAPI::sumAudioChannels (Locurl file) { queue (FerrinTaskType::sumChannels, std::move (file), emptyPlace); }
+
+void FerrinAPI::renameData (Locurl slot, std::function<void()> onFailure)
+{
+    manager->renameData (std::move (slot), std::move (onFailure));
+}
+
+void FerrinAPI::taskAdded (std::shared_ptr<FerrinTask> task)
+{
+    listeners.call (&FerrinApiIfc::Listener::taskAdded, task);
+}
+
+void FerrinAPI::taskRemoved (std::shared_ptr<FerrinTask> task)
+{
+    listeners.call (&FerrinApiIfc::Listener::taskRemoved, task);
+}

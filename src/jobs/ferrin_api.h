@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "jobs/ferrin_api_ifc.h"
+#include "jobs/ferrin_manager_ifc.h"
+#include "state/device_collection.h"
+
+// The facade: queues one task per request with the job manager it owns, forwards queue commands
+// and short device operations to it, and re-announces its added and removed tasks to the views.
+// Destruction waits until its own planning pool is empty, then destroys the manager, which drains
+// its own pool: nothing still running can call into freed memory.
+class FerrinAPI : public FerrinApiIfc, public FerrinManagerIfc::Listener
+{
+public:
+    FerrinAPI (std::unique_ptr<FerrinManagerIfc> manager, DeviceCollectionIfc& registry);
+    ~FerrinAPI() override;
+
+    void addListener (FerrinApiIfc::Listener* listener) override { listeners.add (listener); }
+    void removeListener (FerrinApiIfc::Listener* listener) override { listeners.remove (listener); }
+    void copy (const Locurl& source, const Target& target) override;
+    void copyFromMachine (Locurl source, Locurl destination) override;
+    void sendSpecialFile (Locurl file, const Target& target) override;
+    void sendSpecialFilesInFolder (Locurl folder, const Target& target) override;
+    void deleteFileNow (int deviceIndex, juce::String location, std::function<void()> onFailure) override;
+    void remove (Locurl item) override;
+    void createFolder (Locurl folder, std::function<void()> onSuccess, std::function<void()> onFailure) override;
+    void moveWithinMachine (Locurl item) override;
+    void rename (Locurl from, Locurl to, std::function<void()> onFailure) override;
+    void upgradeOs (Locurl osFile, const int& deviceIndex) override;
+    void clearFinished() override { manager->clearFinished(); }
+    void clearAll() override { manager->clearAll(); }
+    void removeTask (int index) override { manager->removeTask (index); }
+    void download (int deviceIndex, std::string devicePath, std::string computerPath) override;
+    void upload (int deviceIndex, std::string devicePath, std::string computerPath, bool multipleSelection) override;
+    void moveOnComputer (Locurl source, Locurl destination) override;
+    void copyData (Locurl source, Locurl destination) override;
+    void clearData (Locurl slot) override;
+    void moveData (Locurl source, Locurl destination) override;
+    void swapData (Locurl first, Locurl second) override;
+    void sendBackupToEmpty (Locurl file, int deviceIndex) override;
+    void splitAudioChannels (Locurl file) override;
+    void sumAudioChannels (Locurl file) override;
+    void renameData (Locurl slot, std::function<void()> onFailure) override;
+
+    void taskAdded (std::shared_ptr<FerrinTask> task) override;
+    void taskRemoved (std::shared_ptr<FerrinTask> task) override;
+
+    FerrinManagerIfc& getManager() { return *manager; }
+
+private:
+    void queue (int kind, Locurl source, Locurl destination, bool multipleSelection = false);
+
+    std::unique_ptr<FerrinManagerIfc> manager;
+    juce::AudioFormatManager formatManager;
+    juce::ThreadPool pool { 1 };
+    [[maybe_unused]] DeviceCollectionIfc& registry; // for the planning steps that list a device
+    juce::ListenerList<FerrinApiIfc::Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (FerrinAPI)
+};

@@ -1,0 +1,290 @@
+#include "jobs/ferrin_manager.h"
+
+#include "jobs/accepted_file_kinds.h"
+#include "jobs/import_apply_to_all.h"
+#include "jobs/job_factory.h"
+#include "services/log.h"
+#include "state/device_charset.h"
+
+namespace
+{
+constexpr int deleterPeriodMs = 100;
+
+// Runs one future-returning device call of a direct operation. A call that cannot be started (an
+// unsupported command, a stopped worker) throws; that must not reach the message thread, and the
+// caller learns of it as of any other failure.
+template <class StartCall>
+void startDirectCall (const char* what, StartCall&& startCall, const std::function<void()>& onFailure)
+{
+    try
+    {
+        [[maybe_unused]] auto future = startCall();
+    }
+    catch (const std::exception& e)
+    {
+        ferrin::log::error ("{} failed: {}", what, e.what());
+        if (onFailure)
+            onFailure();
+    }
+}
+} // namespace
+
+//==============================================================================
+FerrinManager::JobAdder::JobAdder (FerrinManager& o, DeviceCollectionIfc& r, bool needsConfirm, AcceptsFile accepts)
+    : owner (o),
+      osUpgradeNeedsConfirm (needsConfirm),
+      registry (r),
+      formatManager (std::make_unique<juce::AudioFormatManager>()),
+      acceptsFile (accepts ? std::move (accepts) : AcceptsFile (deviceFamilyAcceptsFile))
+{
+    formatManager->registerBasicFormats();
+}
+
+FerrinManager::JobAdder::~JobAdder()
+{
+    cancelPendingUpdate();
+}
+
+uint64_t FerrinManager::JobAdder::totalSize (const Locurl& source, const Locurl& destination)
+{
+    if (source.isComputer() && destination.location != LocurlLocation::computer && registry.hasDevice (destination.location))
+    {
+        if (auto device = registry.getDevice (destination.location).lock())
+        {
+            const auto info = device->getDeviceInfo();
+            if (acceptsFile (info.deviceId, source.name))
+                return static_cast<uint64_t> (juce::jmax<juce::int64> (0, computerFileFromPath (source.getFullPath()).getSize()));
+        }
+    }
+
+    if (! source.isComputer())
+        return source.size;
+
+    if (source.getFullPath().startsWith ("http"))
+        return 0;
+
+    const auto file = computerFileFromPath (source.getFullPath());
+    if (file.existsAsFile())
+        if (std::unique_ptr<juce::AudioFormatReader> reader { formatManager->createReaderFor (file) })
+            return static_cast<uint64_t> (reader->numChannels) * static_cast<uint64_t> (juce::jmax<juce::int64> (0, reader->lengthInSamples)) * 2u;
+
+    return source.getSize();
+}
+
+void FerrinManager::JobAdder::add (int kind, Locurl source, Locurl destination, bool multipleSelection)
+{
+    const auto size = totalSize (source, destination);
+    auto task = std::make_shared<FerrinTask> (kind, std::move (source), std::move (destination), size, osUpgradeNeedsConfirm, multipleSelection);
+    {
+        const juce::ScopedLock sl (lock);
+        pending.add (std::move (task));
+    }
+    triggerAsyncUpdate();
+}
+
+void FerrinManager::JobAdder::handleAsyncUpdate()
+{
+    const juce::ScopedLock sl (lock);
+
+    const auto anyWaiting = std::any_of (owner.tasks.begin(), owner.tasks.end(),
+                                         [] (const auto& t) { return t->status.load() == FerrinTaskStatus::waiting; });
+    if (! anyWaiting)
+        importApplyToAll = false;
+
+    for (auto& task : pending)
+        owner.addTask (task);
+    pending.clear();
+}
+
+//==============================================================================
+void FerrinManager::JobDeleter::timerCallback()
+{
+    for (int i = 0; i < owner.jobs.size(); ++i)
+    {
+        auto* job = owner.jobs.getUnchecked (i);
+        const auto status = job->getStatus();
+        if (status != FerrinTaskStatus::done && status != FerrinTaskStatus::failed)
+            continue;
+
+        if (owner.pool.contains (job))
+        {
+            ferrin::log::warn ("JobDeleter: ThreadPool job marked as done, but still in pool.");
+            return;
+        }
+        owner.jobs.remove (i);
+        delete job;
+        return;
+    }
+}
+
+//==============================================================================
+FerrinManager::FerrinManager (DeviceCollectionIfc& r, bool osUpgradeNeedsConfirm, AcceptsFile acceptsFile, MakeJob jobMaker)
+    : registry (r),
+      makeJob (jobMaker ? std::move (jobMaker) : MakeJob (createJob)),
+      adder (*this, r, osUpgradeNeedsConfirm, std::move (acceptsFile)), deleter (*this)
+{
+    deleter.startTimer (deleterPeriodMs);
+}
+
+FerrinManager::~FerrinManager()
+{
+    deleter.stopTimer();
+    adder.cancelPendingUpdate();
+
+    for (auto& task : tasks)
+    {
+        task->stop = true;
+        leaveTask (*task);
+    }
+    tasks.clear();
+
+    // Every wait of a job ends soon after its exit request, so waiting without a limit cannot hang;
+    // a limit would let the pool kill a job that holds a lock.
+    pool.removeAllJobs (true, -1);
+
+    for (auto* job : jobs)
+        delete job;
+    jobs.clear();
+}
+
+void FerrinManager::addJob (int kind, Locurl source, Locurl destination, bool multipleSelection)
+{
+    adder.add (kind, std::move (source), std::move (destination), multipleSelection);
+}
+
+void FerrinManager::addTask (std::shared_ptr<FerrinTask> task)
+{
+    if (task->getName().startsWith ("._"))
+        return;
+
+    task->listeners.add (this);
+    listeners.call ([&] (FerrinManagerIfc::Listener& l) { l.taskAdded (task); });
+    tasks.push_back (task);
+
+    if (auto job = makeJob (task->type, task, registry))
+        startJob (std::move (job), false);
+}
+
+void FerrinManager::startJob (std::unique_ptr<FerrinJob> job, bool toFront)
+{
+    auto* raw = job.release();
+    pool.addJob (raw, false);
+    if (toFront)
+        pool.moveJobToFront (raw);
+    jobs.add (raw);
+}
+
+void FerrinManager::leaveTask (FerrinTask& task)
+{
+    task.listeners.remove (this);
+}
+
+void FerrinManager::removeTask (int index)
+{
+    if (index < 0 || index >= static_cast<int> (tasks.size()))
+    {
+        ferrin::log::error ("No task with index {}", index);
+        return;
+    }
+
+    auto task = tasks[static_cast<size_t> (index)];
+    if (task->stop.load())
+    {
+        task->status = FerrinTaskStatus::failed;
+        task->fireCallbackAsync (&FerrinTask::Listener::statusChanged);
+    }
+
+    switch (task->status.load())
+    {
+        case FerrinTaskStatus::created:
+        case FerrinTaskStatus::waiting:
+            task->stop = true;
+            task->status = FerrinTaskStatus::failed;
+            task->fireCallbackAsync (&FerrinTask::Listener::statusChanged);
+            break;
+
+        case FerrinTaskStatus::done:
+        case FerrinTaskStatus::failed:
+            listeners.call ([&] (FerrinManagerIfc::Listener& l) { l.taskRemoved (task); });
+            tasks.erase (tasks.begin() + index);
+            leaveTask (*task);
+            break;
+
+        default:
+            task->stop = true;
+            // A device call in progress looks at the job's exit request, not at the task.
+            for (auto* job : jobs)
+                if (job->getTask() == task && pool.contains (job))
+                    job->signalJobShouldExit();
+            break;
+    }
+}
+
+void FerrinManager::removeTasksWithStatus (std::optional<int> status)
+{
+    for (int i = static_cast<int> (tasks.size()) - 1; i >= 0; --i)
+        if (i < static_cast<int> (tasks.size()) && (! status.has_value() || *status == tasks[static_cast<size_t> (i)]->status.load()))
+            removeTask (i);
+}
+
+void FerrinManager::retryRequested (std::shared_ptr<FerrinTask> task)
+{
+    if (! task->retry.load())
+        return;
+    task->retry = false;
+
+    if (auto job = makeJob (task->type, task, registry))
+        startJob (std::move (job), true);
+}
+
+//==============================================================================
+void FerrinManager::createDirectory (int deviceIndex, juce::String path, std::function<void()> onSuccess, std::function<void()> onFailure)
+{
+    auto device = registry.getDevice (deviceIndex).lock();
+    if (device == nullptr)
+        return;
+
+    const auto devicePath = toDeviceCharset (path);
+    if (device->isFsCreateDirSupported())
+        startDirectCall ("Create folder", [&] { return device->fsCreateDirAsync (devicePath, onSuccess, onFailure); }, onFailure);
+    else if (device->isFsRawCreateDirSupported())
+        startDirectCall ("Create folder", [&] { return device->fsRawCreateDirAsync (devicePath, onSuccess, onFailure); }, onFailure);
+}
+
+void FerrinManager::deleteFile (int deviceIndex, juce::String location, std::function<void()> onFailure)
+{
+    auto device = registry.getDevice (deviceIndex).lock();
+    if (device == nullptr)
+        return;
+
+    const auto devicePath = toDeviceCharset (Locurl::fromString (location).getFullPath());
+    if (device->isFsDeleteFileSupported())
+        startDirectCall ("Delete file", [&] { return device->fsDeleteFileAsync (devicePath, onFailure); }, onFailure);
+    else if (device->isFsRawDeleteFileSupported())
+        startDirectCall ("Delete file", [&] { return device->fsRawDeleteFileAsync (devicePath, onFailure); }, onFailure);
+}
+
+void FerrinManager::renameFile (int deviceIndex, juce::String from, juce::String to, std::function<void()> onFailure)
+{
+    auto device = registry.getDevice (deviceIndex).lock();
+    if (device == nullptr)
+        return;
+
+    const auto oldPath = toDeviceCharset (from);
+    const auto newPath = toDeviceCharset (to);
+    if (device->isFsRenameFileSupported())
+        startDirectCall ("Rename file", [&] { return device->fsRenameFileAsync (oldPath, newPath, onFailure); }, onFailure);
+    else if (device->isFsRawRenameFileSupported())
+        startDirectCall ("Rename file", [&] { return device->fsRawRenameFileAsync (oldPath, newPath, onFailure); }, onFailure);
+}
+
+void FerrinManager::renameData (Locurl slot, std::function<void()> onFailure)
+{
+    auto device = registry.getDevice (slot.location).lock();
+    if (device == nullptr || ! device->isDataRenameSupported())
+        return;
+
+    const auto path = toDeviceCharset (slot.path);
+    const auto newName = toDeviceCharset (slot.name);
+    startDirectCall ("Rename slot", [&] { return device->dataRenameAsync (path, newName, onFailure); }, onFailure);
+}

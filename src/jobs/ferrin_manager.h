@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include "jobs/ferrin_job.h"
+#include "jobs/ferrin_manager_ifc.h"
+#include "state/device_collection.h"
+
+// The job queue: turns requests into tasks, lists them in display order and runs one job per task,
+// strictly one after another, on a one-thread pool. Also carries out the four short device
+// operations that need no task.
+//
+// The manager listens to its tasks only while they are listed: tasks outlive it in views and in
+// posted calls, so it leaves a task's listeners when the task leaves the list and when it goes.
+// Destruction cancels every task and waits until the pool has no job left, killing nothing.
+class FerrinManager : public FerrinManagerIfc, public FerrinTask::Listener
+{
+public:
+    // Whether a computer file is a project file the device (by its device id) accepts as it is.
+    using AcceptsFile = std::function<bool (uint8_t deviceId, const juce::String& fileName)>;
+
+    // Makes the job for a task; the job factory unless a test hands in its own jobs.
+    using MakeJob = std::function<std::unique_ptr<FerrinJob> (int kind, std::shared_ptr<FerrinTask>, DeviceCollectionIfc&)>;
+
+    FerrinManager (DeviceCollectionIfc& registry, bool osUpgradeNeedsConfirm, AcceptsFile acceptsFile = {}, MakeJob makeJob = {});
+    ~FerrinManager() override;
+
+    void addListener (FerrinManagerIfc::Listener* listener) override { listeners.add (listener); }
+    void removeListener (FerrinManagerIfc::Listener* listener) override { listeners.remove (listener); }
+    void removeTask (int index) override;
+    void removeTasksWithStatus (std::optional<int> status);
+    void clearAll() override { removeTasksWithStatus (std::nullopt); }
+    void clearFinished() override { removeTasksWithStatus (FerrinTaskStatus::done); }
+    void createDirectory (int deviceIndex, juce::String path, std::function<void()> onSuccess, std::function<void()> onFailure) override;
+    void deleteFile (int deviceIndex, juce::String location, std::function<void()> onFailure) override;
+    void renameFile (int deviceIndex, juce::String from, juce::String to, std::function<void()> onFailure) override;
+    void renameData (Locurl slot, std::function<void()> onFailure) override;
+    void addJob (int kind, Locurl source, Locurl destination, bool multipleSelection) override;
+
+    void retryRequested (std::shared_ptr<FerrinTask> task) override;
+
+    // Message thread; for the queue view and tests.
+    const std::vector<std::shared_ptr<FerrinTask>>& getTasks() const { return tasks; }
+    int getJobCount() const { return jobs.size(); }
+
+    // Collects new tasks from any thread and lists them on the message thread.
+    class JobAdder : public juce::AsyncUpdater
+    {
+    public:
+        JobAdder (FerrinManager& owner, DeviceCollectionIfc& registry, bool osUpgradeNeedsConfirm, AcceptsFile acceptsFile);
+        ~JobAdder() override;
+
+        void add (int kind, Locurl source, Locurl destination, bool multipleSelection);
+        // The size a task reports as its total: what will travel, not always the file's size.
+        uint64_t totalSize (const Locurl& source, const Locurl& destination);
+        void handleAsyncUpdate() override;
+
+        FerrinManager& owner;
+        juce::CriticalSection lock;
+        juce::Array<std::shared_ptr<FerrinTask>> pending;
+        const bool osUpgradeNeedsConfirm;
+        DeviceCollectionIfc& registry;
+        // Read only after construction, so sizes can be worked out on any thread.
+        const std::unique_ptr<juce::AudioFormatManager> formatManager;
+        const AcceptsFile acceptsFile;
+    };
+
+    // Deletes finished jobs, at most one per tick, once the pool has let go of them.
+    class JobDeleter : public juce::Timer
+    {
+    public:
+        explicit JobDeleter (FerrinManager& o) : owner (o) {}
+        void timerCallback() override;
+        FerrinManager& owner;
+    };
+
+private:
+    void addTask (std::shared_ptr<FerrinTask> task);
+    void startJob (std::unique_ptr<FerrinJob> job, bool toFront);
+    void leaveTask (FerrinTask& task);
+
+    DeviceCollectionIfc& registry;
+    const MakeJob makeJob;
+    JobAdder adder;
+    JobDeleter deleter;
+    juce::ThreadPool pool { 1 };
+    juce::Array<FerrinJob*> jobs;
+    std::vector<std::shared_ptr<FerrinTask>> tasks;
+    juce::ListenerList<FerrinManagerIfc::Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (FerrinManager)
+};

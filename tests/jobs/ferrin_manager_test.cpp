@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include "jobs/computer_file_jobs.h"
+#include "jobs/ferrin_manager.h"
+#include "jobs/import_apply_to_all.h"
+#include "testing/audio_fixtures.h"
+#include "testing/device_registry_stand_in.h"
+#include "testing/job_runner.h"
+#include "testing/log_capture.h"
+#include "testing/message_pump.h"
+
+using ferrin::testing::DeviceRegistryStandIn;
+using ferrin::testing::DeviceSimulator;
+using ferrin::testing::pumpUntil;
+
+namespace
+{
+struct AddedRemoved : FerrinManagerIfc::Listener
+{
+    void taskAdded (std::shared_ptr<FerrinTask> t) override { added.push_back (t); }
+    void taskRemoved (std::shared_ptr<FerrinTask> t) override { removed.push_back (t); }
+    std::vector<std::shared_ptr<FerrinTask>> added, removed;
+};
+
+struct FerrinManagerTest : ::testing::Test
+{
+    FerrinManagerTest()
+    {
+        EXPECT_TRUE (folder.createDirectory());
+        manager->addListener (&log);
+    }
+    ~FerrinManagerTest() override
+    {
+        manager.reset();
+        folder.deleteRecursively();
+    }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    // Kind 4 makes no job: the task stays listed with the status a test gives it.
+    std::shared_ptr<FerrinTask> addIdleTask (const juce::String& name = "idle")
+    {
+        const auto before = manager->getTasks().size();
+        manager->addJob (FerrinTaskType::moveWithinMachine, Locurl (5, "/a", name, false, 0), {}, false);
+        EXPECT_TRUE (pumpUntil ([&] { return manager->getTasks().size() > before; }));
+        return manager->getTasks().back();
+    }
+
+    bool allEnded()
+    {
+        return std::all_of (manager->getTasks().begin(), manager->getTasks().end(), [] (const auto& t) {
+            return t->status.load() == FerrinTaskStatus::done || t->status.load() == FerrinTaskStatus::failed;
+        });
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrin_manager_" + juce::Uuid().toString());
+    DeviceRegistryStandIn registry;
+    AddedRemoved log;
+    std::unique_ptr<FerrinManager> manager = std::make_unique<FerrinManager> (registry, false);
+};
+
+TEST_F (FerrinManagerTest, RemoveTaskActsByStatus)
+{
+    struct Case
+    {
+        int status;
+        bool stopSet;
+        bool removed;
+        int statusAfter;
+        bool stopAfter;
+    };
+    const Case cases[] = {
+        { FerrinTaskStatus::created, false, false, FerrinTaskStatus::failed, true },
+        { FerrinTaskStatus::waiting, false, false, FerrinTaskStatus::failed, true },
+        { FerrinTaskStatus::preparing, false, false, FerrinTaskStatus::preparing, true },
+        { FerrinTaskStatus::inProgress, false, false, FerrinTaskStatus::inProgress, true },
+        { FerrinTaskStatus::done, false, true, FerrinTaskStatus::done, false },
+        { FerrinTaskStatus::failed, false, true, FerrinTaskStatus::failed, false },
+        { FerrinTaskStatus::inProgress, true, true, FerrinTaskStatus::failed, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.status) + (c.stopSet ? " stop" : ""));
+        auto task = addIdleTask();
+        task->status = c.status;
+        task->stop = c.stopSet;
+        log.removed.clear();
+
+        manager->removeTask (static_cast<int> (manager->getTasks().size()) - 1);
+
+        const bool listed = std::find (manager->getTasks().begin(), manager->getTasks().end(), task) != manager->getTasks().end();
+        EXPECT_EQ (listed, ! c.removed);
+        EXPECT_EQ (log.removed.size(), c.removed ? 1u : 0u);
+        EXPECT_EQ (task->status.load(), c.statusAfter);
+        EXPECT_EQ (task->stop.load(), c.stopAfter);
+        EXPECT_EQ (task->listeners.size(), c.removed ? 0 : 1);
+    }
+}
+
+TEST_F (FerrinManagerTest, CancelledWaitingTaskGoesOnSecondRemoveAndBadIndexIsLogged)
+{
+    ferrin::testing::ScopedLogCapture capture;
+    auto task = addIdleTask();
+    task->status = FerrinTaskStatus::waiting;
+    manager->removeTask (0);
+    EXPECT_EQ (task->getStatusText(), "Cancelled");
+    EXPECT_EQ (manager->getTasks().size(), 1u);
+    manager->removeTask (0);
+    EXPECT_TRUE (manager->getTasks().empty());
+
+    manager->removeTask (0);
+    manager->removeTask (-1);
+    EXPECT_TRUE (capture.contains (spdlog::level::err, "No task with index 0"));
+    EXPECT_TRUE (capture.contains (spdlog::level::err, "No task with index -1"));
+}
+
+TEST_F (FerrinManagerTest, DotUnderscoreNamesAreNeverListed)
+{
+    manager->addJob (FerrinTaskType::copy, Locurl::fromFile (file ("._kick.wav")), Locurl::fromFile (file ("out")), false);
+    addIdleTask ("after");
+    EXPECT_EQ (manager->getTasks().size(), 1u);
+    EXPECT_EQ (log.added.size(), 1u);
+    EXPECT_EQ (manager->getTasks()[0]->getName(), "after");
+}
+
+TEST_F (FerrinManagerTest, ComputerCopiesRunInOrderAndClearFinishedKeepsFailures)
+{
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (file ("s" + juce::String (i)).replaceWithText ("x" + juce::String (i)));
+
+    for (int i = 0; i < 4; ++i)
+        manager->addJob (FerrinTaskType::copy, Locurl::fromFile (file ("s" + juce::String (i))), Locurl::fromFile (file ("d" + juce::String (i))), false);
+    manager->addJob (FerrinTaskType::copy, Locurl::fromFile (file ("missing")), Locurl::fromFile (file ("d9")), false);
+
+    ASSERT_TRUE (pumpUntil ([&] { return manager->getTasks().size() == 5 && allEnded(); }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (file ("d" + juce::String (i)).loadFileAsString(), "x" + juce::String (i));
+    EXPECT_EQ (log.added.size(), 5u);
+
+    manager->clearFinished();
+    ASSERT_EQ (manager->getTasks().size(), 1u);
+    EXPECT_EQ (manager->getTasks()[0]->status.load(), FerrinTaskStatus::failed);
+
+    manager->clearAll();
+    EXPECT_TRUE (manager->getTasks().empty());
+    // The deleter frees finished jobs, one per tick.
+    EXPECT_TRUE (pumpUntil ([&] { return manager->getJobCount() == 0; }));
+}
+
+TEST_F (FerrinManagerTest, RetryRunsAFailedTaskAgain)
+{
+    manager->addJob (FerrinTaskType::copy, Locurl::fromFile (file ("late")), Locurl::fromFile (file ("copy")), false);
+    ASSERT_TRUE (pumpUntil ([&] { return manager->getTasks().size() == 1 && allEnded(); }));
+    auto task = manager->getTasks()[0];
+    EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
+
+    ASSERT_TRUE (file ("late").replaceWithText ("now"));
+    task->retry = true;
+    task->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    ASSERT_TRUE (pumpUntil ([&] { return task->status.load() == FerrinTaskStatus::done; }));
+    EXPECT_EQ (file ("copy").loadFileAsString(), "now");
+    EXPECT_FALSE (task->retry.load());
+}
+
+TEST_F (FerrinManagerTest, ManagerLeavesItsTasksSoALaterRetryCallsNoDeadListener)
+{
+    auto kept = addIdleTask();
+    auto removed = addIdleTask();
+    removed->status = FerrinTaskStatus::done;
+    manager->removeTask (1);
+    EXPECT_EQ (removed->listeners.size(), 0);
+
+    manager.reset();
+    EXPECT_EQ (kept->listeners.size(), 0);
+    EXPECT_TRUE (kept->stop.load());
+    kept->retry = true;
+    kept->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    EXPECT_TRUE (ferrin::testing::deliverPostedMessages());
+    EXPECT_TRUE (kept->retry.load()); // nobody listened
+}
+
+TEST_F (FerrinManagerTest, AddingClearsApplyToAllOnlyWhenNothingWaits)
+{
+    auto task = addIdleTask();
+    task->status = FerrinTaskStatus::waiting;
+    importApplyToAll = true;
+    addIdleTask();
+    EXPECT_TRUE (importApplyToAll.load());
+
+    task->status = FerrinTaskStatus::done;
+    manager->getTasks()[1]->status = FerrinTaskStatus::done;
+    addIdleTask();
+    EXPECT_FALSE (importApplyToAll.load());
+}
+
+TEST_F (FerrinManagerTest, TotalSizeIsWhatWillTravel)
+{
+    DeviceSimulator sim;
+    registry.addSimulatedDevice (5, sim);
+    manager = std::make_unique<FerrinManager> (registry, false, [] (uint8_t, const juce::String& name) { return name.endsWith (".prj"); });
+    manager->addListener (&log);
+
+    ASSERT_TRUE (ferrin::testing::writeWavFile (file ("k.wav"), ferrin::testing::makeAudio (2, 1000, [] (int, int) { return 0.1f; }), 44100, 32));
+    ASSERT_TRUE (file ("song.prj").replaceWithText (juce::String::repeatedString ("p", 1234)));
+    ASSERT_TRUE (file ("other.prj").replaceWithText (juce::String::repeatedString ("q", 77)));
+
+    struct Case
+    {
+        Locurl source;
+        Locurl destination;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        { Locurl::fromFile (file ("k.wav")), Locurl (5, "/samples", "", true, 0), 2u * 1000u * 2u },
+        { Locurl::fromFile (file ("k.wav")), Locurl::fromFile (file ("x")), 2u * 1000u * 2u },
+        { Locurl::fromFile (file ("song.prj")), Locurl (5, "/projects", "", true, 0), 1234u },
+        { Locurl::fromFile (file ("other.prj")), Locurl (9, "/projects", "", true, 0), 77u }, // no such device: file size
+        { Locurl (5, "/samples", "s.wav", false, 4321), Locurl::fromFile (file ("y")), 4321u },
+        { Locurl::fromString ("https://example.invalid/a.wav"), Locurl::fromFile (file ("z")), 0u },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source.toString());
+        const auto before = log.added.size();
+        manager->addJob (FerrinTaskType::moveWithinMachine, c.source, c.destination, false);
+        ASSERT_TRUE (pumpUntil ([&] { return log.added.size() > before; }));
+        EXPECT_EQ (log.added.back()->totalSize.load(), c.size);
+    }
+}
+} // namespace
+
+namespace
+{
+// Jobs that log their runs; "gate" waits until the test opens the gate or the job should stop, and
+// "flaky" fails its first run.
+struct RunLog
+{
+    void add (const juce::String& name)
+    {
+        const std::scoped_lock l (lock);
+        runs.add (name);
+    }
+    juce::StringArray get()
+    {
+        const std::scoped_lock l (lock);
+        return runs;
+    }
+    std::mutex lock;
+    juce::StringArray runs;
+    juce::WaitableEvent gate { true };
+    std::atomic<int> flakyRuns { 0 };
+};
+
+class LoggedJob : public FerrinJob
+{
+public:
+    LoggedJob (std::shared_ptr<FerrinTask> t, RunLog& l) : FerrinJob (std::move (t)), log (l) {}
+    bool prepare() override { return true; }
+    bool doWork() override
+    {
+        const auto name = task->source.name;
+        log.add (name);
+        setStatus (FerrinTaskStatus::inProgress, {});
+        if (name == "gate")
+            while (! log.gate.wait (20))
+                if (shouldStop())
+                {
+                    setStatus (FerrinTaskStatus::failed, "stopped");
+                    return false;
+                }
+        if (name == "flaky" && ++log.flakyRuns == 1)
+        {
+            setStatus (FerrinTaskStatus::failed, "first run fails");
+            return false;
+        }
+        setStatus (FerrinTaskStatus::done, {});
+        return true;
+    }
+    RunLog& log;
+};
+
+struct ManagerOrderTest : ::testing::Test
+{
+    void add (const juce::String& name) { manager.addJob (FerrinTaskType::copy, Locurl (5, "/a", name, false, 0), {}, false); }
+    std::shared_ptr<FerrinTask> task (int index) { return manager.getTasks()[static_cast<size_t> (index)]; }
+
+    RunLog log;
+    DeviceRegistryStandIn registry;
+    FerrinManager manager { registry, false, {}, [this] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc&) {
+                               return std::make_unique<LoggedJob> (std::move (t), log);
+                           } };
+};
+
+TEST_F (ManagerOrderTest, RetryRunsBeforeEveryWaitingTaskButAfterTheRunningOne)
+{
+    add ("flaky");
+    add ("gate");
+    add ("b");
+    add ("c");
+    ASSERT_TRUE (pumpUntil ([&] { return log.get() == juce::StringArray { "flaky", "gate" }; }));
+    ASSERT_TRUE (pumpUntil ([&] { return task (0)->status.load() == FerrinTaskStatus::failed; }));
+
+    task (0)->retry = true;
+    task (0)->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    EXPECT_TRUE (ferrin::testing::deliverPostedMessages());
+    EXPECT_EQ (log.get(), (juce::StringArray { "flaky", "gate" }));
+
+    log.gate.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return log.get().size() == 5; }));
+    EXPECT_EQ (log.get(), (juce::StringArray { "flaky", "gate", "flaky", "b", "c" }));
+    EXPECT_TRUE (pumpUntil ([&] { return task (0)->status.load() == FerrinTaskStatus::done; }));
+}
+
+TEST_F (ManagerOrderTest, ClearAllTwiceEmptiesTheQueueWhileAJobIsFinishing)
+{
+    add ("gate");
+    add ("b");
+    add ("c");
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 3 && task (0)->status.load() == FerrinTaskStatus::inProgress; }));
+    auto running = task (0);
+
+    manager.clearAll();
+    EXPECT_EQ (manager.getTasks().size(), 3u);
+    EXPECT_TRUE (running->stop.load());
+    EXPECT_EQ (task (1)->getStatusText(), "Cancelled");
+
+    manager.clearAll();
+    EXPECT_TRUE (manager.getTasks().empty());
+    EXPECT_EQ (running->listeners.size(), 0);
+
+    // The running job notices the stop; the cancelled ones never run.
+    EXPECT_TRUE (pumpUntil ([&] { return manager.getJobCount() <= 2 && running->getMessage() == "stopped"; }));
+    EXPECT_EQ (log.get(), (juce::StringArray { "gate" }));
+}
+} // namespace
