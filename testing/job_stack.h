@@ -22,13 +22,15 @@
 #include "state/device_pingers.h"
 #include "state/listing_cache.h"
 #include "testing/device_simulator/device_simulator.h"
+#include "testing/worker_timings.h"
 
 namespace ferrin::testing
 {
 struct JobStackTiming
 {
-    norvane::midi_rpc::RpcWorkerTiming worker { 5, 150, 2 };
-    DevicePingersTiming pollers { 20, 2 };
+    // A silent device is given up on after a second, which an answered call never waits.
+    norvane::midi_rpc::RpcWorkerTiming worker = unansweredCallGivesUp;
+    DevicePingersTiming pollers { 20 };
     ListingCacheTiming listing { 20 };
     int graveyardPeriodMs = 20;
 };

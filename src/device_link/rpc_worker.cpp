@@ -71,7 +71,7 @@ void RpcWorker::stop()
 
 void RpcWorker::start()
 {
-    const std::lock_guard<std::mutex> guard (lifecycleLock);
+    const std::lock_guard<std::mutex> lifecycleGuard (lifecycleLock);
     if (ending)
         thread.waitForThreadToExit (-1);
     if (transport != nullptr)

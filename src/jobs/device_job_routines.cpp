@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "services/log.h"
-#include "state/device_charset.h"
+#include "device_api/device_charset.h"
 #include "state/path_strings.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "jobs/ferrin_api.h"
 
 #include "services/log.h"
-#include "state/device_charset.h"
+#include "device_api/device_charset.h"
 
 namespace
 {

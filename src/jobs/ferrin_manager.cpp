@@ -4,7 +4,7 @@
 #include "jobs/import_apply_to_all.h"
 #include "jobs/job_factory.h"
 #include "services/log.h"
-#include "state/device_charset.h"
+#include "device_api/device_charset.h"
 
 namespace
 {

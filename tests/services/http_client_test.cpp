@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P (
                        Row { "RedirectsBeyondTheBound", "/r4", "" },
                        Row { "RedirectLoop", "/loop", "" },
                        Row { "RedirectToPlainHttpElsewhere", "/away", "" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (HttpClientLoopbackFailures, ARefusedPortGivesAnEmptyAnswer)
 {

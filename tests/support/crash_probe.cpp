@@ -35,7 +35,7 @@ struct Base
 
 Base* volatile current = nullptr;
 
-FERRIN_PROBE_OPAQUE void runCurrent()
+FERRIN_PROBE_OPAQUE static void runCurrent()
 {
     current->run();
 }
