@@ -181,9 +181,11 @@ TEST_F (FileBrowserLayout, MenuColoursAreRestoredAtEveryLayout)
 
 TEST_F (FileBrowserLayout, GoUpButtonAndRowColours)
 {
-    ASSERT_NE (dynamic_cast<juce::DrawableButton*> (upButton.get()), nullptr);
+    auto* drawableUp = dynamic_cast<juce::DrawableButton*> (upButton.get());
+    ASSERT_NE (drawableUp, nullptr);
     EXPECT_EQ (upButton->getName(), "up");
-    EXPECT_EQ (dynamic_cast<juce::DrawableButton*> (upButton.get())->getStyle(), juce::DrawableButton::ImageOnButtonBackground);
+    if (drawableUp != nullptr)
+        EXPECT_EQ (drawableUp->getStyle(), juce::DrawableButton::ImageOnButtonBackground);
 
     const auto& scheme = lookAndFeel().colourScheme;
     juce::Image icon;
