@@ -1,0 +1,58 @@
+#include "services/bounded_json.h"
+
+namespace norvane::juce_tools
+{
+namespace
+{
+// JUCE's parser gathers the digits of a number in a signed 64-bit value without an overflow
+// check; no document of ours holds a number of this many digits.
+constexpr int maxNumberDigits = 18;
+
+// Deepest bracket nesting outside string literals, or a value past `limit` as soon as it is
+// exceeded or a run of digits is too long for the parser.
+int nestingDepth (const juce::String& text, int limit)
+{
+    int depth = 0, deepest = 0, digits = 0;
+    juce::juce_wchar quote = 0; // JUCE reads strings in single quotes as well
+    bool escaped = false;
+    // getAndAdvance stops at the end even inside a truncated UTF-8 sequence; ++ would not.
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == 0)
+            break;
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+        if (digits > maxNumberDigits)
+            return limit + 1;
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '[' || c == '{')
+        {
+            deepest = std::max (deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+    }
+    return deepest;
+}
+} // namespace
+
+juce::var parseJsonBounded (const juce::String& text, int maxDepth)
+{
+    if (nestingDepth (text, maxDepth) > maxDepth)
+        return {};
+    return juce::JSON::parse (text);
+}
+} // namespace norvane::juce_tools
