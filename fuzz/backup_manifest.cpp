@@ -7,6 +7,8 @@
 #include "jobs/safe_zip.h"
 #include "services/bounded_json.h"
 
+using norvane::cloud::model::parseContainer;
+
 namespace
 {
 // A container read from anywhere is written as JSON that reads back to the same container.
@@ -23,7 +25,13 @@ void checkRoundTrip (const juce::var& json)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    checkRoundTrip (norvane::juce_tools::parseJsonBounded (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size))));
+    // readManifest takes only UTF-8 text; other bytes still must parse without harm.
+    const auto* text = reinterpret_cast<const char*> (data);
+    const auto json = norvane::juce_tools::parseJsonBounded (juce::String::fromUTF8 (text, static_cast<int> (size)));
+    if (juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
+        checkRoundTrip (json);
+    else
+        parseContainer (json);
 
     // The readers stand on their own over an archive nobody checked...
     {
