@@ -40,13 +40,9 @@ struct Written
     uint32_t offset, crc, compressedSize, size;
 };
 
-inline Written writeLocal (juce::MemoryOutputStream& out, const Entry& e)
+// The fields from "version needed" to the extra field's length, alike in both headers.
+inline void writeSharedFields (juce::MemoryOutputStream& out, const Entry& e, const Written& w)
 {
-    const auto body = e.deflate ? deflateRaw (e.content) : e.content;
-    Written w { static_cast<uint32_t> (out.getPosition()),
-                norvane::computeCrc32 (0, e.content.data(), e.content.size()),
-                static_cast<uint32_t> (body.size()), e.declaredSize.value_or (static_cast<uint32_t> (e.content.size())) };
-    put32 (out, 0x04034b50);
     put16 (out, 20);
     put16 (out, 0x0800);
     put16 (out, e.deflate ? 8 : 0);
@@ -57,6 +53,16 @@ inline Written writeLocal (juce::MemoryOutputStream& out, const Entry& e)
     put32 (out, w.size);
     put16 (out, static_cast<uint32_t> (e.name.size()));
     put16 (out, 0);
+}
+
+inline Written writeLocal (juce::MemoryOutputStream& out, const Entry& e)
+{
+    const auto body = e.deflate ? deflateRaw (e.content) : e.content;
+    Written w { static_cast<uint32_t> (out.getPosition()),
+                norvane::computeCrc32 (0, e.content.data(), e.content.size()),
+                static_cast<uint32_t> (body.size()), e.declaredSize.value_or (static_cast<uint32_t> (e.content.size())) };
+    put32 (out, 0x04034b50);
+    writeSharedFields (out, e, w);
     out.write (e.name.data(), e.name.size());
     out.write (body.data(), body.size());
     return w;
@@ -66,16 +72,7 @@ inline void writeCentral (juce::MemoryOutputStream& out, const Entry& e, const W
 {
     put32 (out, 0x02014b50);
     put16 (out, 0x0314);
-    put16 (out, 20);
-    put16 (out, 0x0800);
-    put16 (out, e.deflate ? 8 : 0);
-    put16 (out, 0);
-    put16 (out, 0x21);
-    put32 (out, w.crc);
-    put32 (out, w.compressedSize);
-    put32 (out, w.size);
-    put16 (out, static_cast<uint32_t> (e.name.size()));
-    put16 (out, 0);
+    writeSharedFields (out, e, w);
     put16 (out, 0);
     put16 (out, 0);
     put16 (out, 0);
