@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include <fcntl.h>
@@ -115,6 +116,9 @@ juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>&
         const auto nameLength = le16 (record + 28);
         if (pos + 46 + nameLength > length)
             break;
+        // JUCE steps through names in ways that run past the end of broken UTF-8.
+        if (! juce::CharPointer_UTF8::isValidString (record + 46, nameLength))
+            return juce::Result::fail ("The archive holds an entry whose name is not UTF-8 text");
         records.push_back ({ juce::String::fromUTF8 (record + 46, nameLength), le32 (record + 20), le32 (record + 24),
                              le32 (record + 42), le32 (record + 38) });
         pos += 46u + nameLength + le16 (record + 30) + le16 (record + 32);
@@ -435,6 +439,8 @@ juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, in
 
 juce::String refusedEntryNameReason (const juce::String& entryName)
 {
+    if (! juce::CharPointer_UTF8::isValidString (entryName.toRawUTF8(), std::numeric_limits<int>::max()))
+        return "its name is not UTF-8 text";
     const auto name = entryName.replaceCharacter ('\\', '/');
     if (name.isEmpty())
         return "it has no name";

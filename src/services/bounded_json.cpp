@@ -1,18 +1,22 @@
 #include "services/bounded_json.h"
 
+#include <utility>
+
 namespace norvane::juce_tools
 {
 namespace
 {
-// JUCE's parser gathers the digits of a number in a signed 64-bit value without an overflow
-// check; no document of ours holds a number of this many digits.
+// JUCE's parser gathers the digits of a number in a signed 64-bit value, and those of an exponent
+// in an int, without an overflow check; no document of ours holds numbers of this many digits.
 constexpr int maxNumberDigits = 18;
+constexpr int maxExponentDigits = 4;
 
 // Deepest bracket nesting outside string literals, or a value past `limit` as soon as it is
 // exceeded or a run of digits is too long for the parser.
 int nestingDepth (const juce::String& text, int limit)
 {
-    int depth = 0, deepest = 0, digits = 0;
+    int depth = 0, deepest = 0, digits = 0, digitLimit = maxNumberDigits;
+    juce::juce_wchar previous = 0, beforePrevious = 0;
     juce::juce_wchar quote = 0; // JUCE reads strings in single quotes as well
     bool escaped = false;
     // getAndAdvance stops at the end even inside a truncated UTF-8 sequence; ++ would not.
@@ -31,9 +35,20 @@ int nestingDepth (const juce::String& text, int limit)
                 quote = 0;
             continue;
         }
-        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
-        if (digits > maxNumberDigits)
-            return limit + 1;
+        if (c >= '0' && c <= '9')
+        {
+            if (digits++ == 0)
+            {
+                const auto isExponent = [] (juce::juce_wchar e) { return e == 'e' || e == 'E'; };
+                const bool exponent = isExponent (previous) || ((previous == '+' || previous == '-') && isExponent (beforePrevious));
+                digitLimit = exponent ? maxExponentDigits : maxNumberDigits;
+            }
+            if (digits > digitLimit)
+                return limit + 1;
+        }
+        else
+            digits = 0;
+        beforePrevious = std::exchange (previous, c);
         if (c == '"' || c == '\'')
             quote = c;
         else if (c == '[' || c == '{')

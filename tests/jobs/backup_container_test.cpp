@@ -138,4 +138,8 @@ TEST (BoundedJson, RefusesDeepNestingAndOverlongNumbers)
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[123456789012345678]").isArray());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1234567890123456789012]").isVoid());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[\"1234567890123456789012\"]").isArray());
+    // An exponent of ten digits would overflow JUCE's int while it reads the number.
+    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1.5e300, 2E-3, 1e+12]").isArray());
+    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1e2400240241]").isVoid());
+    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1.0E-99999]").isVoid());
 }
