@@ -17,6 +17,7 @@ int nestingDepth (const juce::String& text, int limit)
 {
     int depth = 0, deepest = 0, digits = 0, digitLimit = maxNumberDigits;
     juce::juce_wchar previous = 0, beforePrevious = 0;
+    bool afterMinus = false; // JUCE takes whatever follows a minus sign for a digit
     juce::juce_wchar quote = 0; // JUCE reads strings in single quotes as well
     bool escaped = false;
     // getAndAdvance stops at the end even inside a truncated UTF-8 sequence; ++ would not.
@@ -35,6 +36,14 @@ int nestingDepth (const juce::String& text, int limit)
                 quote = 0;
             continue;
         }
+        if (afterMinus && ! juce::CharacterFunctions::isWhitespace (c))
+        {
+            if (c < '0' || c > '9')
+                return limit + 1;
+            afterMinus = false;
+        }
+        if (c == '-' && previous != 'e' && previous != 'E')
+            afterMinus = true;
         if (c >= '0' && c <= '9')
         {
             if (digits++ == 0)

@@ -142,4 +142,6 @@ TEST (BoundedJson, RefusesDeepNestingAndOverlongNumbers)
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1.5e300, 2E-3, 1e+12]").isArray());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1e2400240241]").isVoid());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1.0E-99999]").isVoid());
+    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[-12, - 3, 1e-5]").isArray());
+    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded (juce::String::fromUTF8 ("{\"a\": -\xbd" "234123234234123234}")).isVoid());
 }
