@@ -1,0 +1,114 @@
+#include "jobs/manifest_archive.h"
+
+#include "jobs/safe_zip.h"
+#include "services/bounded_json.h"
+#include "services/log.h"
+
+namespace
+{
+constexpr int compressionLevel = 5;
+// JUCE's writer stores counts in 16 bits and sizes and offsets in 32, with no zip64 form; the
+// all-ones values mean zip64 to readers.
+constexpr size_t maxArchiveItems = 0xFFFF - 1;
+constexpr int64_t maxZip32Size = 0xFFFFFFFFll - 1;
+
+std::optional<std::vector<uint8_t>> readEntry (juce::ZipFile& zip, int index, int64_t cap, size_t sizeHint)
+{
+    std::vector<uint8_t> bytes;
+    if (const auto result = norvane::juce_tools::readZipEntryCapped (zip, index, cap, bytes, sizeHint); result.failed())
+    {
+        ferrin::log::error ("{}", result.getErrorMessage());
+        return std::nullopt;
+    }
+    return bytes;
+}
+} // namespace
+
+bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
+                           const ArchiveEntries& entries, double* progress)
+{
+    if (entries.size() + 1 > maxArchiveItems)
+    {
+        ferrin::log::error ("A zip archive cannot hold {} entries", entries.size() + 1);
+        return false;
+    }
+    juce::ZipFile::Builder builder;
+    const auto json = norvane::cloud::model::containerToJson (container);
+    builder.addEntry (new juce::MemoryInputStream (json.data(), json.size(), true), compressionLevel, "manifest.json",
+                      juce::Time::getCurrentTime());
+    for (const auto& [name, tempFile] : entries)
+    {
+        const auto& file = tempFile->getFile();
+        if (file.getSize() > maxZip32Size)
+        {
+            ferrin::log::error ("{} is too large for a zip archive", file.getFullPathName());
+            return false;
+        }
+        builder.addFile (file, compressionLevel, name);
+    }
+
+    const juce::File target (juce::String::fromUTF8 (archivePath.data(), static_cast<int> (archivePath.size())));
+    juce::TemporaryFile partial (target, juce::TemporaryFile::useHiddenFile);
+    bool written = false;
+    int64_t size = 0;
+    {
+        juce::FileOutputStream out (partial.getFile(), 32768);
+        if (out.failedToOpen())
+        {
+            ferrin::log::error ("Could not open {} for writing: {}", partial.getFile().getFullPathName(),
+                                out.getStatus().getErrorMessage());
+            return false;
+        }
+        written = builder.writeToStream (out, progress);
+        out.flush();
+        written = written && out.getStatus().wasOk();
+        size = out.getPosition();
+    }
+    if (! written)
+    {
+        ferrin::log::error ("Could not write the archive {}", target.getFullPathName());
+        return false;
+    }
+    if (size > maxZip32Size)
+    {
+        ferrin::log::error ("The archive {} would be {} bytes, too large for a zip archive", target.getFullPathName(), size);
+        return false;
+    }
+    if (! partial.overwriteTargetFileWithTemporary())
+    {
+        ferrin::log::error ("Could not move the archive into place at {}", target.getFullPathName());
+        return false;
+    }
+    return true;
+}
+
+juce::var readManifest (juce::ZipFile& zip)
+{
+    const auto index = zip.getIndexOfFileName ("manifest.json", false);
+    if (index < 0)
+        return {};
+    const auto bytes = readEntry (zip, index, norvane::juce_tools::maxZipManifestBytes, norvane::juce_tools::zipReadStep);
+    if (! bytes)
+        return {};
+    const auto* text = reinterpret_cast<const char*> (bytes->data());
+    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes->size())))
+    {
+        ferrin::log::error ("The manifest is not UTF-8 text");
+        return {};
+    }
+    return norvane::juce_tools::parseJsonBounded (juce::String::fromUTF8 (text, static_cast<int> (bytes->size())));
+}
+
+std::optional<std::vector<uint8_t>> readZipEntryBytes (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry)
+{
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (zip.getEntry (i) == &entry)
+            return readEntry (zip, i, norvane::juce_tools::maxZipEntryBytes, static_cast<size_t> (std::max<juce::int64> (0, entry.uncompressedSize)));
+    ferrin::log::error ("The entry {} is not one of this archive", entry.filename);
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> readZipEntryBytes (juce::ZipFile& zip, int index, size_t sizeHint)
+{
+    return readEntry (zip, index, norvane::juce_tools::maxZipEntryBytes, sizeHint);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+#include "jobs/backup_container.h"
+#include "jobs/temp_file.h"
+
+// Entries of a backup archive after its manifest: stored name (empty: the file's own name) and
+// the temporary file that holds the content.
+using ArchiveEntries = std::vector<std::pair<juce::String, std::unique_ptr<TempFile>>>;
+
+// Writes "manifest.json" and then the entries, each deflated at level 5, as a zip at the UTF-8
+// path. The archive is written under a temporary name beside it and renamed over the path only
+// when complete; on failure nothing is left. Archives that the zip format of JUCE's writer cannot
+// describe (65,535 entries or more, an entry or the archive of 4 GiB or more) are refused.
+bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
+                           const ArchiveEntries& entries, double* progress);
+
+// The parsed "manifest.json" (exact, case-sensitive name) of an opened archive; a void var when
+// there is none or it is not JSON.
+juce::var readManifest (juce::ZipFile& zip);
+
+// The whole content of one entry, checked against its declared size and capped; nothing when it
+// cannot be read (the reason is logged), so that the caller fails with its own message.
+std::optional<std::vector<uint8_t>> readZipEntryBytes (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry);
+std::optional<std::vector<uint8_t>> readZipEntryBytes (juce::ZipFile& zip, int index, size_t sizeHint);

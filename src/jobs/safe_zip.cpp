@@ -1,0 +1,483 @@
+#include "jobs/safe_zip.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norvane::juce_tools
+{
+namespace
+{
+constexpr uint32_t endOfDirectorySignature = 0x06054b50;
+constexpr uint32_t directoryEntrySignature = 0x02014b50;
+constexpr uint32_t localHeaderSignature = 0x04034b50;
+constexpr int64_t endOfDirectorySearchSpan = 1048576;
+constexpr int readChunk = 65536;
+
+uint16_t le16 (const char* p)
+{
+    return static_cast<uint16_t> (static_cast<uint8_t> (p[0]) | (static_cast<uint8_t> (p[1]) << 8));
+}
+
+uint32_t le32 (const char* p)
+{
+    return static_cast<uint32_t> (le16 (p)) | (static_cast<uint32_t> (le16 (p + 2)) << 16);
+}
+
+juce::String quoted (const juce::String& name)
+{
+    return "\"" + name + "\"";
+}
+
+// One record of the central directory, found exactly as juce::ZipFile finds it, so that each
+// record lines up with the ZipFile's entry of the same index.
+struct DirectoryRecord
+{
+    juce::String name;
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+    uint32_t localOffset = 0;
+    uint32_t externalAttributes = 0;
+};
+
+int64_t findCentralDirectory (juce::InputStream& input, int& numEntries)
+{
+    juce::BufferedInputStream in (input, 8192);
+    in.setPosition (in.getTotalLength());
+    auto pos = in.getPosition();
+    const auto lowestPos = std::max<int64_t> (0, pos - endOfDirectorySearchSpan);
+    char buffer[32] = {};
+
+    while (pos > lowestPos)
+    {
+        in.setPosition (pos - 22);
+        pos = in.getPosition();
+        std::memcpy (buffer + 22, buffer, 4);
+        if (in.read (buffer, 22) != 22)
+            return 0;
+
+        for (int i = 0; i < 22; ++i)
+        {
+            if (le32 (buffer + i) != endOfDirectorySignature)
+                continue;
+            in.setPosition (pos + i);
+            in.read (buffer, 22);
+            numEntries = le16 (buffer + 10);
+            auto offset = static_cast<int64_t> (le32 (buffer + 16));
+            if (offset >= 4)
+            {
+                in.setPosition (offset);
+                if (static_cast<uint32_t> (in.readInt()) != directoryEntrySignature)
+                {
+                    in.setPosition (offset - 4);
+                    if (static_cast<uint32_t> (in.readInt()) == directoryEntrySignature)
+                        offset -= 4;
+                }
+            }
+            return offset;
+        }
+    }
+    return 0;
+}
+
+juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>& records)
+{
+    int numEntries = 0;
+    const auto start = findCentralDirectory (in, numEntries);
+    const auto total = in.getTotalLength();
+    if (numEntries == 0 || start < 0 || start >= total)
+        return juce::Result::ok();
+    if (numEntries > maxZipEntries)
+        return juce::Result::fail ("The archive holds " + juce::String (numEntries) + " entries, more than the "
+                                   + juce::String (maxZipEntries) + " allowed");
+    const auto size = total - start;
+    if (size > maxZipDirectoryBytes)
+        return juce::Result::fail ("The archive's directory of " + juce::String (size) + " bytes is too large");
+
+    juce::MemoryBlock directory;
+    in.setPosition (start);
+    if (in.readIntoMemoryBlock (directory, static_cast<ssize_t> (size)) != static_cast<size_t> (size))
+        return juce::Result::ok();
+
+    const auto* data = static_cast<const char*> (directory.getData());
+    const auto length = static_cast<size_t> (size);
+    size_t pos = 0;
+    for (int i = 0; i < numEntries; ++i)
+    {
+        if (pos + 46 > length)
+            break;
+        const auto* record = data + pos;
+        const auto nameLength = le16 (record + 28);
+        if (pos + 46 + nameLength > length)
+            break;
+        // JUCE steps through names in ways that run past the end of broken UTF-8.
+        if (! juce::CharPointer_UTF8::isValidString (record + 46, nameLength))
+            return juce::Result::fail ("The archive holds an entry whose name is not UTF-8 text");
+        records.push_back ({ juce::String::fromUTF8 (record + 46, nameLength), le32 (record + 20), le32 (record + 24),
+                             le32 (record + 42), le32 (record + 38) });
+        pos += 46u + nameLength + le16 (record + 30) + le16 (record + 32);
+    }
+    return juce::Result::ok();
+}
+
+// The bytes an entry occupies from its local header to the end of its compressed data.
+int64_t spanOfEntry (juce::InputStream& in, const DirectoryRecord& record)
+{
+    char header[30];
+    int64_t headerSize = 30;
+    if (in.setPosition (record.localOffset) && in.read (header, 30) == 30 && le32 (header) == localHeaderSignature)
+        headerSize += le16 (header + 26) + le16 (header + 28);
+    return headerSize + record.compressedSize;
+}
+
+bool isSymbolicLink (uint32_t externalAttributes)
+{
+    return ((externalAttributes >> 28) & 0xf) == 0xA;
+}
+
+juce::Result checkRecords (juce::InputStream& raw, const std::vector<DirectoryRecord>& records)
+{
+    std::set<juce::String> names;
+    int64_t declared = 0;
+    for (const auto& record : records)
+    {
+        if (isSymbolicLink (record.externalAttributes))
+            return juce::Result::fail ("The archive holds a symbolic link: " + quoted (record.name));
+        if (! names.insert (record.name.replaceCharacter ('\\', '/')).second)
+            return juce::Result::fail ("The archive holds two entries named " + quoted (record.name));
+        declared += record.uncompressedSize;
+    }
+    if (declared > maxZipArchiveBytes)
+        return juce::Result::fail ("The archive's entries declare " + juce::String (declared) + " bytes, more than the "
+                                   + juce::String (maxZipArchiveBytes) + " allowed");
+
+    struct Span
+    {
+        int64_t start, end;
+        size_t index;
+    };
+    std::vector<Span> spans;
+    for (size_t i = 0; i < records.size(); ++i)
+        spans.push_back ({ records[i].localOffset, records[i].localOffset + spanOfEntry (raw, records[i]), i });
+    std::sort (spans.begin(), spans.end(), [] (const Span& a, const Span& b) { return a.start < b.start; });
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].start < spans[i - 1].end)
+            return juce::Result::fail ("The archive's entries " + quoted (records[spans[i - 1].index].name) + " and "
+                                       + quoted (records[spans[i].index].name) + " share compressed data");
+    return juce::Result::ok();
+}
+
+// Reads an entry's stream to its end, handing each block to `consume`; fails once more than the
+// declared size arrives, or when the total differs from it.
+template <typename Consume>
+juce::Result inflateEntry (juce::ZipFile& zip, int index, int64_t cap, Consume&& consume)
+{
+    const auto* entry = zip.getEntry (index);
+    if (entry == nullptr)
+        return juce::Result::fail ("The archive has no entry " + juce::String (index));
+    const auto name = quoted (entry->filename);
+    const auto declared = entry->uncompressedSize;
+    if (declared > cap)
+        return juce::Result::fail ("The archive entry " + name + " declares " + juce::String (declared)
+                                   + " bytes, more than the " + juce::String (cap) + " allowed");
+
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+    if (in == nullptr)
+        return juce::Result::fail ("The archive entry " + name + " cannot be opened");
+
+    std::vector<char> block (static_cast<size_t> (readChunk));
+    int64_t arrived = 0;
+    for (;;)
+    {
+        const auto n = in->read (block.data(), readChunk);
+        if (n <= 0)
+            break;
+        arrived += n;
+        if (arrived > declared)
+            return juce::Result::fail ("The archive entry " + name + " inflates to more than the "
+                                       + juce::String (declared) + " bytes it declares");
+        if (auto failed = consume (block.data(), static_cast<size_t> (n)); failed.failed())
+            return failed;
+    }
+    if (arrived != declared)
+        return juce::Result::fail ("The archive entry " + name + " inflates to " + juce::String (arrived)
+                                   + " bytes, not the " + juce::String (declared) + " it declares");
+    return juce::Result::ok();
+}
+
+class UniqueFd
+{
+public:
+    explicit UniqueFd (int descriptor = -1) : fd (descriptor) {}
+    UniqueFd (UniqueFd&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
+    UniqueFd& operator= (UniqueFd&& other) noexcept
+    {
+        reset (std::exchange (other.fd, -1));
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+
+    void reset (int descriptor = -1)
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = descriptor;
+    }
+    int get() const { return fd; }
+    int release() { return std::exchange (fd, -1); }
+    bool valid() const { return fd >= 0; }
+
+private:
+    int fd;
+};
+
+juce::String systemError()
+{
+    return juce::String (std::strerror (errno));
+}
+
+// Opens (making it when missing) the folder `component` inside `parent`, refusing a symbolic
+// link or anything that is not a folder.
+juce::Result openSubfolder (const UniqueFd& parent, const std::string& component, UniqueFd& out)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        UniqueFd fd (::openat (parent.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.valid())
+        {
+            out = std::move (fd);
+            return juce::Result::ok();
+        }
+        if (errno != ENOENT)
+            return juce::Result::fail ("\"" + juce::String::fromUTF8 (component.c_str()) + "\" is a symbolic link or no folder ("
+                                       + systemError() + ")");
+        if (::mkdirat (parent.get(), component.c_str(), 0755) != 0 && errno != EEXIST)
+            return juce::Result::fail ("Could not create the folder \"" + juce::String::fromUTF8 (component.c_str()) + "\": "
+                                       + systemError());
+    }
+    return juce::Result::fail ("Could not open the folder \"" + juce::String::fromUTF8 (component.c_str()) + "\"");
+}
+
+juce::Result writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return juce::Result::fail ("Could not write: " + systemError());
+        }
+        data += written;
+        size -= static_cast<size_t> (written);
+    }
+    return juce::Result::ok();
+}
+
+std::vector<std::string> pathComponents (const juce::String& entryName)
+{
+    std::vector<std::string> parts;
+    for (const auto& part : juce::StringArray::fromTokens (entryName.replaceCharacter ('\\', '/'), "/", ""))
+        if (part.isNotEmpty())
+            parts.push_back (part.toStdString());
+    return parts;
+}
+
+// Writes one entry into the folder `root` under its relative path.
+juce::Result extractEntry (juce::ZipFile& zip, int index, const UniqueFd& root)
+{
+    const auto& name = zip.getEntry (index)->filename;
+    const auto isFolder = name.replaceCharacter ('\\', '/').endsWithChar ('/');
+    const auto parts = pathComponents (name);
+    const auto foldersToOpen = isFolder ? parts.size() : parts.size() - 1;
+
+    UniqueFd folder (::dup (root.get()));
+    for (size_t i = 0; i < foldersToOpen; ++i)
+    {
+        UniqueFd next;
+        if (auto result = openSubfolder (folder, parts[i], next); result.failed())
+            return juce::Result::fail ("The archive entry " + quoted (name) + " cannot be written: " + result.getErrorMessage());
+        folder = std::move (next);
+    }
+    if (isFolder)
+        return juce::Result::ok();
+
+    std::string partialName;
+    UniqueFd out;
+    for (int attempt = 0; attempt < 16 && ! out.valid(); ++attempt)
+    {
+        partialName = ".partial-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+        out.reset (::openat (folder.get(), partialName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (! out.valid() && errno != EEXIST)
+            break;
+    }
+    if (! out.valid())
+        return juce::Result::fail ("Could not create a file for the archive entry " + quoted (name) + ": " + systemError());
+
+    auto result = inflateEntry (zip, index, maxZipEntryBytes,
+                                [&] (const char* data, size_t size) { return writeAll (out.get(), data, size); });
+    if (result.wasOk() && ::close (out.release()) != 0)
+        result = juce::Result::fail ("Could not write the archive entry " + quoted (name) + ": " + systemError());
+    out.reset();
+    if (result.wasOk() && ::renameat2 (folder.get(), partialName.c_str(), folder.get(), parts.back().c_str(), RENAME_NOREPLACE) != 0)
+        result = juce::Result::fail ("The archive entry " + quoted (name) + " cannot be written: "
+                                     + (errno == EEXIST ? juce::String ("something already exists at its path") : systemError()));
+    if (result.failed())
+        ::unlinkat (folder.get(), partialName.c_str(), 0);
+    return result;
+}
+} // namespace
+
+juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std::vector<uint8_t>& out, size_t reserveHint)
+{
+    out.clear();
+    // Blocks of one step each hold what arrives; only the complete content, whose size is now
+    // known and checked, is gathered in one piece.
+    std::vector<std::vector<uint8_t>> blocks;
+    size_t total = 0;
+    auto firstBlock = std::min (reserveHint, zipReadStep);
+    if (const auto* entry = zip.getEntry (index))
+        firstBlock = static_cast<size_t> (std::clamp<int64_t> (entry->uncompressedSize, 1, static_cast<int64_t> (firstBlock)));
+    auto result = inflateEntry (zip, index, cap, [&] (const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            if (blocks.empty() || blocks.back().size() == blocks.back().capacity())
+            {
+                blocks.emplace_back();
+                blocks.back().reserve (blocks.size() == 1 ? std::max<size_t> (1, firstBlock) : zipReadStep);
+            }
+            auto& block = blocks.back();
+            const auto taken = std::min (size, block.capacity() - block.size());
+            block.insert (block.end(), data, data + taken);
+            data += taken;
+            size -= taken;
+            total += taken;
+        }
+        return juce::Result::ok();
+    });
+    if (result.failed())
+        return result;
+
+    if (blocks.size() == 1)
+    {
+        out = std::move (blocks.front());
+        return result;
+    }
+    out.reserve (total);
+    for (auto& block : blocks)
+    {
+        out.insert (out.end(), block.begin(), block.end());
+        block = {};
+    }
+    return result;
+}
+
+SafeZipArchive::SafeZipArchive (const juce::File& archive)
+{
+    juce::FileInputStream raw (archive);
+    if (raw.failedToOpen())
+    {
+        status = juce::Result::fail ("Could not open the archive " + archive.getFullPathName() + ": "
+                                     + raw.getStatus().getErrorMessage());
+        zip = emptyZip();
+        return;
+    }
+    open (raw, [&archive] { return std::make_unique<juce::ZipFile> (archive); });
+}
+
+SafeZipArchive::SafeZipArchive (juce::MemoryBlock archiveBytes) : bytes (std::move (archiveBytes))
+{
+    juce::MemoryInputStream raw (bytes, false);
+    open (raw, [this] { return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (bytes, false), true); });
+}
+
+SafeZipArchive::~SafeZipArchive() = default;
+
+std::unique_ptr<juce::ZipFile> SafeZipArchive::emptyZip()
+{
+    return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (nullptr, 0, false), true);
+}
+
+void SafeZipArchive::open (juce::InputStream& raw, const std::function<std::unique_ptr<juce::ZipFile>()>& openZip)
+{
+    std::vector<DirectoryRecord> records;
+    status = readDirectory (raw, records);
+    if (status.wasOk())
+        status = checkRecords (raw, records);
+    // An archive without entries is not handed to juce::ZipFile, which would read all of it.
+    if (status.failed() || records.empty())
+    {
+        zip = emptyZip();
+        return;
+    }
+
+    zip = openZip();
+    bool sameEntries = zip->getNumEntries() == static_cast<int> (records.size());
+    for (int i = 0; sameEntries && i < zip->getNumEntries(); ++i)
+        sameEntries = zip->getEntry (i)->filename == records[static_cast<size_t> (i)].name;
+    if (! sameEntries)
+    {
+        status = juce::Result::fail ("The archive's directory cannot be read consistently");
+        zip = emptyZip();
+    }
+}
+
+juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, int64_t cap)
+{
+    if (status.failed())
+        return status;
+    return readZipEntryCapped (*zip, index, cap, out);
+}
+
+juce::String refusedEntryNameReason (const juce::String& entryName)
+{
+    if (! juce::CharPointer_UTF8::isValidString (entryName.toRawUTF8(), std::numeric_limits<int>::max()))
+        return "its name is not UTF-8 text";
+    const auto name = entryName.replaceCharacter ('\\', '/');
+    if (name.isEmpty())
+        return "it has no name";
+    if (name.startsWithChar ('/'))
+        return "its path is absolute";
+    if (name.startsWithChar ('~'))
+        return "it starts with \"~\"";
+    for (const auto& part : juce::StringArray::fromTokens (name, "/", ""))
+        if (part == "." || part == "..")
+            return "its path holds \"" + part + "\"";
+    if (pathComponents (name).empty())
+        return "it has no name";
+    return {};
+}
+
+juce::Result SafeZipArchive::extractTo (const juce::File& folder)
+{
+    if (status.failed())
+        return status;
+
+    juce::StringArray refused;
+    for (int i = 0; i < zip->getNumEntries(); ++i)
+        if (const auto reason = refusedEntryNameReason (zip->getEntry (i)->filename); reason.isNotEmpty())
+            refused.add (quoted (zip->getEntry (i)->filename) + " (" + reason + ")");
+    if (! refused.isEmpty())
+        return juce::Result::fail ("Refused archive entries that would be written outside the target folder: "
+                                   + refused.joinIntoString (", "));
+
+    if (! folder.createDirectory())
+        return juce::Result::fail ("Could not create the folder " + folder.getFullPathName());
+    UniqueFd root (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (! root.valid())
+        return juce::Result::fail ("Could not open the folder " + folder.getFullPathName() + ": " + systemError());
+
+    for (int i = 0; i < zip->getNumEntries(); ++i)
+        if (auto result = extractEntry (*zip, i, root); result.failed())
+            return result;
+    return juce::Result::ok();
+}
+} // namespace norvane::juce_tools

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+// Reading zip archives from outside (backups, sound packages, dropped packages, OS images)
+// without trusting what they declare. Every reader of a zip in the jobs goes through here.
+namespace norvane::juce_tools
+{
+// A manifest is a few kilobytes; the largest legitimate entry is a 64 MiB sample or an OS image
+// of tens of megabytes; a device's whole storage fits in a few gigabytes; a project or package
+// has at most a few thousand files.
+inline constexpr int64_t maxZipManifestBytes = int64_t (16) << 20;
+inline constexpr int64_t maxZipEntryBytes = int64_t (512) << 20;
+inline constexpr int64_t maxZipArchiveBytes = int64_t (16) << 30;
+inline constexpr int maxZipEntries = 20000;
+// The central directory of maxZipEntries entries with long names stays far below this.
+inline constexpr int64_t maxZipDirectoryBytes = int64_t (64) << 20;
+// Memory is reserved in steps of this size as inflated bytes arrive, never for a declared size.
+inline constexpr size_t zipReadStep = size_t (1) << 20;
+
+// Reads the whole content of entry `index` into `out`. Fails, with `out` empty, when the entry
+// cannot be opened, declares more than `cap` bytes, or inflates to a size other than the one it
+// declares; nothing is reserved beyond what has arrived plus one step (`reserveHint` is taken
+// only up to that step).
+juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std::vector<uint8_t>& out,
+                                 size_t reserveHint = zipReadStep);
+
+// An archive opened for reading and checked as a whole: no more than maxZipEntries entries, no
+// two entries of one name, no symbolic link, no two entries sharing compressed data, and no more
+// than maxZipArchiveBytes declared in all. A refused archive keeps its reason and has no entries.
+class SafeZipArchive
+{
+public:
+    explicit SafeZipArchive (const juce::File& archive);
+    explicit SafeZipArchive (juce::MemoryBlock archiveBytes);
+    ~SafeZipArchive();
+
+    const juce::Result& getStatus() const { return status; }
+    bool isOk() const { return status.wasOk(); }
+
+    juce::ZipFile& getZipFile() { return *zip; }
+    int getNumEntries() const { return zip->getNumEntries(); }
+
+    juce::Result readEntry (int index, std::vector<uint8_t>& out, int64_t cap = maxZipEntryBytes);
+
+    // Writes every entry into `folder` (made when missing). Entries are taken only when their
+    // name, with "\" read as "/", is relative, has no "." or ".." part and does not start with
+    // "~"; otherwise nothing is written and the error names each refused entry. Files are
+    // written under a temporary name and renamed when complete, never over an existing path,
+    // never through a symbolic link, and no link is made.
+    juce::Result extractTo (const juce::File& folder);
+
+private:
+    static std::unique_ptr<juce::ZipFile> emptyZip();
+    void open (juce::InputStream& raw, const std::function<std::unique_ptr<juce::ZipFile>()>& openZip);
+
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::ZipFile> zip;
+    juce::Result status = juce::Result::ok();
+
+    JUCE_DECLARE_NON_COPYABLE (SafeZipArchive)
+};
+
+// The reason an entry name may not be extracted, or the empty text when it may.
+juce::String refusedEntryNameReason (const juce::String& entryName);
+} // namespace norvane::juce_tools
