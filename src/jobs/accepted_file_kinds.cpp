@@ -1,8 +1,19 @@
 #include "jobs/accepted_file_kinds.h"
 
-// Until the file kinds of the device families are known to the jobs, no file is taken as a project
-// file; the manager then sizes it as audio or by its file size.
-bool deviceFamilyAcceptsFile (uint8_t, const juce::String&)
+#include <algorithm>
+#include <vector>
+
+#include "jobs/family_extensions.h"
+#include "jobs/file_kinds.h"
+#include "state/product_types.h"
+
+bool deviceFamilyAcceptsFile (uint8_t deviceId, const juce::String& fileName)
 {
-    return false;
+    const auto familyId = familyIdFromProductType (productTypeFromDeviceId (deviceId));
+    std::vector<FileKind> compatible;
+    getCompatibleFileKinds (familyId, compatible);
+
+    const auto dot = fileName.lastIndexOfChar ('.');
+    const auto extension = (dot < 0 ? fileName : fileName.substring (dot + 1)).toStdString();
+    return std::find (compatible.begin(), compatible.end(), fileKindFromExtension (extension)) != compatible.end();
 }
