@@ -69,6 +69,9 @@ int nestingDepth (const juce::String& text, int limit)
         else if ((c == ']' || c == '}') && depth > 0)
             --depth;
     }
+    // A minus sign at the end of the text: JUCE's parser reads on past the terminator for its digits.
+    if (afterMinus)
+        return limit + 1;
     return deepest;
 }
 } // namespace

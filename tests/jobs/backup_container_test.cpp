@@ -144,4 +144,7 @@ TEST (BoundedJson, RefusesDeepNestingAndOverlongNumbers)
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1.0E-99999]").isVoid());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[-12, - 3, 1e-5]").isArray());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded (juce::String::fromUTF8 ("{\"a\": -\xbd" "234123234234123234}")).isVoid());
+    // A minus sign that ends the text (a NUL byte may follow it in a file, with digits after).
+    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("{\"a\": -").isVoid());
+    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("{\"a\": - ").isVoid());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device_link/crc32.h"
 #include "jobs/device_payload.h"
 #include "testing/log_capture.h"
@@ -11,20 +13,20 @@ using Bytes = std::vector<uint8_t>;
 void putWord (Bytes& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
-        b[at + static_cast<size_t> (i)] = static_cast<uint8_t> (v >> (24 - 8 * i));
+        b.at (at + static_cast<size_t> (i)) = static_cast<uint8_t> (v >> (24 - 8 * i));
 }
 
 // A block with the given version, chunked flag, data length field and data, the CRC of the
 // data, the trailer word and the markers.
 Bytes block (uint8_t version, uint8_t chunked, uint32_t lengthField, const Bytes& data, uint32_t crc, uint32_t trailerWord)
 {
-    Bytes b (31, 0);
+    // Sized once: an insert after the header trips gcc 12's false -Warray-bounds.
+    Bytes b (31 + data.size() + 12, 0);
     putWord (b, 0, payloadHeadMarker);
     b[4] = version;
     putWord (b, 25, lengthField);
     b[29] = chunked;
-    b.insert (b.end(), data.begin(), data.end());
-    b.resize (b.size() + 12);
+    std::copy (data.begin(), data.end(), b.begin() + 31);
     putWord (b, 31 + data.size(), crc);
     putWord (b, 35 + data.size(), trailerWord);
     putWord (b, 39 + data.size(), payloadTailMarker);
