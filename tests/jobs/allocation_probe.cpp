@@ -7,6 +7,8 @@
 
 #include <malloc.h>
 
+#include "testing/sanitizer_build.h"
+
 // Replaces the global allocation functions of this test executable only; they count while a probe
 // is armed and otherwise only forward to malloc and free.
 namespace
@@ -15,6 +17,9 @@ std::atomic<int> armed { 0 };
 std::atomic<long long> inUse { 0 };
 std::atomic<long long> peak { 0 };
 
+#if ! defined(FERRIN_SANITIZED_BUILD)
+// A sanitizer's runtime brings its own allocation functions: there the probe counts nothing and
+// the memory bound is checked in the normal build only.
 void* allocate (size_t size)
 {
     void* p = std::malloc (size == 0 ? 1 : size);
@@ -35,14 +40,17 @@ void release (void* p) noexcept
         inUse.fetch_sub (static_cast<long long> (malloc_usable_size (p)));
     std::free (p);
 }
+#endif
 } // namespace
 
+#if ! defined(FERRIN_SANITIZED_BUILD)
 void* operator new (size_t size) { return allocate (size); }
 void* operator new[] (size_t size) { return allocate (size); }
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }
 void operator delete (void* p, size_t) noexcept { release (p); }
 void operator delete[] (void* p, size_t) noexcept { release (p); }
+#endif
 
 AllocationProbe::AllocationProbe()
 {
