@@ -12,8 +12,7 @@ constexpr size_t dataBytes = size_t (64) << 20;
 
 const std::vector<uint8_t>& payload()
 {
-    static const auto block = []
-    {
+    static const auto block = [] {
         std::vector<uint8_t> data (dataBytes);
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<uint8_t> (i * 2654435761u >> 13);

@@ -24,13 +24,13 @@ void paintSideBySide (benchmark::State& state, std::function<std::unique_ptr<juc
     juce::Graphics g (image);
     constexpr int paintsPerIteration = 10;
 
-    const auto paint = [&] (juce::Component& component)
-    {
+    const auto paint = [&] (juce::Component& component) {
         for (int i = 0; i < paintsPerIteration; ++i)
             component.paintEntireComponent (g, true);
     };
 
-    compare (state, [&] { paint (*ours); }, [&] { paint (*theirs); }, paintsPerIteration);
+    compare (
+        state, [&] { paint (*ours); }, [&] { paint (*theirs); }, paintsPerIteration);
     theirs->setLookAndFeel (nullptr);
 }
 
@@ -43,13 +43,13 @@ void drawSideBySide (benchmark::State& state, juce::Rectangle<int> size, std::fu
     juce::Graphics g (image);
     constexpr int drawsPerIteration = 10;
 
-    const auto run = [&] (juce::LookAndFeel& lookAndFeel)
-    {
+    const auto run = [&] (juce::LookAndFeel& lookAndFeel) {
         for (int i = 0; i < drawsPerIteration; ++i)
             draw (lookAndFeel, g);
     };
 
-    compare (state, [&] { run (norvane); }, [&] { run (v4); }, drawsPerIteration);
+    compare (
+        state, [&] { run (norvane); }, [&] { run (v4); }, drawsPerIteration);
 }
 
 void textButton (benchmark::State& state)

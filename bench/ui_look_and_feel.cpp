@@ -27,15 +27,15 @@ void textLine (benchmark::State& state)
     juce::Graphics g (image);
     constexpr int linesPerIteration = 20;
 
-    const auto draw = [&] (const juce::Font& font)
-    {
+    const auto draw = [&] (const juce::Font& font) {
         g.setFont (font);
 
         for (int i = 0; i < linesPerIteration; ++i)
             g.drawText (line, 0, 0, 480, 24, juce::Justification::centredLeft, false);
     };
 
-    compare (state, [&] { draw (embedded); }, [&] { draw (systemAtHeight); }, linesPerIteration);
+    compare (
+        state, [&] { draw (embedded); }, [&] { draw (systemAtHeight); }, linesPerIteration);
 }
 
 void findColour (benchmark::State& state)
@@ -50,8 +50,7 @@ void findColour (benchmark::State& state)
         if (plain.isColourSpecified (entry.first))
             ids.push_back (entry.first);
 
-    const auto lookUpAll = [&] (const juce::LookAndFeel& lookAndFeel)
-    {
+    const auto lookUpAll = [&] (const juce::LookAndFeel& lookAndFeel) {
         juce::uint32 sum = 0;
 
         for (auto id : ids)
@@ -61,7 +60,8 @@ void findColour (benchmark::State& state)
     };
 
     state.counters["ids"] = (double) ids.size();
-    compare (state, [&] { lookUpAll (norvane); }, [&] { lookUpAll (plain); }, (int) ids.size());
+    compare (
+        state, [&] { lookUpAll (norvane); }, [&] { lookUpAll (plain); }, (int) ids.size());
 }
 } // namespace
 

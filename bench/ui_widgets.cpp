@@ -2,8 +2,8 @@
 // LookAndFeel_V4 (side_by_side.h: "ratio" is ours over JUCE's), and the cost of one frame of a
 // table page of 50 rows of 4 name cells.
 #include "side_by_side.h"
-#include "ui/icon_glyphs.h"
 #include "ui/embedded_typefaces.h"
+#include "ui/icon_glyphs.h"
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/font_button.h"
 #include "ui/widgets/labeled_on_off_button.h"
@@ -76,13 +76,13 @@ void paintWidget (benchmark::State& state)
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
 
-    const auto paint = [&] (juce::Component& widget)
-    {
+    const auto paint = [&] (juce::Component& widget) {
         for (int i = 0; i < paintsPerIteration; ++i)
             widget.paintEntireComponent (g, false);
     };
 
-    compare (state, [&] { paint (*pair.ours); }, [&] { paint (*pair.theirs); }, paintsPerIteration);
+    compare (
+        state, [&] { paint (*pair.ours); }, [&] { paint (*pair.theirs); }, paintsPerIteration);
     pair.theirs->setLookAndFeel (nullptr);
 }
 

@@ -10,8 +10,7 @@ namespace
 {
 const juce::File& scratch()
 {
-    static const juce::File folder = []
-    {
+    static const juce::File folder = [] {
         std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("fuzz-zip-XXXXXX").getFullPathName().toStdString();
         if (mkdtemp (pattern.data()) == nullptr)
             std::abort();

@@ -28,7 +28,7 @@ void putLittleEndian (Bytes& out, uint32_t v)
 uint32_t getLittleEndian (const uint8_t* p)
 {
     return static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8) | (static_cast<uint32_t> (p[2]) << 16)
-         | (static_cast<uint32_t> (p[3]) << 24);
+        | (static_cast<uint32_t> (p[3]) << 24);
 }
 
 Bytes join (const std::vector<Bytes>& parts)
@@ -471,8 +471,8 @@ void EnginePeer::answer (const Bytes& request)
 void EnginePeer::sendReply (const Bytes& reply, ReplyShape s, std::optional<Fault> fault)
 {
     const bool compress = s.compression == Compression::always
-                       || (s.compression == Compression::automatic && reply.size() > compressionThreshold)
-                       || fault == Fault::trailingBytesAfterLz4;
+        || (s.compression == Compression::automatic && reply.size() > compressionThreshold)
+        || fault == Fault::trailingBytesAfterLz4;
     Bytes payload = compress ? lz4Compress (reply) : reply;
     const auto id = nextReplyTransactionId++;
     auto sendIntact = [&] (const Bytes& p, uint32_t transactionId, bool compressedFlag) { writeTransaction (p, transactionId, compressedFlag, s); };

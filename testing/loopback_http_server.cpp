@@ -123,8 +123,7 @@ void LoopbackHttpServer::acceptLoop()
             continue;
         ++connections;
         const std::lock_guard lock (mutex);
-        connectionThreads.emplace_back ([this, raw = connection.release()]
-        {
+        connectionThreads.emplace_back ([this, raw = connection.release()] {
             serve (std::unique_ptr<juce::StreamingSocket> (raw));
         });
     }

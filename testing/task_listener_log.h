@@ -37,8 +37,8 @@ public:
     struct Entry
     {
         TaskCall call;
-        int status;      // the task's status when the call arrived
-        float progress;  // the task's progress when the call arrived
+        int status;     // the task's status when the call arrived
+        float progress; // the task's progress when the call arrived
         juce::String message;
     };
 

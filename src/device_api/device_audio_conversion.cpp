@@ -116,7 +116,7 @@ bool checkIfFileMatchesHashAndSize (juce::AudioFormatManager& formats, const juc
     bool abort = false;
     // A failed conversion leaves no bytes, whose hash a device could report for an empty file.
     const auto converted = readAudioSourceForDevice (&source, bytes, reader->numChannels > 1, static_cast<int> (length), std::floor (reader->sampleRate),
-                             static_cast<uint8_t> (loop.loopType), loop.loopStart, loop.loopEnd, abort, [] (const ProgressInfo&, bool&) {});
+                                                     static_cast<uint8_t> (loop.loopType), loop.loopStart, loop.loopEnd, abort, [] (const ProgressInfo&, bool&) {});
     if (! converted.ok)
         return false;
 

@@ -23,7 +23,14 @@ bool isDeviceCharacter (uint8_t byte) noexcept
     {
         switch (byte)
         {
-            case '"': case '*': case ':': case '<': case '>': case '?': case '\\': case '|':
+            case '"':
+            case '*':
+            case ':':
+            case '<':
+            case '>':
+            case '?':
+            case '\\':
+            case '|':
                 return false;
             default:
                 return true;
@@ -32,11 +39,23 @@ bool isDeviceCharacter (uint8_t byte) noexcept
 
     switch (byte)
     {
-        case 196: case 197: case 198: case 199: // Ä Å Æ Ç
-        case 209: case 214: case 216:           // Ñ Ö Ø
-        case 220: case 223:                     // Ü ß
-        case 228: case 229: case 230: case 231: // ä å æ ç
-        case 241: case 246: case 248: case 252: // ñ ö ø ü
+        case 196:
+        case 197:
+        case 198:
+        case 199: // Ä Å Æ Ç
+        case 209:
+        case 214:
+        case 216: // Ñ Ö Ø
+        case 220:
+        case 223: // Ü ß
+        case 228:
+        case 229:
+        case 230:
+        case 231: // ä å æ ç
+        case 241:
+        case 246:
+        case 248:
+        case 252: // ñ ö ø ü
             return true;
         default:
             return false;
@@ -51,7 +70,7 @@ CharsetMaps buildCharsetMaps()
     for (int byte = 0; byte < (int) maps.decoding.size(); ++byte)
     {
         const auto codePoint = (byte >= 0x80 && byte <= 0x9F) ? windows1252HighControls[(size_t) (byte - 0x80)]
-                                                               : (juce::juce_wchar) byte;
+                                                              : (juce::juce_wchar) byte;
         maps.decoding[(size_t) byte] = codePoint;
         maps.encoding[codePoint] = (uint8_t) byte;
     }

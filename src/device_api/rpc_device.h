@@ -169,7 +169,7 @@ public:
     std::future<MidiRpcDataWriteCloseResponse::Data> dataWriteCloseAsync (uint32_t handle, uint32_t count) override;
     RpcCallResult dataWriteClose (uint32_t handle, uint32_t count, MidiRpcDataWriteCloseResponse::Data& closed) override;
     std::future<MidiRpcDataWritePartialResponse::Data> dataWriteWritePartialAsync (uint32_t handle, uint32_t chunkIndex,
-                                                                                  const void* data, uint32_t length) override;
+                                                                                   const void* data, uint32_t length) override;
     RpcCallResult dataWriteWritePartial (uint32_t handle, uint32_t chunkIndex, const void* data, uint32_t length,
                                          MidiRpcDataWritePartialResponse::Data& written) override;
     bool isDataWritingSupported() override;

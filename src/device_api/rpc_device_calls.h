@@ -21,7 +21,11 @@ inline constexpr const char* deviceFailed = "Device failed with operation";
 } // namespace device_texts
 
 template <class Record>
-concept hasStatusByte = requires (const Record& r) { r.ok; } || requires (const Record& r) { r.status; };
+concept hasStatusByte = requires (const Record& r)
+{
+    r.ok;
+}
+|| requires (const Record& r) { r.status; };
 
 // The status byte of an answer: `ok`, or `status` for the records that name it so.
 template <class Record>

@@ -18,10 +18,10 @@ struct StoredState
     bool known = false; // the device answered the lookup
     bool present = false;
     uint32_t size = 0;
-    uint32_t hash = 0;    // files
-    std::string name;     // slots
-    uint16_t flags = 0;   // slots
-    bool inUse = false;   // slots
+    uint32_t hash = 0;  // files
+    std::string name;   // slots
+    uint16_t flags = 0; // slots
+    bool inUse = false; // slots
     bool operator== (const StoredState&) const = default;
 };
 
@@ -259,11 +259,13 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
     const auto failAfterClosing = [&] (RpcCallResult failure) {
         MidiRpcDataWriteCloseResponse::Data closed;
         dataWriteClose (opened.handle, partCount, closed);
-        removeUnfinishedUpload (before, lookUp, [&] {
-            MidiRpcDataClearResponse::Data cleared;
-            if (isDataClearSupported())
-                dataClear (path, cleared);
-        }, pathText);
+        removeUnfinishedUpload (
+            before, lookUp, [&] {
+                MidiRpcDataClearResponse::Data cleared;
+                if (isDataClearSupported())
+                    dataClear (path, cleared);
+            },
+            pathText);
         return failure;
     };
 

@@ -151,7 +151,7 @@ public:
     virtual std::future<MidiRpcDataWriteCloseResponse::Data> dataWriteCloseAsync (uint32_t handle, uint32_t count) = 0;
     virtual RpcCallResult dataWriteClose (uint32_t handle, uint32_t count, MidiRpcDataWriteCloseResponse::Data& closed) = 0;
     virtual std::future<MidiRpcDataWritePartialResponse::Data> dataWriteWritePartialAsync (uint32_t handle, uint32_t chunkIndex,
-                                                                                          const void* data, uint32_t length) = 0;
+                                                                                           const void* data, uint32_t length) = 0;
     virtual RpcCallResult dataWriteWritePartial (uint32_t handle, uint32_t chunkIndex, const void* data, uint32_t length,
                                                  MidiRpcDataWritePartialResponse::Data& written) = 0;
     virtual bool isDataWritingSupported() = 0;
@@ -245,8 +245,14 @@ public:
     virtual std::future<MidiRpcFsSampleMemoryCompactionResponse::Data> fsMemoryCompactionAsync (MidiRpcFsSampleMemoryCompactionRequest::Type type) = 0;
 
     // ---- for callers that need only the result; the answer's record is dropped ----
-    RpcCallResult fsDeleteFile (std::string path) { return withDroppedOk ([&] (uint8_t& ok) { return fsDeleteFile (std::move (path), ok); }); }
-    RpcCallResult fsRawDeleteFile (std::string path) { return withDroppedOk ([&] (uint8_t& ok) { return fsRawDeleteFile (std::move (path), ok); }); }
+    RpcCallResult fsDeleteFile (std::string path)
+    {
+        return withDroppedOk ([&] (uint8_t& ok) { return fsDeleteFile (std::move (path), ok); });
+    }
+    RpcCallResult fsRawDeleteFile (std::string path)
+    {
+        return withDroppedOk ([&] (uint8_t& ok) { return fsRawDeleteFile (std::move (path), ok); });
+    }
     RpcCallResult fsRenameFile (std::string oldPath, std::string newPath)
     {
         return withDroppedOk ([&] (uint8_t& ok) { return fsRenameFile (std::move (oldPath), std::move (newPath), ok); });
@@ -255,10 +261,22 @@ public:
     {
         return withDroppedOk ([&] (uint8_t& ok) { return fsRawRenameFile (std::move (oldPath), std::move (newPath), ok); });
     }
-    RpcCallResult fsCreateDir (std::string path) { return withDroppedOk ([&] (uint8_t& ok) { return fsCreateDir (std::move (path), ok); }); }
-    RpcCallResult fsRawCreateDir (std::string path) { return withDroppedOk ([&] (uint8_t& ok) { return fsRawCreateDir (std::move (path), ok); }); }
-    RpcCallResult fsDeleteDir (std::string path) { return withDroppedOk ([&] (uint8_t& ok) { return fsDeleteDir (std::move (path), ok); }); }
-    RpcCallResult fsRawDeleteDir (std::string path) { return withDroppedOk ([&] (uint8_t& ok) { return fsRawDeleteDir (std::move (path), ok); }); }
+    RpcCallResult fsCreateDir (std::string path)
+    {
+        return withDroppedOk ([&] (uint8_t& ok) { return fsCreateDir (std::move (path), ok); });
+    }
+    RpcCallResult fsRawCreateDir (std::string path)
+    {
+        return withDroppedOk ([&] (uint8_t& ok) { return fsRawCreateDir (std::move (path), ok); });
+    }
+    RpcCallResult fsDeleteDir (std::string path)
+    {
+        return withDroppedOk ([&] (uint8_t& ok) { return fsDeleteDir (std::move (path), ok); });
+    }
+    RpcCallResult fsRawDeleteDir (std::string path)
+    {
+        return withDroppedOk ([&] (uint8_t& ok) { return fsRawDeleteDir (std::move (path), ok); });
+    }
     RpcCallResult dataMove (std::string source, std::string destination)
     {
         MidiRpcDataMoveResponse::Data moved;

@@ -34,7 +34,7 @@ void putLittleEndian (uint8_t* p, uint32_t v)
 uint32_t getLittleEndian (const uint8_t* p)
 {
     return static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8) | (static_cast<uint32_t> (p[2]) << 16)
-         | (static_cast<uint32_t> (p[3]) << 24);
+        | (static_cast<uint32_t> (p[3]) << 24);
 }
 } // namespace
 

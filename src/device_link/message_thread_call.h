@@ -18,8 +18,7 @@ auto callOnMessageThreadAwaitable (Fn fn) -> std::future<std::invoke_result_t<Fn
     auto promise = std::make_shared<std::promise<Result>>();
     auto future = promise->get_future();
 
-    auto run = [promise, fn = std::move (fn)]() mutable
-    {
+    auto run = [promise, fn = std::move (fn)]() mutable {
         try
         {
             if constexpr (std::is_void_v<Result>)

@@ -6,10 +6,10 @@
 #include <juce_core/juce_core.h>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
- #include <immintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -76,7 +76,7 @@ inline void packTwoGroups (const uint8_t* in, uint8_t* out)
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
- #define FERRIN_HAS_AVX2_CODEC 1
+#define FERRIN_HAS_AVX2_CODEC 1
 // Four full groups at once: 28 bytes in (30 read), 32 bytes out. Each 128-bit lane holds two
 // groups; one shuffle spreads their bytes to their packed places, a second reverses each group so
 // that movemask yields every group's top byte ready-made, and a zero extension puts those four

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "device_link/midi_rpc_message.h"
 #include "device_link/midi_output_stream.h"
+#include "device_link/midi_rpc_message.h"
 
 namespace norvane::midi_rpc
 {

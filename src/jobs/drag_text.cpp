@@ -14,5 +14,5 @@ juce::ValueTree valueTreeFromXmlString (const juce::String& xml)
 juce::String makeCopyDescription (int count, const juce::String& deviceName, const juce::String& destination)
 {
     return "Copy " + juce::String (count) + (count > 1 ? " items to " : " item to ") + "\n" + destination + "\n" + " on "
-           + deviceName;
+        + deviceName;
 }

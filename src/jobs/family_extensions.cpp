@@ -30,15 +30,19 @@ std::string fileTypeToken (FamilyID familyId, int fileType)
 
     if (fileType < FileType::project || fileType > FileType::sound)
         return {};
-    const auto& tokens = [familyId]() -> const Tokens&
-    {
+    const auto& tokens = [familyId]() -> const Tokens& {
         switch (familyId)
         {
-            case 2: case 8:                 return presetsOnly;
-            case 3: case 4: case 5: case 7: return noKits;
-            case 6:                         return noKitsPresets;
-            case 9: case 10:                return withPresets;
-            default:                        return allKinds;
+            case 2:
+            case 8: return presetsOnly;
+            case 3:
+            case 4:
+            case 5:
+            case 7: return noKits;
+            case 6: return noKitsPresets;
+            case 9:
+            case 10: return withPresets;
+            default: return allKinds;
         }
     }();
     return tokens[static_cast<size_t> (fileType)];
@@ -72,7 +76,12 @@ void getCompatibleFileKinds (FamilyID familyId, std::vector<FileKind>& out)
     const auto sound = FileType::sound, project = FileType::project;
     switch (familyId)
     {
-        case 0: case 1: case 3: case 4: case 5: case 7:
+        case 0:
+        case 1:
+        case 3:
+        case 4:
+        case 5:
+        case 7:
             out.insert (out.end(), { { familyId, sound }, { familyId, project } });
             break;
         case 2: out.push_back ({ 2, sound }); break;

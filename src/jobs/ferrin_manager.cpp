@@ -1,10 +1,10 @@
 #include "jobs/ferrin_manager.h"
 
+#include "device_api/device_charset.h"
 #include "jobs/accepted_file_kinds.h"
 #include "jobs/import_apply_to_all.h"
 #include "jobs/job_factory.h"
 #include "services/log.h"
-#include "device_api/device_charset.h"
 
 namespace
 {
@@ -246,9 +246,11 @@ void FerrinManager::createDirectory (int deviceIndex, juce::String path, std::fu
 
     const auto devicePath = toDeviceCharset (path);
     if (device->isFsCreateDirSupported())
-        startDirectCall ("Create folder", [&] { return device->fsCreateDirAsync (devicePath, onSuccess, onFailure); }, onFailure);
+        startDirectCall (
+            "Create folder", [&] { return device->fsCreateDirAsync (devicePath, onSuccess, onFailure); }, onFailure);
     else if (device->isFsRawCreateDirSupported())
-        startDirectCall ("Create folder", [&] { return device->fsRawCreateDirAsync (devicePath, onSuccess, onFailure); }, onFailure);
+        startDirectCall (
+            "Create folder", [&] { return device->fsRawCreateDirAsync (devicePath, onSuccess, onFailure); }, onFailure);
 }
 
 void FerrinManager::deleteFile (int deviceIndex, juce::String location, std::function<void()> onFailure)
@@ -259,9 +261,11 @@ void FerrinManager::deleteFile (int deviceIndex, juce::String location, std::fun
 
     const auto devicePath = toDeviceCharset (Locurl::fromString (location).getFullPath());
     if (device->isFsDeleteFileSupported())
-        startDirectCall ("Delete file", [&] { return device->fsDeleteFileAsync (devicePath, onFailure); }, onFailure);
+        startDirectCall (
+            "Delete file", [&] { return device->fsDeleteFileAsync (devicePath, onFailure); }, onFailure);
     else if (device->isFsRawDeleteFileSupported())
-        startDirectCall ("Delete file", [&] { return device->fsRawDeleteFileAsync (devicePath, onFailure); }, onFailure);
+        startDirectCall (
+            "Delete file", [&] { return device->fsRawDeleteFileAsync (devicePath, onFailure); }, onFailure);
 }
 
 void FerrinManager::renameFile (int deviceIndex, juce::String from, juce::String to, std::function<void()> onFailure)
@@ -273,9 +277,11 @@ void FerrinManager::renameFile (int deviceIndex, juce::String from, juce::String
     const auto oldPath = toDeviceCharset (from);
     const auto newPath = toDeviceCharset (to);
     if (device->isFsRenameFileSupported())
-        startDirectCall ("Rename file", [&] { return device->fsRenameFileAsync (oldPath, newPath, onFailure); }, onFailure);
+        startDirectCall (
+            "Rename file", [&] { return device->fsRenameFileAsync (oldPath, newPath, onFailure); }, onFailure);
     else if (device->isFsRawRenameFileSupported())
-        startDirectCall ("Rename file", [&] { return device->fsRawRenameFileAsync (oldPath, newPath, onFailure); }, onFailure);
+        startDirectCall (
+            "Rename file", [&] { return device->fsRawRenameFileAsync (oldPath, newPath, onFailure); }, onFailure);
 }
 
 void FerrinManager::renameData (Locurl slot, std::function<void()> onFailure)
@@ -286,5 +292,6 @@ void FerrinManager::renameData (Locurl slot, std::function<void()> onFailure)
 
     const auto path = toDeviceCharset (slot.path);
     const auto newName = toDeviceCharset (slot.name);
-    startDirectCall ("Rename slot", [&] { return device->dataRenameAsync (path, newName, onFailure); }, onFailure);
+    startDirectCall (
+        "Rename slot", [&] { return device->dataRenameAsync (path, newName, onFailure); }, onFailure);
 }

@@ -15,8 +15,8 @@ struct FerrinTaskStatus
 {
     enum : int
     {
-        created = -1,   // no job made for the task (yet)
-        waiting = 0,    // a job exists and waits for its turn
+        created = -1, // no job made for the task (yet)
+        waiting = 0,  // a job exists and waits for its turn
         preparing = 1,
         inProgress = 2,
         done = 3,

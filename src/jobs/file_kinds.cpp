@@ -8,25 +8,29 @@ FamilyID familyIdFromProductType (int productType)
 {
     switch (productType)
     {
-        case 2: case 5: case 17: return 0;
-        case 8: case 20:         return 1;
-        case 11: case 27:        return 2;
-        case 14:                 return 3;
-        case 24: case 30:        return 4;
-        case 46:                 return 5;
-        case 47:                 return 6;
-        case 33:                 return 7;
-        case 36:                 return 8;
-        case 39:                 return 9;
-        case 42:                 return 10;
-        default:                 return noFamily;
+        case 2:
+        case 5:
+        case 17: return 0;
+        case 8:
+        case 20: return 1;
+        case 11:
+        case 27: return 2;
+        case 14: return 3;
+        case 24:
+        case 30: return 4;
+        case 46: return 5;
+        case 47: return 6;
+        case 33: return 7;
+        case 36: return 8;
+        case 39: return 9;
+        case 42: return 10;
+        default: return noFamily;
     }
 }
 
 std::vector<std::pair<FamilyID, std::string>> modelCodeTable()
 {
-    return { { 0, "br" }, { 1, "co" }, { 2, "fn" }, { 3, "mr" }, { 4, "oy" }, { 5, "po" },
-             { 6, "pt" }, { 7, "he" }, { 8, "fnfx" }, { 9, "mr2" }, { 10, "oy2" } };
+    return { { 0, "br" }, { 1, "co" }, { 2, "fn" }, { 3, "mr" }, { 4, "oy" }, { 5, "po" }, { 6, "pt" }, { 7, "he" }, { 8, "fnfx" }, { 9, "mr2" }, { 10, "oy2" } };
 }
 
 std::vector<std::pair<FamilyID, std::string>> modelCodesMatchingPrefix (std::string_view extension)
@@ -44,9 +48,7 @@ FileKind fileKindFromExtension (std::string_view extension)
         int fileType;
         std::string_view token;
     };
-    static constexpr std::array<std::pair<std::string_view, int>, 5> tokens { {
-        { "snd", FileType::sound }, { "pst", FileType::sound }, { "prj", FileType::project },
-        { "kit", FileType::kit }, { "ptn", FileType::pattern } } };
+    static constexpr std::array<std::pair<std::string_view, int>, 5> tokens { { { "snd", FileType::sound }, { "pst", FileType::sound }, { "prj", FileType::project }, { "kit", FileType::kit }, { "ptn", FileType::pattern } } };
 
     std::vector<Candidate> candidates;
     for (const auto& [familyId, code] : modelCodesMatchingPrefix (extension))

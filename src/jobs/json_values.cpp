@@ -45,7 +45,7 @@ bool isPresent (const juce::var& object, const juce::Identifier& name)
 {
     const auto* dynamicObject = object.getDynamicObject();
     return dynamicObject != nullptr && dynamicObject->hasProperty (name)
-           && ! dynamicObject->getProperty (name).isMethod();
+        && ! dynamicObject->getProperty (name).isMethod();
 }
 
 juce::String text (const juce::var& value)

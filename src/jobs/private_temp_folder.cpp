@@ -33,9 +33,10 @@ PrivateTempFolder::~PrivateTempFolder()
 
 bool PrivateTempFolder::isIntact() const
 {
-    struct stat info {};
+    struct stat info
+    {};
     return folder != juce::File() && lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
-           && info.st_uid == geteuid() && (info.st_mode & 0777) == 0700;
+        && info.st_uid == geteuid() && (info.st_mode & 0777) == 0700;
 }
 
 namespace

@@ -345,8 +345,7 @@ juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std
     auto firstBlock = std::min (reserveHint, zipReadStep);
     if (const auto* entry = zip.getEntry (index))
         firstBlock = static_cast<size_t> (std::clamp<int64_t> (entry->uncompressedSize, 1, static_cast<int64_t> (firstBlock)));
-    auto result = inflateEntry (zip, index, cap, [&] (const char* data, size_t size)
-    {
+    auto result = inflateEntry (zip, index, cap, [&] (const char* data, size_t size) {
         while (size > 0)
         {
             if (blocks.empty() || blocks.back().size() == blocks.back().capacity())

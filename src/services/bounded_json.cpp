@@ -17,7 +17,7 @@ int nestingDepth (const juce::String& text, int limit)
 {
     int depth = 0, deepest = 0, digits = 0, digitLimit = maxNumberDigits;
     juce::juce_wchar previous = 0, beforePrevious = 0;
-    bool afterMinus = false; // JUCE takes whatever follows a minus sign for a digit
+    bool afterMinus = false;    // JUCE takes whatever follows a minus sign for a digit
     juce::juce_wchar quote = 0; // JUCE reads strings in single quotes as well
     bool escaped = false;
     // getAndAdvance stops at the end even inside a truncated UTF-8 sequence; ++ would not.

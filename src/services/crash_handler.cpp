@@ -94,11 +94,11 @@ const char* signalName (int signalNumber)
     switch (signalNumber)
     {
         case SIGSEGV: return "SIGSEGV";
-        case SIGBUS:  return "SIGBUS";
-        case SIGFPE:  return "SIGFPE";
-        case SIGILL:  return "SIGILL";
+        case SIGBUS: return "SIGBUS";
+        case SIGFPE: return "SIGFPE";
+        case SIGILL: return "SIGILL";
         case SIGABRT: return "SIGABRT";
-        default:      return "unknown signal";
+        default: return "unknown signal";
     }
 }
 
@@ -122,7 +122,8 @@ void onFatalSignal (int signalNumber, siginfo_t* info, void*)
 
     // End as if no handler had been there. The signal stays blocked until this handler returns, so the
     // process dies by it right then; a fault would also recur on return, now with the default action.
-    struct sigaction defaultAction {};
+    struct sigaction defaultAction
+    {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset (&defaultAction.sa_mask);
     sigaction (signalNumber, &defaultAction, nullptr);
@@ -259,7 +260,8 @@ bool CrashHandler::install()
     ours.ss_size = altStackSize;
     ::sigaltstack (&ours, &previousAltStack);
 
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset (&action.sa_mask);

@@ -164,7 +164,8 @@ bool write (const juce::StringPairArray& properties, const juce::File& file)
 
 Stamp stampOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return {};
     return stampFrom (info);
@@ -175,7 +176,8 @@ std::optional<juce::MemoryBlock> readCapped (const juce::File& file)
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info
+    {};
     auto data = ::fstat (fd, &info) == 0 ? readFromDescriptor (fd, info) : std::nullopt;
     ::close (fd);
     return data;
@@ -191,7 +193,8 @@ WatchedFile::~WatchedFile()
 std::optional<juce::MemoryBlock> WatchedFile::read()
 {
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
+    struct stat info
+    {};
     if (fd < 0 || ::fstat (fd, &info) != 0)
     {
         if (fd >= 0)
@@ -208,7 +211,8 @@ std::optional<juce::MemoryBlock> WatchedFile::read()
 void WatchedFile::markCurrentAsSeen()
 {
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
+    struct stat info
+    {};
     if (fd >= 0 && ::fstat (fd, &info) == 0)
         pin (fd, stampFrom (info));
     else

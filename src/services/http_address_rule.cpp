@@ -26,8 +26,7 @@ std::optional<AddressParts> splitAddress (const std::string& url)
 
     const auto authorityStart = colon + 3;
     const auto authorityEnd = url.find_first_of ("/?#", authorityStart);
-    parts.authority = url.substr (authorityStart, authorityEnd == std::string::npos ? std::string::npos
-                                                                                  : authorityEnd - authorityStart);
+    parts.authority = url.substr (authorityStart, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - authorityStart);
     if (authorityEnd != std::string::npos)
         parts.path = url.substr (authorityEnd);
     return parts;
@@ -35,8 +34,7 @@ std::optional<AddressParts> splitAddress (const std::string& url)
 
 bool hasControlCharacters (const std::string& text)
 {
-    return std::any_of (text.begin(), text.end(), [] (char c)
-    {
+    return std::any_of (text.begin(), text.end(), [] (char c) {
         const auto u = static_cast<unsigned char> (c);
         return u < 0x20 || u == 0x7f;
     });
@@ -47,8 +45,7 @@ bool startsWithScheme (const std::string& text)
     const auto colon = text.find ("://");
     if (colon == std::string::npos || colon == 0 || std::isalpha (static_cast<unsigned char> (text[0])) == 0)
         return false;
-    return std::all_of (text.begin(), text.begin() + static_cast<long> (colon), [] (unsigned char c)
-    {
+    return std::all_of (text.begin(), text.begin() + static_cast<long> (colon), [] (unsigned char c) {
         return std::isalnum (c) != 0 || c == '+' || c == '-' || c == '.';
     });
 }
@@ -84,8 +81,7 @@ bool isAllowedHttpAddress (const std::string& url)
 
 bool isAllowedRedirect (const std::string& from, const std::string& to)
 {
-    const auto isHttps = [] (const std::string& url)
-    {
+    const auto isHttps = [] (const std::string& url) {
         const auto parts = splitAddress (url);
         return parts && parts->scheme == "https";
     };

@@ -67,8 +67,7 @@ std::string HttpClient::get (const std::string& url)
 
     // curl is given no overall limit by the framework, and a read blocks until its buffer is full or
     // the transfer ends, so the deadline is kept from outside.
-    std::thread deadlineGuard ([this, &request]
-    {
+    std::thread deadlineGuard ([this, &request] {
         std::unique_lock lock (mutex);
         if (! finished.wait_until (lock, request.deadline, [&request] { return request.done; }))
             giveUp (request);

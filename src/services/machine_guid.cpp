@@ -5,7 +5,7 @@
 #include "services/hmac_sha256.h"
 
 #ifndef FERRIN_MACHINE_KEY_APP_KEY
- #error "FERRIN_MACHINE_KEY_APP_KEY must give the application key of the machine key"
+#error "FERRIN_MACHINE_KEY_APP_KEY must give the application key of the machine key"
 #endif
 
 namespace
@@ -28,8 +28,7 @@ std::string readMachineId (const juce::File& idFile)
     if (text.size() != idDigits + 1 || text.back() != '\n')
         return {};
     const auto id = text.substr (0, idDigits);
-    const bool hex = std::all_of (id.begin(), id.end(), [] (char c)
-    {
+    const bool hex = std::all_of (id.begin(), id.end(), [] (char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
     });
     return hex ? id : std::string();

@@ -94,8 +94,7 @@ void UpdateChecker::checkForUpdates (const std::string& productName, const std::
         const std::lock_guard lock (shared->runningMutex);
         ++shared->running;
     }
-    std::thread ([s = shared, productName, currentVersion, url = address.toStdString()]
-    {
+    std::thread ([s = shared, productName, currentVersion, url = address.toStdString()] {
         runCheck (s, productName, currentVersion, url);
         {
             const std::lock_guard lock (s->runningMutex);

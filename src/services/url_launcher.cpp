@@ -28,7 +28,7 @@ bool hasHost (const juce::String& url)
     const auto authority = end < 0 ? rest : rest.substring (0, end);
     const auto hostAndPort = authority.fromLastOccurrenceOf ("@", false, false);
     const auto host = hostAndPort.startsWithChar ('[') ? hostAndPort.upToFirstOccurrenceOf ("]", false, false).substring (1)
-                                                      : hostAndPort.upToFirstOccurrenceOf (":", false, false);
+                                                       : hostAndPort.upToFirstOccurrenceOf (":", false, false);
     return host.isNotEmpty();
 }
 
@@ -43,8 +43,7 @@ juce::String printable (const juce::String& url)
 
 void reapWhenDone (pid_t pid)
 {
-    std::thread ([pid]
-    {
+    std::thread ([pid] {
         int status = 0;
         while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
         {

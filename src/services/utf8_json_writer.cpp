@@ -22,7 +22,7 @@ void writeString (std::string& out, const juce::String& text)
         const auto c = p.getAndAdvance();
         switch (c)
         {
-            case '"':  out += "\\\""; break;
+            case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
@@ -79,13 +79,12 @@ void write (std::string& out, const juce::var& value, int indent, int decimals)
     else if (const auto* array = value.getArray())
     {
         writeList (out, '[', ']', array->size(), indent,
-                              [&] (int i) { write (out, array->getReference (i), indent + indentSize, decimals); });
+                   [&] (int i) { write (out, array->getReference (i), indent + indentSize, decimals); });
     }
     else if (auto* object = value.getDynamicObject())
     {
         const auto& properties = object->getProperties();
-        writeList (out, '{', '}', properties.size(), indent, [&] (int i)
-        {
+        writeList (out, '{', '}', properties.size(), indent, [&] (int i) {
             writeString (out, properties.getName (i).toString());
             out += ": ";
             write (out, properties.getValueAt (i), indent + indentSize, decimals);

@@ -38,9 +38,9 @@ void DevicePoller::removeListener (Listener* listener)
 bool DevicePoller::replaceIfChanged (const juce::Array<juce::MidiDeviceInfo>& current, std::vector<juce::MidiDeviceInfo>& kept, std::mutex& mutex)
 {
     const bool same = static_cast<size_t> (current.size()) == kept.size()
-                      && std::equal (kept.begin(), kept.end(), current.begin(), [] (const auto& a, const auto& b) {
-                             return a.identifier == b.identifier && a.name == b.name;
-                         });
+        && std::equal (kept.begin(), kept.end(), current.begin(), [] (const auto& a, const auto& b) {
+                          return a.identifier == b.identifier && a.name == b.name;
+                      });
     if (same)
         return false;
     const std::lock_guard<std::mutex> guard (mutex);

@@ -122,8 +122,10 @@ void ListingCache::reset()
     currentDeviceIndex = 0;
     signalThreadShouldExit();
     CheckRequest dropped;
-    while (requestQueue.try_dequeue (dropped)) {}
-    while (doneQueue.try_dequeue (dropped)) {}
+    while (requestQueue.try_dequeue (dropped))
+    {}
+    while (doneQueue.try_dequeue (dropped))
+    {}
 }
 
 void ListingCache::clearListings()

@@ -54,6 +54,6 @@ juce::Identifier rpcMethodIdentifierFromId (uint8_t id) noexcept
         case 0x5C: return IDs::dataClear;
         case 0x5D: return IDs::dataSwap;
         case 0x5E: return IDs::dataRename;
-        default:   return {};
+        default: return {};
     }
 }

@@ -1,7 +1,7 @@
 #include "state/products_url.h"
 
 #ifndef FERRIN_PRODUCTS_HOST
- #error "FERRIN_PRODUCTS_HOST must name the update service's host"
+#error "FERRIN_PRODUCTS_HOST must name the update service's host"
 #endif
 
 const juce::String productsUrl { "https://" FERRIN_PRODUCTS_HOST "/products.json" };

@@ -64,10 +64,8 @@ juce::Path circledCross()
     // A plus sign as one outline, turned by 45 degrees, so that its arms do not overlap.
     constexpr float arm = 0.19f, half = stroke * 0.5f;
     juce::Path cross;
-    addPolygon (cross, { { -half, -arm }, { half, -arm }, { half, -half }, { arm, -half }, { arm, half }, { half, half },
-                         { half, arm }, { -half, arm }, { -half, half }, { -arm, half }, { -arm, -half }, { -half, -half } });
-    glyph.addPath (cross, juce::AffineTransform::rotation (juce::MathConstants<float>::pi * 0.25f)
-                              .translated (centreX, centreY));
+    addPolygon (cross, { { -half, -arm }, { half, -arm }, { half, -half }, { arm, -half }, { arm, half }, { half, half }, { half, arm }, { -half, arm }, { -half, half }, { -arm, half }, { -arm, -half }, { -half, -half } });
+    glyph.addPath (cross, juce::AffineTransform::rotation (juce::MathConstants<float>::pi * 0.25f).translated (centreX, centreY));
     return glyph;
 }
 
@@ -75,13 +73,13 @@ juce::Path circledCross()
 juce::Path wasteBin()
 {
     juce::Path glyph;
-    addRectangle (glyph, 0.39f, -0.76f, 0.61f, -0.64f);                  // handle
-    addRectangle (glyph, 0.46f, -0.70f, 0.54f, -0.64f, true);            // the opening of the handle
-    addRectangle (glyph, 0.14f, -0.64f, 0.86f, -0.55f);                  // lid
+    addRectangle (glyph, 0.39f, -0.76f, 0.61f, -0.64f);                                               // handle
+    addRectangle (glyph, 0.46f, -0.70f, 0.54f, -0.64f, true);                                         // the opening of the handle
+    addRectangle (glyph, 0.14f, -0.64f, 0.86f, -0.55f);                                               // lid
     addPolygon (glyph, { { 0.21f, -0.49f }, { 0.79f, -0.49f }, { 0.74f, 0.16f }, { 0.26f, 0.16f } }); // body
 
     for (float x : { 0.33f, 0.46f, 0.59f })
-        addRectangle (glyph, x, -0.40f, x + 0.08f, 0.06f, true);         // slots
+        addRectangle (glyph, x, -0.40f, x + 0.08f, 0.06f, true); // slots
 
     return glyph;
 }
@@ -92,8 +90,7 @@ juce::Path sampleFile()
     constexpr float left = 0.18f, right = 0.82f, top = -0.78f, bottom = 0.18f, fold = 0.24f, t = 0.07f;
     juce::Path glyph;
     addPolygon (glyph, { { left, top }, { right - fold, top }, { right, top + fold }, { right, bottom }, { left, bottom } });
-    addPolygon (glyph, { { left + t, top + t }, { right - fold - t, top + t }, { right - fold - t, top + fold + t },
-                         { right - t, top + fold + t }, { right - t, bottom - t }, { left + t, bottom - t } },
+    addPolygon (glyph, { { left + t, top + t }, { right - fold - t, top + t }, { right - fold - t, top + fold + t }, { right - t, top + fold + t }, { right - t, bottom - t }, { left + t, bottom - t } },
                 true);
 
     // Waveform bars, centred on the page below the fold.

@@ -8,9 +8,9 @@
 // their accent colours from one; hue 9 is the neutral grey of the default colour scheme.
 struct HuePalette
 {
-    juce::uint32 bright;  // the accent: text of a pressed action button, the bar of a slider
+    juce::uint32 bright; // the accent: text of a pressed action button, the bar of a slider
     juce::uint32 mid;
-    juce::uint32 dark;    // e.g. the track of a vertical slider
+    juce::uint32 dark; // e.g. the track of a vertical slider
     juce::uint32 darkest;
 };
 

@@ -141,65 +141,128 @@ std::vector<std::pair<int, juce::Colour>> LookAndFeelNorvane::makeColourTable (c
         { juce::TableHeaderComponent::outlineColourId, juce::Colour (0x3cc8c8c8) },
 
         // Read by the program's widgets and panels.
-        { 0x2000100, widget },            // plain panel background
-        { 0x2002030, widget },            // ActionButton: background when up
-        { 0x2002031, text },              // ActionButton: background when down or toggled
-        { 0x2002040, outline },           // the backup panel
-        { 0x2002041, outline },           // ActionButton: outline when toggled
-        { 0x2002050, text },              // ActionButton: text when up
+        { 0x2000100, widget },                    // plain panel background
+        { 0x2002030, widget },                    // ActionButton: background when up
+        { 0x2002031, text },                      // ActionButton: background when down or toggled
+        { 0x2002040, outline },                   // the backup panel
+        { 0x2002041, outline },                   // ActionButton: outline when toggled
+        { 0x2002050, text },                      // ActionButton: text when up
         { 0x200205b, juce::Colour (0xff1e1e1e) }, // ActionButton: text when down or toggled
-        { 0x20206200, text },             // FontButton: glyph when up
-        { 0x20206201, text },             // FontButton: glyph when down or toggled
-        { 0x20206202, widget },           // FontButton: background when up
-        { 0x20206203, widget },           // FontButton: background when down or toggled
-        { 0x200110d, text },              // SneakyLabel text
-        { 0x200110e, text },              // SmallLabel text
-        { 0x200111f, transparent },       // SmallLabel background
+        { 0x20206200, text },                     // FontButton: glyph when up
+        { 0x20206201, text },                     // FontButton: glyph when down or toggled
+        { 0x20206202, widget },                   // FontButton: background when up
+        { 0x20206203, widget },                   // FontButton: background when down or toggled
+        { 0x200110d, text },                      // SneakyLabel text
+        { 0x200110e, text },                      // SmallLabel text
+        { 0x200111f, transparent },               // SmallLabel background
         { 0x2306501, juce::Colour (0xfff0f0f0) }, // LabeledOnOffButton
         { 0x2306502, juce::Colour (0xfff0f0f0) },
         { 0x2306503, juce::Colour (0xff434343) },
 
         // Set for completeness; nothing reads them.
-        { 0x2000101, juce::Colour (0xff2b2b2b) }, { 0x2000103, outline },
-        { 0x2002330, juce::Colour (0xff2b2b2b) }, { 0x2002331, widget },
-        { 0x2002350, juce::Colour (0xff646464) }, { 0x2002351, text },
-        { 0x2000005, widget }, { 0x23388877, outline },
-        { 0x299300, widget }, { 0x299301, outline }, { 0x299302, outline },
+        { 0x2000101, juce::Colour (0xff2b2b2b) },
+        { 0x2000103, outline },
+        { 0x2002330, juce::Colour (0xff2b2b2b) },
+        { 0x2002331, widget },
+        { 0x2002350, juce::Colour (0xff646464) },
+        { 0x2002351, text },
+        { 0x2000005, widget },
+        { 0x23388877, outline },
+        { 0x299300, widget },
+        { 0x299301, outline },
+        { 0x299302, outline },
         { 0x2002032, widget },
-        { 0x2002332, widget }, { 0x2002340, juce::Colour (0xff000000) }, { 0x2002341, juce::Colour (0xff000000) },
+        { 0x2002332, widget },
+        { 0x2002340, juce::Colour (0xff000000) },
+        { 0x2002341, juce::Colour (0xff000000) },
         { 0x2000102, juce::Colour (0xff646464) },
-        { 0x20b1011, outline }, { 0x20b1012, text }, { 0x20b1013, widget }, { 0x20b1014, widget },
-        { 0x2002230, juce::Colour (0xff2b2b2b) }, { 0x2002231, outline }, { 0x2002232, widget },
-        { 0x2002240, outline }, { 0x2002241, outline }, { 0x2002250, text }, { 0x2002251, text },
-        { 0x2001109, juce::Colour (0xff646464) }, { 0x200110a, transparent }, { 0x200110b, text }, { 0x200110f, text },
-        { 0x2000001, widget }, { 0x2000002, text }, { 0x2000003, text }, { 0x2000004, text }, { 0x2000006, text },
-        { 0x200b1001, juce::Colour (0xff1e1e1e) }, { 0x200b1002, juce::Colour (0xff2b2b2b) },
-        { 0x200b1003, juce::Colour (0xfff0f0f0) }, { 0x200b1004, juce::Colour (0xffdf585e) },
-        { 0x200b1005, juce::Colour (0xffd7d7d7) }, { 0x200b1006, juce::Colour (0xff787878) },
-        { 0x20028101, widget }, { 0x20028102, outline },
+        { 0x20b1011, outline },
+        { 0x20b1012, text },
+        { 0x20b1013, widget },
+        { 0x20b1014, widget },
+        { 0x2002230, juce::Colour (0xff2b2b2b) },
+        { 0x2002231, outline },
+        { 0x2002232, widget },
+        { 0x2002240, outline },
+        { 0x2002241, outline },
+        { 0x2002250, text },
+        { 0x2002251, text },
+        { 0x2001109, juce::Colour (0xff646464) },
+        { 0x200110a, transparent },
+        { 0x200110b, text },
+        { 0x200110f, text },
+        { 0x2000001, widget },
+        { 0x2000002, text },
+        { 0x2000003, text },
+        { 0x2000004, text },
+        { 0x2000006, text },
+        { 0x200b1001, juce::Colour (0xff1e1e1e) },
+        { 0x200b1002, juce::Colour (0xff2b2b2b) },
+        { 0x200b1003, juce::Colour (0xfff0f0f0) },
+        { 0x200b1004, juce::Colour (0xffdf585e) },
+        { 0x200b1005, juce::Colour (0xffd7d7d7) },
+        { 0x200b1006, juce::Colour (0xff787878) },
+        { 0x20028101, widget },
+        { 0x20028102, outline },
         { 0x2301293, text },
-        { 0x20202020, widget }, { 0x20202021, outline }, { 0x20202022, text }, { 0x20202023, text }, { 0x20202024, text },
-        { 0x2020300, widget }, { 0x2020301, outline }, { 0x2020302, text },
+        { 0x20202020, widget },
+        { 0x20202021, outline },
+        { 0x20202022, text },
+        { 0x20202023, text },
+        { 0x20202024, text },
+        { 0x2020300, widget },
+        { 0x2020301, outline },
+        { 0x2020302, text },
         { 0x820c3, text }, // as the table has always had it, beside 0x2020302 and 0x2020304
         { 0x2020304, text },
-        { 0x2020400, widget }, { 0x2020401, widget }, { 0x2020402, text }, { 0x2020403, highlightedText },
-        { 0x202503a, text }, { 0x202503b, text },
-        { 0x20b0001, text }, { 0x20b0002, text }, { 0x20b0003, text },
-        { 0x2008001, text }, { 0x2008002, text },
-        { 0x2091239, juce::Colour (0xff808080) }, { 0x209123a, juce::Colour (0xff2dbc95) },
-        { 0x209123b, juce::Colour (0xffffff00) }, { 0x209123c, juce::Colour (0xffffa500) },
-        { 0x209123d, juce::Colour (0xffdf585e) }, { 0x209123e, juce::Colour (0xff808080) },
-        { 0x20933a0, widget }, { 0x20933a1, text }, { 0x20933a2, text },
-        { 0x2200100, widget }, { 0x2200101, widget }, { 0x2200102, text }, { 0x2200103, text }, { 0x2200104, text },
-        { 0x23a9338, widget }, { 0x23a9339, juce::Colour (0xff2dbce6) }, { 0x23a933a, text }, { 0x23a933b, text },
+        { 0x2020400, widget },
+        { 0x2020401, widget },
+        { 0x2020402, text },
+        { 0x2020403, highlightedText },
+        { 0x202503a, text },
+        { 0x202503b, text },
+        { 0x20b0001, text },
+        { 0x20b0002, text },
+        { 0x20b0003, text },
+        { 0x2008001, text },
+        { 0x2008002, text },
+        { 0x2091239, juce::Colour (0xff808080) },
+        { 0x209123a, juce::Colour (0xff2dbc95) },
+        { 0x209123b, juce::Colour (0xffffff00) },
+        { 0x209123c, juce::Colour (0xffffa500) },
+        { 0x209123d, juce::Colour (0xffdf585e) },
+        { 0x209123e, juce::Colour (0xff808080) },
+        { 0x20933a0, widget },
+        { 0x20933a1, text },
+        { 0x20933a2, text },
+        { 0x2200100, widget },
+        { 0x2200101, widget },
+        { 0x2200102, text },
+        { 0x2200103, text },
+        { 0x2200104, text },
+        { 0x23a9338, widget },
+        { 0x23a9339, juce::Colour (0xff2dbce6) },
+        { 0x23a933a, text },
+        { 0x23a933b, text },
         { 0x23a933c, outline },
-        { 0x20206204, text }, { 0x20206205, text }, { 0x20206206, widget }, { 0x20206207, widget },
-        { 0x2001030, widget }, { 0x2001031, widget }, { 0x2001032, widget },
-        { 0x2001033, highlightedFill }, { 0x2001034, text }, { 0x2001035, highlightedText },
-        { 0x2008201, widget }, { 0x2008202, widget }, { 0x2008203, text },
+        { 0x20206204, text },
+        { 0x20206205, text },
+        { 0x20206206, widget },
+        { 0x20206207, widget },
+        { 0x2001030, widget },
+        { 0x2001031, widget },
+        { 0x2001032, widget },
+        { 0x2001033, highlightedFill },
+        { 0x2001034, text },
+        { 0x2001035, highlightedText },
+        { 0x2008201, widget },
+        { 0x2008202, widget },
+        { 0x2008203, text },
         { 0x299eff0, text },
-        { 0x2306504, juce::Colour (0xff646464) }, { 0x2306505, juce::Colour (0xffbdbdbd) },
-        { 0x2401000, juce::Colour (0xff2b2b2b) }, { 0x2401001, juce::Colour (0xff2b2b2b) },
+        { 0x2306504, juce::Colour (0xff646464) },
+        { 0x2306505, juce::Colour (0xffbdbdbd) },
+        { 0x2401000, juce::Colour (0xff2b2b2b) },
+        { 0x2401001, juce::Colour (0xff2b2b2b) },
         { 0x2401002, juce::Colour (0xff2b2b2b) },
     };
 }

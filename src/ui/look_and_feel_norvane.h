@@ -46,10 +46,10 @@ public:
     // cache, so the mapping holds while this object is the default.
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
-    juce::Font getAlertWindowTitleFont() override;    // bold face at height 18
-    juce::Font getAlertWindowMessageFont() override;  // regular face at height 16
-    juce::Font getAlertWindowFont() override;         // regular face at height 14
-    juce::Font getPopupMenuFont() override;           // regular face at point height baseFontHeight
+    juce::Font getAlertWindowTitleFont() override;   // bold face at height 18
+    juce::Font getAlertWindowMessageFont() override; // regular face at height 16
+    juce::Font getAlertWindowFont() override;        // regular face at height 14
+    juce::Font getPopupMenuFont() override;          // regular face at point height baseFontHeight
     juce::Font getMenuBarFont (juce::MenuBarComponent&, int itemIndex, const juce::String& itemText) override;
 
     //==== The program's own widgets (look_and_feel_norvane_widgets.cpp) ====

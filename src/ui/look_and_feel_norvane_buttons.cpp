@@ -8,7 +8,7 @@ void LookAndFeelNorvane::drawButtonBackground (juce::Graphics& g, juce::Button& 
     const auto bounds = button.getLocalBounds().toFloat().reduced (0.5f, 0.5f);
 
     auto baseColour = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
-                                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+                          .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
 
     if (isDown)
         baseColour = baseColour.contrasting (0.2f);

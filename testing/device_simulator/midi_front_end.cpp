@@ -20,8 +20,7 @@ std::optional<std::vector<uint8_t>> unframe (const std::vector<uint8_t>& frame)
 SimulatorMidiPort::SimulatorMidiPort (std::shared_ptr<SimulatorCore> core, norvane::midi_rpc::VirtualMidiPortBackend& backend,
                                       const juce::String& name)
     : pair (backend.createPortPair (name)),
-      link (std::move (core), { unframe, [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); },
-                                [this] { setPresent (false); } })
+      link (std::move (core), { unframe, [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); }, [this] { setPresent (false); } })
 {
     pair->setDeviceReceiver ([this] (const juce::MidiMessage& message) {
         const auto* raw = message.getRawData();

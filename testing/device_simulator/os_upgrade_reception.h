@@ -13,10 +13,10 @@ struct OsUpgradeRecord
 {
     enum class Outcome
     {
-        none,       // no upgrade started yet
-        receiving,  // started, not ended
-        finished,   // every byte received and the upgrade completed
-        aborted     // ended with finish 0
+        none,      // no upgrade started yet
+        receiving, // started, not ended
+        finished,  // every byte received and the upgrade completed
+        aborted    // ended with finish 0
     };
 
     Outcome outcome = Outcome::none;

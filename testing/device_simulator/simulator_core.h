@@ -43,7 +43,7 @@ struct LoggedRequest
     uint16_t seqNr = 0;
     std::vector<uint8_t> bytes; // the whole message, header included
     std::optional<Fault::Kind> fault;
-    bool answered = false;      // false for unsupported commands and for faults that drop the answer
+    bool answered = false; // false for unsupported commands and for faults that drop the answer
 };
 
 // The simulated device's state and its side of the protocol. Every member function locks: the front

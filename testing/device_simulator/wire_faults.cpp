@@ -35,11 +35,13 @@ std::optional<size_t> crcOffset (const std::vector<uint8_t>& m)
 {
     switch (idOf (m))
     {
-        case 0x46: case 0x47: return 12; // handle, length, offset, crc
-        case 0x58: return 8;             // handle, chunkIndex, crc
-        case 0x51: return 0;             // crc first
-        case 0xB6: case 0xB7: return okByteSet (m) ? std::optional<size_t> (17) : std::nullopt; // ok, handle, aux, size, offset, crc
-        case 0xD5: return okByteSet (m) ? std::optional<size_t> (14) : std::nullopt;            // ok, handle, aux, aux2, last, crc
+        case 0x46:
+        case 0x47: return 12; // handle, length, offset, crc
+        case 0x58: return 8;  // handle, chunkIndex, crc
+        case 0x51: return 0;  // crc first
+        case 0xB6:
+        case 0xB7: return okByteSet (m) ? std::optional<size_t> (17) : std::nullopt; // ok, handle, aux, size, offset, crc
+        case 0xD5: return okByteSet (m) ? std::optional<size_t> (14) : std::nullopt; // ok, handle, aux, aux2, last, crc
         default: return std::nullopt;
     }
 }

@@ -24,8 +24,7 @@ int ignoreMissingAtoms (Display* display, XErrorEvent* event)
 
 void installErrorHandlerOnce()
 {
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         previousHandler = XSetErrorHandler (ignoreMissingAtoms);
         return true;
     }();
@@ -42,11 +41,10 @@ DesktopMouse::DesktopMouse (juce::Component& component)
     target.setVisible (true);
     // A release counts as a click only where the window system places the point inside the
     // window: wait until it does.
-    pumpUntil ([this]
-               {
-                   auto* peer = target.getPeer();
-                   return peer != nullptr && peer->contains (target.getLocalBounds().getCentre(), true);
-               });
+    pumpUntil ([this] {
+        auto* peer = target.getPeer();
+        return peer != nullptr && peer->contains (target.getLocalBounds().getCentre(), true);
+    });
 }
 
 DesktopMouse::~DesktopMouse()

@@ -57,9 +57,9 @@ std::vector<RecordingGraphicsContext::TextRun> RecordingGraphicsContext::textRun
         const auto character = juce::String::charToString ((juce::juce_wchar) operation.glyph);
         const auto advance = operation.font.getStringWidthFloat (character);
         const bool continues = previous != nullptr && previous->font == operation.font
-                            && previous->colour == operation.colour && previous->transform == operation.transform
-                            && juce::approximatelyEqual (previous->origin.y, operation.origin.y)
-                            && operation.origin.x >= previousEnd - 0.5f;
+            && previous->colour == operation.colour && previous->transform == operation.transform
+            && juce::approximatelyEqual (previous->origin.y, operation.origin.y)
+            && operation.origin.x >= previousEnd - 0.5f;
 
         if (! continues)
             runs.push_back ({ {}, operation.font, operation.colour, {}, operation.transform });

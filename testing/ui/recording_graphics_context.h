@@ -36,16 +36,16 @@ public:
     struct Operation
     {
         Kind kind;
-        juce::Rectangle<float> bounds;    // device coordinates
-        juce::Path path;                  // fillRect, fillPath: the filled area in device coordinates
-        juce::Line<float> line;           // line: device coordinates
-        juce::FillType fill;              // the fill in effect, opacity applied
-        juce::Colour colour;              // the fill's colour, opacity applied; transparent for gradients and images
-        juce::AffineTransform transform;  // user space to device space
-        juce::Font font;                  // glyph
-        int glyph = 0;                    // glyph: the glyph number, which is the character for JUCE 7's Linux and custom typefaces
-        juce::Point<float> origin;        // glyph: where its baseline starts, in user space
-        bool replacesContents = false;    // fillRect (Rectangle<int>, true)
+        juce::Rectangle<float> bounds;   // device coordinates
+        juce::Path path;                 // fillRect, fillPath: the filled area in device coordinates
+        juce::Line<float> line;          // line: device coordinates
+        juce::FillType fill;             // the fill in effect, opacity applied
+        juce::Colour colour;             // the fill's colour, opacity applied; transparent for gradients and images
+        juce::AffineTransform transform; // user space to device space
+        juce::Font font;                 // glyph
+        int glyph = 0;                   // glyph: the glyph number, which is the character for JUCE 7's Linux and custom typefaces
+        juce::Point<float> origin;       // glyph: where its baseline starts, in user space
+        bool replacesContents = false;   // fillRect (Rectangle<int>, true)
     };
 
     // Consecutive glyphs of one font, colour and baseline.
@@ -54,8 +54,8 @@ public:
         juce::String text;
         juce::Font font;
         juce::Colour colour;
-        juce::Rectangle<float> bounds;    // device coordinates, from the font's ascent, descent and advances
-        juce::AffineTransform transform;  // user space to device space
+        juce::Rectangle<float> bounds;   // device coordinates, from the font's ascent, descent and advances
+        juce::AffineTransform transform; // user space to device space
     };
 
     explicit RecordingGraphicsContext (juce::Rectangle<int> deviceBounds);

@@ -54,10 +54,10 @@ TEST (DeviceAudioConversion, ThreeFrameMonoWavBecomesTheDeviceBytes)
     const auto c = convertFile (makeAudio (1, 3, [&] (int, int f) { return values[f]; }), 48000, true, 16);
     ASSERT_TRUE (c.result.ok) << c.result.error;
     std::vector<uint8_t> expected (64, 0);
-    expected[7] = 6;                                   // data length
-    expected[10] = 0xBB, expected[11] = 0x80;          // 48000
-    expected[19] = 2;                                  // loop end: the last frame
-    expected[20] = 127;                                // loop type
+    expected[7] = 6;                          // data length
+    expected[10] = 0xBB, expected[11] = 0x80; // 48000
+    expected[19] = 2;                         // loop end: the last frame
+    expected[20] = 127;                       // loop type
     expected.insert (expected.end(), { 0x00, 0x00, 0x40, 0x00, 0x80, 0x00 });
     EXPECT_EQ (c.bytes, expected);
 }
@@ -70,8 +70,7 @@ TEST (DeviceAudioConversion, RateWithin1000HzIsKeptFartherIsResampled)
         int frames;
         uint32_t headerRate;
         int deviceFrames;
-    } cases[] = { { 47000, 4700, 47000, 4700 }, { 49000, 4900, 49000, 4900 }, { 46999, 4699, 48000, 4800 },
-                  { 44100, 44100, 48000, 48000 }, { 96000, 9601, 48000, 4801 } };
+    } cases[] = { { 47000, 4700, 47000, 4700 }, { 49000, 4900, 49000, 4900 }, { 46999, 4699, 48000, 4800 }, { 44100, 44100, 48000, 48000 }, { 96000, 9601, 48000, 4801 } };
     for (const auto& c : cases)
     {
         const auto conv = convertFile (makeAudio (2, c.frames, [] (int ch, int f) { return 0.25f * std::sin (f * 0.01f + ch); }), c.rate, true);

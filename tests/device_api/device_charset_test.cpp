@@ -66,7 +66,8 @@ TEST (DeviceCharset, EveryOtherCodePointEncodesAsReplacement)
     for (size_t i = 0; i < codePoints.size(); ++i)
     {
         const auto c = codePoints[i];
-        const char expected = (c >= 0x2012 && c <= 0x2015) ? '-' : c == 0x2053 ? '~' : '?';
+        const char expected = (c >= 0x2012 && c <= 0x2015) ? '-' : c == 0x2053 ? '~'
+                                                                               : '?';
         if (bytes[i] != expected)
             FAIL() << "code point " << std::hex << (uint32_t) c << " gave byte " << (int) (uint8_t) bytes[i];
     }
@@ -96,7 +97,10 @@ TEST (DeviceCharset, TypicalNames)
         { "", "" },
         { "Kick: 01", "Kick? 01" },
         { "\xc3\x84rger", "\xc4rger" },
-        { "a\xe2\x80\x93" "b\xe2\x80\x94" "c\xe2\x81\x93", "a-b-c~" },
+        { "a\xe2\x80\x93"
+          "b\xe2\x80\x94"
+          "c\xe2\x81\x93",
+          "a-b-c~" },
         { "\xe2\x82\xac \xc3\xbf \xc3\xa9", "? ? ?" },
         { "/Samples/Bass ~1.wav", "/Samples/Bass ~1.wav" },
     };

@@ -55,8 +55,15 @@ TEST (DeviceSampleFormat, FloatToSampleClampsAndFloors)
         float in;
         uint16_t out;
     } cases[] = {
-        { 0.0f, 0x0000 },  { 0.5f, 0x4000 },   { -1.0f, 0x8000 },      { -7.0f, 0x8000 },        { 1.0f, 0x7FFF },
-        { 3.0f, 0x7FFF },  { 0.99999988f, 0x7FFF }, { -0.00001f, 0xFFFF }, { -0.5f, 0xC000 },
+        { 0.0f, 0x0000 },
+        { 0.5f, 0x4000 },
+        { -1.0f, 0x8000 },
+        { -7.0f, 0x8000 },
+        { 1.0f, 0x7FFF },
+        { 3.0f, 0x7FFF },
+        { 0.99999988f, 0x7FFF },
+        { -0.00001f, 0xFFFF },
+        { -0.5f, 0xC000 },
         { std::nextafter (0.0f, 1.0f), 0x0000 },
     };
     for (const auto& c : cases)

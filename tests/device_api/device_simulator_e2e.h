@@ -25,9 +25,9 @@ using namespace norvane::midi_rpc;
 using ferrin::testing::DeviceSimulator;
 using ferrin::testing::Fault;
 using ferrin::testing::FaultPlan;
+using ferrin::testing::pumpUntil;
 using ferrin::testing::SimulatedSlot;
 using ferrin::testing::SimulatorConfig;
-using ferrin::testing::pumpUntil;
 using Bytes = std::vector<uint8_t>;
 
 enum class FrontEnd

@@ -184,9 +184,7 @@ TEST_P (DeviceOperationsOnSimulator, FoldersAreListedCreatedAndDeletedWithTheDev
 
         RpcDeviceIfc::FsEntries entries;
         ASSERT_TRUE (Fs::readDir (*device, "/Drums", entries).ok);
-        EXPECT_EQ (entries, (RpcDeviceIfc::FsEntries { { 0, 0, false, 'D', "Loops" },
-                                                       { SimulatedFileSystem::contentHash (clap), 120, false, 'F', "clap.wav" },
-                                                       { SimulatedFileSystem::contentHash (kick), 300, false, 'F', "kick.wav" } }));
+        EXPECT_EQ (entries, (RpcDeviceIfc::FsEntries { { 0, 0, false, 'D', "Loops" }, { SimulatedFileSystem::contentHash (clap), 120, false, 'F', "clap.wav" }, { SimulatedFileSystem::contentHash (kick), 300, false, 'F', "kick.wav" } }));
         // A short answer is padded on its way over MIDI: the padding must not become an entry.
         ASSERT_TRUE (Fs::readDir (*device, "/Nowhere", entries).ok);
         EXPECT_TRUE (entries.empty());

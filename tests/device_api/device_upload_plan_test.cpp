@@ -12,8 +12,7 @@ TEST (DeviceUploadPlan, ResamplesOnlyRatesMoreThan1000HzFromTheDeviceRate)
     {
         double rate;
         bool resample;
-    } cases[] = { { 48000, false }, { 47000, false }, { 49000, false }, { 47000.5, false }, { 46999, true },
-                  { 46999.99, true }, { 49001, true }, { 44100, true }, { 96000, true }, { 8000, true } };
+    } cases[] = { { 48000, false }, { 47000, false }, { 49000, false }, { 47000.5, false }, { 46999, true }, { 46999.99, true }, { 49001, true }, { 44100, true }, { 96000, true }, { 8000, true } };
     for (const auto& c : cases)
         EXPECT_EQ (needsResamplingForDevice (c.rate), c.resample) << c.rate;
 }
@@ -33,7 +32,7 @@ TEST (DeviceUploadPlan, ScalesLengthAndLoopToTheDeviceRate)
         { 44100, 44100, 100, 44099, true, 48000, 48000, 109, 47999 },
         { 96000, 96001, 101, 96000, true, 48001, 48000, 51, 48000 },
         { 22050, 3, 0, 2, true, 7, 48000, 0, 5 },
-        { 47000, 47000, 5, 46999, false, 47000, 47000, 5, 46999 },  // kept as it is, rate and all
+        { 47000, 47000, 5, 46999, false, 47000, 47000, 5, 46999 }, // kept as it is, rate and all
         { 48999.7, 10, 1, 9, false, 10, 48999, 1, 9 },             // the header keeps whole hertz
         { 46999, 46999, 0, 46998, true, 48000, 48000, 0, 47999 },
         { 8000, 0, 0, -1, true, 0, 48000, 0, -6 },
@@ -85,9 +84,7 @@ TEST (DeviceUploadPlan, ReadsTheLoopFromSamplerMetadata)
     {
         const char* text;
         int value;
-    } numbers[] = { { "123", 123 },    { "123abc", 123 },        { "-5", -5 },           { "+7", 7 },
-                    { "abc", 0 },      { "", 0 },                { " 12", 0 },           { "-", 0 },
-                    { "4294967295", INT_MAX }, { "-99999999999999999999", INT_MIN }, { "2147483647", INT_MAX } };
+    } numbers[] = { { "123", 123 }, { "123abc", 123 }, { "-5", -5 }, { "+7", 7 }, { "abc", 0 }, { "", 0 }, { " 12", 0 }, { "-", 0 }, { "4294967295", INT_MAX }, { "-99999999999999999999", INT_MIN }, { "2147483647", INT_MAX } };
     for (const auto& n : numbers)
         EXPECT_EQ (parseLeadingInt (n.text), n.value) << n.text;
 

@@ -50,10 +50,7 @@ juce::StringArray namesIn (const juce::File& dir)
 TEST (SampleWavMetadata, HoldsTheLoopInSamplerChunkOrder)
 {
     const auto m = createSampleWavMetadata (127, 0, 47999);
-    const char* expected[][2] = { { "Manufacturer", "0" },     { "Product", "0" },      { "SamplePeriod", "20833" }, { "MidiUnityNote", "60" },
-                                  { "MidiPitchFraction", "0" }, { "SmpteFormat", "0" },  { "SmpteOffset", "0" },      { "NumSampleLoops", "1" },
-                                  { "SamplerData", "0" },      { "Loop0Identifier", "0" }, { "Loop0Type", "127" },    { "Loop0Start", "0" },
-                                  { "Loop0End", "47999" },     { "Loop0Fraction", "0" }, { "Loop0PlayCount", "0" } };
+    const char* expected[][2] = { { "Manufacturer", "0" }, { "Product", "0" }, { "SamplePeriod", "20833" }, { "MidiUnityNote", "60" }, { "MidiPitchFraction", "0" }, { "SmpteFormat", "0" }, { "SmpteOffset", "0" }, { "NumSampleLoops", "1" }, { "SamplerData", "0" }, { "Loop0Identifier", "0" }, { "Loop0Type", "127" }, { "Loop0Start", "0" }, { "Loop0End", "47999" }, { "Loop0Fraction", "0" }, { "Loop0PlayCount", "0" } };
     ASSERT_EQ (m.size(), 15);
     for (int i = 0; i < 15; ++i)
     {
@@ -76,7 +73,7 @@ TEST (WriteSampleToTempWavFile, WritesFramesRateAndLoopThatReadBack)
     } cases[] = {
         { true, { 1, -2, 32767, -32768, 99 }, 48000, 2 }, // the fifth sample makes no frame
         { false, { 0, 16384, -32768 }, 48000, 3 },
-        { false, { 100, -100 }, 47000, 2 },               // a downloaded rate is kept
+        { false, { 100, -100 }, 47000, 2 }, // a downloaded rate is kept
     };
     for (const auto& c : cases)
     {

@@ -120,11 +120,12 @@ inline std::string logPrefixOf (Kind kind)
 // One row: the response class, the out parameter's type, the name, the command id, the blocking
 // kind, the ids of the support test, the support test, and the blocking and async calls with
 // their arguments (the blocking call writes into `out`).
-#define DEVICE_OPERATION(ResponseT, OutT, id, kind, support, test, blockingCall, asyncCall)                         \
-    makeRow<ResponseT, OutT> (#blockingCall, id, Kind::kind, support, logPrefixOf (Kind::kind),                      \
-                              [] (RpcDeviceIfc& d) { return d.test(); },                                             \
-                              [] (RpcDeviceIfc& d, OutT& out) { return d.blockingCall; },                            \
-                              [] (RpcDeviceIfc& d) { (void) d.asyncCall.get(); })
+#define DEVICE_OPERATION(ResponseT, OutT, id, kind, support, test, blockingCall, asyncCall) \
+    makeRow<ResponseT, OutT> (                                                              \
+        #blockingCall, id, Kind::kind, support, logPrefixOf (Kind::kind),                   \
+        [] (RpcDeviceIfc& d) { return d.test(); },                                          \
+        [] (RpcDeviceIfc& d, OutT& out) { return d.blockingCall; },                         \
+        [] (RpcDeviceIfc& d) { (void) d.asyncCall.get(); })
 
 inline const std::string path = "/Samples/Kick.wav";
 inline const std::string otherPath = "/Samples/Snare.wav";

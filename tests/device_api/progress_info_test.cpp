@@ -16,7 +16,7 @@ TEST (ComputeProgressInfo, Cases)
         uint64_t bytesDone;
     } cases[] = {
         { 1000, 4000, 2s, 0.75f, 1500.0f, 1000.0f / 1500.0f, 3000 },
-        { 0, 0, 1s, 1.0f, 0.0f, 1.0f, 0 },          // a total of 0 divides by 1
+        { 0, 0, 1s, 1.0f, 0.0f, 1.0f, 0 },           // a total of 0 divides by 1
         { 1000, 4000, 0s, 0.75f, 0.0f, 1.0f, 3000 }, // no time passed: no estimate
         { 4000, 4000, 3s, 0.0f, 0.0f, 1.0f, 0 },     // time passed, nothing moved
         { 0, 4000, 500ms, 1.0f, 8000.0f, 0.0f, 4000 },

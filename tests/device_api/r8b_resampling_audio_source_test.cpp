@@ -6,9 +6,9 @@
 #include "testing/audio_fixtures.h"
 #include "testing/log_capture.h"
 
-using norvane::midi_rpc::R8bResamplingAudioSource;
 using ferrin::testing::makeAudio;
 using ferrin::testing::makeWavReader;
+using norvane::midi_rpc::R8bResamplingAudioSource;
 
 namespace
 {

@@ -186,7 +186,9 @@ TEST_F (RpcDeviceTest, CreateDirCallsTheCallbackOfTheAnswersStatusAfterTheFuture
         };
         {
             const std::lock_guard<std::mutex> guard (sharedLock);
-            shared = scripted.device->fsCreateDirAsync ("/New", [&] { note (successes); }, [&] { note (failures); }).share();
+            shared = scripted.device->fsCreateDirAsync (
+                                        "/New", [&] { note (successes); }, [&] { note (failures); })
+                         .share();
         }
         scripted.worker->answerHeld (c.reply);
 
@@ -341,7 +343,8 @@ TEST_F (RpcDeviceTest, AQueuedCallHoldsNoReferenceToTheDevice)
 {
     ScriptedDevice scripted;
     scripted.worker->setScript (hold);
-    auto future = scripted.device->fsCreateDirAsync ("/New", [] {}, [] {});
+    auto future = scripted.device->fsCreateDirAsync (
+        "/New", [] {}, [] {});
     auto listing = scripted.device->dataListAsync ("/projects");
     ASSERT_EQ (scripted.worker->heldCount(), 2);
     EXPECT_EQ (scripted.device.use_count(), 1);
@@ -404,7 +407,8 @@ TEST_F (RpcDeviceTest, DestroyingTheDeviceWaitsForTheHandshakeBeforeTheWorkerGoe
         waitUntil ([&] {
             const std::lock_guard<std::mutex> guard (events->lock);
             return ! events->order.empty();
-        }, 500);
+        },
+                   500);
         const std::lock_guard<std::mutex> guard (events->lock);
         events->release = true;
         events->released.notify_all();

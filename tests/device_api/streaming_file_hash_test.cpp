@@ -26,32 +26,55 @@ uint32_t plainHash (std::vector<uint8_t> m)
     m.resize (m.size() + 16, 0);
     uint32_t a = 0x43FA243A, b = a, c = a;
     auto word = [&] (size_t i) { return i + 4 <= m.size() ? (uint32_t (m[i]) << 24 | uint32_t (m[i + 1]) << 16 | uint32_t (m[i + 2]) << 8 | m[i + 3])
-                                                           : 0u; };
+                                                          : 0u; };
     size_t pos = 0;
     for (; m.size() - pos > 12; pos += 12)
     {
-        a += word (pos); b += word (pos + 4); c += word (pos + 8);
-        a -= c; a ^= std::rotl (c, 4);  c += b;
-        b -= a; b ^= std::rotl (a, 6);  a += c;
-        c -= b; c ^= std::rotl (b, 8);  b += a;
-        a -= c; a ^= std::rotl (c, 16); c += b;
-        b -= a; b ^= std::rotl (a, 19); a += c;
-        c -= b; c ^= std::rotl (b, 4);  b += a;
+        a += word (pos);
+        b += word (pos + 4);
+        c += word (pos + 8);
+        a -= c;
+        a ^= std::rotl (c, 4);
+        c += b;
+        b -= a;
+        b ^= std::rotl (a, 6);
+        a += c;
+        c -= b;
+        c ^= std::rotl (b, 8);
+        b += a;
+        a -= c;
+        a ^= std::rotl (c, 16);
+        c += b;
+        b -= a;
+        b ^= std::rotl (a, 19);
+        a += c;
+        c -= b;
+        c ^= std::rotl (b, 4);
+        b += a;
     }
     std::vector<uint8_t> tail (m.begin() + static_cast<long> (pos), m.end());
     const size_t left = tail.size();
     tail.resize (12, 0);
     auto tw = [&] (size_t i) { return uint32_t (tail[i]) << 24 | uint32_t (tail[i + 1]) << 16 | uint32_t (tail[i + 2]) << 8 | tail[i + 3]; };
     a += tw (0);
-    if (left > 4) b += tw (4);
-    if (left > 8) c += tw (8);
-    c ^= b; c -= std::rotl (b, 14);
-    a ^= c; a -= std::rotl (c, 11);
-    b ^= a; b -= std::rotl (a, 25);
-    c ^= b; c -= std::rotl (b, 16);
-    a ^= c; a -= std::rotl (c, 4);
-    b ^= a; b -= std::rotl (a, 14);
-    c ^= b; c -= std::rotl (b, 24);
+    if (left > 4)
+        b += tw (4);
+    if (left > 8)
+        c += tw (8);
+    c ^= b;
+    c -= std::rotl (b, 14);
+    a ^= c;
+    a -= std::rotl (c, 11);
+    b ^= a;
+    b -= std::rotl (a, 25);
+    c ^= b;
+    c -= std::rotl (b, 16);
+    a ^= c;
+    a -= std::rotl (c, 4);
+    b ^= a;
+    b -= std::rotl (a, 14);
+    c ^= b;
+    c -= std::rotl (b, 24);
     return c | 1u;
 }
 } // namespace

@@ -8,12 +8,12 @@
 #include "device_link/ipc_async_output_stream.h"
 #include "device_link/ipc_connection.h"
 #include "device_link/ipc_socket.h"
+#include "services/juce_string_format.h"
 #include "testing/engine_peer.h"
 #include "testing/log_capture.h"
-#include "testing/recording_packet_sink.h"
 #include "testing/loopback_server.h"
 #include "testing/message_pump.h"
-#include "services/juce_string_format.h"
+#include "testing/recording_packet_sink.h"
 
 using ferrin::testing::Bytes;
 using ferrin::testing::EnginePeer;

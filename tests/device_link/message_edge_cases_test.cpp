@@ -63,8 +63,7 @@ TEST (MessageEdgeCases, TempoWriteClampsWhatCannotBeSent)
 TEST (MessageEdgeCases, DataListEntryOfKindOneCarriesOnlyItsSlot)
 {
     const auto record = recordOf<MidiRpcDataListResponse> (
-        0xD3, concat ({ { 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2 }, { 'a', 0x00, 0x00, 0x02, 0, 0, 0, 1, 0, 0, 0, 9, 0xFF, 0xFF, 0x01, 0x01 },
-                        { 'b', 0x00, 0x01, 0x01, 0, 0, 0, 2 } }));
+        0xD3, concat ({ { 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2 }, { 'a', 0x00, 0x00, 0x02, 0, 0, 0, 1, 0, 0, 0, 9, 0xFF, 0xFF, 0x01, 0x01 }, { 'b', 0x00, 0x01, 0x01, 0, 0, 0, 2 } }));
     ASSERT_EQ (record.entries.size(), 2u);
     EXPECT_EQ (record.entries[0], (MidiRpcDataListResponse::Entry { "a", false, 2, 1, 9, 0xFFFF, true, true }));
     EXPECT_EQ (record.entries[1], (MidiRpcDataListResponse::Entry { "b", true, 1, 2, 0, 0, false, false }));
@@ -134,9 +133,7 @@ TEST (MessageEdgeCases, ReadFileV2ShortBlockIsZeroFilledAndFailsItsCrc)
     const Bytes present { 1, 2, 3, 4 };
     const auto crc = computeCrc32 (0xFFFFFFFF, present.data(), present.size());
     const auto record = recordOf<MidiRpcFsSampleReadFileV2Response> (
-        0xB6, concat ({ { 0x01, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0 },
-                        { static_cast<uint8_t> (crc >> 24), static_cast<uint8_t> (crc >> 16), static_cast<uint8_t> (crc >> 8), static_cast<uint8_t> (crc) },
-                        present }));
+        0xB6, concat ({ { 0x01, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0 }, { static_cast<uint8_t> (crc >> 24), static_cast<uint8_t> (crc >> 16), static_cast<uint8_t> (crc >> 8), static_cast<uint8_t> (crc) }, present }));
     EXPECT_EQ (record.data, (Bytes { 1, 2, 3, 4, 0, 0, 0, 0, 0, 0 }));
     EXPECT_NE (crc32Of (record.data), record.crc);
 }
@@ -194,7 +191,7 @@ TEST (MessageEdgeCases, AssignParseSide)
     EXPECT_EQ (other.variant, 7); // any other value: by hash and size
     EXPECT_EQ (other.hash, 1u);
     EXPECT_EQ (other.size, 2u);
-    EXPECT_EQ (other.valueA, -1); // signed 8-bit
+    EXPECT_EQ (other.valueA, -1);  // signed 8-bit
     EXPECT_EQ (other.valueB, 300); // both bytes, signed 16-bit
     EXPECT_TRUE (other.flagA);
     EXPECT_FALSE (other.flagB); // missing tail fields read 0

@@ -275,8 +275,8 @@ TEST (MessageCatalogue, HoldsTheSixtyOneCommands)
     {
         const int low = id & 0x7F;
         const bool hole = id == 0x00 || id == 0x08 || (low >= 0x0A && low <= 0x0F) || (low >= 0x1A && low <= 0x1F)
-                          || (low >= 0x2A && low <= 0x2F) || (low >= 0x39 && low <= 0x3F) || (low >= 0x48 && low <= 0x4F)
-                          || low >= 0x60 || low == 0x00 || low == 0x08;
+            || (low >= 0x2A && low <= 0x2F) || (low >= 0x39 && low <= 0x3F) || (low >= 0x48 && low <= 0x4F)
+            || low >= 0x60 || low == 0x00 || low == 0x08;
         EXPECT_EQ (findRpcCatalogueEntry (static_cast<uint8_t> (id)) == nullptr, hole) << id;
     }
 }

@@ -10,9 +10,9 @@
 #include "testing/message_pump.h"
 
 using namespace norvane::midi_rpc;
+using ferrin::testing::pumpUntil;
 using norvane::juce_tools::callOnMessageThreadAwaitable;
 using norvane::juce_tools::getAvailableMidiDevices;
-using ferrin::testing::pumpUntil;
 
 TEST (CallOnMessageThreadAwaitable, RunsAtOnceOnTheMessageThreadAndPostsFromOthers)
 {

@@ -87,9 +87,9 @@ TEST (MidiRpcMessage, ShortFieldsReadAsZeroAndLeaveThePositionAlone)
     };
     const std::vector<Case> cases {
         { "uint32 with 3 bytes, then uint8", { 0xAA, 0xBB, 0xCC }, [] (MidiRpcMessage& m) {
-              EXPECT_EQ (m.readUInt32(), 0u);
-              EXPECT_EQ (m.readUInt8(), 0xAA);
-          } },
+             EXPECT_EQ (m.readUInt32(), 0u);
+             EXPECT_EQ (m.readUInt8(), 0xAA);
+         } },
         { "uint16 with 1 byte", { 0x05 }, [] (MidiRpcMessage& m) { EXPECT_EQ (m.readUInt16(), 0); EXPECT_EQ (m.readPos, 5); } },
         { "uint64 with 7 bytes", { 1, 2, 3, 4, 5, 6, 7 }, [] (MidiRpcMessage& m) { EXPECT_EQ (m.readUInt64(), 0u); } },
         { "bool at the end", {}, [] (MidiRpcMessage& m) { EXPECT_FALSE (m.readBool()); EXPECT_EQ (m.readUInt8(), 0); } },
@@ -99,13 +99,13 @@ TEST (MidiRpcMessage, ShortFieldsReadAsZeroAndLeaveThePositionAlone)
         { "cstring without terminator", { 'x', 'y' }, [] (MidiRpcMessage& m) { EXPECT_EQ (m.readCString(), "xy"); EXPECT_EQ (m.remaining(), 0); } },
         { "empty cstring at end", {}, [] (MidiRpcMessage& m) { EXPECT_EQ (m.readCString(), ""); } },
         { "block of 10 with 4 present", { 1, 2, 3, 4 }, [] (MidiRpcMessage& m) {
-              EXPECT_EQ (m.readBlock (10), (std::vector<uint8_t> { 1, 2, 3, 4, 0, 0, 0, 0, 0, 0 }));
-              EXPECT_EQ (m.readPos, 9);
-          } },
+             EXPECT_EQ (m.readBlock (10), (std::vector<uint8_t> { 1, 2, 3, 4, 0, 0, 0, 0, 0, 0 }));
+             EXPECT_EQ (m.readPos, 9);
+         } },
         { "block with bit 31 set", { 1, 2 }, [] (MidiRpcMessage& m) {
-              EXPECT_TRUE (m.readBlock (static_cast<int32_t> (0x80000000u)).empty());
-              EXPECT_EQ (m.readPos, 5);
-          } },
+             EXPECT_TRUE (m.readBlock (static_cast<int32_t> (0x80000000u)).empty());
+             EXPECT_EQ (m.readPos, 5);
+         } },
         { "block of 0", { 1 }, [] (MidiRpcMessage& m) { EXPECT_TRUE (m.readBlock (0).empty()); EXPECT_EQ (m.readUInt8(), 1); } },
     };
     for (const auto& c : cases)
@@ -158,7 +158,11 @@ TEST (CreateGenericRpcMessage, NeedsFiveBytes)
 
 TEST (ComputeCrc32, MatchesTheProtocolsReferenceValues)
 {
-    struct Case { std::string input; uint32_t expected; };
+    struct Case
+    {
+        std::string input;
+        uint32_t expected;
+    };
     for (const auto& c : { Case { "123456789", 0xD202D277u }, Case { "abc", 0x359A672Fu }, Case { "", 0xFFFFFFFFu } })
         EXPECT_EQ (norvane::computeCrc32 (0xFFFFFFFF, c.input.data(), c.input.size()), c.expected) << c.input;
 

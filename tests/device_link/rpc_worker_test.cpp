@@ -11,10 +11,10 @@
 #include "testing/scripted_responder.h"
 
 using namespace norvane::midi_rpc;
-using norvane::MidiRpcMessage;
 using ferrin::testing::pumpUntil;
 using ferrin::testing::ScriptedResponder;
 using ferrin::testing::waitUntil;
+using norvane::MidiRpcMessage;
 
 namespace
 {
@@ -24,8 +24,7 @@ struct CallProbe
     std::function<void (MidiRpcMessage&)> callback (std::vector<int>* order = nullptr, std::mutex* orderLock = nullptr, int label = 0)
     {
         auto onDestroyed = std::shared_ptr<void> (nullptr, [this] (void*) { destroyed = true; });
-        return [this, onDestroyed, order, orderLock, label] (MidiRpcMessage& response)
-        {
+        return [this, onDestroyed, order, orderLock, label] (MidiRpcMessage& response) {
             answeredSeqNr = response.getAnsweredSeqNr();
             id = response.id;
             size = static_cast<int> (response.data.size());
@@ -48,8 +47,7 @@ std::shared_ptr<MidiRpcMessage> request (uint8_t id = 0x07) { return std::make_s
 ScriptedResponder::Script answerSecondCopy (ScriptedResponder& responder)
 {
     auto seen = std::make_shared<std::map<uint16_t, int>>();
-    return [&responder, seen] (const MidiRpcMessage& req) -> ScriptedResponder::Replies
-    {
+    return [&responder, seen] (const MidiRpcMessage& req) -> ScriptedResponder::Replies {
         if (++(*seen)[req.getSeqNr()] == 2)
             return { responder.makeReply (req) };
         return {};
@@ -140,9 +138,7 @@ TEST_F (RpcWorkerTest, AnUnansweredCallIsSentFourTimesWithTheSameBytesThenDiscar
         EXPECT_EQ (frame, frames[0]);
     EXPECT_EQ (responder.receivedSeqNrs(), std::vector<uint16_t> (4, seqNr));
 
-    EXPECT_EQ (linesAt (log, spdlog::level::info), (std::vector<std::string> { "Opening MIDI input: name=Norvane Device, identifier=" + pair->getInputInfo().identifier.toStdString(),
-                                                                               "Opening MIDI output: name=Norvane Device, identifier=" + pair->getOutputInfo().identifier.toStdString(),
-                                                                               "RPC RESEND #1", "RPC RESEND #2", "RPC RESEND #3" }));
+    EXPECT_EQ (linesAt (log, spdlog::level::info), (std::vector<std::string> { "Opening MIDI input: name=Norvane Device, identifier=" + pair->getInputInfo().identifier.toStdString(), "Opening MIDI output: name=Norvane Device, identifier=" + pair->getOutputInfo().identifier.toStdString(), "RPC RESEND #1", "RPC RESEND #2", "RPC RESEND #3" }));
     EXPECT_EQ (linesAt (log, spdlog::level::warn), std::vector<std::string> { "Discarding RPC" });
     EXPECT_TRUE (worker->isRunning());
 }
@@ -180,8 +176,7 @@ TEST_F (RpcWorkerTest, AReplyToTheSecondQueuedCallCompletesItBeforeItIsSent)
     auto third = request();
     const auto firstSeq = first->getSeqNr(), secondSeq = second->getSeqNr(), thirdSeq = third->getSeqNr();
     auto copiesOfFirst = std::make_shared<int> (0);
-    responder.setScript ([&, copiesOfFirst] (const MidiRpcMessage& req) -> ScriptedResponder::Replies
-    {
+    responder.setScript ([&, copiesOfFirst] (const MidiRpcMessage& req) -> ScriptedResponder::Replies {
         if (req.getSeqNr() == firstSeq && ++*copiesOfFirst == 1)
             return { responder.makeReply (secondSeq, 0x87) };
         return { responder.makeReply (req) };

@@ -65,7 +65,12 @@ TEST (VirtualMidiPorts, OpeningIsRefusedForUnknownAbsentOrInUsePorts)
     auto pair = backend.createPortPair ("Device");
     RecordingCallback callback;
 
-    struct Case { const char* what; std::function<void()> arrange; bool opens; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        bool opens;
+    };
     const std::vector<Case> cases {
         { "present", [&] { pair->setPresent (true); pair->setInUse (false); }, true },
         { "unplugged", [&] { pair->setPresent (false); }, false },

@@ -29,7 +29,8 @@ void* allocate (size_t size)
     {
         const auto now = inUse.fetch_add (static_cast<long long> (malloc_usable_size (p))) + static_cast<long long> (malloc_usable_size (p));
         auto seen = peak.load();
-        while (now > seen && ! peak.compare_exchange_weak (seen, now)) {}
+        while (now > seen && ! peak.compare_exchange_weak (seen, now))
+        {}
     }
     return p;
 }
@@ -44,7 +45,10 @@ void release (void* p) noexcept
 } // namespace
 
 #if ! defined(FERRIN_SANITIZED_BUILD)
-void* operator new (size_t size) { return allocate (size); }
+void* operator new (size_t size)
+{
+    return allocate (size);
+}
 void* operator new[] (size_t size) { return allocate (size); }
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }

@@ -67,7 +67,8 @@ TEST (BackupContainer, TextOutsideAsciiIsUtf8AndControlCharactersAreJsonEscapes)
 {
     auto c = makeContainer (3, 14, juce::String::fromUTF8 ("S\xc3\xbc\xc3\x9f.mrsnd"));
     c.MetaInfo = MetaInfo {};
-    c.MetaInfo->Tags = std::vector<std::string> { "a\ab", "tab\there", "\x1f" "del\x7f" };
+    c.MetaInfo->Tags = std::vector<std::string> { "a\ab", "tab\there", "\x1f"
+                                                                       "del\x7f" };
     const std::string expected = "{\r\n"
                                  "  \"FormatVersion\": \"1.0\",\r\n"
                                  "  \"ProductType\": [\r\n"
@@ -143,7 +144,9 @@ TEST (BoundedJson, RefusesDeepNestingAndOverlongNumbers)
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1e2400240241]").isVoid());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[1.0E-99999]").isVoid());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("[-12, - 3, 1e-5]").isArray());
-    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded (juce::String::fromUTF8 ("{\"a\": -\xbd" "234123234234123234}")).isVoid());
+    EXPECT_TRUE (norvane::juce_tools::parseJsonBounded (juce::String::fromUTF8 ("{\"a\": -\xbd"
+                                                                                "234123234234123234}"))
+                     .isVoid());
     // A minus sign that ends the text (a NUL byte may follow it in a file, with digits after).
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("{\"a\": -").isVoid());
     EXPECT_TRUE (norvane::juce_tools::parseJsonBounded ("{\"a\": - ").isVoid());

@@ -136,9 +136,7 @@ TEST_F (FerrinApiTest, ForwardedOperationsAndPlannedOnesNotYetThere)
     api->clearFinished();
     api->clearAll();
     api->removeTask (2);
-    EXPECT_EQ (manager->calls, (juce::StringArray { "deleteFile 5 am://dev5@/a:b", "createDirectory 5 /samples/new",
-                                                    "renameFile 5 /samples/a /samples/b", "renameData /projects/3 Name", "clearFinished",
-                                                    "clearAll", "removeTask 2" }));
+    EXPECT_EQ (manager->calls, (juce::StringArray { "deleteFile 5 am://dev5@/a:b", "createDirectory 5 /samples/new", "renameFile 5 /samples/a /samples/b", "renameData /projects/3 Name", "clearFinished", "clearAll", "removeTask 2" }));
 
     const auto before = manager->queued.size();
     api->copy (Locurl::fromFile (juce::File ("/tmp/a")), {});

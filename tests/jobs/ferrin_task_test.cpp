@@ -71,8 +71,7 @@ TEST (FerrinTask, NameByKindSourceAndCustomName)
 
 TEST (FerrinTask, StatusTextsAndCancelled)
 {
-    const std::pair<int, const char*> texts[] = { { -1, "Waiting" }, { 0, "Waiting" }, { 1, "Preparing" }, { 2, "In Progress" },
-                                                  { 3, "Done" },     { 4, "Failed" },  { 5, "Waiting" },   { -2, "Waiting" } };
+    const std::pair<int, const char*> texts[] = { { -1, "Waiting" }, { 0, "Waiting" }, { 1, "Preparing" }, { 2, "In Progress" }, { 3, "Done" }, { 4, "Failed" }, { 5, "Waiting" }, { -2, "Waiting" } };
     for (const auto& [status, text] : texts)
     {
         const auto task = makeTask (FerrinTaskType::copy, {});
@@ -89,9 +88,9 @@ TEST (FerrinTask, CallsFromAnotherThreadArriveInPostingOrder)
     auto task = makeTask (FerrinTaskType::copy, {});
     TaskListenerLog log (task);
     const std::vector<TaskCall> pattern { TaskCall::statusChanged, TaskCall::progressChanged, TaskCall::speedChanged,
-                                          TaskCall::finished,      TaskCall::timeLeftChanged, TaskCall::retryRequested };
+                                          TaskCall::finished, TaskCall::timeLeftChanged, TaskCall::retryRequested };
     const FerrinTask::ListenerCall members[] = { &FerrinTask::Listener::statusChanged, &FerrinTask::Listener::progressChanged,
-                                                 &FerrinTask::Listener::speedChanged,  &FerrinTask::Listener::finished,
+                                                 &FerrinTask::Listener::speedChanged, &FerrinTask::Listener::finished,
                                                  &FerrinTask::Listener::timeLeftChanged, &FerrinTask::Listener::retryRequested };
     constexpr int rounds = 300;
     std::atomic<int> refused { 0 };

@@ -11,12 +11,29 @@ TEST (FileKinds, ExtensionsReadBackIntoFamilyAndFileType)
         const char* extension;
         FileKind kind;
     } cases[] {
-        { "brprj", { 0, 0 } },   { "coptn", { 1, 1 } },    { "hekit", { 7, 2 } },    { "popst", { 5, 3 } },
-        { "posnd", { 5, 3 } },   { "mr2prj", { 9, 0 } },   { "mrprj", { 3, 0 } },    { "oy2snd", { 10, 3 } },
-        { "fnfxpst", { 8, 3 } }, { "fnfxsnd", { 8, 5 } },  { "fnsnd", { 2, 5 } },    { "ptsnd", { 6, 5 } },
-        { "ptpst", { 6, 3 } },   { "mr2snd", { 9, 3 } },   { "wav", { 11, 5 } },     { "", { 11, 5 } },
-        { "prj", { 11, 5 } },    { "brprjx", { 11, 5 } },  { "BRPRJ", { 11, 5 } },   { "pt-pst", { 11, 5 } },
-        { "br", { 11, 5 } },     { "oy2", { 11, 5 } },     { "brxyz", { 11, 5 } },
+        { "brprj", { 0, 0 } },
+        { "coptn", { 1, 1 } },
+        { "hekit", { 7, 2 } },
+        { "popst", { 5, 3 } },
+        { "posnd", { 5, 3 } },
+        { "mr2prj", { 9, 0 } },
+        { "mrprj", { 3, 0 } },
+        { "oy2snd", { 10, 3 } },
+        { "fnfxpst", { 8, 3 } },
+        { "fnfxsnd", { 8, 5 } },
+        { "fnsnd", { 2, 5 } },
+        { "ptsnd", { 6, 5 } },
+        { "ptpst", { 6, 3 } },
+        { "mr2snd", { 9, 3 } },
+        { "wav", { 11, 5 } },
+        { "", { 11, 5 } },
+        { "prj", { 11, 5 } },
+        { "brprjx", { 11, 5 } },
+        { "BRPRJ", { 11, 5 } },
+        { "pt-pst", { 11, 5 } },
+        { "br", { 11, 5 } },
+        { "oy2", { 11, 5 } },
+        { "brxyz", { 11, 5 } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (fileKindFromExtension (c.extension), c.kind) << c.extension;
@@ -25,9 +42,27 @@ TEST (FileKinds, ExtensionsReadBackIntoFamilyAndFileType)
 TEST (FileKinds, ProductTypesMapToTheirFamilies)
 {
     const std::pair<int, FamilyID> cases[] {
-        { 2, 0 }, { 5, 0 }, { 17, 0 }, { 8, 1 }, { 20, 1 }, { 11, 2 }, { 27, 2 }, { 14, 3 }, { 24, 4 }, { 30, 4 },
-        { 46, 5 }, { 47, 6 }, { 33, 7 }, { 36, 8 }, { 39, 9 }, { 42, 10 },
-        { 44, 11 }, { 45, 11 }, { 0, 11 }, { 48, 11 }, { -1, 11 },
+        { 2, 0 },
+        { 5, 0 },
+        { 17, 0 },
+        { 8, 1 },
+        { 20, 1 },
+        { 11, 2 },
+        { 27, 2 },
+        { 14, 3 },
+        { 24, 4 },
+        { 30, 4 },
+        { 46, 5 },
+        { 47, 6 },
+        { 33, 7 },
+        { 36, 8 },
+        { 39, 9 },
+        { 42, 10 },
+        { 44, 11 },
+        { 45, 11 },
+        { 0, 11 },
+        { 48, 11 },
+        { -1, 11 },
     };
     for (const auto& [productType, family] : cases)
         EXPECT_EQ (familyIdFromProductType (productType), family) << productType;
@@ -70,10 +105,19 @@ TEST (FamilyExtensions, ExtensionsTokensAndCodes)
         int productType, fileType;
         const char* extension;
     } cases[] {
-        { 14, 0, "mrprj" }, { 39, 3, "mr2pst" }, { 11, 0, "fn" }, { 2, 2, "brkit" }, { 24, 2, "oy" },
-        { 47, 3, "ptpst" }, { 36, 3, "fnfxpst" }, { 42, 1, "oy2ptn" }, { 8, 3, "cosnd" },
+        { 14, 0, "mrprj" },
+        { 39, 3, "mr2pst" },
+        { 11, 0, "fn" },
+        { 2, 2, "brkit" },
+        { 24, 2, "oy" },
+        { 47, 3, "ptpst" },
+        { 36, 3, "fnfxpst" },
+        { 42, 1, "oy2ptn" },
+        { 8, 3, "cosnd" },
         // Without a family only the token remains: MySong.prj, never "Not foundprj".
-        { 0, 0, "prj" }, { 44, 3, "snd" }, { 14, 5, "mr" },
+        { 0, 0, "prj" },
+        { 44, 3, "snd" },
+        { 14, 5, "mr" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (fileExtensionFor (c.productType, c.fileType), c.extension) << c.productType << " " << c.fileType;

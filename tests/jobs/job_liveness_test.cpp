@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "device_link/virtual_midi_ports.h"
+#include "jobs/device_job_routines.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/ferrin_manager.h"
-#include "jobs/device_job_routines.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
 #include "testing/job_stack.h"

@@ -14,7 +14,8 @@ TEST (JobStack, DirectOperationsReachTheSimulatorThroughTheRegistry)
     ASSERT_NE (device, 0);
 
     std::atomic<int> created { 0 }, failed { 0 };
-    stack.api->createFolder (Locurl (device, "/samples", "new", true, 0), [&] { ++created; }, [&] { ++failed; });
+    stack.api->createFolder (
+        Locurl (device, "/samples", "new", true, 0), [&] { ++created; }, [&] { ++failed; });
     ASSERT_TRUE (waitUntil ([&] { return created == 1; }));
     EXPECT_TRUE (stack.sim.isSampleFolder ("/samples/new"));
 

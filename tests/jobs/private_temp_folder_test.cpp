@@ -13,7 +13,8 @@ namespace
 {
 mode_t modeOf (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {};
     lstat (f.getFullPathName().toRawUTF8(), &info);
     return info.st_mode & 07777;
 }
@@ -119,8 +120,7 @@ TEST (PrivateTempFolder, JobThreadsAllSeeOneFolder)
     std::vector<juce::File> seen (4);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < seen.size(); ++t)
-        threads.emplace_back ([&seen, t]
-        {
+        threads.emplace_back ([&seen, t] {
             for (int i = 0; i < 100; ++i)
                 seen[t] = jobTempFolder();
         });

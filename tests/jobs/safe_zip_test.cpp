@@ -70,8 +70,7 @@ struct SafeZip : ::testing::Test
 
 TEST_F (SafeZip, ExtractsFoldersAndFilesWithBackslashesReadAsSlashes)
 {
-    const auto bytes = crafted_zip::zip ({ { "a/b/c.txt", "one" }, { "a\\d.txt", "two", false }, { "empty/", "" },
-                                           { "e.txt", "" }, { "f/g.txt", std::string (300000, 'g') } });
+    const auto bytes = crafted_zip::zip ({ { "a/b/c.txt", "one" }, { "a\\d.txt", "two", false }, { "empty/", "" }, { "e.txt", "" }, { "f/g.txt", std::string (300000, 'g') } });
     SafeZipArchive archive (bytes);
     ASSERT_TRUE (archive.isOk()) << archive.getStatus().getErrorMessage();
     const auto result = archive.extractTo (target);

@@ -14,7 +14,9 @@ public:
     ScratchFolder()
     {
         auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("ferrin-test-XXXXXX").getFullPathName().toStdString();
+                           .getChildFile ("ferrin-test-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
         if (mkdtemp (pattern.data()) != nullptr)
             folder = juce::File (pattern);
         jobTemp = folder.getChildFile ("jobtmp");

@@ -10,11 +10,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "testing/sanitizer_build.h"
 #include "services/crash_handler.h"
+#include "testing/sanitizer_build.h"
 
 extern char** environ;
-
 
 namespace
 {
@@ -105,7 +104,11 @@ struct CrashHandlerTest : ::testing::Test
 
 TEST (CrashHandlerNames, ExecutableStem)
 {
-    struct Case { const char* path; const char* stem; };
+    struct Case
+    {
+        const char* path;
+        const char* stem;
+    };
     for (const auto& c : { Case { "/opt/ferrin/bin/Ferrin", "Ferrin" }, Case { "/tmp/work.copy.exe", "work.copy" },
                            Case { "C:\\Program Files\\Ferrin\\Ferrin.exe", "Ferrin" }, Case { "/x/a.b:stream", "a" },
                            Case { "/x/.", "." }, Case { "/x/..", ".." }, Case { "plain", "plain" }, Case { "/x/.hidden", "" } })
@@ -116,7 +119,8 @@ TEST (CrashHandlerInstall, OneHandlerPerProcessAndNothingWrittenWhenRemoved)
 {
     juce::TemporaryFile scratch;
     CrashHandler first (scratch.getFile()), second (scratch.getFile());
-    struct sigaction before {};
+    struct sigaction before
+    {};
     ::sigaction (SIGSEGV, nullptr, &before);
 
     ASSERT_TRUE (first.install());
@@ -124,7 +128,8 @@ TEST (CrashHandlerInstall, OneHandlerPerProcessAndNothingWrittenWhenRemoved)
     EXPECT_EQ (first.reportFile(), scratch.getFile().getChildFile ("tests_services.dmp"));
     first.remove();
 
-    struct sigaction after {};
+    struct sigaction after
+    {};
     ::sigaction (SIGSEGV, nullptr, &after);
     EXPECT_EQ (after.sa_handler, before.sa_handler);
     ASSERT_TRUE (scratch.getFile().createDirectory());

@@ -1,6 +1,6 @@
 // The companion product as a second process (testing/programs/companion_preferences).
-#include "tests/services/global_preferences_fixture.h"
 #include "testing/companion_process.h"
+#include "tests/services/global_preferences_fixture.h"
 
 using ferrin::testing::CompanionProcess;
 using ferrin::testing::runCompanion;

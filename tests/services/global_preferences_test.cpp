@@ -33,7 +33,10 @@ TEST_F (GlobalPreferencesTest, EveryDefaultWithoutAFile)
 
 TEST_F (GlobalPreferencesTest, UiScaleFactorReadsAsTheNearestMultipleOfFiveWithinLimits)
 {
-    struct Case { int stored, read; };
+    struct Case
+    {
+        int stored, read;
+    };
     for (const auto& c : { Case { 52, 50 }, Case { 53, 55 }, Case { 148, 150 }, Case { 147, 145 }, Case { 0, 50 },
                            Case { 1000, 150 }, Case { -20, 50 }, Case { 2147483647, 150 }, Case { -2147483647, 50 } })
     {
@@ -55,7 +58,12 @@ TEST_F (GlobalPreferencesTest, UiScaleFactorIsStoredLimitedAndRounded)
 
 TEST_F (GlobalPreferencesTest, StoredTextsConvertAsAPropertySetDoes)
 {
-    struct Case { const char* text; bool asBool; int asInt; };
+    struct Case
+    {
+        const char* text;
+        bool asBool;
+        int asInt;
+    };
     for (const auto& c : { Case { "true", false, 0 }, Case { "2", true, 2 }, Case { "-3x", true, -3 }, Case { "", false, 0 },
                            Case { "1", true, 1 }, Case { " 7", true, 7 } })
     {

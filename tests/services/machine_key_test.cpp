@@ -76,13 +76,13 @@ TEST (MachineKey, TheIdFileMustHoldExactlyOneIdLine)
 
     const std::vector<std::pair<std::string, std::string>> cases {
         { std::string (fixtureId) + "\n", fixtureId },
-        { fixtureId, "" },                                      // no newline
+        { fixtureId, "" }, // no newline
         { "uninitialized\n", "" },
         { "", "" },
-        { std::string (fixtureId) + "\n\n", "" },               // more than one line
-        { "B08DFA6083E7567A1921A715000001FB\n", "" },           // not lower case
-        { "b08dfa6083e7567a1921a715000001f\n", "" },            // 31 digits
-        { "b08dfa6083e7567a1921a715000001fbb\n", "" },          // 33 digits
+        { std::string (fixtureId) + "\n\n", "" },      // more than one line
+        { "B08DFA6083E7567A1921A715000001FB\n", "" },  // not lower case
+        { "b08dfa6083e7567a1921a715000001f\n", "" },   // 31 digits
+        { "b08dfa6083e7567a1921a715000001fbb\n", "" }, // 33 digits
         { "g08dfa6083e7567a1921a715000001fb\n", "" },
     };
     for (const auto& [content, expected] : cases)

@@ -29,7 +29,11 @@ struct LoggerTest : ::testing::Test
 
 TEST (NorvaneLoggerLevels, FromString)
 {
-    struct Case { const char* name; int level; };
+    struct Case
+    {
+        const char* name;
+        int level;
+    };
     for (const auto& c : { Case { "trace", 0 }, Case { "debug", 1 }, Case { "info", 2 }, Case { "warn", 3 }, Case { "err", 4 },
                            Case { "critical", 5 }, Case { "off", 6 }, Case { "warning", 0 }, Case { "error", 0 },
                            Case { "Info", 0 }, Case { "", 0 } })

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "testing/sanitizer_build.h"
 #include "services/screenshot.h"
-
+#include "testing/sanitizer_build.h"
 
 namespace
 {
@@ -55,7 +54,11 @@ TEST_F (ScreenshotTest, RendersAtTheRequestedWidthWithTheChildAtTheScaledPlace)
     ASSERT_EQ (image.getHeight(), 2700);
 
     // The box covers 450..1350 x 900..1350 at scale 4.5.
-    struct Probe { int x, y; juce::Colour colour; };
+    struct Probe
+    {
+        int x, y;
+        juce::Colour colour;
+    };
     for (const auto& p : { Probe { 452, 902, juce::Colours::red }, Probe { 1347, 1347, juce::Colours::red },
                            Probe { 900, 1125, juce::Colours::red }, Probe { 446, 1125, juce::Colours::blue },
                            Probe { 1354, 1125, juce::Colours::blue }, Probe { 900, 896, juce::Colours::blue },
@@ -85,7 +88,13 @@ TEST_F (ScreenshotTest, NothingIsWrittenForAnImpossibleSizeOrNoFolder)
 {
     Filled empty { juce::Colours::green };
     empty.setSize (0, 600);
-    struct Case { juce::Component* component; float width; juce::File where; const char* what; };
+    struct Case
+    {
+        juce::Component* component;
+        float width;
+        juce::File where;
+        const char* what;
+    };
     for (const auto& c : { Case { &page, 0.0f, folder, "width 0" }, Case { &page, -100.0f, folder, "negative width" },
                            Case { &page, std::numeric_limits<float>::infinity(), folder, "infinite width" },
                            Case { &page, std::numeric_limits<float>::quiet_NaN(), folder, "no width" },

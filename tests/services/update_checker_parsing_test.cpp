@@ -84,7 +84,8 @@ TEST (UpdateCheckerParseProductData, ReadsThisPlatformsFirstVersionOfTheFirstMat
         { "root an array", R"([{"products":[]}])", "", "", "" },
         { "two products of the same name",
           R"({"products":[{"product_name":"Ferrin","versions":[{"version_name":"1"}]},
-                          {"product_name":"Ferrin","versions":[{"version_name":"2"}]}]})", "1", "", "" },
+                          {"product_name":"Ferrin","versions":[{"version_name":"2"}]}]})",
+          "1", "", "" },
         { "the first match has no versions",
           R"({"products":[{"product_name":"Ferrin"},{"product_name":"Ferrin","versions":[{"version_name":"2"}]}]})",
           "", "", "" },
@@ -147,7 +148,7 @@ TEST (UpdateCheckerParseProductData, ModestNestingAndBracketsInStringsStillParse
     // 60 levels of padding around a valid product list, and brackets inside texts that do not nest.
     const std::string padding = nested (58);
     const std::string json = R"({"pad":)" + padding + R"(,"products":[{"product_name":"Ferrin","link":"[[[[{{{{'",)"
-                           + R"("versions":[{"version_name":"1.2","download_url":"\"[[[["}]}]})";
+        + R"("versions":[{"version_name":"1.2","download_url":"\"[[[["}]}]})";
     const auto data = UpdateChecker::parseProductData ("Ferrin", json);
     EXPECT_EQ (data.versionName, "1.2");
     EXPECT_EQ (data.downloadUrl, "\"[[[[");

@@ -45,7 +45,8 @@ private:
 std::string productList (const std::string& version)
 {
     return R"({"products":[{"product_name":"Ferrin","link":"https://example.invalid/ferrin",)"
-           R"("versions":{"linux":[{"version_name":")" + version + R"(","download_url":"https://example.invalid/d"}]}}]})";
+           R"("versions":{"linux":[{"version_name":")"
+        + version + R"(","download_url":"https://example.invalid/d"}]}}]})";
 }
 
 const UpdateChecker::Options testAddresses { "https://release.invalid/products.json",

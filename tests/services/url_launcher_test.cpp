@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "testing/message_pump.h"
-#include "testing/log_capture.h"
 #include "services/url_launcher.h"
+#include "testing/log_capture.h"
+#include "testing/message_pump.h"
 
 namespace
 {
@@ -17,8 +17,7 @@ int zombieChildren()
         if (! entry.getFile().getFileName().containsOnly ("0123456789"))
             continue;
         // pid (name) state ppid ...: the name may hold spaces, so read after its closing bracket.
-        const auto fields = juce::StringArray::fromTokens (entry.getFile().getChildFile ("stat").loadFileAsString()
-                                                               .fromLastOccurrenceOf (")", false, false), true);
+        const auto fields = juce::StringArray::fromTokens (entry.getFile().getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false), true);
         if (fields.size() > 1 && fields[0] == "Z" && fields[1].getIntValue() == static_cast<int> (::getpid()))
             ++count;
     }
@@ -56,14 +55,14 @@ TEST_F (UrlLauncherTest, RefusedLinksStartNothing)
     ferrin::testing::ScopedLogCapture log;
 
     for (const auto& url : juce::StringArray { "http://example.com/", "file:///etc/passwd", "javascript:alert(1)",
-                                    "data:text/html,<b>x</b>", "relative/path.html", "-https://example.com/",
-                                    "--help", "", "https://", "https:///path", "https://:443/", "https://user@/x",
-                                    "https:example.com", "HTTP://example.com/",
-                                    "https://example.com/" + touch, "https://example.com/`touch x`",
-                                    "https://example.com/\"x", "https://example.com/'x", "https://example.com/a b",
-                                    "https://example.com/a\nb", "https://example.com/a\tb", "https://example.com/a;b",
-                                    "https://example.com/a|b", "https://example.com/a\\b", "https://example.com/a<b>",
-                                    "https://example.com/a(b)", "https://example.com/{a}", "https://example.com/a\x7f" })
+                                               "data:text/html,<b>x</b>", "relative/path.html", "-https://example.com/",
+                                               "--help", "", "https://", "https:///path", "https://:443/", "https://user@/x",
+                                               "https:example.com", "HTTP://example.com/",
+                                               "https://example.com/" + touch, "https://example.com/`touch x`",
+                                               "https://example.com/\"x", "https://example.com/'x", "https://example.com/a b",
+                                               "https://example.com/a\nb", "https://example.com/a\tb", "https://example.com/a;b",
+                                               "https://example.com/a|b", "https://example.com/a\\b", "https://example.com/a<b>",
+                                               "https://example.com/a(b)", "https://example.com/{a}", "https://example.com/a\x7f" })
     {
         EXPECT_FALSE (UrlLauncher::isAcceptable (url)) << url;
         EXPECT_FALSE (UrlLauncher::open (url, standIn.getFullPathName())) << url;
@@ -82,9 +81,10 @@ TEST_F (UrlLauncherTest, AcceptedLinksStartTheProgramOnceWithTheLinkAsItsOneArgu
 {
     ferrin::testing::ScopedLogCapture log;
     for (const auto& url : juce::StringArray { "https://example.com/path/to/page.html", "https://example.com/search?a=1&b=2",
-                                    "https://example.com/doc#section-2", "https://example.com/a%20b%24c%3B",
-                                    "https://user@example.com:8443/x", "https://[::1]:8443/",
-                                    juce::String::fromUTF8 ("https://example.com/\xc3\xbc" "ber") })
+                                               "https://example.com/doc#section-2", "https://example.com/a%20b%24c%3B",
+                                               "https://user@example.com:8443/x", "https://[::1]:8443/",
+                                               juce::String::fromUTF8 ("https://example.com/\xc3\xbc"
+                                                                       "ber") })
     {
         SCOPED_TRACE (url);
         for (const auto& old : recordedCalls())

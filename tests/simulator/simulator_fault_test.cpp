@@ -90,8 +90,7 @@ std::vector<FaultCase> cases()
           [] (const Observed& o) {
               EXPECT_EQ (o.call.calls(), 1);
               EXPECT_EQ (o.call.answeredSeqNr(), o.seqNr);
-              EXPECT_TRUE (o.log.contains (spdlog::level::warn, "Unhandled RPC response (Response to SeqNr " + std::to_string (o.seqNr ^ 0x8000)
-                                                                    + "). Active SeqNrs: [" + std::to_string (o.seqNr) + " ]"));
+              EXPECT_TRUE (o.log.contains (spdlog::level::warn, "Unhandled RPC response (Response to SeqNr " + std::to_string (o.seqNr ^ 0x8000) + "). Active SeqNrs: [" + std::to_string (o.seqNr) + " ]"));
           },
           recoveredByAResend },
         { "truncated: missing fields read as nothing", Fault::truncated (1), 1, ping, answered,

@@ -11,10 +11,10 @@
 
 using namespace simulator_test;
 using namespace norvane;
-using norvane::midi_rpc::RpcWorker;
-using norvane::midi_rpc::RpcWorkerTiming;
 using ferrin::testing::DeviceSimulator;
 using ferrin::testing::SimulatorConfig;
+using norvane::midi_rpc::RpcWorker;
+using norvane::midi_rpc::RpcWorkerTiming;
 
 namespace
 {

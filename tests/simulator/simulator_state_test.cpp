@@ -244,27 +244,24 @@ TEST (SimulatedDataStore, SlotOperationsRespectWriteProtection)
           [&] (DeviceSimulator& s) { return content (s, "/projects/3") == Bytes { 1 } && ! s.slot ("/projects/1")->inUse && s.slot ("/projects/3")->name == "One"; } },
         { "move onto a protected slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataMoveResponse> (s, MidiRpcDataMoveRequest ("/projects/1", "/projects/2")); },
           "Slot is write protected", [&] (DeviceSimulator& s) { return content (s, "/projects/1") == Bytes { 1 }; } },
-        { "move from an empty slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataMoveResponse> (s, MidiRpcDataMoveRequest ("/projects/3", "/projects/1")); },
-          "Slot is empty", {} },
+        { "move from an empty slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataMoveResponse> (s, MidiRpcDataMoveRequest ("/projects/3", "/projects/1")); }, "Slot is empty", {} },
         { "copy from a protected slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataCopyResponse> (s, MidiRpcDataCopyRequest ("/projects/2", "/projects/3")); }, "",
           [&] (DeviceSimulator& s) { return content (s, "/projects/3") == Bytes { 2 } && content (s, "/projects/2") == Bytes { 2 }; } },
-        { "copy to a missing slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataCopyResponse> (s, MidiRpcDataCopyRequest ("/projects/1", "/projects/99")); },
-          "No such slot", {} },
+        { "copy to a missing slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataCopyResponse> (s, MidiRpcDataCopyRequest ("/projects/1", "/projects/99")); }, "No such slot", {} },
         { "swap", [] (DeviceSimulator& s) { return ask<MidiRpcDataSwapResponse> (s, MidiRpcDataSwapRequest ("/projects/1", "/projects/3")); }, "",
           [&] (DeviceSimulator& s) { return content (s, "/projects/3") == Bytes { 1 } && ! s.slot ("/projects/1")->inUse; } },
-        { "swap with a protected slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataSwapResponse> (s, MidiRpcDataSwapRequest ("/projects/1", "/projects/2")); },
-          "Slot is write protected", {} },
+        { "swap with a protected slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataSwapResponse> (s, MidiRpcDataSwapRequest ("/projects/1", "/projects/2")); }, "Slot is write protected", {} },
         { "clear", [] (DeviceSimulator& s) { return ask<MidiRpcDataClearResponse> (s, MidiRpcDataClearRequest ("/projects/1")); }, "",
           [] (DeviceSimulator& s) { return *s.slot ("/projects/1") == SimulatedSlot { "", {}, readWrite, false }; } },
-        { "clear a protected slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataClearResponse> (s, MidiRpcDataClearRequest ("/projects/2")); },
-          "Slot is write protected", {} },
+        { "clear a protected slot", [] (DeviceSimulator& s) { return ask<MidiRpcDataClearResponse> (s, MidiRpcDataClearRequest ("/projects/2")); }, "Slot is write protected", {} },
         { "rename", [] (DeviceSimulator& s) { return ask<MidiRpcDataRenameResponse> (s, MidiRpcDataRenameRequest ("/projects/1", "Uno")); }, "",
           [] (DeviceSimulator& s) { return s.slot ("/projects/1")->name == "Uno"; } },
         { "read a protected slot", [] (DeviceSimulator& s) {
-              const auto r = ask<MidiRpcDataReadOpenResponse> (s, MidiRpcDataReadOpenRequest ("/projects/4", 2048, false));
-              return MidiRpcDataMoveResponse::Data { r.ok, r.message };
-          },
-          "Slot is read protected", {} },
+             const auto r = ask<MidiRpcDataReadOpenResponse> (s, MidiRpcDataReadOpenRequest ("/projects/4", 2048, false));
+             return MidiRpcDataMoveResponse::Data { r.ok, r.message };
+         },
+          "Slot is read protected",
+          {} },
     };
     for (const auto& c : cases)
     {

@@ -12,11 +12,11 @@ namespace
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool canCallFrameworkHash = false;
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer)
 constexpr bool canCallFrameworkHash = false;
- #else
+#else
 constexpr bool canCallFrameworkHash = true;
- #endif
+#endif
 #else
 constexpr bool canCallFrameworkHash = true;
 #endif
@@ -39,7 +39,7 @@ TEST (DeviceIdentity, MidiIndexIsTheAbsoluteFrameworkHashOfThePortPair)
         int index;
     };
     const Case cases[] {
-        { "A", "B", 64329 },                         // "A:B"
+        { "A", "B", 64329 }, // "A:B"
         { "<Error>", "<Error>", 1062073770 },
         { "", "biA2jiq", std::numeric_limits<int>::min() }, // no positive counterpart
     };

@@ -38,14 +38,11 @@ TEST (DeviceNodeUpdates, WriteTheirPropertiesInTheOrderListenersRelyOn)
     };
     norvane::MidiRpcPingResponse::DeviceInfo info { 20, { 0x01, 0x10, 0x99 }, "Box" };
     const std::vector<Case> cases {
-        { "ping", [&] (juce::ValueTree n) { applyPingUpdate (n, info, methodSupportFromIds (info.supportedCommands)); },
-          { "name=Box", "dataList=0", "deviceInfo=1", "fsReadDir=1", "connected=1", "tryConnect=0" }, {} },
-        { "storage", [] (juce::ValueTree n) { applyStorageUpdate (n, { 0, 1000, 8000 }); },
-          { "storageTotalBytes=8000", "storageFreeBytes=1000" }, {} },
+        { "ping", [&] (juce::ValueTree n) { applyPingUpdate (n, info, methodSupportFromIds (info.supportedCommands)); }, { "name=Box", "dataList=0", "deviceInfo=1", "fsReadDir=1", "connected=1", "tryConnect=0" }, {} },
+        { "storage", [] (juce::ValueTree n) { applyStorageUpdate (n, { 0, 1000, 8000 }); }, { "storageTotalBytes=8000", "storageFreeBytes=1000" }, {} },
         { "full identifier", [] (juce::ValueTree n) { applyMachineUidUpdate (n, 0xFFFFFFFFu); }, { "guid=4294967295" }, {} },
         { "version", [] (juce::ValueTree n) { applyVersionUpdate (n, { "b", "2.1" }); }, { "osVersion=2.1" }, {} },
-        { "no response", [] (juce::ValueTree n) { applyNoResponseUpdate (n); },
-          { "connected=0", "tryConnect=0", "errorMessage=No response" }, {} },
+        { "no response", [] (juce::ValueTree n) { applyNoResponseUpdate (n); }, { "connected=0", "tryConnect=0", "errorMessage=No response" }, {} },
     };
     for (const auto& c : cases)
     {

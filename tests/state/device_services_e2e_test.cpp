@@ -36,7 +36,7 @@ TEST_F (DeviceServicesE2E, AddedNodeConnectsFillsTheNodeAndListsTheDataStore)
     EXPECT_TRUE (services->registry.hasDevice (index));
 
     ASSERT_TRUE (pumpUntil ([&] { return (bool) node[IDs::connected] && node.hasProperty (IDs::guid) && node.hasProperty (IDs::osVersion)
-                                   && node[IDs::storageTotalBytes].toString() != "0"; }));
+                                      && node[IDs::storageTotalBytes].toString() != "0"; }));
     EXPECT_FALSE ((bool) node[IDs::tryConnect]);
     EXPECT_EQ (node[IDs::name].toString(), "Simulated Device");
     EXPECT_NE ((int) node[IDs::productType], 0);

@@ -37,7 +37,7 @@ struct Interleaved
     juce::String state (int index)
     {
         return juce::String (registry.hasDevice (index) ? "device" : "-") + (pingers.hasPoller (index) ? " poller" : " -")
-               + (cache.getCurrentDeviceIndex() == index ? " served" : " -");
+            + (cache.getCurrentDeviceIndex() == index ? " served" : " -");
     }
 };
 

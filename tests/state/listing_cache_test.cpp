@@ -1,5 +1,5 @@
-#include "device_services_fixture.h"
 #include "device_link/messages/all_messages.h"
+#include "device_services_fixture.h"
 #include "testing/log_capture.h"
 
 using namespace ferrin::testing;

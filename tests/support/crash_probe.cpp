@@ -63,8 +63,7 @@ volatile int* protectedPage()
 
 void faultOnWorkerThread()
 {
-    std::thread worker ([]
-    {
+    std::thread worker ([] {
         std::printf ("thread %d\naddress %p\n", ::gettid(), static_cast<void*> (const_cast<int*> (protectedPage())));
         std::fflush (stdout);
         *protectedPage() = 1;
@@ -75,8 +74,7 @@ void faultOnWorkerThread()
 void faultOnTwoThreadsAtOnce()
 {
     std::atomic<int> ready { 0 };
-    auto fault = [&ready]
-    {
+    auto fault = [&ready] {
         ++ready;
         while (ready.load() < 2)
         {

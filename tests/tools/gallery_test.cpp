@@ -6,9 +6,17 @@ namespace
 {
 // Each UI part adds its pages here and commits them under docs/gallery/.
 const juce::StringArray expectedPages {
-    "colour-scheme.png", "colour-table.png", "hue-palettes.png", "text-faces.png", "icon-glyphs.png",
-    "buttons.png", "labels-and-icons.png",
-    "framework-buttons.png", "alert-windows.png", "menus-and-combo-boxes.png", "scroll-bars-editors-file-browser.png",
+    "colour-scheme.png",
+    "colour-table.png",
+    "hue-palettes.png",
+    "text-faces.png",
+    "icon-glyphs.png",
+    "buttons.png",
+    "labels-and-icons.png",
+    "framework-buttons.png",
+    "alert-windows.png",
+    "menus-and-combo-boxes.png",
+    "scroll-bars-editors-file-browser.png",
     "tooltips-and-table-headers.png",
 };
 

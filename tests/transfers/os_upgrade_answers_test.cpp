@@ -60,8 +60,9 @@ TEST (OsUpgradeAnswers, ChunksFollowTheReportedOffsetAndProgressGrowsWithIt)
 {
     ScriptedUpgrade upgrade ([] (const MidiRpcOsUpgradeWriteRequest& w) { return static_cast<uint32_t> (w.offset) + w.length; });
     std::vector<uint64_t> done;
-    const auto result = upgrade.scripted.device->upgradeOs (std::vector<uint8_t> (5000, 0x5A),
-                                                            [&] (const ProgressInfo& p, bool&) { done.push_back (p.bytesDone); }, false);
+    const auto result = upgrade.scripted.device->upgradeOs (
+        std::vector<uint8_t> (5000, 0x5A),
+        [&] (const ProgressInfo& p, bool&) { done.push_back (p.bytesDone); }, false);
     ASSERT_TRUE (result.ok) << result.error;
     const std::vector<std::pair<int, uint32_t>> expected { { 0, 2048 }, { 2048, 2048 }, { 4096, 904 } };
     EXPECT_EQ (upgrade.writes(), expected);

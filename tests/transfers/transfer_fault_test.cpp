@@ -101,17 +101,14 @@ std::vector<FaultCase> cases()
         { "sample reads fall silent mid-transfer", fault (0x36, Fault::noAnswer(), 2, every), readSample, false, std::nullopt },
         { "raw chunk with a bad crc without end", fault (0x37, Fault::badCrc(), 1, every), readRaw, false, "Too many retries" },
         { "raw chunk refused", fault (0x37, Fault::refusal ("Flash busy"), 3), readRaw, false, "Flash busy" },
-        { "sample read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readSampleFile ("/s.bin", b, abortAtCall (2)); },
-          false, "Aborted", "Aborting file ferrin!", 1 },
-        { "raw read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readRawFile ("/r.bin", b, abortAtCall (1)); },
-          false, "Aborted", "Aborting file ferrin!", 1 },
+        { "sample read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readSampleFile ("/s.bin", b, abortAtCall (2)); }, false, "Aborted", "Aborting file ferrin!", 1 },
+        { "raw read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readRawFile ("/r.bin", b, abortAtCall (1)); }, false, "Aborted", "Aborting file ferrin!", 1 },
         { "slot part with a bad crc twice", fault (0x55, Fault::badCrc(), 2, 2), readSlot, true, "" },
         { "slot part with a bad crc without end", fault (0x55, Fault::badCrc(), 1, every), readSlot, false, "Too many retries" },
         { "slot part refused", fault (0x55, Fault::refusal ("Slot busy"), 2), readSlot, false, "Slot busy" },
         { "slot reads fall silent mid-transfer", fault (0x55, Fault::noAnswer(), 2, every), readSlot, false, std::nullopt },
         { "slot close refused", fault (0x56, Fault::refusal ("Close failed")), readSlot, false, "Close failed", nullptr, 0, {}, true },
-        { "slot read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readDataFile ("/projects/1", b, 20000, true, abortAtCall (1)); },
-          false, "Aborted", "Aborting file ferrin!", 1 },
+        { "slot read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readDataFile ("/projects/1", b, 20000, true, abortAtCall (1)); }, false, "Aborted", "Aborting file ferrin!", 1 },
 
         // ---- writes ----
         { "sample chunk refused three times", fault (0x46, Fault::refusal ("Flash busy"), 2, 3),
@@ -124,18 +121,15 @@ std::vector<FaultCase> cases()
           [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, false, "", "Too many retries. /new", 1, noSampleStored },
         { "sample writes fall silent mid-transfer", fault (0x46, Fault::noAnswer(), 2, every),
           [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, false, "", "Too many retries. /new", 1, noSampleStored },
-        { "sample write aborted", {}, [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, abortAtCall (3)); },
-          false, "Ferrin aborted", "Aborting file ferrin!", 1, noSampleStored },
+        { "sample write aborted", {}, [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, abortAtCall (3)); }, false, "Ferrin aborted", "Aborting file ferrin!", 1, noSampleStored },
         { "raw chunk refused", fault (0x47, Fault::refusal ("Flash busy"), 2),
           [] (RpcDevice& d) { return d.writeRawFile ("/new", content, {}); }, false, "Flash busy", nullptr, 0,
           [] (DeviceSimulator& sim) { EXPECT_FALSE (sim.rawFile ("/new").has_value()); } },
-        { "raw write aborted", {}, [] (RpcDevice& d) { return d.writeRawFile ("/new", content, abortAtCall (1)); },
-          false, "Ferrin aborted" },
+        { "raw write aborted", {}, [] (RpcDevice& d) { return d.writeRawFile ("/new", content, abortAtCall (1)); }, false, "Ferrin aborted" },
         { "slot part with a bad crc", fault (0x58, Fault::badCrc(), 2),
           [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", content, {}); }, false, std::nullopt, nullptr, 0,
           [] (DeviceSimulator& sim) { EXPECT_TRUE (sim.slot ("/projects/2")->content.empty()); } },
-        { "slot write aborted", {}, [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", content, abortAtCall (2)); },
-          false, "Ferrin aborted", nullptr, 0, [] (DeviceSimulator& sim) { EXPECT_TRUE (sim.slot ("/projects/2")->content.empty()); } },
+        { "slot write aborted", {}, [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", content, abortAtCall (2)); }, false, "Ferrin aborted", nullptr, 0, [] (DeviceSimulator& sim) { EXPECT_TRUE (sim.slot ("/projects/2")->content.empty()); } },
 
         // ---- OS images ----
         { "os chunk with a bad crc three times", fault (0x51, Fault::badCrc(), 2, 3),
@@ -157,8 +151,7 @@ std::vector<FaultCase> cases()
           [image] (RpcDevice& d) { return d.upgradeOs (image, {}, false); }, false, std::nullopt },
         { "os end refused", fault (0x52, Fault::refusal ("Image rejected")),
           [image] (RpcDevice& d) { return d.upgradeOs (image, {}, false); }, false, "Image rejected" },
-        { "os upgrade aborted", {}, [image] (RpcDevice& d) { return d.upgradeOs (image, abortAtCall (2), true); },
-          false, "OS Upgrade aborted", "Aborting file ferrin!", 1, osOutcome (OsUpgradeRecord::Outcome::aborted) },
+        { "os upgrade aborted", {}, [image] (RpcDevice& d) { return d.upgradeOs (image, abortAtCall (2), true); }, false, "OS Upgrade aborted", "Aborting file ferrin!", 1, osOutcome (OsUpgradeRecord::Outcome::aborted) },
     };
 }
 void runCase (const FaultCase& c)

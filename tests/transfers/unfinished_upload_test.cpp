@@ -95,7 +95,7 @@ TEST (UnfinishedUpload, LeavesNothingThatPassesForTheUploadAndKeepsWhatWasThereB
                 if (hadContent)
                     putOldContent (d.sim, store, old);
                 const auto trace = std::string (nameOf (store)) + (keepsPartial ? ", device keeps partial data" : ", device drops partial data")
-                                 + (hadContent ? ", old content at the destination" : ", empty destination");
+                    + (hadContent ? ", old content at the destination" : ", empty destination");
                 SCOPED_TRACE (trace);
 
                 const auto result = abortedUpload (*d.device, store, upload);

@@ -13,8 +13,8 @@ using Icon = juce::MessageBoxIconType;
 
 struct DrawnBox
 {
-    juce::Rectangle<float> icon;   // bounds of the first path filled after the background
-    juce::Rectangle<float> text;   // bounds of the first text run
+    juce::Rectangle<float> icon; // bounds of the first path filled after the background
+    juce::Rectangle<float> text; // bounds of the first text run
 };
 
 class AlertWindowDrawing : public LookAndFeelTest

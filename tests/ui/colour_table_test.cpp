@@ -12,8 +12,8 @@ namespace
 {
 struct ExpectedTable
 {
-    std::map<juce::String, juce::Colour> scheme;  // role name to colour
-    std::map<int, juce::StringArray> rows;         // id to "NAME KIND ARGS..."
+    std::map<juce::String, juce::Colour> scheme; // role name to colour
+    std::map<int, juce::StringArray> rows;       // id to "NAME KIND ARGS..."
 };
 
 ExpectedTable readExpectedTable()
@@ -124,8 +124,8 @@ TEST (ColourTable, EdgeCases)
     LookAndFeelNorvane lookAndFeel;
     const std::pair<int, juce::uint32> cases[] {
         { juce::TabbedComponent::outlineColourId, 0xff000000 },
-        { juce::TabbedButtonBar::tabOutlineColourId, 0x57646464 },  // the later of two entries
-        { juce::Slider::textBoxBackgroundColourId, 0x001e1e1e },    // transparent, colour bytes kept
+        { juce::TabbedButtonBar::tabOutlineColourId, 0x57646464 }, // the later of two entries
+        { juce::Slider::textBoxBackgroundColourId, 0x001e1e1e },   // transparent, colour bytes kept
         { juce::Toolbar::backgroundColourId, 0x661e1e1e },
         { juce::ToggleButton::tickDisabledColourId, 0x80f0f0f0 },
         { 0x820c3, 0xfff0f0f0 },

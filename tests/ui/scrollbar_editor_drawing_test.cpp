@@ -204,7 +204,7 @@ TEST_F (FileBrowserLayout, GoUpButtonAndRowColours)
 TEST_F (FileBrowserLayout, RealBrowserIsLaidOutByTheLookAndFeel)
 {
     browser.setSize (500, 400);
-    const auto* goUp = [&] () -> juce::Component* {
+    const auto* goUp = [&]() -> juce::Component* {
         for (auto* child : browser.getChildren())
             if (child->getName() == "up")
                 return child;

@@ -40,7 +40,7 @@ TEST_F (Typefaces, EachNameGetsItsFace)
         { TypefaceNames::text75, juce::Font::plain, TextFace::text75, "Inter Bold" },
         { TypefaceNames::text45, juce::Font::plain, TextFace::text45, "Inter Display Light" },
         { TypefaceNames::text66, juce::Font::plain, TextFace::text66, "Inter Display Medium Italic" },
-        { TypefaceNames::text55, juce::Font::bold, TextFace::text55, "Inter Regular" },    // the style never changes the face
+        { TypefaceNames::text55, juce::Font::bold, TextFace::text55, "Inter Regular" }, // the style never changes the face
         { TypefaceNames::text45, juce::Font::italic, TextFace::text45, "Inter Display Light" },
         { sans, juce::Font::bold, TextFace::text65, "Inter Medium" },
         { sans, juce::Font::bold | juce::Font::italic, TextFace::text65, "Inter Medium" },
@@ -51,7 +51,7 @@ TEST_F (Typefaces, EachNameGetsItsFace)
         { juce::Font::getDefaultMonospacedFontName(), juce::Font::plain, TextFace::text55, "Inter Regular" },
         { installed[0], juce::Font::plain, TextFace::text55, "Inter Regular" },
         { installed[0], juce::Font::bold, TextFace::text55, "Inter Regular" },
-        { "grotesk text 75", juce::Font::plain, TextFace::text55, "Inter Regular" },       // names compare exactly
+        { "grotesk text 75", juce::Font::plain, TextFace::text55, "Inter Regular" }, // names compare exactly
         { "Grotesk Text 75 ", juce::Font::plain, TextFace::text55, "Inter Regular" },
         { "FontAwesome", juce::Font::plain, TextFace::text55, "Inter Regular" },
     };

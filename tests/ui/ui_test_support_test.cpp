@@ -136,8 +136,8 @@ TEST_F (UiTestSupport, PaintsIntoAnImageWithPixelProbes)
     EXPECT_FALSE (ferrin::testing::coloursMatch (juce::Colour (0xff646466), bar, 1));
 
     const auto drawn = ferrin::testing::boundsOfNonBackground (image, background);
-    EXPECT_EQ (drawn.getX(), 0);       // the text and the lines start at the left edge
-    EXPECT_EQ (drawn.getY(), 5);       // the bar is the topmost
+    EXPECT_EQ (drawn.getX(), 0);            // the text and the lines start at the left edge
+    EXPECT_EQ (drawn.getY(), 5);            // the bar is the topmost
     EXPECT_NEAR (drawn.getBottom(), 91, 1); // the stroke ends lowest, its end antialiased
 }
 } // namespace

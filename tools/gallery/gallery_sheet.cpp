@@ -11,39 +11,36 @@ const juce::Colour captionColour (0xffa0a0a0);
 GallerySheet::GallerySheet (juce::String title, int pageWidth, int captionColumnWidth)
     : width (pageWidth), captionWidth (captionColumnWidth)
 {
-    items.push_back ({ 44, [title] (juce::Graphics& g, juce::Rectangle<int> area)
-                       {
-                           g.setColour (juce::Colour (0xfff0f0f0));
-                           g.setFont (juce::Font (TypefaceNames::text75, 22.0f, juce::Font::plain));
-                           g.drawText (title, area.reduced (margin, 0), juce::Justification::centredLeft);
-                       } });
+    items.push_back ({ 44, [title] (juce::Graphics& g, juce::Rectangle<int> area) {
+                          g.setColour (juce::Colour (0xfff0f0f0));
+                          g.setFont (juce::Font (TypefaceNames::text75, 22.0f, juce::Font::plain));
+                          g.drawText (title, area.reduced (margin, 0), juce::Justification::centredLeft);
+                      } });
 }
 
 void GallerySheet::heading (const juce::String& text)
 {
-    items.push_back ({ 34, [text] (juce::Graphics& g, juce::Rectangle<int> area)
-                       {
-                           g.setColour (juce::Colour (0xff646464));
-                           g.fillRect (area.reduced (margin, 0).removeFromBottom (1));
-                           g.setColour (juce::Colour (0xfff0f0f0));
-                           g.setFont (juce::Font (TypefaceNames::text65, 14.0f, juce::Font::plain));
-                           g.drawText (text, area.reduced (margin, 4), juce::Justification::bottomLeft);
-                       } });
+    items.push_back ({ 34, [text] (juce::Graphics& g, juce::Rectangle<int> area) {
+                          g.setColour (juce::Colour (0xff646464));
+                          g.fillRect (area.reduced (margin, 0).removeFromBottom (1));
+                          g.setColour (juce::Colour (0xfff0f0f0));
+                          g.setFont (juce::Font (TypefaceNames::text65, 14.0f, juce::Font::plain));
+                          g.drawText (text, area.reduced (margin, 4), juce::Justification::bottomLeft);
+                      } });
 }
 
 void GallerySheet::row (const juce::String& caption, int height, Draw draw)
 {
-    items.push_back ({ height, [caption, draw, captionColumn = captionWidth] (juce::Graphics& g, juce::Rectangle<int> area)
-                       {
-                           auto inner = area.reduced (margin, 0);
-                           g.setColour (captionColour);
-                           g.setFont (juce::Font (TypefaceNames::text55, 12.0f, juce::Font::plain));
-                           g.drawText (caption, inner.removeFromLeft (captionColumn).reduced (0, 2),
-                                       juce::Justification::centredLeft, true);
-                           juce::Graphics::ScopedSaveState state (g);
-                           g.reduceClipRegion (inner);
-                           draw (g, inner);
-                       } });
+    items.push_back ({ height, [caption, draw, captionColumn = captionWidth] (juce::Graphics& g, juce::Rectangle<int> area) {
+                          auto inner = area.reduced (margin, 0);
+                          g.setColour (captionColour);
+                          g.setFont (juce::Font (TypefaceNames::text55, 12.0f, juce::Font::plain));
+                          g.drawText (caption, inner.removeFromLeft (captionColumn).reduced (0, 2),
+                                      juce::Justification::centredLeft, true);
+                          juce::Graphics::ScopedSaveState state (g);
+                          g.reduceClipRegion (inner);
+                          draw (g, inner);
+                      } });
 }
 
 juce::Image GallerySheet::render() const

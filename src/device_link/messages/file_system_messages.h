@@ -246,30 +246,30 @@ using RawFs = FileSystemMessages<0x14, 0x15, 0x16, 0x24, 0x25, 0x26, 0x27, 0x38,
 
 // The public names. The read-file and write-file classes are in
 // file_transfer_messages.h.
-#define NORVANE_FS_MESSAGE_NAMES(Prefix, Fs)                                                              \
-    using MidiRpc##Prefix##ReadDirRequest = rpc::Fs::ReadDirRequest;                                    \
-    using MidiRpc##Prefix##ReadDirResponse = rpc::Fs::ReadDirResponse;                                  \
-    using MidiRpc##Prefix##CreateDirRequest = rpc::Fs::CreateDirRequest;                                \
-    using MidiRpc##Prefix##CreateDirResponse = rpc::Fs::CreateDirResponse;                              \
-    using MidiRpc##Prefix##DeleteDirRequest = rpc::Fs::DeleteDirRequest;                                \
-    using MidiRpc##Prefix##DeleteDirResponse = rpc::Fs::DeleteDirResponse;                              \
-    using MidiRpc##Prefix##DeleteFileRequest = rpc::Fs::DeleteFileRequest;                              \
-    using MidiRpc##Prefix##DeleteFileResponse = rpc::Fs::DeleteFileResponse;                            \
-    using MidiRpc##Prefix##RenameFileRequest = rpc::Fs::RenameFileRequest;                              \
-    using MidiRpc##Prefix##RenameFileResponse = rpc::Fs::RenameFileResponse;                            \
-    using MidiRpc##Prefix##GetFileInfoFromPathV1Request = rpc::Fs::GetFileInfoFromPathV1Request;        \
-    using MidiRpc##Prefix##GetFileInfoFromPathV1Response = rpc::Fs::GetFileInfoFromPathV1Response;      \
-    using MidiRpc##Prefix##GetFileInfoFromHashAndSizeRequest = rpc::Fs::GetFileInfoFromHashAndSizeRequest; \
+#define NORVANE_FS_MESSAGE_NAMES(Prefix, Fs)                                                                 \
+    using MidiRpc##Prefix##ReadDirRequest = rpc::Fs::ReadDirRequest;                                         \
+    using MidiRpc##Prefix##ReadDirResponse = rpc::Fs::ReadDirResponse;                                       \
+    using MidiRpc##Prefix##CreateDirRequest = rpc::Fs::CreateDirRequest;                                     \
+    using MidiRpc##Prefix##CreateDirResponse = rpc::Fs::CreateDirResponse;                                   \
+    using MidiRpc##Prefix##DeleteDirRequest = rpc::Fs::DeleteDirRequest;                                     \
+    using MidiRpc##Prefix##DeleteDirResponse = rpc::Fs::DeleteDirResponse;                                   \
+    using MidiRpc##Prefix##DeleteFileRequest = rpc::Fs::DeleteFileRequest;                                   \
+    using MidiRpc##Prefix##DeleteFileResponse = rpc::Fs::DeleteFileResponse;                                 \
+    using MidiRpc##Prefix##RenameFileRequest = rpc::Fs::RenameFileRequest;                                   \
+    using MidiRpc##Prefix##RenameFileResponse = rpc::Fs::RenameFileResponse;                                 \
+    using MidiRpc##Prefix##GetFileInfoFromPathV1Request = rpc::Fs::GetFileInfoFromPathV1Request;             \
+    using MidiRpc##Prefix##GetFileInfoFromPathV1Response = rpc::Fs::GetFileInfoFromPathV1Response;           \
+    using MidiRpc##Prefix##GetFileInfoFromHashAndSizeRequest = rpc::Fs::GetFileInfoFromHashAndSizeRequest;   \
     using MidiRpc##Prefix##GetFileInfoFromHashAndSizeResponse = rpc::Fs::GetFileInfoFromHashAndSizeResponse; \
-    using MidiRpc##Prefix##GetFileInfoFromPathV2Request = rpc::Fs::GetFileInfoFromPathV2Request;        \
-    using MidiRpc##Prefix##GetFileInfoFromPathV2Response = rpc::Fs::GetFileInfoFromPathV2Response;      \
-    using MidiRpc##Prefix##OpenFileForReadRequest = rpc::Fs::OpenFileForReadRequest;                    \
-    using MidiRpc##Prefix##OpenFileForReadResponse = rpc::Fs::OpenFileForReadResponse;                  \
-    using MidiRpc##Prefix##CloseFileReaderRequest = rpc::Fs::CloseFileReaderRequest;                    \
-    using MidiRpc##Prefix##CloseFileReaderResponse = rpc::Fs::CloseFileReaderResponse;                  \
-    using MidiRpc##Prefix##OpenFileForWriteRequest = rpc::Fs::OpenFileForWriteRequest;                  \
-    using MidiRpc##Prefix##OpenFileForWriteResponse = rpc::Fs::OpenFileForWriteResponse;                \
-    using MidiRpc##Prefix##CloseFileWriterRequest = rpc::Fs::CloseFileWriterRequest;                    \
+    using MidiRpc##Prefix##GetFileInfoFromPathV2Request = rpc::Fs::GetFileInfoFromPathV2Request;             \
+    using MidiRpc##Prefix##GetFileInfoFromPathV2Response = rpc::Fs::GetFileInfoFromPathV2Response;           \
+    using MidiRpc##Prefix##OpenFileForReadRequest = rpc::Fs::OpenFileForReadRequest;                         \
+    using MidiRpc##Prefix##OpenFileForReadResponse = rpc::Fs::OpenFileForReadResponse;                       \
+    using MidiRpc##Prefix##CloseFileReaderRequest = rpc::Fs::CloseFileReaderRequest;                         \
+    using MidiRpc##Prefix##CloseFileReaderResponse = rpc::Fs::CloseFileReaderResponse;                       \
+    using MidiRpc##Prefix##OpenFileForWriteRequest = rpc::Fs::OpenFileForWriteRequest;                       \
+    using MidiRpc##Prefix##OpenFileForWriteResponse = rpc::Fs::OpenFileForWriteResponse;                     \
+    using MidiRpc##Prefix##CloseFileWriterRequest = rpc::Fs::CloseFileWriterRequest;                         \
     using MidiRpc##Prefix##CloseFileWriterResponse = rpc::Fs::CloseFileWriterResponse;
 
 NORVANE_FS_MESSAGE_NAMES (FsSample, SampleFs)

@@ -26,17 +26,17 @@ template <class T> std::shared_ptr<MidiRpcMessage> rebuildFromRecord (const Midi
 }
 
 // The catalogue line's id must be the id the class is built with.
-#define NORVANE_CHECK_IDS(id, Name, sent)                                 \
-    static_assert (MidiRpc##Name##Request::commandId == (id));             \
+#define NORVANE_CHECK_IDS(id, Name, sent)                      \
+    static_assert (MidiRpc##Name##Request::commandId == (id)); \
     static_assert (MidiRpc##Name##Response::commandId == ((id) | 0x80));
 NORVANE_RPC_COMMANDS (NORVANE_CHECK_IDS)
 #undef NORVANE_CHECK_IDS
 
-#define NORVANE_CATALOGUE_ROWS(id, Name, sent)                                                            \
-    RpcCatalogueEntry { (id), "MidiRpc" #Name "Request", RpcDirection::request, (sent),                     \
-                        &parseAs<MidiRpc##Name##Request>, &isExactly<MidiRpc##Name##Request>, nullptr },             \
-        RpcCatalogueEntry { (id) | 0x80, "MidiRpc" #Name "Response", RpcDirection::response, (sent),       \
-                            &parseAs<MidiRpc##Name##Response>, &isExactly<MidiRpc##Name##Response>,   \
+#define NORVANE_CATALOGUE_ROWS(id, Name, sent)                                                           \
+    RpcCatalogueEntry { (id), "MidiRpc" #Name "Request", RpcDirection::request, (sent),                  \
+                        &parseAs<MidiRpc##Name##Request>, &isExactly<MidiRpc##Name##Request>, nullptr }, \
+        RpcCatalogueEntry { (id) | 0x80, "MidiRpc" #Name "Response", RpcDirection::response, (sent),     \
+                            &parseAs<MidiRpc##Name##Response>, &isExactly<MidiRpc##Name##Response>,      \
                             &rebuildFromRecord<MidiRpc##Name##Response> },
 
 const std::array<RpcCatalogueEntry, 2 * rpcCommandCount> catalogue { { NORVANE_RPC_COMMANDS (NORVANE_CATALOGUE_ROWS) } };

@@ -145,15 +145,17 @@ inline void setAnsweredSeqNr (MidiRpcMessage& m, uint16_t answered)
 
 // A shape that opts in to a build constructor without arguments (the empty requests, ListRam).
 template <class Shape>
-concept BuildsWithoutArguments = requires { requires Shape::buildsWithoutArguments; };
+concept BuildsWithoutArguments = requires
+{
+    requires Shape::buildsWithoutArguments;
+};
 
 template <class... A>
 inline constexpr bool isSingleMessageArgument =
     sizeof...(A) == 1 && (std::derived_from<std::remove_cvref_t<A>, MidiRpcMessage> && ...);
 
 template <class Shape, class... A>
-concept BuildArguments = (! isSingleMessageArgument<A...>) && std::constructible_from<Shape, A...>
-                         && (sizeof...(A) > 0 || BuildsWithoutArguments<Shape>);
+concept BuildArguments = (! isSingleMessageArgument<A...>) &&std::constructible_from<Shape, A...> && (sizeof...(A) > 0 || BuildsWithoutArguments<Shape>);
 
 // The common base of every request of one shape. The intermediate bases
 // (MidiRpcReadFileRequest, MidiRpcWriteFileRequest) are instances of it.
@@ -191,7 +193,7 @@ public:
     static constexpr uint8_t commandId = Id;
 
     template <class... A>
-        requires (Buildable && BuildArguments<Shape, A...>)
+        requires (Buildable&& BuildArguments<Shape, A...>)
     explicit RpcRequest (A&&... args) : RpcRequestBase<Shape> (Id, std::forward<A> (args)...)
     {
     }
@@ -214,7 +216,7 @@ public:
         : MidiRpcMessage (commandId), record (content)
     {
         setAnsweredSeqNr (*this, answered);
-        if constexpr (requires (Data& d) { Reply::prepareForBuild (d); })
+        if constexpr (requires (Data & d) { Reply::prepareForBuild (d); })
             Reply::prepareForBuild (record);
         WireWriter recordWriter (*this);
         Reply::wire (recordWriter, record);

@@ -13,11 +13,11 @@ class ActionButton : public juce::TextButton,
 public:
     enum ColourIds
     {
-        backgroundColourId = 0x2002030,    // up
-        backgroundOnColourId = 0x2002031,  // down or toggled
-        outlineOnColourId = 0x2002041,     // toggled; an untoggled outline comes from the hue
-        textColourId = 0x2002050,          // up
-        textOnColourId = 0x200205b         // down or toggled; setHue sets it to the hue's bright colour
+        backgroundColourId = 0x2002030,   // up
+        backgroundOnColourId = 0x2002031, // down or toggled
+        outlineOnColourId = 0x2002041,    // toggled; an untoggled outline comes from the hue
+        textColourId = 0x2002050,         // up
+        textOnColourId = 0x200205b        // down or toggled; setHue sets it to the hue's bright colour
     };
 
     // The drawing interface a look-and-feel implements to draw action buttons.

@@ -30,7 +30,8 @@ std::vector<juce::Line<float>> ArrowButton::arrowLines (int width, int height) c
 
 void ArrowButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    g.setColour (juce::Colour (down ? 0xff505050 : highlighted ? 0xfffafafa : 0xfff0f0f0));
+    g.setColour (juce::Colour (down ? 0xff505050 : highlighted ? 0xfffafafa
+                                                               : 0xfff0f0f0));
 
     for (const auto& line : arrowLines (getWidth(), getHeight()))
         g.drawLine (line, lineThickness);

@@ -14,14 +14,14 @@ public:
         pointsUp = 1,
         pointsDown = 2,
         pointsLeft = 4,
-        pointsRight = 8  // any other value draws nothing
+        pointsRight = 8 // any other value draws nothing
     };
 
     explicit ArrowButton (const juce::String& name, int arrowDirection = pointsLeft);
 
     int direction;
     float lineThickness = 1.5f;
-    float armLength = 5.0f;  // half the width of an up or down arrow, half the height of a left or right one
+    float armLength = 5.0f; // half the width of an up or down arrow, half the height of a left or right one
 
     // The two lines of the arrow head for a size; none for an unknown direction.
     std::vector<juce::Line<float>> arrowLines (int width, int height) const;

@@ -19,6 +19,6 @@ void FontButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     const auto on = down || getToggleState();
     norvane->drawFontButton (g, *this, highlighted, down,
-                                 on ? backgroundOnColourId : backgroundColourId,
-                                 on ? glyphOnColourId : glyphColourId);
+                             on ? backgroundOnColourId : backgroundColourId,
+                             on ? glyphOnColourId : glyphColourId);
 }

@@ -13,9 +13,9 @@ public:
     enum ColourIds
     {
         glyphColourId = 0x20206200,
-        glyphOnColourId = 0x20206201,        // down or toggled
+        glyphOnColourId = 0x20206201, // down or toggled
         backgroundColourId = 0x20206202,
-        backgroundOnColourId = 0x20206203    // down or toggled
+        backgroundOnColourId = 0x20206203 // down or toggled
     };
 
     // The font of the glyph at a height, e.g. getIconFontAwesome.
@@ -25,9 +25,9 @@ public:
     FontButton (const juce::String& glyphText, FontProvider provider);
 
     FontProvider fontProvider;
-    int bottomInset = 0;   // pixels taken off the bottom of the glyph area after the padding
-    int padding = 0;       // free border on all four sides
-    int glyphHeight = -1;  // below 1: the smaller side of the glyph area
+    int bottomInset = 0;  // pixels taken off the bottom of the glyph area after the padding
+    int padding = 0;      // free border on all four sides
+    int glyphHeight = -1; // below 1: the smaller side of the glyph area
     juce::Justification glyphJustification = juce::Justification::centred;
 
 protected:

@@ -16,7 +16,7 @@ public:
         labelColourId = 0x2306501,
         knobOffColourId = 0x2306502,
         trackOffColourId = 0x2306503,
-        backgroundColourId = 0x2306506  // set on the button by its constructor
+        backgroundColourId = 0x2306506 // set on the button by its constructor
     };
 
     // The name is also the label text.

@@ -8,8 +8,8 @@ namespace
 {
 using ferrin::testing::DesktopMouse;
 using ferrin::testing::LookAndFeelTest;
-using ferrin::testing::recordPainting;
 using ferrin::testing::RecordingGraphicsContext;
+using ferrin::testing::recordPainting;
 
 const juce::Colour up (0xff101010), on (0xff303030), outlineOn (0xff404040), text (0xff505050), textOn (0xff606060);
 

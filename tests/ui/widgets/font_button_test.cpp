@@ -60,8 +60,7 @@ TEST_F (FontButtonDrawing, ColourIdsFollowTheToggleAndPressedStates)
 
 TEST_F (FontButtonDrawing, AnAutomaticGlyphHeightIsTheSmallerSideOfTheGlyphArea)
 {
-    auto glyphHeight = [this]
-    {
+    auto glyphHeight = [this] {
         const auto glyphs = recordPainting (button)->operationsOfKind (Kind::glyph);
         return glyphs.empty() ? 0.0f : glyphs[0].font.getHeight();
     };

@@ -1,8 +1,8 @@
+#include "state/identifiers.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/has_hue.h"
 #include "ui/widgets/product_type.h"
-#include "state/identifiers.h"
 
 namespace
 {
@@ -14,8 +14,16 @@ class RepaintCounter : public juce::CachedComponentImage
 {
 public:
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    bool invalidateAll() override
+    {
+        ++count;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return true;
+    }
     void releaseResources() override {}
 
     int count = 0;

@@ -6,8 +6,8 @@
 namespace
 {
 using ferrin::testing::LookAndFeelTest;
-using ferrin::testing::recordPainting;
 using ferrin::testing::RecordingGraphicsContext;
+using ferrin::testing::recordPainting;
 
 class LabeledOnOffButtonDrawing : public LookAndFeelTest
 {

@@ -5,8 +5,8 @@
 namespace
 {
 using ferrin::testing::LookAndFeelTest;
-using ferrin::testing::recordPainting;
 using ferrin::testing::RecordingGraphicsContext;
+using ferrin::testing::recordPainting;
 
 // The label's own painting, without its editor's.
 std::unique_ptr<RecordingGraphicsContext> recordLabelOnly (SmallLabel& label)
