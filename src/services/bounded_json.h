@@ -9,6 +9,6 @@ namespace norvane::juce_tools
 inline constexpr int maxJsonNesting = 64;
 
 // juce::JSON::parse of `text`, or a void var when the text is not JSON, nests its arrays and
-// objects deeper than `maxDepth`, or holds a number of more than 18 digits.
+// objects deeper than `maxDepth`, is not well-formed UTF-8, or holds a number of more than 18 digits.
 juce::var parseJsonBounded (const juce::String& text, int maxDepth = maxJsonNesting);
 } // namespace norvane::juce_tools

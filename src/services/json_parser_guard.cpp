@@ -4,10 +4,6 @@
 
 namespace
 {
-// A 19-digit run can overflow the parser's 64-bit accumulator, a 10-digit exponent its int one.
-constexpr int maxDigitRun = 15;
-constexpr int maxExponentDigitRun = 9;
-
 bool isContinuation (uint8_t b)
 {
     return (b & 0xc0) == 0x80;
@@ -74,7 +70,7 @@ bool startsExponent (std::string_view text, size_t i)
 }
 } // namespace
 
-bool isSafeForJsonParser (std::string_view text, int maxDepth)
+bool isSafeForJsonParser (std::string_view text, int maxDepth, int maxDigitRun, int maxExponentDigitRun)
 {
     text = text.substr (0, text.find ('\0'));
     if (! isWellFormedUtf8 (text))

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include "jobs/device_job_routines.h"
@@ -76,15 +77,20 @@ TEST_F (DeviceJobRoutinesTest, SlotEntryEndsOnStopAndOnPoolExitWithoutAnAnswer)
         SlotJob (norvane::midi_rpc::RpcDeviceIfc& d) : juce::ThreadPoolJob ("slot"), device (d) {}
         JobStatus runJob() override
         {
+            started = true;
             name = juce::String (slotEntry (Locurl (5, "/projects/7", "", false, 0), device).name);
             return jobHasFinished;
         }
         norvane::midi_rpc::RpcDeviceIfc& device;
+        std::atomic<bool> started { false };
         juce::String name { "unset" };
     } job (*device);
+    // The first call may have been resent before it gave up: count only the job's own request. A job
+    // told to exit before it starts would be dropped by the pool without running.
+    const auto requestsBefore = sim.requestCount (dataListCommand);
     ferrin::testing::JobRunner runner;
     runner.start (job);
-    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return sim.requestCount (dataListCommand) >= 2; }));
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return job.started && sim.requestCount (dataListCommand) > requestsBefore; }));
     const auto signalled = juce::Time::currentTimeMillis();
     job.signalJobShouldExit();
     ASSERT_TRUE (runner.waitForEnd (job));

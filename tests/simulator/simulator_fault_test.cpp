@@ -72,8 +72,9 @@ std::vector<FaultCase> cases()
               EXPECT_EQ (o.sim.requestCount (0x01), 4);
           },
           quickGiveUp },
-        // Late well past the resend and its answer.
-        { "late answer: the resend is answered, the other answer finds nobody", Fault::lateAnswer (4000), 1, ping,
+        // Late well past the resend and its answer, even when a loaded machine stretches the worker's
+        // counted second before the resend to several: the late answer must come after the resend's.
+        { "late answer: the resend is answered, the other answer finds nobody", Fault::lateAnswer (12000), 1, ping,
           [] (const Observed& o) { return o.log.sink().anyContaining ("RPC queue empty! Unexpected RPC msg!"); },
           [] (const Observed& o) {
               EXPECT_EQ (o.call.calls(), 1);
@@ -161,7 +162,7 @@ TEST (SimulatorFaultsThroughWorker, EachFaultIsSeenByTheWorker)
         CallRecorder recorder;
         ASSERT_TRUE (worker->invoke (request, recorder.callback()));
         const Observed observed { recorder, sim, log, request->getSeqNr() };
-        ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return c.settled (observed); }));
+        ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return c.settled (observed); }, 60000));
         c.check (observed);
     }
 }
