@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The maker's web site, a build setting (FERRIN_WEBSITE_URL in src/CMakeLists.txt).
+juce::URL getMakerWebSite();
+
+// Opens a link in the default browser through UrlLauncher, never through a shell. A link that
+// UrlLauncher refuses is logged and not opened.
+void openInDefaultBrowser (const juce::URL& link);
