@@ -10,29 +10,11 @@
 #include "ui/panels/file_name_component.h"
 #include "ui/panels/footer_component.h"
 #include "ui/panels/loading.h"
-#include "ui/typeface_names.h"
 
 #include <memory>
 
 namespace
 {
-// Paints a panel, children included, at the size of the area.
-void paintPanel (juce::Graphics& g, juce::Component& panel, juce::Rectangle<int> area)
-{
-    panel.setSize (area.getWidth(), area.getHeight());
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area);
-    g.setOrigin (area.getTopLeft());
-    panel.paintEntireComponent (g, false);
-}
-
-void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
-{
-    g.setColour (juce::Colour (0xff909090));
-    g.setFont (juce::Font (TypefaceNames::text55, 11.0f, juce::Font::plain));
-    g.drawText (text, area, juce::Justification::centredLeft, true);
-}
-
 // A stand-in for the explorer panel that an overlay lies over.
 void drawPanelBeneath (juce::Graphics& g, juce::Rectangle<int> area)
 {
@@ -54,14 +36,14 @@ juce::Image footerPage()
     {
         sheet.row (juce::String (width) + " x 30", 34, [width] (juce::Graphics& g, juce::Rectangle<int> area) {
             FooterComponent footer;
-            paintPanel (g, footer, area.withSize (width, 30));
+            paintWidget (g, footer, area.withSize (width, 30));
         });
     }
 
     sheet.heading ("AboutBoxComponent");
     sheet.row ("560 x 220", 224, [] (juce::Graphics& g, juce::Rectangle<int> area) {
         AboutBoxComponent about;
-        paintPanel (g, about, area.withSize (560, 220));
+        paintWidget (g, about, area.withSize (560, 220));
     });
 
     // The dialog as launchAboutDialog shows it: the window without the title bar, which the
@@ -95,7 +77,7 @@ juce::Image dropNameMessagePage()
             FileDropOverlayComponent overlay;
             overlay.supported = supported;
             overlay.setText ("drop 3 files here");
-            paintPanel (g, overlay, cell);
+            paintWidget (g, overlay, cell);
         }
     });
     sheet.row ("supported, 40 high; unsupported, 40", 44, [] (juce::Graphics& g, juce::Rectangle<int> area) {
@@ -105,7 +87,7 @@ juce::Image dropNameMessagePage()
             drawPanelBeneath (g, cell);
             FileDropOverlayComponent overlay;
             overlay.supported = supported;
-            paintPanel (g, overlay, cell);
+            paintWidget (g, overlay, cell);
         }
     });
 
@@ -114,12 +96,12 @@ juce::Image dropNameMessagePage()
         for (const auto* name : { "Kick 01.wav", "" })
         {
             FileNameComponent entry (name, juce::String (name).isEmpty() ? "Name of the new folder" : "Rename the file");
-            paintPanel (g, entry, area.removeFromLeft (420).withSize (400, 100));
+            paintWidget (g, entry, area.removeFromLeft (420).withSize (400, 100));
         }
     });
     sheet.row ("260 x 70", 74, [] (juce::Graphics& g, juce::Rectangle<int> area) {
         FileNameComponent entry ("Kick 01.wav", "Rename the file");
-        paintPanel (g, entry, area.withSize (260, 70));
+        paintWidget (g, entry, area.withSize (260, 70));
     });
 
     sheet.heading ("CustomMessageBox");
@@ -136,7 +118,7 @@ juce::Image dropNameMessagePage()
         for (const auto& [title, message] : boxes)
         {
             CustomMessageBox box (title, message);
-            paintPanel (g, box, area.removeFromLeft (320).withSize (300, 100));
+            paintWidget (g, box, area.removeFromLeft (320).withSize (300, 100));
         }
     });
 
@@ -160,7 +142,7 @@ juce::Image loadingPage()
         auto column = area.removeFromLeft (90);
         g.setColour (juce::Colour (0xff2b2b2b));
         g.fillRect (column.withSize (28, 28));
-        paintPanel (g, loading, column.removeFromTop (28).withWidth (28).reduced (2));
+        paintWidget (g, loading, column.removeFromTop (28).withWidth (28).reduced (2));
         drawCaption (g, caption, column);
     };
 
