@@ -11,7 +11,7 @@ juce::URL getMakerWebSite()
     return juce::URL (FERRIN_WEBSITE_URL);
 }
 
-void openInDefaultBrowser (const juce::URL& link)
+bool openInDefaultBrowser (const juce::URL& link)
 {
-    UrlLauncher::open (link.toString (true));
+    return UrlLauncher::open (link.toString (true));
 }

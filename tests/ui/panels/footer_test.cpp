@@ -1,4 +1,5 @@
 // The footer, its logo and the About box: layout, drawing, where clicks lead, the About dialog.
+#include "services/url_launcher.h"
 #include "testing/message_pump.h"
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/look_and_feel_test.h"
@@ -37,6 +38,14 @@ juce::Rectangle<float> boundsOfFillsAfterBackground (const RecordingGraphicsCont
 }
 
 using Footer = LookAndFeelTest;
+
+TEST (MakerWebSite, LinksThatAShellWouldReadAreNeverOpened)
+{
+    // Refused by UrlLauncher's rule before any program starts.
+    for (const auto* link : { "https://example.com/$(touch /tmp/ferrin-opened)", "https://example.com/`id`", "http://example.com/",
+                              "file:///etc/passwd", "https://example.com/a;b" })
+        EXPECT_FALSE (openInDefaultBrowser (juce::URL (link))) << link;
+}
 
 TEST_F (Footer, LayoutAtOneThousandPixelsAndBelowOneHundred)
 {
@@ -79,7 +88,7 @@ TEST_F (Footer, VersionLabelAndLogoParts)
     EXPECT_FALSE (logoTakesClicks);
     EXPECT_FALSE (logoChildrenTakeClicks);
     EXPECT_EQ (footer.getLogo().getUrl().toString (true), getMakerWebSite().toString (true));
-    EXPECT_TRUE (getMakerWebSite().toString (true).startsWith ("https://"));
+    EXPECT_TRUE (UrlLauncher::isAcceptable (getMakerWebSite().toString (true)));
     EXPECT_TRUE (footer.getLogo().getIcon().hasPicture());
 }
 
@@ -187,6 +196,18 @@ TEST_F (FooterClicks, ANarrowFooterOpensTheAboutBoxOnlyWithinItsWidth)
     clickAt (30);
     EXPECT_EQ (aboutBoxes, 1);
     EXPECT_TRUE (links.isEmpty());
+}
+
+TEST_F (Footer, ALogoOnItsOwnOpensItsLinkWhenClicked)
+{
+    NorvaneImageLogoComponent logo;
+    logo.setSize (130, 26);
+    juce::StringArray links;
+    logo.openLink = [&links] (const juce::URL& link) { links.add (link.toString (true)); };
+
+    DesktopMouse mouse (logo);
+    mouse.click ({ 60, 13 });
+    EXPECT_EQ (links, juce::StringArray (getMakerWebSite().toString (true)));
 }
 
 using AboutBox = LookAndFeelTest;
