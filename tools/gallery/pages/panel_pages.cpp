@@ -160,7 +160,7 @@ juce::Image loadingPage()
         }
     });
     sheet.row ("failed; connected; no device", 48, [device, cell] (juce::Graphics& g, juce::Rectangle<int> area) {
-        Loading failed (device (false, false, "No response")), connected (device (true, false, {})), none (juce::ValueTree (IDs::DEVICES));
+        Loading failed { device (false, false, "No response") }, connected { device (true, false, {}) }, none { juce::ValueTree (IDs::DEVICES) };
         cell (g, area, failed, "\"No response\"");
         cell (g, area, connected, "(nothing)");
         cell (g, area, none, "(nothing)");
