@@ -6,9 +6,9 @@
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
 #include "jobs/computer_to_machine_copy_job.h"
+#include "jobs/job_factory.h"
 #include "jobs/machine_to_computer_copy_job.h"
 #include "jobs/machine_to_computer_empty_folder_job.h"
-#include "jobs/job_factory.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
 
