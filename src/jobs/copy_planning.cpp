@@ -5,6 +5,7 @@
 #include "device_api/device_charset.h"
 #include "jobs/family_extensions.h"
 #include "jobs/ferrin_api.h"
+#include "jobs/planning_waits.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
 #include "services/log.h"
@@ -13,12 +14,6 @@
 namespace
 {
 const juce::String presetWildcard ("*.pt-pst;*.ptpst");
-
-bool planningShouldStop()
-{
-    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-    return job != nullptr && job->shouldExit();
-}
 
 // The name a listing entry goes by: only the part from its last "/" on, that "/" included, when it
 // holds one after its first character. Empty when the entry must be skipped: a name that is empty,
@@ -167,25 +162,27 @@ void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const 
         const auto locked = device.lock();
         if (locked == nullptr)
             return;
-        FsEntries entries;
-        if (! raw && locked->isFsReadDirSupported())
-        {
-            if (! locked->fsReadDir (path, entries).ok)
-                continue;
-        }
-        else if (raw && locked->isFsRawReadDirSupported())
-        {
-            if (! locked->fsRawReadDir (path, entries).ok)
-                continue;
-        }
-        else
-        {
+        if (! (raw ? locked->isFsRawReadDirSupported() : locked->isFsReadDirSupported()))
             continue;
+
+        std::optional<FsEntries> entries;
+        std::string error;
+        try
+        {
+            entries = awaitPlanningAnswer (raw ? locked->fsRawReadDirAsync (path) : locked->fsReadDirAsync (path), &error);
         }
-        // A listing the pool was told to drop is not planned: it may be cut short.
+        catch (const std::exception& e)
+        {
+            error = e.what();
+        }
         if (planningShouldStop())
             return;
-        queueListedEntries (entries, listedPath, source, target, depth);
+        if (! entries.has_value())
+        {
+            ferrin::log::error ("Exception when trying to list files: {}", error);
+            continue;
+        }
+        queueListedEntries (*entries, listedPath, source, target, depth);
     }
 }
 

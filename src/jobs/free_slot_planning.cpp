@@ -3,6 +3,7 @@
 #include "device_api/device_charset.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/file_kinds.h"
+#include "jobs/planning_waits.h"
 #include "services/log.h"
 #include "state/path_strings.h"
 
@@ -10,10 +11,17 @@ namespace
 {
 constexpr uint16_t writableFlag = 0x0004;
 
-bool planningShouldStop()
+// The listing of one data-store folder; nothing when the call failed or the step must exit.
+std::optional<norvane::MidiRpcDataListResponse::Data> listDataFolder (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& folder)
 {
-    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-    return job != nullptr && job->shouldExit();
+    try
+    {
+        return awaitPlanningAnswer (device.dataListAsync (toDeviceCharset (folder)));
+    }
+    catch (const std::exception&)
+    {
+        return std::nullopt; // the request could not go out
+    }
 }
 
 // A numbered slot that can be written and holds nothing. A number or size that the device gives
@@ -51,11 +59,10 @@ void FerrinAPI::sendToEmptyProjectSlot (DeviceRef device, const Locurl& file, in
     if (locked == nullptr || ! locked->isDataListSupported())
         return;
 
-    norvane::MidiRpcDataListResponse::Data listing;
-    const auto listed = locked->dataList (toDeviceCharset ("/projects"), listing);
+    const auto listing = listDataFolder (*locked, "/projects");
     if (planningShouldStop())
         return;
-    const auto slot = listed.ok && listing.ok != 0 ? firstFreeSlot (listing) : std::nullopt;
+    const auto slot = listing.has_value() && listing->ok != 0 ? firstFreeSlot (*listing) : std::nullopt;
     if (slot.has_value())
         queue (FerrinTaskType::backup, file, Locurl (deviceIndex, "/projects/" + juce::String (*slot), "", false, 0));
     else
@@ -68,26 +75,25 @@ void FerrinAPI::sendToFreeSoundBank (DeviceRef device, const Locurl& file, int d
     if (locked == nullptr || ! locked->isDataListSupported())
         return;
 
-    norvane::MidiRpcDataListResponse::Data banks;
-    if (const auto listed = locked->dataList (toDeviceCharset ("/soundbanks"), banks); ! listed.ok)
-        banks.entries.clear();
-    else if (banks.ok == 0)
+    // A call that fails leaves no banks to search; a device that answers with a failure ends it.
+    auto banks = listDataFolder (*locked, "/soundbanks");
+    if (planningShouldStop() || (banks.has_value() && banks->ok == 0))
         return;
 
-    for (const auto& bank : banks.entries)
+    for (const auto& bank : banks.has_value() ? banks->entries : std::vector<norvane::MidiRpcDataListResponse::Entry> {})
     {
         if (planningShouldStop())
             return;
         const auto folder = "/soundbanks/" + fromDeviceCharset (bank.name);
-        norvane::MidiRpcDataListResponse::Data slots;
-        if (! locked->dataList (toDeviceCharset (folder), slots).ok)
-            continue;
-        if (slots.ok == 0)
+        const auto slots = listDataFolder (*locked, folder);
+        if (planningShouldStop())
             return;
-        if (const auto slot = firstFreeSlot (slots))
+        if (! slots.has_value())
+            continue;
+        if (slots->ok == 0)
+            return;
+        if (const auto slot = firstFreeSlot (*slots))
         {
-            if (planningShouldStop())
-                return;
             queue (FerrinTaskType::backup, file, Locurl (deviceIndex, folder + "/" + juce::String (*slot), "", false, 0));
             return;
         }
