@@ -12,6 +12,7 @@
 #include "testing/device_registry_stand_in.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/quiet_job_manager.h"
 
 using ferrin::testing::DeviceRegistryStandIn;
 using ferrin::testing::DeviceSimulator;
@@ -40,17 +41,8 @@ std::ostream& operator<< (std::ostream& os, const Row& row)
 }
 
 // Records what the facade queues; planning steps queue from the pool thread.
-struct RecordingManager : FerrinManagerIfc
+struct RecordingManager : ferrin::testing::QuietJobManager
 {
-    void addListener (Listener*) override {}
-    void removeListener (Listener*) override {}
-    void removeTask (int) override {}
-    void clearAll() override {}
-    void clearFinished() override {}
-    void createDirectory (int, juce::String, std::function<void()>, std::function<void()>) override {}
-    void deleteFile (int, juce::String, std::function<void()>) override {}
-    void renameFile (int, juce::String, juce::String, std::function<void()>) override {}
-    void renameData (Locurl, std::function<void()>) override {}
     void addJob (int kind, Locurl source, Locurl destination, bool) override
     {
         const std::lock_guard<std::mutex> guard (lock);
