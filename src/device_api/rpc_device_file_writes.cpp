@@ -133,7 +133,7 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
         if (failures >= maxSampleChunkAttempts)
         {
             ferrin::log::error ("Too many retries. {}", pathText);
-            return failAfterClosing ({ false, {} });
+            return failAfterClosing ({ false, "Too many retries. " + pathText });
         }
 
         const auto chunk = static_cast<uint32_t> (std::min<int64_t> (calls.chunkLimit(), remaining));

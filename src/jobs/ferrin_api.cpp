@@ -17,11 +17,6 @@ int transferKind (const std::string& devicePath)
 {
     return fromDeviceCharset (devicePath).startsWith ("/samples/") ? FerrinTaskType::sample : FerrinTaskType::backup;
 }
-
-void notAvailableYet (const char* operation)
-{
-    ferrin::log::warn ("{}: this kind of transfer is not available yet; nothing was queued", operation);
-}
 } // namespace
 
 FerrinAPI::FerrinAPI (std::unique_ptr<FerrinManagerIfc> m, DeviceCollectionIfc& r) : manager (std::move (m)), registry (r)
@@ -44,11 +39,10 @@ void FerrinAPI::queue (int kind, Locurl source, Locurl destination, bool multipl
     manager->addJob (kind, std::move (source), std::move (destination), multipleSelection);
 }
 
-void FerrinAPI::copy (const Locurl&, const Target&) { notAvailableYet ("copy"); }
-void FerrinAPI::copyFromMachine (Locurl, Locurl) { notAvailableYet ("copyFromMachine"); }
-void FerrinAPI::sendSpecialFile (Locurl, const Target&) { notAvailableYet ("sendSpecialFile"); }
-void FerrinAPI::sendSpecialFilesInFolder (Locurl, const Target&) { notAvailableYet ("sendSpecialFilesInFolder"); }
-void FerrinAPI::sendBackupToEmpty (Locurl, int) { notAvailableYet ("sendBackupToEmpty"); }
+void FerrinAPI::post (std::function<void()> step)
+{
+    pool.addJob (std::move (step));
+}
 
 void FerrinAPI::deleteFileNow (int deviceIndex, juce::String location, std::function<void()> onFailure)
 {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include "device_api/rpc_device_ifc.h"
 
 #include "jobs/ferrin_api_ifc.h"
 #include "jobs/ferrin_manager_ifc.h"
@@ -48,13 +52,40 @@ public:
 
     FerrinManagerIfc& getManager() { return *manager; }
 
+    // Planning steps waiting or running on the facade's pool (for tests and benchmarks).
+    int getPlanningStepCount() const { return pool.getNumJobs(); }
+
+    // The ";"-separated patterns of every file sendSpecialFilesInFolder sends.
+    juce::String getSpecialFilesWildcard();
+
+    // Folder trees deeper than this are not planned below it: a device that lists a folder inside
+    // itself would otherwise be listed without end.
+    static constexpr int maxPlanningDepth = 32;
+
 private:
+    using DeviceRef = std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc>;
+    using FsEntries = norvane::midi_rpc::RpcDeviceIfc::FsEntries;
+
     void queue (int kind, Locurl source, Locurl destination, bool multipleSelection = false);
+    // Runs `step` on the planning pool; steps end soon after the pool asks them to exit.
+    void post (std::function<void()> step);
+
+    // Copy planning (copy_planning.cpp).
+    void copyFromComputer (const Locurl& source, const Target& target);
+    void copyFile (const Locurl& source, const Target& target, int depth = 0);
+    void copyDeviceFolder (DeviceRef device, const Target& target, const Locurl& source, int depth);
+    void queueListedEntries (const FsEntries& entries, const juce::String& listedPath, const Locurl& source, const Target& target, int depth);
+    void copyFromMachine (const Locurl& source, const Locurl& destination, int depth);
+    void sendZipPackage (const Locurl& file, const Target& target);
+
+    // Free-slot search (free_slot_planning.cpp).
+    void sendToEmptyProjectSlot (DeviceRef device, const Locurl& file, int deviceIndex);
+    void sendToFreeSoundBank (DeviceRef device, const Locurl& file, int deviceIndex);
 
     std::unique_ptr<FerrinManagerIfc> manager;
     juce::AudioFormatManager formatManager;
     juce::ThreadPool pool { 1 };
-    [[maybe_unused]] DeviceCollectionIfc& registry; // for the planning steps that list a device
+    DeviceCollectionIfc& registry;
     juce::ListenerList<FerrinApiIfc::Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (FerrinAPI)

@@ -2,6 +2,9 @@
 
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
+#include "jobs/computer_to_machine_copy_job.h"
+#include "jobs/machine_to_computer_copy_job.h"
+#include "jobs/machine_to_computer_empty_folder_job.h"
 
 FerrinJobClass chooseJobClass (int kind, const Locurl& source, const Locurl& destination)
 {
@@ -45,12 +48,15 @@ FerrinJobClass chooseJobClass (int kind, const Locurl& source, const Locurl& des
 
 std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task, DeviceCollectionIfc& registry)
 {
-    juce::ignoreUnused (registry); // for the device-side jobs
     switch (chooseJobClass (kind, task->source, task->destination))
     {
         case FerrinJobClass::ComputerToComputerFerrinJob: return std::make_unique<ComputerToComputerFerrinJob> (std::move (task));
+        case FerrinJobClass::ComputerToMachineCopyFerrinJob: return std::make_unique<ComputerToMachineCopyFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineToComputerCopyFerrinJob: return std::make_unique<MachineToComputerCopyFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerToComputerMoveFerrinJob:
             return std::make_unique<ComputerToComputerMoveFerrinJob> (std::move (task));
+        case FerrinJobClass::MachineToComputerEmptyFolderFerrinJob:
+            return std::make_unique<MachineToComputerEmptyFolderFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerSplitAudioChannelsJob: return std::make_unique<ComputerSplitAudioChannelsJob> (std::move (task));
         case FerrinJobClass::ComputerSumAudioChannelsJob: return std::make_unique<ComputerSumAudioChannelsJob> (std::move (task));
         // The device-side classes are made here, with the registry, as each of them is built; until

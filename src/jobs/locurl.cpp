@@ -130,3 +130,15 @@ juce::String Locurl::toDeviceUrl() const
 {
     return devicePrefix + juce::String (location) + "@" + quotePart (path) + ":" + quotePart (name);
 }
+
+juce::String Locurl::rebaseFolder (const juce::String& sourceRoot, const juce::String& destinationPath) const
+{
+    const auto rest = sourceRoot.isEmpty() ? path : path.substring (sourceRoot.length());
+    auto result = destinationPath.endsWith ("/") ? destinationPath : destinationPath + "/";
+    juce::StringArray parts;
+    parts.addTokens (rest, juce::File::getSeparatorString(), "\"");
+    for (const auto& part : parts)
+        if (part.isNotEmpty())
+            result << part << "/";
+    return result;
+}

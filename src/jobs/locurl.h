@@ -41,6 +41,10 @@ struct Locurl
     uint64_t getSize() const;
     juce::String toString() const;
     juce::String toDeviceUrl() const;
+    // The device folder for this computer place's folder rebuilt under `destinationPath`: the
+    // path without its first length-of-`sourceRoot` characters, split at the computer's
+    // separator, each non-empty part followed by "/" (/samples/Kit/Sub/).
+    juce::String rebaseFolder (const juce::String& sourceRoot, const juce::String& destinationPath) const;
 
     int location = LocurlLocation::none;
     juce::String path;

@@ -126,9 +126,8 @@ TEST_F (FerrinApiTest, DownloadAndUploadChooseTheKindByTheDevicePath)
     }
 }
 
-TEST_F (FerrinApiTest, ForwardedOperationsAndPlannedOnesNotYetThere)
+TEST_F (FerrinApiTest, ForwardedOperations)
 {
-    ferrin::testing::ScopedLogCapture capture;
     api->deleteFileNow (5, "am://dev5@/a:b", {});
     api->createFolder (Locurl (5, "/samples", "new", true, 0), {}, {});
     api->rename (Locurl (5, "/samples", "a", false, 0), Locurl (5, "/samples", "b", false, 0), {});
@@ -137,15 +136,6 @@ TEST_F (FerrinApiTest, ForwardedOperationsAndPlannedOnesNotYetThere)
     api->clearAll();
     api->removeTask (2);
     EXPECT_EQ (manager->calls, (juce::StringArray { "deleteFile 5 am://dev5@/a:b", "createDirectory 5 /samples/new", "renameFile 5 /samples/a /samples/b", "renameData /projects/3 Name", "clearFinished", "clearAll", "removeTask 2" }));
-
-    const auto before = manager->queued.size();
-    api->copy (Locurl::fromFile (juce::File ("/tmp/a")), {});
-    api->copyFromMachine ({}, {});
-    api->sendSpecialFile ({}, {});
-    api->sendSpecialFilesInFolder ({}, {});
-    api->sendBackupToEmpty ({}, 5);
-    EXPECT_EQ (manager->queued.size(), before);
-    EXPECT_TRUE (capture.sink().anyContaining ("copy: this kind of transfer is not available yet"));
 }
 
 struct AddedLog : FerrinApiIfc::Listener

@@ -1,0 +1,198 @@
+#include "jobs/computer_to_machine_copy_job.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "device_api/device_charset.h"
+#include "jobs/device_job_routines.h"
+#include "jobs/safe_zip.h"
+#include "state/path_strings.h"
+
+namespace
+{
+constexpr int writeAttempts = 3;
+const char* const unreadableSource = "Could not convert file to proper format.";
+
+bool isPresetExtension (const juce::String& lowerCaseExtension)
+{
+    return lowerCaseExtension == ".pt-pst" || lowerCaseExtension == ".ptpst";
+}
+
+auto mainStorage()
+{
+    return static_cast<norvane::MidiRpcStorageSpaceRequest::StorageTypeId> (1);
+}
+} // namespace
+
+juce::String computerToMachineDevicePath (const Locurl& source, const Locurl& destination)
+{
+    auto name = destination.name;
+    if (name.containsChar ('.'))
+        name = name.upToLastOccurrenceOf (".", false, false);
+
+    const auto extension = getLowerCaseExtension (source.getFullPath());
+    if (isPresetExtension (extension))
+        name += extension;
+    if (name.endsWith (".wav"))
+        name = name.dropLastCharacters (4);
+
+    return ensureTrailingSlash (destination.path) + name;
+}
+
+int64_t estimatedDeviceSampleBytes (double sampleRate, int64_t lengthInSamples, int channels)
+{
+    return 80 + static_cast<int64_t> (48000.0 / sampleRate * static_cast<double> (lengthInSamples) * 2.0 * channels);
+}
+
+ComputerToMachineCopyFerrinJob::ComputerToMachineCopyFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)
+    : FerrinJob (std::move (t)), registry (r)
+{
+}
+
+ComputerToMachineCopyFerrinJob::~ComputerToMachineCopyFerrinJob() = default;
+
+bool ComputerToMachineCopyFerrinJob::fail (const juce::String& message)
+{
+    setStatus (FerrinTaskStatus::failed, message);
+    return false;
+}
+
+bool ComputerToMachineCopyFerrinJob::prepare()
+{
+    if (task->getName().isEmpty())
+        return fail ("No location data");
+    setStatus (FerrinTaskStatus::preparing, "Preparing ferrin");
+
+    device = registry.getDevice (task->destination.location);
+    if (device.expired())
+        return fail ("Couldn't connect to device");
+
+    sourcePath = task->source.getFullPath();
+    devicePath = computerToMachineDevicePath (task->source, task->destination);
+    return true;
+}
+
+bool ComputerToMachineCopyFerrinJob::doWork()
+{
+    if (task->stop.load())
+        return fail ("Cancelled");
+
+    setStatus (FerrinTaskStatus::inProgress, {});
+    setTaskProgress (0.0f);
+
+    const auto target = device.lock();
+    if (target == nullptr)
+        return fail ("Device disconnected");
+
+    if (target->isFsFileWritingSupported())
+    {
+        norvane::MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info {};
+        const auto asked = target->fsGetFileInfoFromPath (toDeviceCharset (devicePath), info);
+        // Without an answer the job cannot know what is there, and writing might replace it.
+        if (! asked.ok)
+            return fail (asked.error);
+        if (info.ok != 0)
+            return fail ("File already exists at: " + devicePath);
+        return writeSample (*target);
+    }
+
+    if (target->isFsRawFileWritingSupported())
+    {
+        const auto withoutExtension = removeExtension (devicePath);
+        norvane::MidiRpcFsRawGetFileInfoFromPathV1Response::Data info {};
+        const auto asked = target->fsRawGetFileInfoFromPath (toDeviceCharset (withoutExtension + ".pt-snd"), info);
+        if (! asked.ok)
+            return fail (asked.error);
+        if (info.ok != 0)
+            return fail ("File already exists at: " + withoutExtension);
+        return writeRaw (*target);
+    }
+
+    return fail ("Unknown filesystem");
+}
+
+bool ComputerToMachineCopyFerrinJob::hasRoomFor (norvane::midi_rpc::RpcDeviceIfc& target, int64_t bytes)
+{
+    if (! target.isStorageSpaceSupported())
+        return true;
+    norvane::MidiRpcStorageSpaceResponse::Data space {};
+    if (! target.storageSpace (mainStorage(), space).ok)
+        return true;
+    if (static_cast<int64_t> (space.freeBytes) - bytes < 0)
+        return fail ("+VAULT is full.");
+    return true;
+}
+
+bool ComputerToMachineCopyFerrinJob::writeSample (norvane::midi_rpc::RpcDeviceIfc& target)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (sourcePath)));
+    if (reader == nullptr || reader->sampleRate <= 0.0)
+        return fail (unreadableSource);
+
+    const int channels = juce::jmin (static_cast<int> (reader->numChannels), target.isStereoSupported() ? 2 : 1);
+    const auto estimate = estimatedDeviceSampleBytes (reader->sampleRate, reader->lengthInSamples, channels);
+    juce::AudioFormatReaderSource source (reader.release(), true);
+    if (! hasRoomFor (target, estimate))
+        return false;
+
+    const auto path = toDeviceCharset (devicePath);
+    const auto progress = makeProgressCallback (*this);
+    juce::String lastError;
+    for (int attempt = 0; attempt < writeAttempts; ++attempt)
+    {
+        source.setNextReadPosition (0);
+        const auto written = target.writeAudioFile (path, &source, progress);
+        if (written.ok)
+        {
+            setStatus (FerrinTaskStatus::done, {});
+            return true;
+        }
+        lastError = written.error;
+        if (shouldStop())
+            break; // a cancelled attempt is not tried again
+    }
+    return fail (lastError);
+}
+
+bool ComputerToMachineCopyFerrinJob::writeRaw (norvane::midi_rpc::RpcDeviceIfc& target)
+{
+    norvane::juce_tools::SafeZipArchive package { juce::File (sourcePath) };
+    const auto rawPath = toDeviceCharset (removeExtension (devicePath) + ".pt-snd");
+    const auto progress = makeProgressCallback (*this);
+    bool written = false;
+
+    for (int i = 0; i < package.getNumEntries(); ++i)
+    {
+        const auto* entry = package.getZipFile().getEntry (i);
+        if (entry == nullptr || entry->filename == "manifest.json")
+            continue;
+        if (! hasRoomFor (target, entry->uncompressedSize))
+            return false;
+        if (written)
+            continue; // only the first payload goes to the device
+
+        std::vector<uint8_t> bytes;
+        if (package.readEntry (i, bytes).failed())
+            return fail (unreadableSource);
+
+        juce::String lastError;
+        for (int attempt = 0; attempt < writeAttempts && ! written; ++attempt)
+        {
+            const auto result = target.writeRawFile (rawPath, bytes, progress);
+            written = result.ok;
+            lastError = result.error;
+            if (! written && shouldStop())
+                break;
+        }
+        if (! written)
+            return fail (lastError);
+    }
+
+    // A package the job cannot read, an empty one and one holding only its manifest all leave
+    // nothing on the device: that is no success.
+    if (! written)
+        return fail (unreadableSource);
+    setStatus (FerrinTaskStatus::done, {});
+    return true;
+}

@@ -1,0 +1,369 @@
+// The facade's copy planning: one gesture of the user (a folder dragged onto a device, a device
+// folder saved to the computer, files or a package dropped onto a device) becomes one task per
+// file. Only tasks are queued here; the jobs do the copying.
+
+#include "device_api/device_charset.h"
+#include "jobs/family_extensions.h"
+#include "jobs/ferrin_api.h"
+#include "jobs/planning_waits.h"
+#include "jobs/private_temp_folder.h"
+#include "jobs/safe_zip.h"
+#include "services/log.h"
+#include "state/path_strings.h"
+
+namespace
+{
+const juce::String presetWildcard ("*.pt-pst;*.ptpst");
+
+// The name a listing entry goes by: only the part from its last "/" on, that "/" included, when it
+// holds one after its first character. Empty when the entry must be skipped: a name that is empty,
+// "." or ".." (a leading "/" aside) would name the listed folder again or leave it.
+juce::String listedEntryName (const norvane::FsDirEntry& entry)
+{
+    auto name = fromDeviceCharset (entry.name);
+    if (name.lastIndexOfChar ('/') > 0)
+        name = name.fromLastOccurrenceOf ("/", true, false);
+    const auto bare = name.startsWithChar ('/') ? name.substring (1) : name;
+    if (bare.isEmpty() || bare == "." || bare == "..")
+    {
+        ferrin::log::warn ("Skipping the listed entry {:?}: it names no file of its own", std::string (entry.name));
+        return {};
+    }
+    return name;
+}
+
+Locurl listedChild (int location, const juce::String& listedPath, const juce::String& name, const norvane::FsDirEntry& entry)
+{
+    return { location, listedPath, name, entry.type == 'D', entry.size };
+}
+
+bool tooDeep (int depth, const Locurl& folder)
+{
+    if (depth < FerrinAPI::maxPlanningDepth)
+        return false;
+    ferrin::log::error ("Not planning below {}: folders nest more than {} deep", folder.toString(), FerrinAPI::maxPlanningDepth);
+    return true;
+}
+
+// An entry extracted into `folder` by this call, or an empty juce::File when it was refused or
+// could not be written. `folder` is new and private to this process, and the entry's name has
+// passed the archive's checks, so the file lands inside it.
+juce::File extractEntry (norvane::juce_tools::SafeZipArchive& package, int index, const juce::File& folder)
+{
+    const auto* entry = package.getZipFile().getEntry (index);
+    if (entry == nullptr)
+        return {};
+    if (const auto reason = norvane::juce_tools::refusedEntryNameReason (entry->filename); reason.isNotEmpty())
+    {
+        ferrin::log::error ("Skipping package entry {:?}: {}", entry->filename.toStdString(), reason);
+        return {};
+    }
+
+    const auto relative = entry->filename.replaceCharacter ('\\', '/');
+    const auto target = folder.getChildFile (relative);
+    if (relative.endsWithChar ('/'))
+    {
+        target.createDirectory();
+        return {};
+    }
+    if (target.exists() || ! target.getParentDirectory().createDirectory())
+    {
+        ferrin::log::error ("Skipping package entry {:?}: it cannot be written", entry->filename.toStdString());
+        return {};
+    }
+
+    std::vector<uint8_t> bytes;
+    if (const auto read = package.readEntry (index, bytes); read.failed())
+    {
+        ferrin::log::error ("Skipping package entry {:?}: {}", entry->filename.toStdString(), read.getErrorMessage());
+        return {};
+    }
+    if (! target.replaceWithData (bytes.data(), bytes.size()))
+    {
+        target.deleteFile();
+        return {};
+    }
+    return target;
+}
+} // namespace
+
+void FerrinAPI::copy (const Locurl& source, const Target& target)
+{
+    if (source.isComputer())
+        copyFromComputer (source, target);
+    else
+        copyFile (source, target);
+}
+
+void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
+{
+    if (! source.isDirectory)
+    {
+        copyFile (source, target);
+        return;
+    }
+
+    const auto device = registry.getDevice (target.location).lock();
+    const auto wildcard = device != nullptr && device->isFsRawFileWritingSupported() ? presetWildcard : formatManager.getWildcardForAllFormats();
+    const auto items = computerFileFromPath (source.getFullPath()).findChildFiles (juce::File::findFilesAndDirectories, true, wildcard);
+    for (const auto& item : items)
+        copyFile (Locurl::fromFile (item), { target.location, target.destinationPath, source.path });
+}
+
+void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
+{
+    if (! source.isComputer() && source.isDirectory)
+    {
+        if (tooDeep (depth, source))
+            return;
+        auto device = registry.getDevice (source.location);
+        post ([this, device, target, source, depth] { copyDeviceFolder (device, target, source, depth); });
+        return;
+    }
+
+    if (source.isComputer() && ! source.isDirectory)
+    {
+        auto folder = target.destinationPath;
+        if (target.sourceRoot.isNotEmpty())
+            folder = target.destinationPath + source.path.substring (target.sourceRoot.length());
+        folder = folder.replace (juce::File::getSeparatorString(), "/").replace ("//", "/");
+        queue (FerrinTaskType::copy, source, Locurl (target.location, folder, source.name, true, 0));
+        return;
+    }
+
+    auto rel = target.sourceRoot.isEmpty() ? source.path : source.path.substring (target.sourceRoot.length());
+    rel = rel.replace ("//", "/");
+    const bool bothOnDevices = ! source.isComputer() && target.location != LocurlLocation::computer;
+    const juce::String sep = bothOnDevices ? juce::String ("/") : juce::String (juce::File::getSeparatorString());
+    if (target.location == LocurlLocation::none)
+        rel = rel.replace (sep + sep, "/");
+    const auto full = (target.destinationPath.isEmpty() ? juce::String() : target.destinationPath) + sep + rel + sep + source.name;
+
+    if (source.isComputer() || target.location == LocurlLocation::computer)
+    {
+        queue (FerrinTaskType::copy, source, Locurl::fromString (full));
+        return;
+    }
+    auto devicePath = full;
+    while (devicePath.contains ("//"))
+        devicePath = devicePath.replace ("//", "/");
+    const auto slash = devicePath.lastIndexOfChar ('/');
+    queue (FerrinTaskType::copy, source, Locurl (target.location, devicePath.substring (0, slash + 1), devicePath.substring (slash + 1), true, 0));
+}
+
+void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const Locurl& source, int depth)
+{
+    const auto path = toDeviceCharset (source.getFullPath());
+    const auto listedPath = source.getFullPath();
+    for (const bool raw : { false, true })
+    {
+        if (planningShouldStop())
+            return;
+        const auto locked = device.lock();
+        if (locked == nullptr)
+            return;
+        if (! (raw ? locked->isFsRawReadDirSupported() : locked->isFsReadDirSupported()))
+            continue;
+
+        std::optional<FsEntries> entries;
+        std::string error;
+        try
+        {
+            entries = awaitPlanningAnswer (raw ? locked->fsRawReadDirAsync (path) : locked->fsReadDirAsync (path), &error);
+        }
+        catch (const std::exception& e)
+        {
+            error = e.what();
+        }
+        if (planningShouldStop())
+            return;
+        if (! entries.has_value())
+        {
+            ferrin::log::error ("Exception when trying to list files: {}", error);
+            continue;
+        }
+        queueListedEntries (*entries, listedPath, source, target, depth);
+    }
+}
+
+void FerrinAPI::queueListedEntries (const FsEntries& entries, const juce::String& listedPath, const Locurl& source, const Target& target, int depth)
+{
+    try
+    {
+        if (entries.empty())
+        {
+            queue (FerrinTaskType::emptyFolder, source, Locurl::fromString (target.destinationPath + target.sourceRoot));
+            return;
+        }
+        for (const auto& entry : entries)
+        {
+            const auto name = listedEntryName (entry);
+            if (name.isNotEmpty())
+                copyFile (listedChild (source.location, listedPath, name, entry), target, depth + 1);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        ferrin::log::error ("Exception when trying to list files: {}", e.what());
+    }
+}
+
+void FerrinAPI::copyFromMachine (Locurl source, Locurl destination)
+{
+    copyFromMachine (source, destination, 0);
+}
+
+void FerrinAPI::copyFromMachine (const Locurl& source, const Locurl& destination, int depth)
+{
+    if (source.isComputer() || ! source.isDirectory)
+    {
+        queue (FerrinTaskType::copy, source, destination);
+        return;
+    }
+    if (tooDeep (depth, source))
+        return;
+    const auto device = registry.getDevice (source.location).lock();
+    if (device == nullptr)
+        return;
+
+    try
+    {
+        const auto listedPath = source.getFullPath();
+        FsEntries entries;
+        if (! device->fsReadDir (toDeviceCharset (listedPath), entries).ok)
+            return;
+        if (entries.empty())
+        {
+            queue (FerrinTaskType::emptyFolder, source, destination);
+            return;
+        }
+        for (const auto& entry : entries)
+        {
+            const auto name = listedEntryName (entry);
+            if (name.isEmpty())
+                continue;
+            const auto child = listedChild (source.location, listedPath, name, entry);
+            const auto childDestination = Locurl::fromString (destination.getFullPath() + juce::File::getSeparatorString() + name);
+            if (child.isDirectory)
+                copyFromMachine (child, childDestination, depth + 1);
+            else
+                queue (FerrinTaskType::copy, child, childDestination);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        ferrin::log::error ("Exception when trying to list files: {}", e.what());
+    }
+}
+
+void FerrinAPI::sendSpecialFile (Locurl file, const Target& target)
+{
+    if (! file.isComputer() || file.isDirectory)
+        return;
+
+    if (file.name.endsWith (".zip"))
+    {
+        sendZipPackage (file, target);
+        return;
+    }
+    if (file.name.endsWith (".syx"))
+    {
+        queue (FerrinTaskType::sysex, file, Locurl (target.location, "/", ".", false, 0));
+        return;
+    }
+
+    const auto fullPath = file.getFullPath();
+    const auto afterSeparator = fullPath.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    const auto extension = afterSeparator.contains (".") ? afterSeparator.fromLastOccurrenceOf (".", true, false) : juce::String();
+    const bool audio = computerFileFromPath (fullPath).existsAsFile() && extension.isNotEmpty()
+        && formatManager.findFormatForFileExtension (extension) != nullptr;
+    if (audio || file.name.endsWith (".pt-pst") || file.name.endsWith (".ptpst"))
+    {
+        queue (FerrinTaskType::copy, file, Locurl (target.location, file.rebaseFolder (target.sourceRoot, target.destinationPath), file.name, true, 0));
+        return;
+    }
+    sendBackupToEmpty (file, target.location);
+}
+
+void FerrinAPI::sendSpecialFilesInFolder (Locurl folder, const Target& target)
+{
+    if (! folder.isComputer())
+        return;
+    if (! folder.isDirectory)
+    {
+        sendSpecialFile (folder, target);
+        return;
+    }
+    auto items = computerFileFromPath (folder.getFullPath()).findChildFiles (juce::File::findFilesAndDirectories, true, getSpecialFilesWildcard());
+    if (items.size() >= 2)
+        items.sort();
+    for (const auto& item : items)
+        sendSpecialFile (Locurl::fromFile (item), target);
+}
+
+juce::String FerrinAPI::getSpecialFilesWildcard()
+{
+    static const std::pair<FamilyID, int> deviceFileKinds[] = {
+        { 0, 3 },
+        { 0, 0 },
+        { 1, 3 },
+        { 1, 0 },
+        { 2, 3 },
+        { 6, 0 },
+        { 5, 3 },
+        { 5, 0 },
+        { 3, 0 },
+        { 3, 3 },
+        { 4, 0 },
+        { 4, 3 },
+        { 7, 0 },
+        { 7, 3 },
+        { 9, 3 },
+        { 9, 0 },
+        { 10, 3 },
+        { 10, 0 },
+    };
+    auto wildcard = formatManager.getWildcardForAllFormats() + ";" + presetWildcard;
+    for (const auto& [family, fileType] : deviceFileKinds)
+        wildcard << ";*" << familyCode (family) << fileTypeToken (family, fileType);
+    return wildcard;
+}
+
+void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
+{
+    norvane::juce_tools::SafeZipArchive package (computerFileFromPath (file.getFullPath()));
+    if (! package.isOk())
+    {
+        ferrin::log::error ("Cannot open the package {}: {}", file.toString(), package.getStatus().getErrorMessage());
+        return;
+    }
+
+    // The unpacked files wait in this process's private temporary folder and go with it.
+    const auto temp = jobTempFolder();
+    if (temp == juce::File())
+        return;
+    const auto tempRoot = temp.getNonexistentChildFile ("lctmp", {}, true);
+    const auto unpackFolder = tempRoot.getNonexistentChildFile (file.name.dropLastCharacters (4), {}, true);
+    if (! unpackFolder.createDirectory())
+        return;
+
+    juce::Array<Locurl> kept;
+    for (int i = 0; i < package.getNumEntries(); ++i)
+    {
+        const auto extracted = extractEntry (package, i, unpackFolder);
+        if (extracted == juce::File())
+            continue;
+        if (std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (extracted)) != nullptr)
+            kept.add (Locurl::fromFile (extracted));
+        else
+            extracted.deleteFile();
+    }
+
+    auto root = tempRoot.getFullPathName();
+    const bool hasSubFolder = unpackFolder.getNumberOfChildFiles (juce::File::findDirectories) > 0;
+    if (hasSubFolder && unpackFolder.getChildFile (unpackFolder.getFileNameWithoutExtension()).exists())
+        root = unpackFolder.getFullPathName();
+
+    for (const auto& place : kept)
+        sendSpecialFile (place, { target.location, target.destinationPath, root });
+}

@@ -1,0 +1,77 @@
+#include "jobs/machine_to_computer_empty_folder_job.h"
+
+#include "jobs/local_file_name.h"
+
+std::pair<juce::String, juce::String> mergeDevicePath (const juce::String& folder, const juce::String& devicePart)
+{
+    const auto slash = devicePart.indexOfChar ('/');
+    const auto firstComponent = slash < 0 ? devicePart : devicePart.substring (0, slash);
+    if (folder.endsWith (firstComponent))
+        return { folder, devicePart.substring (firstComponent.length()) };
+    return { folder, devicePart };
+}
+
+MachineToComputerEmptyFolderFerrinJob::MachineToComputerEmptyFolderFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)
+    : FerrinJob (std::move (t)), registry (r)
+{
+}
+
+MachineToComputerEmptyFolderFerrinJob::~MachineToComputerEmptyFolderFerrinJob() = default;
+
+bool MachineToComputerEmptyFolderFerrinJob::prepare()
+{
+    if (task->getName().isEmpty())
+    {
+        setStatus (FerrinTaskStatus::failed, "No location data");
+        return false;
+    }
+    setStatus (FerrinTaskStatus::preparing, "Preparing ferrin");
+
+    device = registry.getDevice (task->source.location);
+    if (device.expired())
+    {
+        setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
+        return false;
+    }
+
+    sourcePath = task->source.getFullPath();
+    destinationPath = task->destination.getFullPath();
+    if (! task->source.isDirectory)
+    {
+        setStatus (FerrinTaskStatus::done, {});
+        return false;
+    }
+
+    const auto chosen = computerFileFromPath (destinationPath);
+    const auto base = chosen.isDirectory() ? chosen : chosen.getParentDirectory();
+
+    // Device names become computer path components only once they cannot climb out of `base`.
+    const auto devicePart = localRelativePathFromDevice (sourcePath.substring (1));
+    const auto [folder, remainder] = mergeDevicePath (base.getFullPathName(), devicePart);
+    const auto relative = remainder.trimCharactersAtStart ("/");
+    destinationPath = relative.isEmpty() ? folder : juce::File (folder).getChildFile (relative).getFullPathName();
+
+    if (juce::File (destinationPath).exists())
+    {
+        setStatus (FerrinTaskStatus::failed, "File already exists at: " + destinationPath.quoted());
+        return false;
+    }
+    return true;
+}
+
+bool MachineToComputerEmptyFolderFerrinJob::doWork()
+{
+    setStatus (FerrinTaskStatus::inProgress, {});
+    setTaskProgress (0.0f);
+
+    const auto created = juce::File (destinationPath).createDirectory();
+    if (created.failed())
+    {
+        setStatus (FerrinTaskStatus::failed, created.getErrorMessage());
+        return false;
+    }
+
+    setTaskProgress (1.0f);
+    setStatus (FerrinTaskStatus::done, "Created empty folder at: " + destinationPath);
+    return true;
+}

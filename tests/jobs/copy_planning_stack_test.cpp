@@ -1,0 +1,160 @@
+// Copy planning through the facade, the manager and the simulator on virtual MIDI ports.
+
+#include <gtest/gtest.h>
+
+#include "device_api/query_keys.h"
+#include "scratch_folder.h"
+#include "testing/audio_fixtures.h"
+#include "testing/job_stack.h"
+#include "testing/message_pump.h"
+
+using ferrin::testing::Fault;
+using ferrin::testing::FaultPlan;
+using ferrin::testing::pumpUntil;
+
+namespace
+{
+constexpr uint8_t readDirCommand = 0x10;
+
+struct CopyPlanningStack : ::testing::Test
+{
+    CopyPlanningStack()
+    {
+        // A device with the sample file system only: folders copied to it take their audio files.
+        auto ids = ferrin::testing::SimulatorConfig::everyCommandTheSystemSends();
+        std::erase_if (ids, [] (uint8_t id) { return id == 0x14 || id == 0x33 || id == 0x34 || id == 0x43 || id == 0x44; });
+        stack.sim.setSupportedCommands (ids);
+        stack.sim.addSampleFolder ("/samples");
+        device = stack.connectSimulator();
+        pumpUntil ([&] {
+            const auto connected = stack.registry.getDevice (device).lock();
+            return connected != nullptr && connected->getStereoSupportInfo().valueType != 0;
+        });
+    }
+
+    // The planning has queued `count` tasks and every one of them has ended.
+    bool allEnded (size_t count)
+    {
+        return pumpUntil ([&] {
+            if (stack.manager().getTasks().size() != count || stack.api->getPlanningStepCount() != 0 || stack.manager().getJobCount() != 0)
+                return false;
+            for (const auto& task : stack.manager().getTasks())
+                if (task->status.load() < FerrinTaskStatus::done)
+                    return false;
+            return true;
+        });
+    }
+
+    juce::File wav (const juce::String& relative, int frames)
+    {
+        const auto f = scratch / relative;
+        f.getParentDirectory().createDirectory();
+        ferrin::testing::writeWavFile (f, ferrin::testing::makeAudio (2, frames, [] (int c, int i) { return 0.2f * std::sin (0.01f * static_cast<float> (i * (c + 1))); }),
+                                       48000.0, 16);
+        return f;
+    }
+
+    static juce::MemoryBlock samplesOf (const juce::File& file)
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        juce::MemoryBlock block;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            block.append (audio.getReadPointer (c), sizeof (float) * static_cast<size_t> (audio.getNumSamples()));
+        return block;
+    }
+
+    ScratchFolder scratch;
+    ferrin::testing::JobStack stack;
+    int device = 0;
+};
+
+TEST_F (CopyPlanningStack, AFolderTreeToTheDeviceAndBack)
+{
+    ASSERT_NE (device, 0);
+    const auto kick = wav ("Music/Kit/kick.wav", 3000);
+    const auto snare = wav ("Music/Kit/Sub/snare.wav", 2000);
+    (scratch / "Music/Kit/notes.txt").replaceWithText ("not audio");
+    // The copy job writes into folders that exist on the device; it makes none.
+    ASSERT_TRUE (stack.sim.addSampleFolder ("/samples/Kit/Sub"));
+    ASSERT_TRUE (stack.sim.addSampleFolder ("/samples/Kit/Empty"));
+
+    stack.api->copy (Locurl::fromFile (scratch / "Music/Kit"), { device, "/samples", "" });
+    ASSERT_TRUE (allEnded (2));
+    ASSERT_EQ (stack.manager().getTasks().size(), 2u);
+    for (const auto& task : stack.manager().getTasks())
+        EXPECT_EQ (task->status, FerrinTaskStatus::done) << task->getMessage();
+    EXPECT_TRUE (stack.sim.sampleFile ("/samples/Kit/kick").has_value());
+    EXPECT_TRUE (stack.sim.sampleFile ("/samples/Kit/Sub/snare").has_value());
+
+    // Odd entries the device lists: ".." is skipped, "a/b" is taken as "/b".
+    stack.sim.addListedSampleEntry ("/samples/Kit", { 0, 0, false, 'D', ".." });
+    stack.sim.addListedSampleEntry ("/samples/Kit", { 1, 4, false, 'F', "a/b" });
+    stack.api->clearAll();
+    ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().empty(); }));
+
+    const auto out = scratch / "out";
+    ASSERT_TRUE (out.createDirectory());
+    stack.api->copyFromMachine (Locurl (device, "/samples", "Kit", true, 0), Locurl::fromFile (out.getChildFile ("Kit")));
+    // kick, snare, the empty folder and "/b"
+    ASSERT_TRUE (allEnded (4));
+    int slashB = 0, dotDot = 0;
+    for (const auto& task : stack.manager().getTasks())
+    {
+        slashB += task->source.name == "/b" ? 1 : 0;
+        dotDot += task->source.name == ".." ? 1 : 0;
+    }
+    EXPECT_EQ (slashB, 1);
+    EXPECT_EQ (dotDot, 0);
+
+    // The audio trees are equal (the device sample is 16-bit at 48 kHz, as the source).
+    EXPECT_EQ (samplesOf (out.getChildFile ("Kit/kick.wav")), samplesOf (kick));
+    EXPECT_EQ (samplesOf (out.getChildFile ("Kit/Sub/snare.wav")), samplesOf (snare));
+    EXPECT_FALSE (out.getChildFile ("Kit/notes.txt").exists());
+    // The empty folder is made below the parent of its destination, with the device path after it.
+    EXPECT_TRUE (out.getChildFile ("Kit/samples/Kit/Empty").isDirectory());
+}
+
+TEST_F (CopyPlanningStack, DestroyingTheFacadeDuringALongListingReturnsSoon)
+{
+    ASSERT_NE (device, 0);
+    stack.sim.addSampleFolder ("/samples/Big");
+    stack.sim.addFault (readDirCommand, Fault::noAnswer(), 1, FaultPlan::everyOccurrence);
+    const auto before = stack.sim.requestCount (readDirCommand);
+    stack.api->copy (Locurl (device, "/samples", "Big", true, 0), { LocurlLocation::computer, (scratch / "out").getFullPathName(), "/samples" });
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (readDirCommand) > before; }));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    stack.api.reset();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    std::cout << "Facade destroyed during a listing in " << elapsed << " ms\n";
+    // Within 100 ms on an idle machine; the bound leaves room for a loaded one.
+    EXPECT_LT (elapsed, 1000.0);
+}
+
+TEST_F (CopyPlanningStack, UnpluggedDuringAListingStopsThePlanning)
+{
+    ASSERT_NE (device, 0);
+    stack.sim.putSampleFile ("/samples/A/x", { 1, 2, 3 });
+    stack.sim.putSampleFile ("/samples/A/S/y", { 4 });
+    stack.sim.putSampleFile ("/samples/A/T/z", { 5 });
+    // The first listing is answered; the second (a sub-folder) never is.
+    stack.sim.addFault (readDirCommand, Fault::noAnswer(), 2, FaultPlan::everyOccurrence);
+    const auto before = stack.sim.requestCount (readDirCommand);
+    stack.api->copy (Locurl (device, "/samples", "A", true, 0), { LocurlLocation::computer, (scratch / "out").getFullPathName(), "/samples" });
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (readDirCommand) >= before + 2; }));
+
+    stack.unplug();
+    ASSERT_TRUE (pumpUntil ([&] { return stack.api->getPlanningStepCount() == 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().size() == 1; }));
+    EXPECT_EQ (stack.manager().getTasks()[0]->source.name, "x");
+    // Nothing more is listed or queued once the device is gone.
+    EXPECT_EQ (stack.sim.requestCount (readDirCommand), before + 2);
+    ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getJobCount() == 0; }));
+    EXPECT_EQ (stack.manager().getTasks().size(), 1u);
+}
+} // namespace

@@ -1,0 +1,422 @@
+// What the facade's copy planning queues, read from a manager that only records.
+
+#include <algorithm>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "crafted_zip.h"
+#include "jobs/ferrin_api.h"
+#include "scratch_folder.h"
+#include "testing/audio_fixtures.h"
+#include "testing/device_registry_stand_in.h"
+#include "testing/log_capture.h"
+#include "testing/message_pump.h"
+#include "testing/quiet_job_manager.h"
+
+using ferrin::testing::DeviceRegistryStandIn;
+using ferrin::testing::DeviceSimulator;
+using ferrin::testing::Fault;
+using ferrin::testing::waitUntil;
+
+namespace
+{
+constexpr int sampleDevice = 5;
+constexpr int rawDevice = 6;
+constexpr uint8_t dataListCommand = 0x53;
+
+// One queued task as a row of text: kind, source, destination.
+struct Row
+{
+    int kind;
+    juce::String source;
+    juce::String destination;
+    bool operator== (const Row&) const = default;
+    bool operator<(const Row& other) const { return std::tie (kind, source, destination) < std::tie (other.kind, other.source, other.destination); }
+};
+
+std::ostream& operator<< (std::ostream& os, const Row& row)
+{
+    return os << "{" << row.kind << ", " << row.source << ", " << row.destination << "}";
+}
+
+// Records what the facade queues; planning steps queue from the pool thread.
+struct RecordingManager : ferrin::testing::QuietJobManager
+{
+    void addJob (int kind, Locurl source, Locurl destination, bool) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        rows.push_back ({ kind, source.toString(), destination.toString() });
+    }
+
+    std::vector<Row> snapshot() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return rows;
+    }
+
+    mutable std::mutex lock;
+    std::vector<Row> rows;
+};
+
+std::vector<Row> sorted (std::vector<Row> rows)
+{
+    std::sort (rows.begin(), rows.end());
+    return rows;
+}
+
+juce::String dev (int device, const juce::String& path, const juce::String& name)
+{
+    return Locurl (device, path, name, true, 0).toString();
+}
+
+struct CopyPlanningTest : ::testing::Test
+{
+    static std::vector<uint8_t> commandsWithout (std::vector<uint8_t> removed)
+    {
+        auto ids = ferrin::testing::SimulatorConfig::everyCommandTheSystemSends();
+        std::erase_if (ids, [&] (uint8_t id) { return std::find (removed.begin(), removed.end(), id) != removed.end(); });
+        return ids;
+    }
+
+    CopyPlanningTest()
+    {
+        sim.addSampleFolder ("/samples");
+        // One device per file system: a device with both lists each folder twice.
+        sim.setSupportedCommands (commandsWithout ({ 0x14, 0x43, 0x44 }));
+        rawSim.setSupportedCommands (commandsWithout ({ 0x10, 0x40, 0x41 }));
+        registry.addSimulatedDevice (sampleDevice, sim);
+        registry.addSimulatedDevice (rawDevice, rawSim);
+        auto owned = std::make_unique<RecordingManager>();
+        manager = owned.get();
+        api = std::make_unique<FerrinAPI> (std::move (owned), registry);
+    }
+
+    ~CopyPlanningTest() override { api.reset(); }
+
+    // Every planning step has ended.
+    std::vector<Row> planned()
+    {
+        EXPECT_TRUE (waitUntil ([&] { return api->getPlanningStepCount() == 0; }));
+        return manager->snapshot();
+    }
+
+    juce::File file (const juce::String& relative, const juce::String& content = "x")
+    {
+        const auto f = scratch / relative;
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (content);
+        return f;
+    }
+
+    juce::File wav (const juce::String& relative)
+    {
+        const auto f = scratch / relative;
+        f.getParentDirectory().createDirectory();
+        ferrin::testing::writeWavFile (f, ferrin::testing::makeAudio (1, 100, [] (int, int i) { return 0.001f * static_cast<float> (i); }), 48000.0, 16);
+        return f;
+    }
+
+    juce::String path (const juce::String& relative) const { return (scratch / relative).getFullPathName(); }
+
+    ScratchFolder scratch;
+    DeviceSimulator sim;
+    DeviceSimulator rawSim;
+    DeviceRegistryStandIn registry;
+    RecordingManager* manager = nullptr;
+    std::unique_ptr<FerrinAPI> api;
+};
+
+TEST_F (CopyPlanningTest, ComputerFileWithAnEmptyRootAndWithItsGrandparent)
+{
+    const auto kick = wav ("Music/Kit/kick.wav");
+    api->copy (Locurl::fromFile (kick), { sampleDevice, "/samples", "" });
+    api->copy (Locurl::fromFile (kick), { sampleDevice, "/samples", path ("Music") });
+    EXPECT_EQ (planned(), (std::vector<Row> { { 0, kick.getFullPathName(), dev (5, "/samples", "kick.wav") }, { 0, kick.getFullPathName(), dev (5, "/samples/Kit", "kick.wav") } }));
+}
+
+TEST_F (CopyPlanningTest, ComputerFolderTreeByTheDevicesFileSystem)
+{
+    const auto kick = wav ("Music/Kit/kick.wav");
+    const auto snare = wav ("Music/Kit/Sub/snare.wav");
+    file ("Music/Kit/notes.txt");
+    const auto preset = file ("Music/Kit/Sub/lead.ptpst");
+    const auto preset2 = file ("Music/Kit/pad.pt-pst");
+
+    api->copy (Locurl::fromFile (scratch / "Music/Kit"), { sampleDevice, "/samples", "" });
+    EXPECT_EQ (sorted (planned()), sorted ({ { 0, kick.getFullPathName(), dev (5, "/samples/Kit", "kick.wav") }, { 0, snare.getFullPathName(), dev (5, "/samples/Kit/Sub", "snare.wav") } }));
+
+    manager->rows.clear();
+    api->copy (Locurl::fromFile (scratch / "Music/Kit"), { rawDevice, "/presets", "" });
+    EXPECT_EQ (sorted (planned()), sorted ({ { 0, preset.getFullPathName(), dev (6, "/presets/Kit/Sub", "lead.ptpst") }, { 0, preset2.getFullPathName(), dev (6, "/presets/Kit", "pad.pt-pst") } }));
+}
+
+TEST_F (CopyPlanningTest, DeviceFoldersToTheComputerAndToAnotherDevice)
+{
+    sim.putSampleFile ("/samples/Kit/kick", { 1, 2, 3 });
+    sim.addSampleFolder ("/samples/Kit/Empty");
+    const Locurl kit (sampleDevice, "/samples", "Kit", true, 0);
+    const auto out = path ("out");
+
+    api->copy (kit, { LocurlLocation::computer, out, "/samples" });
+    EXPECT_EQ (sorted (planned()), sorted ({ { 0, Locurl (5, "/samples/Kit", "kick", false, 3).toString(), out + "/Kit/kick" }, { 9, dev (5, "/samples/Kit", "Empty"), out + "/samples" } }));
+
+    // Device to device: listed and queued, though no job exists for such a copy.
+    manager->rows.clear();
+    api->copy (kit, { rawDevice, "/backup", "/samples" });
+    const auto rows = planned();
+    ASSERT_EQ (rows.size(), 2u);
+    EXPECT_TRUE (std::find (rows.begin(), rows.end(), Row { 0, Locurl (5, "/samples/Kit", "kick", false, 3).toString(), dev (6, "/backup/Kit/", "kick") })
+                 != rows.end());
+}
+
+TEST_F (CopyPlanningTest, DeviceListingEntriesThatNameNoFileAreSkipped)
+{
+    sim.putSampleFile ("/samples/Kit/kick", { 1 });
+    sim.addListedSampleEntry ("/samples/Kit", { 0, 0, false, 'D', ".." });
+    sim.addListedSampleEntry ("/samples/Kit", { 0, 0, false, 'D', "." });
+    sim.addListedSampleEntry ("/samples/Kit", { 0, 0, false, 'F', "" });
+    sim.addListedSampleEntry ("/samples/Kit", { 0, 0, false, 'F', "x/.." });
+    sim.addListedSampleEntry ("/samples/Kit", { 7, 4, false, 'F', "a/b" });
+    ferrin::testing::ScopedLogCapture capture;
+
+    const auto out = path ("out");
+    api->copyFromMachine (Locurl (sampleDevice, "/samples", "Kit", true, 0), Locurl::fromString (out));
+    EXPECT_EQ (planned(), (std::vector<Row> { { 0, Locurl (5, "/samples/Kit", "kick", false, 1).toString(), out + "/kick" }, { 0, Locurl (5, "/samples/Kit", "/b", false, 4).toString(), out + "/b" } }));
+    int skipped = 0;
+    for (const auto& line : capture.sink().lines())
+        skipped += juce::String (line.text).contains ("Skipping the listed entry") ? 1 : 0;
+    EXPECT_EQ (skipped, 4);
+
+    // The pool's planning skips them too.
+    manager->rows.clear();
+    api->copy (Locurl (sampleDevice, "/samples", "Kit", true, 0), { LocurlLocation::computer, out, "/samples" });
+    EXPECT_EQ (planned().size(), 2u);
+}
+
+TEST_F (CopyPlanningTest, FoldersNestedBeyondTheCapAreNotPlanned)
+{
+    std::string folder = "/samples";
+    for (int i = 0; i < FerrinAPI::maxPlanningDepth + 2; ++i)
+        folder += "/Loop";
+    ASSERT_TRUE (sim.addSampleFolder (folder));
+    ferrin::testing::ScopedLogCapture capture;
+    api->copyFromMachine (Locurl (sampleDevice, "/samples", "Loop", true, 0), Locurl::fromString (path ("out")));
+    api->copy (Locurl (sampleDevice, "/samples", "Loop", true, 0), { LocurlLocation::computer, path ("out"), "/samples" });
+    const auto rows = planned();
+    EXPECT_TRUE (capture.sink().anyContaining ("folders nest more than")) << rows.size();
+}
+
+TEST_F (CopyPlanningTest, EveryRouteOfSendSpecialFile)
+{
+    ferrin::testing::ScopedLogCapture capture;
+    const auto syx = file ("os/update.syx");
+    const auto upper = file ("pack/Pack.ZIP");
+    const auto text = file ("notes.txt");
+    const auto kick = wav ("Music/Kit/Sub/kick.wav");
+    const auto preset = file ("Music/Kit/lead.ptpst");
+    const FerrinApiIfc::Target target { sampleDevice, "/samples", path ("Music") };
+
+    api->sendSpecialFile (Locurl::fromFile (syx), target);
+    api->sendSpecialFile (Locurl::fromFile (kick), target);
+    api->sendSpecialFile (Locurl::fromFile (preset), target);
+    api->sendSpecialFile (Locurl::fromFile (upper), target);
+    api->sendSpecialFile (Locurl::fromFile (text), target);
+    api->sendSpecialFile (Locurl::fromFile (scratch / "Music"), target); // a folder: ignored
+    api->sendSpecialFile (Locurl (sampleDevice, "/samples", "kick", false, 0), target);
+    EXPECT_EQ (planned(), (std::vector<Row> { { 5, syx.getFullPathName(), Locurl (5, "/", ".", false, 0).toString() }, { 0, kick.getFullPathName(), dev (5, "/samples/Kit/Sub/", "kick.wav") }, { 0, preset.getFullPathName(), dev (5, "/samples/Kit/", "lead.ptpst") } }));
+    EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "Backup file not supported: " + upper.getFullPathName().toStdString()));
+    EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "Backup file not supported: " + text.getFullPathName().toStdString()));
+}
+
+TEST_F (CopyPlanningTest, RebaseFolder)
+{
+    const Locurl place (1, "/home/u/Music/Kit/Sub", "kick.wav", false, 0);
+    EXPECT_EQ (place.rebaseFolder ("/home/u/Music", "/samples"), "/samples/Kit/Sub/");
+    EXPECT_EQ (place.rebaseFolder ("/home/u/Music", "/samples/"), "/samples/Kit/Sub/");
+    EXPECT_EQ (place.rebaseFolder ("", "/samples"), "/samples/home/u/Music/Kit/Sub/");
+    EXPECT_EQ (place.rebaseFolder ("/home/u/Music/Kit/Sub", "/samples"), "/samples/");
+}
+
+TEST_F (CopyPlanningTest, SpecialFilesWildcard)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    EXPECT_EQ (api->getSpecialFilesWildcard(),
+               formats.getWildcardForAllFormats()
+                   + ";*.pt-pst;*.ptpst;*brsnd;*brprj;*cosnd;*coprj;*fnpst;*ptprj;*posnd;*poprj;*mrprj;*mrsnd;*oyprj;*oysnd;*heprj;*hesnd;*mr2pst;*mr2prj;*oy2pst;*oy2prj");
+}
+
+TEST_F (CopyPlanningTest, SpecialFilesInAFolderInFileOrder)
+{
+    const auto b = wav ("drop/b.wav");
+    const auto a = wav ("drop/a/z.wav");
+    file ("drop/c.txt");
+    api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "drop"), { sampleDevice, "/samples", path ("drop") });
+    EXPECT_EQ (planned(), (std::vector<Row> { { 0, a.getFullPathName(), dev (5, "/samples/a/", "z.wav") }, { 0, b.getFullPathName(), dev (5, "/samples/", "b.wav") } }));
+}
+
+juce::MemoryBlock wavBytes()
+{
+    return ferrin::testing::makeWavBytes (ferrin::testing::makeAudio (1, 50, [] (int, int) { return 0.1f; }), 48000.0, 16);
+}
+
+std::string asString (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
+TEST_F (CopyPlanningTest, PackagesKeepTheirNameOnceOnTheDevice)
+{
+    const auto audio = asString (wavBytes());
+    const auto write = [&] (const juce::String& name, const std::vector<crafted_zip::Entry>& entries) {
+        const auto zip = crafted_zip::zip (entries);
+        const auto f = scratch / name;
+        f.replaceWithData (zip.getData(), zip.getSize());
+        return f;
+    };
+    const auto flat = write ("Kit.zip", { { "kick.wav", audio }, { "Sub/snare.wav", audio }, { "readme.txt", "words" } });
+    const auto topFolder = write ("Drums.zip", { { "Drums/kick.wav", audio }, { "Drums/Sub/snare.wav", audio } });
+
+    api->sendSpecialFile (Locurl::fromFile (flat), { sampleDevice, "/samples", "" });
+    api->sendSpecialFile (Locurl::fromFile (topFolder), { sampleDevice, "/samples", "" });
+    const auto rows = planned();
+    ASSERT_EQ (rows.size(), 4u);
+    juce::StringArray destinations;
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (row.kind, 0);
+        EXPECT_TRUE (row.source.startsWith (scratch.jobTemp.getFullPathName())) << row.source;
+        destinations.add (row.destination);
+    }
+    EXPECT_EQ (destinations, (juce::StringArray { dev (5, "/samples/Kit/", "kick.wav"), dev (5, "/samples/Kit/Sub/", "snare.wav"), dev (5, "/samples/Drums/", "kick.wav"), dev (5, "/samples/Drums/Sub/", "snare.wav") }));
+}
+
+TEST_F (CopyPlanningTest, HostilePackageEntriesAreRefusedAndTouchNothingOutside)
+{
+    const auto audio = asString (wavBytes());
+    // A user's files at the places the escaping entries name, relative to where the unpack folder
+    // will be and in the home-like places.
+    const auto victim = scratch.jobTemp.getChildFile ("x.wav");
+    const auto victimText = scratch.jobTemp.getChildFile ("x.txt");
+    ASSERT_TRUE (victim.replaceWithData (audio.data(), audio.size()));
+    ASSERT_TRUE (victimText.replaceWithText ("keep me"));
+
+    struct Case
+    {
+        std::string name;
+        const char* log;
+    };
+    const Case cases[] = {
+        { "../../x.wav", "../../x.wav" },
+        { "../../x.txt", "../../x.txt" },
+        { victim.getFullPathName().toStdString(), "x.wav" },
+        { "~/x.wav", "~/x.wav" },
+        { "ok/../../../x.txt", "x.txt" },
+    };
+    std::vector<crafted_zip::Entry> entries;
+    for (const auto& c : cases)
+        entries.push_back ({ c.name, audio });
+    entries.push_back ({ "fine.wav", audio });
+    const auto zip = crafted_zip::zip (entries);
+    const auto package = scratch / "Evil.zip";
+    ASSERT_TRUE (package.replaceWithData (zip.getData(), zip.getSize()));
+
+    ferrin::testing::ScopedLogCapture capture;
+    api->sendSpecialFile (Locurl::fromFile (package), { sampleDevice, "/samples", "" });
+    const auto rows = planned();
+    ASSERT_EQ (rows.size(), 1u);
+    EXPECT_TRUE (rows[0].source.endsWith ("/Evil/fine.wav")) << rows[0].source;
+    for (const auto& c : cases)
+        EXPECT_TRUE (capture.sink().anyContaining ("Skipping package entry \"" + c.name)) << c.name;
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (victim.loadFileAsData (kept));
+    EXPECT_EQ (asString (kept), audio);
+    EXPECT_EQ (victimText.loadFileAsString(), "keep me");
+}
+
+// ---- free slots ----
+
+ferrin::testing::SimulatedSlot occupied()
+{
+    ferrin::testing::SimulatedSlot slot;
+    slot.name = "taken";
+    slot.content = { 1, 2, 3 };
+    slot.inUse = true;
+    return slot;
+}
+
+TEST_F (CopyPlanningTest, BackupsGoToTheFirstFreeSlot)
+{
+    for (int i = 1; i <= 8; ++i)
+        sim.setSlot ("/soundbanks/A", i, occupied());
+    sim.setSlot ("/soundbanks/B", 1, occupied());
+    sim.setSlot ("/projects", 1, occupied());
+    ferrin::testing::SimulatedSlot locked;
+    locked.flags = ferrin::testing::SimulatedSlot::readable | 0x0100;
+    sim.setSlot ("/projects", 2, locked);
+
+    const auto sound = file ("bass.mrsnd");
+    const auto project = file ("song.mrprj");
+    api->sendBackupToEmpty (Locurl::fromFile (sound), sampleDevice);
+    api->sendBackupToEmpty (Locurl::fromFile (project), sampleDevice);
+    api->sendBackupToEmpty (Locurl::fromFile (project), sampleDevice);
+    EXPECT_EQ (planned(), (std::vector<Row> { { 6, sound.getFullPathName(), Locurl (5, "/soundbanks/B/2", "", false, 0).toString() }, { 6, project.getFullPathName(), Locurl (5, "/projects/3", "", false, 0).toString() }, { 6, project.getFullPathName(), Locurl (5, "/projects/3", "", false, 0).toString() } }));
+}
+
+TEST_F (CopyPlanningTest, NegativeSlotNumbersAndSizesAreNoFreeSlots)
+{
+    for (int i = 1; i <= 8; ++i)
+        sim.setSlot ("/projects", i, occupied());
+    norvane::MidiRpcDataListResponse::Entry negativeNumber { "n", false, 2, -3, 0, 0x0006, false, false };
+    norvane::MidiRpcDataListResponse::Entry negativeSize { "s", false, 2, 9, -1, 0x0006, false, false };
+    norvane::MidiRpcDataListResponse::Entry good { "g", false, 2, 12, 0, 0x0006 | 0x0100, false, false };
+    sim.addListedDataEntry ("/projects", negativeNumber);
+    sim.addListedDataEntry ("/projects", negativeSize);
+    sim.addListedDataEntry ("/projects", good);
+    api->sendBackupToEmpty (Locurl::fromFile (file ("song.mrprj")), sampleDevice);
+    const auto rows = planned();
+    ASSERT_EQ (rows.size(), 1u);
+    EXPECT_EQ (rows[0].destination, Locurl (5, "/projects/12", "", false, 0).toString());
+}
+
+TEST_F (CopyPlanningTest, BackupSearchFailures)
+{
+    ferrin::testing::ScopedLogCapture capture;
+    const auto kit = file ("drums.mrkit");
+    api->sendBackupToEmpty (Locurl::fromFile (kit), sampleDevice);
+    EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "Backup file not supported: " + kit.getFullPathName().toStdString()));
+
+    // A device that is gone before the step: no task, no line.
+    capture.sink().clear();
+    api->sendBackupToEmpty (Locurl::fromFile (file ("song.mrprj")), 42);
+    api->sendBackupToEmpty (Locurl::fromFile (file ("bass.mrsnd")), 42);
+    EXPECT_TRUE (planned().empty());
+    EXPECT_TRUE (capture.sink().lines().empty());
+
+    // The first bank's listing goes unanswered: the next bank takes the sound.
+    sim.addFault (dataListCommand, Fault::noAnswer(), 2, DeviceRegistryStandIn::quickTiming().maxSends);
+    api->sendBackupToEmpty (Locurl::fromFile (file ("bass.mrsnd")), sampleDevice);
+    const auto rows = planned();
+    ASSERT_EQ (rows.size(), 1u);
+    EXPECT_EQ (rows[0].destination, Locurl (5, "/soundbanks/B/1", "", false, 0).toString());
+}
+
+TEST_F (CopyPlanningTest, FullDevicesAreLogged)
+{
+    for (int i = 1; i <= 8; ++i)
+    {
+        sim.setSlot ("/projects", i, occupied());
+        sim.setSlot ("/soundbanks/A", i, occupied());
+        sim.setSlot ("/soundbanks/B", i, occupied());
+    }
+    ferrin::testing::ScopedLogCapture capture;
+    const auto project = file ("song.mrprj");
+    const auto sound = file ("bass.mrsnd");
+    api->sendBackupToEmpty (Locurl::fromFile (project), sampleDevice);
+    api->sendBackupToEmpty (Locurl::fromFile (sound), sampleDevice);
+    EXPECT_TRUE (planned().empty());
+    EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "No empty project slots, cannot send: " + project.getFullPathName().toStdString()));
+    EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "All banks are full, cannot send: " + sound.getFullPathName().toStdString()));
+}
+} // namespace
