@@ -206,7 +206,8 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
         const auto written = d.writeAudioFile (toDeviceCharset (devicePath), &source, makeProgressCallback (*this));
         if (! written.ok)
         {
-            setStatus (FerrinTaskStatus::failed, written.error);
+            // Some of the device API's failures carry no text; the queue must still say what failed.
+            setStatus (FerrinTaskStatus::failed, written.error.isNotEmpty() ? written.error : "Couldn't send: " + devicePath);
             return false;
         }
     }
