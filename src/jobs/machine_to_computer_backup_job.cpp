@@ -155,9 +155,14 @@ void MachineToComputerBackupFerrinJob::readMetadata (norvane::midi_rpc::RpcDevic
 
 norvane::midi_rpc::ProgressCallback MachineToComputerBackupFerrinJob::progressCallback()
 {
-    return makeProgressCallback (*this, [this] (const norvane::midi_rpc::ProgressInfo& info) {
-        return progressFraction (bytesDone + info.bytesDone, totalBytes);
-    });
+    // The record goes to the task with the whole backup's fraction in place of the file's, so that
+    // the queue never sees the file's own fraction for a moment and the bar never jumps back.
+    return [this] (const norvane::midi_rpc::ProgressInfo& info, bool& abort) {
+        abort = shouldStop();
+        auto whole = info;
+        whole.progress = progressFraction (bytesDone + info.bytesDone, totalBytes);
+        setProgress (whole);
+    };
 }
 
 bool MachineToComputerBackupFerrinJob::doWork()
