@@ -93,16 +93,7 @@ struct BackupEndsTest : ::testing::Test
         return t;
     }
 
-    std::string leftovers() const
-    {
-        juce::StringArray names;
-        for (const auto& f : scratch.folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-            names.add (f.getRelativePathFrom (scratch.folder));
-        names.removeString ("jobtmp");
-        names.removeString ("kept");
-        names.removeString ("kept/Song.oyprj");
-        return names.joinIntoString ("|").toStdString();
-    }
+    std::string leftovers() const { return filesBelow (scratch.folder, { "jobtmp", "kept", "kept/Song.oyprj" }); }
 
     const std::vector<DeviceSample> samples { { "/samples/long/one", deviceSampleBytes (48000, true, 1, 0, 47999, 1) },
                                               { "/samples/long/two", deviceSampleBytes (48000, true, 0, 0, 0, 2) } };

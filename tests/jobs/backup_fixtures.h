@@ -71,5 +71,16 @@ inline void putSamples (ferrin::testing::DeviceSimulator& sim, const std::vector
         sim.putSampleFile (s.path, s.bytes);
 }
 
+// Every file and folder below `folder` but those in `leftOut`, sorted, joined by "|".
+inline std::string filesBelow (const juce::File& folder, const juce::StringArray& leftOut = { "jobtmp" })
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        if (! leftOut.contains (f.getRelativePathFrom (folder)))
+            names.add (f.getRelativePathFrom (folder));
+    names.sort (false);
+    return names.joinIntoString ("|").toStdString();
+}
+
 constexpr uint16_t readWrite = ferrin::testing::SimulatedSlot::readable | ferrin::testing::SimulatedSlot::writable;
 } // namespace backup_fixtures

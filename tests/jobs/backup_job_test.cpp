@@ -87,26 +87,6 @@ struct BackupJobTest : ::testing::Test
         return task;
     }
 
-    juce::StringArray messages() const
-    {
-        juce::StringArray texts;
-        for (const auto& e : log->entries())
-            if (e.call == TaskCall::statusChanged)
-                texts.add (e.message);
-        return texts;
-    }
-
-    // Every file and folder below `folder` but the jobs' temporary folder, sorted, joined by "|".
-    std::string filesIn (const juce::File& folder) const
-    {
-        juce::StringArray names;
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-            names.add (f.getRelativePathFrom (folder));
-        names.removeString ("jobtmp"); // the jobs' temporary folder itself; what it holds is listed
-        names.sort (false);
-        return names.joinIntoString ("|").toStdString();
-    }
-
     ScratchFolder scratch;
     std::unique_ptr<DeviceSimulator> sim;
     DeviceRegistryStandIn registry;
@@ -148,7 +128,7 @@ TEST_F (BackupJobTest, ArchiveNames)
         const auto task = run (c.slotPath, c.multiple);
         EXPECT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
         EXPECT_EQ (task->getName(), c.displayName);
-        EXPECT_EQ (filesIn (scratch.folder), c.archive);
+        EXPECT_EQ (filesBelow (scratch.folder), c.archive);
         EXPECT_EQ (task->getMessage(), "Saved as: " + (scratch / c.archive).getFullPathName());
         (scratch / c.archive).deleteFile();
         registry.remove (5);
@@ -207,8 +187,8 @@ TEST_F (BackupJobTest, AProjectWithSamplesIsSavedWholeAndTheProgressReachesOne)
             last = e.progress;
         }
     EXPECT_FLOAT_EQ (task->progress.load(), 1.0f);
-    EXPECT_EQ (filesIn (scratch.jobTemp), "");
-    EXPECT_EQ (filesIn (scratch.folder), "Song.mrprj");
+    EXPECT_EQ (filesBelow (scratch.jobTemp), "");
+    EXPECT_EQ (filesBelow (scratch.folder), "Song.mrprj");
 }
 
 TEST_F (BackupJobTest, FirmwareVersionAndMetadataVariants)
@@ -295,7 +275,7 @@ TEST_F (BackupJobTest, ASampleThatNeverVerifiesFailsTheBackupAndLeavesNothing)
     EXPECT_EQ (capture.count ("Wrong hash and size of file: /samples/k?ck, retries: 1"), 1);
     EXPECT_EQ (capture.count ("Wrong hash and size of file: /samples/k?ck, retries: 3"), 1);
     EXPECT_EQ (sim->requestCount (0x30), 3) << "three reads of the sample";
-    EXPECT_EQ (filesIn (scratch.folder), "");
+    EXPECT_EQ (filesBelow (scratch.folder), "");
 }
 
 TEST_F (BackupJobTest, AnUnwritableDestinationFailsAndLeavesNothing)
@@ -309,7 +289,7 @@ TEST_F (BackupJobTest, AnUnwritableDestinationFailsAndLeavesNothing)
     const auto task = run ("/projects/5", false, Locurl::fromFile (blocker.getChildFile ("inside")));
     EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
     EXPECT_EQ (task->getMessage(), "Could not open file stream.");
-    EXPECT_EQ (filesIn (scratch.folder), "not a folder");
+    EXPECT_EQ (filesBelow (scratch.folder), "not a folder");
 }
 
 TEST_F (BackupJobTest, DevicePathsWithParentPartsStayInsideTheTemporaryFolderAndTheArchive)
@@ -328,5 +308,5 @@ TEST_F (BackupJobTest, DevicePathsWithParentPartsStayInsideTheTemporaryFolderAnd
         EXPECT_EQ (norvane::juce_tools::refusedEntryNameReason (name), "") << name;
     EXPECT_FALSE (scratch.folder.getSiblingFile ("escaped").exists());
     EXPECT_FALSE (scratch.folder.getChildFile ("escaped").exists());
-    EXPECT_EQ (filesIn (scratch.folder), "Song.mrprj");
+    EXPECT_EQ (filesBelow (scratch.folder), "Song.mrprj");
 }
