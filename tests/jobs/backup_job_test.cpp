@@ -310,3 +310,19 @@ TEST_F (BackupJobTest, DevicePathsWithParentPartsStayInsideTheTemporaryFolderAnd
     EXPECT_FALSE (scratch.folder.getChildFile ("escaped").exists());
     EXPECT_EQ (filesBelow (scratch.folder), "Song.mrprj");
 }
+
+TEST_F (BackupJobTest, ASampleNamedTwiceIsStoredOnce)
+{
+    // Two entries of one name would make the archive one that the restore refuses.
+    start (deviceWithId (marlin));
+    const auto samples = threeSamples();
+    putProject (5, "Song", samples, metadataNaming ({ samples[0], samples[2], samples[0] }));
+    connect();
+
+    const auto task = run ("/projects/5");
+    ASSERT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
+    Archive archive (scratch / "Song.mrprj");
+    ASSERT_TRUE (archive.zip.isOk()) << archive.zip.getStatus().getErrorMessage();
+    EXPECT_EQ (archive.names.joinIntoString ("|"), "manifest.json|Samples/samples/drums/kick.wav|Samples/samples/drums/hat.wav|Song");
+    EXPECT_EQ (archive.container.Samples->size(), 2u);
+}
