@@ -2,7 +2,9 @@
 
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
+#include "jobs/computer_to_machine_backup_job.h"
 #include "jobs/computer_to_machine_copy_job.h"
+#include "jobs/machine_to_computer_backup_job.h"
 #include "jobs/machine_to_computer_copy_job.h"
 #include "jobs/machine_to_computer_empty_folder_job.h"
 
@@ -57,6 +59,8 @@ std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task
             return std::make_unique<ComputerToComputerMoveFerrinJob> (std::move (task));
         case FerrinJobClass::MachineToComputerEmptyFolderFerrinJob:
             return std::make_unique<MachineToComputerEmptyFolderFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::ComputerToMachineBackupFerrinJob: return std::make_unique<ComputerToMachineBackupFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineToComputerBackupFerrinJob: return std::make_unique<MachineToComputerBackupFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerSplitAudioChannelsJob: return std::make_unique<ComputerSplitAudioChannelsJob> (std::move (task));
         case FerrinJobClass::ComputerSumAudioChannelsJob: return std::make_unique<ComputerSumAudioChannelsJob> (std::move (task));
         // The device-side classes are made here, with the registry, as each of them is built; until

@@ -29,6 +29,15 @@ State::Writer* findWriter (State& state, uint32_t handle, HandleKind kind)
     return it != state.writers.end() && it->second.info.kind == kind ? &it->second : nullptr;
 }
 
+// The slot path of "<slot path>/.metadata", whose read gives the slot's metadata document.
+std::optional<std::string> metadataSlotPath (const std::string& path)
+{
+    static const std::string suffix = "/.metadata";
+    if (path.size() <= suffix.size() || path.compare (path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    return path.substr (0, path.size() - suffix.size());
+}
+
 size_t bytesIn (const std::vector<std::vector<uint8_t>>& chunks)
 {
     size_t total = 0;
@@ -58,13 +67,17 @@ std::optional<std::vector<uint8_t>> SimulatorCore::handleDataStore (const MidiRp
         case 0x54:
         {
             const MidiRpcDataReadOpenRequest r (request);
-            const auto* slot = store.slot (r.path);
+            const auto metadataOf = metadataSlotPath (r.path);
+            const auto* slot = store.slot (metadataOf.value_or (r.path));
             if (auto refused = SimulatedDataStore::checkReadable (slot))
                 return refusalBytes<MidiRpcDataReadOpenResponse> (state, *refused, seq);
+            if (metadataOf && ! slot->metadata)
+                return refusalBytes<MidiRpcDataReadOpenResponse> (state, "No metadata", seq);
+            const auto& content = metadataOf ? *slot->metadata : slot->content;
             const auto chunk = r.chunkSize == 0 ? defaultReadChunk : std::min (r.chunkSize, state.config.fileChunkSizeMax);
             const auto handle = state.nextHandle++;
-            const auto size = static_cast<uint32_t> (slot->content.size());
-            state.readers[handle] = { { handle, HandleKind::dataReader, *normaliseDevicePath (r.path), size }, slot->content, chunk };
+            const auto size = static_cast<uint32_t> (content.size());
+            state.readers[handle] = { { handle, HandleKind::dataReader, *normaliseDevicePath (r.path), size }, content, chunk };
             return replyBytes<MidiRpcDataReadOpenResponse> (state, { 1, handle, size, false, "" }, seq);
         }
         case 0x55:

@@ -28,6 +28,7 @@ void emptySlot (SimulatedSlot& s)
     s.name.clear();
     s.content.clear();
     s.inUse = false;
+    s.metadata.reset();
 }
 } // namespace
 

@@ -19,6 +19,8 @@ struct SimulatedSlot
     std::vector<uint8_t> content;
     uint16_t flags = readable | writable;
     bool inUse = false;
+    // The slot's metadata document, read at "<slot path>/.metadata"; absent: that read is refused.
+    std::optional<std::vector<uint8_t>> metadata {};
 
     bool operator== (const SimulatedSlot&) const = default;
 };

@@ -5,8 +5,10 @@
 
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
+#include "jobs/computer_to_machine_backup_job.h"
 #include "jobs/computer_to_machine_copy_job.h"
 #include "jobs/job_factory.h"
+#include "jobs/machine_to_computer_backup_job.h"
 #include "jobs/machine_to_computer_copy_job.h"
 #include "jobs/machine_to_computer_empty_folder_job.h"
 #include "testing/device_registry_stand_in.h"
@@ -65,6 +67,8 @@ const std::map<J, std::type_index> builtClasses {
     { J::ComputerToMachineCopyFerrinJob, typeid (ComputerToMachineCopyFerrinJob) },
     { J::MachineToComputerCopyFerrinJob, typeid (MachineToComputerCopyFerrinJob) },
     { J::MachineToComputerEmptyFolderFerrinJob, typeid (MachineToComputerEmptyFolderFerrinJob) },
+    { J::ComputerToMachineBackupFerrinJob, typeid (ComputerToMachineBackupFerrinJob) },
+    { J::MachineToComputerBackupFerrinJob, typeid (MachineToComputerBackupFerrinJob) },
     { J::ComputerSplitAudioChannelsJob, typeid (ComputerSplitAudioChannelsJob) },
     { J::ComputerSumAudioChannelsJob, typeid (ComputerSumAudioChannelsJob) },
 };

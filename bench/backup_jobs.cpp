@@ -1,0 +1,278 @@
+// Backup and restore of a project (an 8 MiB payload and eight samples of 1 MiB) through the job
+// manager, beside the device API's own reads and writes of the same content, over the direct front
+// end and over virtual MIDI ports. Run under a display (xvfb-run): the restore answers its dialog.
+// The counter "of_direct" of a job is its rate as a fraction of the direct calls' rate.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "device_api/device_sample_format.h"
+#include "device_api/rpc_device.h"
+#include "device_api/sample_wav_file.h"
+#include "device_link/virtual_midi_ports.h"
+#include "jobs/device_payload.h"
+#include "jobs/ferrin_manager.h"
+#include "jobs/import_apply_to_all.h"
+#include "jobs/manifest_archive.h"
+#include "testing/device_registry_stand_in.h"
+#include "testing/device_simulator/simulated_file_system.h"
+#include "testing/import_dialog_driver.h"
+#include "testing/message_pump.h"
+#include "testing/ui/window_atoms.h"
+#include "testing/worker_timings.h"
+
+using namespace norvane::midi_rpc;
+
+namespace
+{
+constexpr size_t payloadBytes = 8u << 20;
+constexpr int sampleCount = 8;
+constexpr int sampleFrames = ((1 << 20) - deviceSampleHeaderSize) / 4; // stereo, 16 bits: 1 MiB with the header
+constexpr double contentBytes = static_cast<double> (payloadBytes + sampleCount * (1u << 20));
+
+struct Stack
+{
+    explicit Stack (bool midi)
+    {
+        ferrin::testing::SimulatorConfig config;
+        config.storageCapacity = 1ull << 30;
+        config.projectSlots = 4;
+        sim = std::make_unique<ferrin::testing::DeviceSimulator> (config);
+        std::string json = R"({"sample_references": [)";
+        for (int i = 0; i < sampleCount; ++i)
+        {
+            std::vector<int16_t> values (static_cast<size_t> (sampleFrames * 2));
+            for (size_t v = 0; v < values.size(); ++v)
+                values[v] = static_cast<int16_t> ((static_cast<int> (v) * (31 + i)) % 65536 - 32768);
+            std::vector<uint8_t> bytes;
+            encodeAudioBufferForDevice (values, bytes, true, sampleFrames, 48000, 1, 0, sampleFrames - 1);
+            const auto path = "/samples/bench/s" + std::to_string (i);
+            sim->putSampleFile (path, bytes);
+            samplePaths.push_back (path);
+            json += (i == 0 ? "" : ",") + std::string (R"({"hash": )") + std::to_string (ferrin::testing::SimulatedFileSystem::contentHash (bytes))
+                + R"(, "size": )" + std::to_string (bytes.size()) + "}";
+        }
+        json += "]}";
+        std::vector<uint8_t> data (payloadBytes - payloadHeaderSize - payloadTrailerSize);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t> (i * 131 + (i >> 12));
+        payload = buildDevicePayload (data);
+        sim->setSlot ("/projects", 1, { "Bench", payload, readWrite, true, std::vector<uint8_t> (json.begin(), json.end()) });
+        sim->setSlot ("/projects", 2, { "", {}, readWrite, false });
+
+        device = midi ? registry.addSimulatedMidiDevice (5, *sim, *backend, ferrin::testing::answeredCalls)
+                      : registry.addSimulatedDevice (5, *sim, ferrin::testing::answeredCalls);
+        folder.createDirectory();
+    }
+
+    ~Stack()
+    {
+        manager.reset();
+        registry.remove (5);
+        device.reset();
+        folder.deleteRecursively (false);
+    }
+
+    std::shared_ptr<FerrinTask> runTask (int kind, Locurl source, Locurl destination, bool answerDialog)
+    {
+        manager->addJob (kind, std::move (source), std::move (destination), false);
+        ferrin::testing::pumpUntil ([&] { return ! manager->getTasks().empty(); });
+        auto task = manager->getTasks().back();
+        if (answerDialog)
+            if (auto* dialog = ferrin::testing::waitForImportDialog())
+                dialog->accept (dialog->getSelectedSamples());
+        ferrin::testing::pumpUntil ([&] { return task->status.load() >= FerrinTaskStatus::done; }, 600000);
+        manager->clearFinished();
+        return task;
+    }
+
+    void clearRestoreTarget()
+    {
+        sim->setSlot ("/projects", 2, { "", {}, readWrite, false });
+        for (const auto& path : samplePaths)
+            if (sim->sampleFile (path))
+                device->fsDeleteFile (path);
+    }
+
+    static constexpr uint16_t readWrite = ferrin::testing::SimulatedSlot::readable | ferrin::testing::SimulatedSlot::writable;
+    std::shared_ptr<VirtualMidiPortBackend> backend = std::make_shared<VirtualMidiPortBackend>();
+    ScopedMidiPortBackend installed { backend };
+    std::unique_ptr<ferrin::testing::DeviceSimulator> sim;
+    ferrin::testing::DeviceRegistryStandIn registry;
+    ferrin::testing::DeviceRegistryStandIn::DevicePtr device;
+    std::unique_ptr<FerrinManager> manager = std::make_unique<FerrinManager> (registry, false);
+    std::vector<std::string> samplePaths;
+    std::vector<uint8_t> payload;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferrin-bench-backup", {}, false);
+};
+
+// Seconds per iteration of each benchmark, so that a job can be set beside its direct calls.
+std::map<std::string, double> secondsPerIteration;
+
+void finish (benchmark::State& state, const std::string& name, double seconds, const char* directName = nullptr)
+{
+    state.SetBytesProcessed (static_cast<int64_t> (static_cast<double> (state.iterations()) * contentBytes));
+    secondsPerIteration[name] = seconds / static_cast<double> (state.iterations());
+    if (directName != nullptr && secondsPerIteration.contains (directName))
+        state.counters["of_direct"] = secondsPerIteration[directName] / secondsPerIteration[name];
+}
+
+double elapsedSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+void directReads (benchmark::State& state, bool midi)
+{
+    Stack stack (midi);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> bytes;
+        if (! stack.device->readDataFile ("/projects/1", bytes, static_cast<int> (payloadBytes), true, {}).ok)
+            state.SkipWithError ("readDataFile failed");
+        for (const auto& path : stack.samplePaths)
+        {
+            std::vector<int16_t> samples;
+            bool stereo = false;
+            int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
+            if (! stack.device->readSampleAudio (path, samples, stereo, frames, rate, loopType, loopStart, loopEnd, {}).ok)
+                state.SkipWithError ("readSampleAudio failed");
+        }
+        seconds += elapsedSince (start);
+    }
+    finish (state, midi ? "reads midi" : "reads direct", seconds);
+}
+
+void backupJob (benchmark::State& state, bool midi)
+{
+    Stack stack (midi);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto task = stack.runTask (FerrinTaskType::backup, Locurl (5, "/projects/1", "", true, 0), Locurl::fromFile (stack.folder), false);
+        seconds += elapsedSince (start);
+        if (task->status.load() != FerrinTaskStatus::done)
+            state.SkipWithError (task->getMessage().toRawUTF8());
+        stack.folder.getChildFile ("Bench.oyprj").deleteFile();
+    }
+    finish (state, midi ? "backup midi" : "backup direct", seconds, midi ? "reads midi" : "reads direct");
+}
+
+// The WAV files a backup of the bench project holds, written once.
+std::vector<juce::File> benchWavFiles (Stack& stack)
+{
+    std::vector<juce::File> files;
+    for (const auto& path : stack.samplePaths)
+    {
+        std::vector<int16_t> samples;
+        bool stereo = false;
+        int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
+        stack.device->readSampleAudio (path, samples, stereo, frames, rate, loopType, loopStart, loopEnd, {});
+        auto file = stack.folder.getChildFile (juce::String (path).fromLastOccurrenceOf ("/", false, false) + ".wav");
+        writeSampleToTempWavFile (file, samples, stereo, loopType, loopStart, loopEnd, rate);
+        files.push_back (file);
+    }
+    return files;
+}
+
+// Where a backup's time goes beside the transfers: the archive of the same content, deflated.
+void archiveWriting (benchmark::State& state)
+{
+    Stack stack (false);
+    const auto wavs = benchWavFiles (stack);
+    const auto payloadFile = stack.folder.getChildFile ("Bench");
+    payloadFile.replaceWithData (stack.payload.data(), stack.payload.size());
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        // Copies, which the entries' owners delete as the backup job's do.
+        ArchiveEntries entries;
+        for (const auto& wav : wavs)
+        {
+            const auto copy = stack.folder.getChildFile ("copy-" + wav.getFileName());
+            wav.copyFileTo (copy);
+            entries.emplace_back ("Samples/" + wav.getFileName(), std::make_unique<TempFile> (copy));
+        }
+        const auto payloadCopy = stack.folder.getChildFile ("copy-Bench");
+        payloadFile.copyFileTo (payloadCopy);
+        entries.emplace_back ("Bench", std::make_unique<TempFile> (payloadCopy));
+        const auto archive = stack.folder.getChildFile ("archive.zip");
+        const auto start = std::chrono::steady_clock::now();
+        if (! writeManifestArchive (archive.getFullPathName().toStdString(), {}, entries, nullptr))
+            state.SkipWithError ("writeManifestArchive failed");
+        seconds += elapsedSince (start);
+        archive.deleteFile();
+    }
+    finish (state, "archive", seconds);
+}
+
+void directWrites (benchmark::State& state, bool midi)
+{
+    Stack stack (midi);
+    const auto wavs = benchWavFiles (stack);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        stack.clearRestoreTarget();
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < wavs.size(); ++i)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wavs[i]));
+            juce::AudioFormatReaderSource source (reader.get(), false);
+            if (! stack.device->writeAudioFile (stack.samplePaths[i], &source, {}).ok)
+                state.SkipWithError ("writeAudioFile failed");
+        }
+        if (! stack.device->writeDataFile ("/projects/2", stack.payload, {}).ok)
+            state.SkipWithError ("writeDataFile failed");
+        seconds += elapsedSince (start);
+    }
+    finish (state, midi ? "writes midi" : "writes direct", seconds);
+}
+
+void restoreJob (benchmark::State& state, bool midi)
+{
+    Stack stack (midi);
+    importToSamplePaths = true;
+    stack.runTask (FerrinTaskType::backup, Locurl (5, "/projects/1", "", true, 0), Locurl::fromFile (stack.folder), false);
+    const auto archive = stack.folder.getChildFile ("Bench.oyprj");
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        stack.clearRestoreTarget();
+        const auto start = std::chrono::steady_clock::now();
+        const auto task = stack.runTask (FerrinTaskType::backup, Locurl::fromFile (archive), Locurl (5, "/projects/2", "", true, 0), true);
+        seconds += elapsedSince (start);
+        if (task->status.load() != FerrinTaskStatus::done)
+            state.SkipWithError (task->getMessage().toRawUTF8());
+    }
+    importToSamplePaths = false;
+    finish (state, midi ? "restore midi" : "restore direct", seconds, midi ? "writes midi" : "writes direct");
+}
+} // namespace
+
+BENCHMARK_CAPTURE (directReads, direct, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (backupJob, direct, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (archiveWriting)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (directWrites, direct, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (restoreJob, direct, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (directReads, midi, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (backupJob, midi, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (directWrites, midi, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (restoreJob, midi, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+// JUCE lives for main()'s run only: torn down after the benchmarks, before static destruction.
+int main (int argc, char** argv)
+{
+    ferrin::testing::prepareDisplayForWindows();
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,310 @@
+#include "jobs/backup_samples_selector.h"
+
+#include <chrono>
+#include <utility>
+
+#include "device_link/message_thread_call.h"
+#include "jobs/import_apply_to_all.h"
+#include "services/log.h"
+
+namespace
+{
+constexpr int waitSliceMs = 50;
+const juce::Colour background { 0xff1e1e1e };
+const juce::Colour textColour { 0xfff0f0f0 };
+
+juce::String utf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())); }
+
+juce::String withoutExtension (const juce::String& name)
+{
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot < 0 ? name : name.substring (0, dot);
+}
+
+// Not modal; the close button and the Escape key only hide it, which the selector takes as a
+// closed dialog. Deleted at shutdown at the latest, so that a dialog whose close step the message
+// loop never ran cannot outlive the desktop.
+class ImportDialogWindow : public juce::DialogWindow, private juce::DeletedAtShutdown
+{
+public:
+    ImportDialogWindow (const juce::String& title, std::function<void()> hidden)
+        : juce::DialogWindow (title, background, true, true), onHidden (std::move (hidden))
+    {
+    }
+
+    void closeButtonPressed() override { setVisible (false); }
+
+    void visibilityChanged() override
+    {
+        juce::DialogWindow::visibilityChanged();
+        if (! isVisible() && onHidden)
+            onHidden();
+    }
+
+private:
+    std::function<void()> onHidden;
+};
+} // namespace
+
+//==============================================================================
+ImportProjectsWithSamplesComponent::ImportProjectsWithSamplesComponent (DeviceCollectionIfc&, int,
+                                                                        const norvane::cloud::model::Container& container)
+    : samples (container.Samples.value_or (std::vector<norvane::cloud::model::Sample> {})),
+      category ((utf8 (container.FileType) + "s").toLowerCase()),
+      folder ("/" + utf8 (container.Payload) + "/"),
+      useSamplePaths (importToSamplePaths.load())
+{
+    countLabel.setText (juce::String (samples.size()) + " samples are included in the " + utf8 (container.FileType).toLowerCase() + ".",
+                        juce::dontSendNotification);
+    countLabel.setColour (juce::Label::textColourId, textColour);
+    addAndMakeVisible (countLabel);
+
+    samplePathButton.setToggleState (useSamplePaths, juce::dontSendNotification);
+    samplePathButton.onClick = [this] {
+        importToSamplePaths = samplePathButton.getToggleState();
+        useSamplePaths = samplePathButton.getToggleState();
+    };
+    addAndMakeVisible (samplePathButton);
+
+    applyToAllButton.setToggleState (importApplyToAll.load(), juce::dontSendNotification);
+    applyToAllButton.onClick = [this] { importApplyToAll = applyToAllButton.getToggleState(); };
+    addAndMakeVisible (applyToAllButton);
+
+    okButton.onClick = [this] { accept (getSelectedSamples()); };
+    cancelButton.onClick = [this] { cancel(); };
+    addAndMakeVisible (okButton);
+    addAndMakeVisible (cancelButton);
+
+    setSize (BackupSamplesSelector::dialogWidth, BackupSamplesSelector::dialogHeight);
+}
+
+ImportProjectsWithSamplesComponent::~ImportProjectsWithSamplesComponent() = default;
+
+juce::String ImportProjectsWithSamplesComponent::destinationOf (const norvane::cloud::model::Sample& sample) const
+{
+    const auto fileName = utf8 (sample.FileName);
+    if (useSamplePaths)
+        return withoutExtension (fileName.substring (7)); // after "Samples"
+    return "/" + category + folder + withoutExtension (fileName.fromLastOccurrenceOf ("/", false, false));
+}
+
+std::vector<ImportProjectsWithSamplesComponent::SelectedSample> ImportProjectsWithSamplesComponent::getSelectedSamples() const
+{
+    std::vector<SelectedSample> selected;
+    selected.reserve (samples.size());
+    for (const auto& sample : samples)
+        selected.push_back ({ destinationOf (sample), utf8 (sample.FileName), static_cast<uint64_t> (juce::jmax<int64_t> (0, sample.FileSize)) });
+    return selected;
+}
+
+void ImportProjectsWithSamplesComponent::applyRememberedChoice()
+{
+    useSamplePaths = importToSamplePaths.load();
+    samplePathButton.setToggleState (useSamplePaths, juce::dontSendNotification);
+}
+
+void ImportProjectsWithSamplesComponent::accept (std::vector<SelectedSample> chosen)
+{
+    answer (accepted, std::move (chosen));
+}
+
+void ImportProjectsWithSamplesComponent::cancel()
+{
+    answer (cancelled, std::nullopt);
+}
+
+void ImportProjectsWithSamplesComponent::answer (int code, std::optional<std::vector<SelectedSample>> chosen)
+{
+    int expected = undecided;
+    if (! result.compare_exchange_strong (expected, code))
+        return;
+    if (onAnswer)
+        onAnswer (code, std::move (chosen));
+}
+
+void ImportProjectsWithSamplesComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+}
+
+void ImportProjectsWithSamplesComponent::resized()
+{
+    auto area = getLocalBounds().reduced (8);
+    countLabel.setBounds (area.removeFromTop (24));
+    area.removeFromTop (8);
+    samplePathButton.setBounds (area.removeFromTop (24));
+    applyToAllButton.setBounds (area.removeFromTop (24));
+    auto buttons = area.removeFromBottom (28);
+    cancelButton.setBounds (buttons.removeFromRight (90));
+    buttons.removeFromRight (8);
+    okButton.setBounds (buttons.removeFromRight (90));
+}
+
+//==============================================================================
+// Shared by the selector and the steps it posts, so that a step that runs after the selector
+// gave up finds what it needs. `component` and `dialog` are touched on the message thread only.
+struct BackupSamplesSelector::Session
+{
+    // Values of `answer` beyond the component's results.
+    static constexpr int windowClosed = 3;
+
+    ~Session()
+    {
+        if (component == nullptr && dialog == nullptr)
+            return;
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            close();
+            return;
+        }
+        // Only when the message loop has gone for good: nothing may touch the components here.
+        ferrin::log::error ("The import dialog could not be closed on the message thread");
+        component.release();
+    }
+
+    void close()
+    {
+        delete dialog.getComponent();
+        component.reset();
+    }
+
+    void answered (int code, BackupSamplesSelector::Selection chosen)
+    {
+        int expected = 0;
+        if (! answer.compare_exchange_strong (expected, -1))
+            return;
+        selection = std::move (chosen);
+        answer.store (code, std::memory_order_release);
+        answerArrived.signal();
+    }
+
+    std::unique_ptr<ImportProjectsWithSamplesComponent> component;
+    juce::Component::SafePointer<juce::DialogWindow> dialog;
+    std::atomic<bool> abandoned { false };
+
+    // 0 until the user answers, -1 while the answer is stored, then the answer's code. `selection`
+    // is written before the code and read only after it.
+    std::atomic<int> answer { 0 };
+    BackupSamplesSelector::Selection selection;
+    juce::WaitableEvent answerArrived { true };
+};
+
+BackupSamplesSelector::BackupSamplesSelector (std::function<bool()> stop) : shouldStop (std::move (stop))
+{
+}
+
+BackupSamplesSelector::~BackupSamplesSelector()
+{
+    if (session != nullptr)
+        abandon();
+}
+
+bool BackupSamplesSelector::stopRequested() const
+{
+    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return (job != nullptr && job->shouldExit()) || (shouldStop && shouldStop());
+}
+
+template <class T>
+bool BackupSamplesSelector::await (std::future<T>& step)
+{
+    while (step.wait_for (std::chrono::milliseconds (waitSliceMs)) != std::future_status::ready)
+        if (stopRequested())
+            return false;
+    try
+    {
+        step.get();
+        return ! stopRequested();
+    }
+    catch (const std::exception& e)
+    {
+        ferrin::log::error ("A step of the import dialog could not run: {}", e.what());
+        return false;
+    }
+}
+
+void BackupSamplesSelector::abandon()
+{
+    auto s = std::exchange (session, nullptr);
+    if (s == nullptr)
+        return;
+    s->abandoned = true;
+    // Not waited for: the message thread may itself be waiting for this job to end.
+    juce::MessageManager::callAsync ([s] { s->close(); });
+}
+
+void BackupSamplesSelector::getSamplesToSend (const norvane::cloud::model::Container& container, DeviceCollectionIfc& registry,
+                                              int deviceIndex, bool reuse, Selection& result)
+{
+    using norvane::juce_tools::callOnMessageThreadAwaitable;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // The wait below would stop the very loop that shows the dialog.
+        ferrin::log::error ("The import dialog was asked for on the message thread; nothing was sent");
+        return;
+    }
+
+    abandon();
+    auto s = std::make_shared<Session>();
+    session = s;
+
+    auto created = callOnMessageThreadAwaitable ([s, container, &registry, deviceIndex] {
+        if (! s->abandoned)
+            s->component = std::make_unique<ImportProjectsWithSamplesComponent> (registry, deviceIndex, container);
+    });
+    if (! await (created))
+        return abandon();
+
+    if (reuse || importApplyToAll)
+    {
+        auto chosen = callOnMessageThreadAwaitable ([s, reuse] {
+            if (s->abandoned || s->component == nullptr)
+                return;
+            if (! reuse)
+                s->component->applyRememberedChoice();
+            s->selection = s->component->getSelectedSamples();
+            s->close();
+        });
+        if (! await (chosen))
+            return abandon();
+        // The step has run: the future's completion orders its write before this read.
+        result = s->selection;
+        session.reset();
+        return;
+    }
+
+    auto shown = callOnMessageThreadAwaitable ([s, title = "Import " + juce::String::fromUTF8 (container.FileType.c_str())] {
+        if (s->abandoned || s->component == nullptr)
+            return;
+        s->component->onAnswer = [weak = std::weak_ptr<Session> (s)] (int code, Selection chosen) {
+            if (auto live = weak.lock())
+                live->answered (code, std::move (chosen));
+        };
+        auto* window = new ImportDialogWindow (title, [weak = std::weak_ptr<Session> (s)] {
+            if (auto live = weak.lock())
+                live->answered (Session::windowClosed, std::nullopt);
+        });
+        s->dialog = window;
+        window->setContentNonOwned (s->component.get(), true);
+        window->setUsingNativeTitleBar (true);
+        window->setResizable (false, false);
+        window->centreWithSize (dialogWidth, dialogHeight);
+        window->setVisible (true);
+        window->toFront (true);
+    });
+    if (! await (shown))
+        return abandon();
+
+    while (! s->answerArrived.wait (waitSliceMs))
+        if (stopRequested())
+            return abandon();
+
+    if (s->answer.load (std::memory_order_acquire) == ImportProjectsWithSamplesComponent::accepted)
+        result = s->selection;
+
+    auto closed = callOnMessageThreadAwaitable ([s] { s->close(); });
+    if (! await (closed))
+        return abandon();
+    session.reset();
+}

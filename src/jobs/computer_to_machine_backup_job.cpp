@@ -1,0 +1,248 @@
+#include "jobs/computer_to_machine_backup_job.h"
+
+#include <cstdlib>
+
+#include "device_api/device_charset.h"
+#include "jobs/device_job_routines.h"
+#include "jobs/device_payload.h"
+#include "jobs/manifest_archive.h"
+#include "jobs/safe_zip.h"
+#include "services/log.h"
+#include "state/path_strings.h"
+
+namespace
+{
+constexpr int maxPayloadAttempts = 3;
+const auto sampleStorage = static_cast<norvane::MidiRpcStorageSpaceRequest::StorageTypeId> (1);
+} // namespace
+
+ComputerToMachineBackupFerrinJob::ComputerToMachineBackupFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)
+    : FerrinJob (std::move (t)),
+      deviceIndex (task->destination.location),
+      sourcePath (task->source.getFullPath()),
+      destinationPath (removeTrailingSlash (task->destination.getFullPath())),
+      registry (r)
+{
+    setStatus (FerrinTaskStatus::waiting, {});
+}
+
+ComputerToMachineBackupFerrinJob::~ComputerToMachineBackupFerrinJob() = default;
+
+bool ComputerToMachineBackupFerrinJob::prepare()
+{
+    setStatus (FerrinTaskStatus::preparing, "Preparing ferrin");
+    device = registry.getDevice (deviceIndex);
+    if (device.expired())
+    {
+        setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
+        return false;
+    }
+    task->totalSize = static_cast<uint64_t> (juce::jmax<juce::int64> (0, computerFileFromPath (sourcePath).getSize()));
+
+    auto d = device.lock();
+    if (d == nullptr)
+    {
+        setStatus (FerrinTaskStatus::failed, "Device disconnected");
+        return false;
+    }
+
+    const auto lastSlash = destinationPath.lastIndexOfChar ('/');
+    const int slotNumber = std::atoi (destinationPath.substring (lastSlash + 1).toRawUTF8());
+    const auto folder = destinationPath.substring (0, juce::jmax (0, lastSlash));
+
+    norvane::MidiRpcDataListResponse::Data listing;
+    if (! d->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing).ok)
+    {
+        setStatus (FerrinTaskStatus::failed, "Could not verify that target position is empty.");
+        return false;
+    }
+    if (listing.entries.empty())
+    {
+        setStatus (FerrinTaskStatus::failed, "Verification list is empty.");
+        return false;
+    }
+    if (listing.entries.front().inUse)
+    {
+        setStatus (FerrinTaskStatus::failed, "Position already contains data. Refresh the listing and try again.");
+        return false;
+    }
+    return true;
+}
+
+bool ComputerToMachineBackupFerrinJob::doWork()
+{
+    setStatus (FerrinTaskStatus::inProgress, {});
+    setTaskProgress (0.0f);
+
+    const auto file = sourcePath.isEmpty() ? juce::File() : computerFileFromPath (sourcePath);
+    if (file == juce::File() || ! file.existsAsFile())
+    {
+        setStatus (FerrinTaskStatus::failed, "Couldn't find file to send: " + sourcePath);
+        return false;
+    }
+
+    norvane::juce_tools::SafeZipArchive archive (file);
+    if (! archive.isOk())
+    {
+        ferrin::log::error ("Refused the archive {}: {}", sourcePath, archive.getStatus().getErrorMessage());
+        setStatus (FerrinTaskStatus::failed, "Could not read the archive: " + archive.getStatus().getErrorMessage());
+        return false;
+    }
+    auto& zip = archive.getZipFile();
+
+    const auto manifest = readManifest (zip);
+    if (manifest.isVoid())
+    {
+        setStatus (FerrinTaskStatus::failed, "Could not access manifest.");
+        return false;
+    }
+    if (device.expired())
+    {
+        setStatus (FerrinTaskStatus::failed, "Device disconnected");
+        return false;
+    }
+
+    const auto container = norvane::cloud::model::parseContainer (manifest);
+    if (container.Samples.has_value())
+    {
+        // The device is not held while the user decides: an unplugged one may go meanwhile.
+        selector = std::make_unique<BackupSamplesSelector> ([this] { return shouldStop(); });
+        selection.reset();
+        selector->getSamplesToSend (container, registry, deviceIndex, false, selection);
+        if (! selection.has_value())
+        {
+            setStatus (FerrinTaskStatus::failed, "Canceled sending.");
+            return false;
+        }
+
+        uint64_t needed = 0;
+        for (const auto& sample : *selection)
+            needed += sample.size;
+        if (auto d = device.lock(); d != nullptr && d->isStorageSpaceSupported())
+        {
+            norvane::MidiRpcStorageSpaceResponse::Data space;
+            if (d->storageSpace (sampleStorage, space).ok && space.freeBytes < needed)
+            {
+                setStatus (FerrinTaskStatus::failed, "+VAULT is full.");
+                return false;
+            }
+        }
+    }
+
+    if (shouldExit())
+    {
+        // A cancelled task says so; at shutdown nobody looks.
+        if (task->stop.load())
+            setStatus (FerrinTaskStatus::failed, "Canceled sending.");
+        return false;
+    }
+
+    auto d = device.lock();
+    if (d == nullptr)
+    {
+        setStatus (FerrinTaskStatus::failed, "Device disconnected");
+        return false;
+    }
+
+    if (selection.has_value() && ! writeSamples (*d, container, zip, *selection))
+        return false;
+
+    const auto payloadName = juce::String::fromUTF8 (container.Payload.data(), static_cast<int> (container.Payload.size()));
+    const auto payloadIndex = zip.getIndexOfFileName (payloadName, false);
+    if (payloadIndex < 0)
+    {
+        setStatus (FerrinTaskStatus::failed, "Couldn't find payload: " + payloadName);
+        return false;
+    }
+    if (! writePayload (*d, zip, *zip.getEntry (payloadIndex)))
+        return false;
+
+    setStatus (FerrinTaskStatus::done, {});
+    setTaskProgress (1.0f);
+    return true;
+}
+
+void ComputerToMachineBackupFerrinJob::skipSample (const juce::String& name, const char* reason)
+{
+    ferrin::log::error ("Couldn't send sample {}: {}", name, reason);
+    setStatus (FerrinTaskStatus::inProgress, "Couldn't send: " + name + ". Skipping.");
+}
+
+bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDeviceIfc& d, const norvane::cloud::model::Container&,
+                                                     juce::ZipFile& zip,
+                                                     const std::vector<ImportProjectsWithSamplesComponent::SelectedSample>& samples)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& sample : samples)
+    {
+        const auto index = zip.getIndexOfFileName (sample.fileName, false);
+        if (index < 0)
+        {
+            ferrin::log::error ("Couldn't find sample to send: {}", sample.fileName);
+            setStatus (FerrinTaskStatus::inProgress, "Couldn't send: " + sample.fileName + ". Skipping.");
+            continue;
+        }
+
+        // Read whole and capped: the entry's declared size is not trusted to size anything.
+        const auto bytes = readZipEntryBytes (zip, index, static_cast<size_t> (juce::jmax<juce::int64> (0, zip.getEntry (index)->uncompressedSize)));
+        if (! bytes)
+        {
+            skipSample (sample.fileName, "the entry cannot be read");
+            continue;
+        }
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes->data(), bytes->size(), false)));
+        if (reader == nullptr)
+        {
+            skipSample (sample.fileName, "the entry is no audio file");
+            continue;
+        }
+
+        const auto devicePath = fromDeviceCharset (toDeviceCharset (sample.destination));
+        setStatus (FerrinTaskStatus::inProgress, "Sending: " + devicePath);
+        juce::AudioFormatReaderSource source (reader.get(), false);
+        const auto written = d.writeAudioFile (toDeviceCharset (devicePath), &source, makeProgressCallback (*this));
+        if (! written.ok)
+        {
+            // Some of the device API's failures carry no text; the queue must still say what failed.
+            setStatus (FerrinTaskStatus::failed, written.error.isNotEmpty() ? written.error : "Couldn't send: " + devicePath);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ComputerToMachineBackupFerrinJob::writePayload (norvane::midi_rpc::RpcDeviceIfc& d, juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry)
+{
+    for (int attempt = 0;; ++attempt)
+    {
+        const auto bytes = readZipEntryBytes (zip, entry);
+        if (! bytes)
+        {
+            setStatus (FerrinTaskStatus::failed, "Could not read the payload: " + entry.filename);
+            return false;
+        }
+
+        setStatus (FerrinTaskStatus::inProgress, "Calculating checksum.");
+        if (! verifyPayload (*bytes))
+        {
+            setStatus (FerrinTaskStatus::failed, "Payload has incorrect checksum.");
+            return false;
+        }
+
+        setStatus (FerrinTaskStatus::inProgress, "Sending backup data");
+        const auto written = d.writeDataFile (toDeviceCharset (destinationPath), *bytes, makeProgressCallback (*this));
+        if (written.ok)
+            return true;
+
+        ferrin::log::error ("Couldn't write backup file: {}, attempt: {}", written.error, attempt);
+        // A cancelled write is not tried again.
+        if (attempt + 1 >= maxPayloadAttempts || shouldStop())
+        {
+            setStatus (FerrinTaskStatus::failed, written.error);
+            return false;
+        }
+    }
+}

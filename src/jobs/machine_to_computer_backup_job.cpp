@@ -1,0 +1,337 @@
+#include "jobs/machine_to_computer_backup_job.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "device_api/device_charset.h"
+#include "device_api/sample_wav_file.h"
+#include "jobs/device_job_routines.h"
+#include "jobs/device_names_on_disk.h"
+#include "jobs/family_extensions.h"
+#include "jobs/file_kinds.h"
+#include "jobs/private_temp_folder.h"
+#include "jobs/project_metadata.h"
+#include "services/bounded_json.h"
+#include "services/log.h"
+#include "state/path_strings.h"
+#include "state/product_types.h"
+
+namespace
+{
+constexpr int maxVerifyAttempts = 3;
+constexpr int payloadStreamBufferBytes = 16384;
+constexpr int productTypeFennelFx = 36;
+
+juce::String afterLastSlash (const juce::String& path) { return path.substring (path.lastIndexOfChar ('/') + 1); }
+juce::String beforeLastSlash (const juce::String& path) { return path.substring (0, juce::jmax (0, path.lastIndexOfChar ('/'))); }
+} // namespace
+
+MachineToComputerBackupFerrinJob::MachineToComputerBackupFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)
+    : FerrinJob (std::move (t)), registry (r)
+{
+    setStatus (FerrinTaskStatus::waiting, {});
+}
+
+MachineToComputerBackupFerrinJob::~MachineToComputerBackupFerrinJob() = default;
+
+bool MachineToComputerBackupFerrinJob::isDevBuild (const std::string& osVersion)
+{
+    return osVersion == "DEV BUILD";
+}
+
+bool MachineToComputerBackupFerrinJob::prepare()
+{
+    setStatus (FerrinTaskStatus::preparing, "Preparing backup");
+    device = registry.getDevice (task->source.location);
+    sourcePath = removeTrailingSlash (task->source.getFullPath());
+
+    {
+        auto d = device.lock();
+        if (d == nullptr)
+        {
+            setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
+            return false;
+        }
+        if (! d->isDataReadingSupported())
+        {
+            setStatus (FerrinTaskStatus::failed, "Device does not support the backup service.");
+            return false;
+        }
+        if (! d->isDataListSupported())
+        {
+            setStatus (FerrinTaskStatus::failed, "Listing operation not supported by device.");
+            return false;
+        }
+
+        // The name becomes a file name and an archive entry name: nothing in it may leave a folder.
+        slotName = deviceNameOnDisk (slotEntryName (task->source, *d, [this] { return shouldStop(); })
+                                         .replaceCharacter ('/', '_')
+                                         .replaceCharacter ('?', '_')
+                                         .trim());
+    }
+    task->setName (sourcePath + " (" + slotName + ")");
+    if (slotName.isEmpty())
+        slotName = "untitled";
+
+    destinationFolder = task->destination.getFullPath();
+    const auto projectsPrefix = juce::String ("/projects/");
+    if (sourcePath.startsWith (projectsPrefix) && ! sourcePath.substring (projectsPrefix.length()).containsChar ('/'))
+        fileType = FileType::project;
+
+    auto d = device.lock();
+    if (d == nullptr)
+    {
+        ferrin::log::error ("Connection problem.");
+        setStatus (FerrinTaskStatus::failed, "Connection problem.");
+        return false;
+    }
+
+    productType = productTypeFromDeviceId (d->getDeviceInfo().deviceId);
+    extension = fileExtensionFor (productType, fileType);
+
+    const int slotNumber = std::atoi (afterLastSlash (sourcePath).toRawUTF8());
+    const auto folder = beforeLastSlash (sourcePath);
+
+    if (task->multipleSelection)
+    {
+        slotNumberText = juce::String (slotNumber).paddedLeft ('0', 3).toStdString();
+        if (fileType == FileType::sound && familyIdFromProductType (productType) != 2 && productType != productTypeFennelFx)
+            slotNumberText = deviceNameOnDisk (afterLastSlash (folder)).toStdString() + slotNumberText;
+    }
+
+    norvane::MidiRpcDataListResponse::Data listing;
+    if (d->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing).ok && ! listing.entries.empty())
+    {
+        payloadSize = static_cast<uint32_t> (listing.entries.front().size);
+        totalBytes += payloadSize;
+    }
+
+    container = makeContainer (fileType, productType, slotName);
+    const auto version = d->getSoftwareVersion();
+    container.FirmwareVersion = version.osVersion;
+    if (isDevBuild (version.osVersion))
+        container.FirmwareVersion = version.osVersion + " " + version.versionSuffix;
+
+    readMetadata (*d);
+    return true;
+}
+
+void MachineToComputerBackupFerrinJob::readMetadata (norvane::midi_rpc::RpcDeviceIfc& d)
+{
+    std::vector<uint8_t> bytes;
+    if (! d.readDataFile (toDeviceCharset (sourcePath + "/.metadata"), bytes, 0, true, {}).ok || bytes.empty())
+        return;
+
+    const auto json = norvane::juce_tools::parseJsonBounded (
+        juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), static_cast<int> (bytes.size())));
+    if (! json.isObject())
+        return;
+
+    const auto metadata = parseProjectMetadata (json);
+    if (metadata.sampleReferences)
+    {
+        std::vector<uint64_t> packed;
+        appendSampleReferences (packed, *metadata.sampleReferences);
+        // A sample named twice would be stored twice under one entry name, and an archive holding
+        // two entries of one name is refused when it is restored: each sample is kept once.
+        std::set<uint64_t> seen;
+        for (const auto value : packed)
+        {
+            if (! seen.insert (value).second)
+                continue;
+            const SampleData sample { static_cast<uint32_t> (value), static_cast<uint32_t> (value >> 32) };
+            sampleReferences.push_back (sample);
+            totalBytes += sample.size;
+        }
+    }
+
+    if (metadata.soundTags || metadata.voiceType)
+    {
+        container.MetaInfo.emplace();
+        container.MetaInfo->Tags = metadata.soundTags;
+        container.MetaInfo->VoiceType = metadata.voiceType;
+    }
+}
+
+norvane::midi_rpc::ProgressCallback MachineToComputerBackupFerrinJob::progressCallback()
+{
+    // The record goes to the task with the whole backup's fraction in place of the file's, so that
+    // the queue never sees the file's own fraction for a moment and the bar never jumps back.
+    return [this] (const norvane::midi_rpc::ProgressInfo& info, bool& abort) {
+        abort = shouldStop();
+        auto whole = info;
+        whole.progress = progressFraction (bytesDone + info.bytesDone, totalBytes);
+        setProgress (whole);
+    };
+}
+
+bool MachineToComputerBackupFerrinJob::doWork()
+{
+    setStatus (FerrinTaskStatus::inProgress, {});
+    setTaskProgress (0.0f);
+
+    auto d = device.lock();
+    if (d == nullptr)
+    {
+        setStatus (FerrinTaskStatus::failed, "Device disconnected");
+        return false;
+    }
+
+    // Inside this process's private temporary folder, which nobody else can write to.
+    const auto tempRoot = jobTempFolder();
+    const auto tempSamples = tempRoot == juce::File() ? juce::File() : tempRoot.getNonexistentChildFile ("TempSamples", {}, true);
+    if (tempSamples == juce::File() || ! tempSamples.createDirectory())
+    {
+        setStatus (FerrinTaskStatus::failed, "Could not create a temporary folder.");
+        return false;
+    }
+    TempFile folder (tempSamples);
+    // Declared after the folder, so that the entries' files go first.
+    ArchiveEntries entries;
+    std::vector<norvane::cloud::model::Sample> downloaded;
+
+    if (! sampleReferences.empty() && ! downloadSamples (*d, sampleReferences, downloaded, folder, entries))
+        return false;
+    if (! readBackupBinary (*d, entries))
+        return false;
+    if (! downloaded.empty())
+        container.Samples = downloaded;
+
+    const auto fileName = task->multipleSelection ? juce::String (slotNumberText) + " " + slotName : slotName;
+    const auto archive = computerFileFromPath (destinationFolder).getNonexistentChildFile (fileName, "." + juce::String (extension), true);
+    double archiveProgress = 0.0;
+    if (! writeManifestArchive (archive.getFullPathName().toStdString(), container, entries, &archiveProgress))
+    {
+        setStatus (FerrinTaskStatus::failed, "Failed to write on disk");
+        return false;
+    }
+
+    task->totalSize = static_cast<uint64_t> (archive.getSize());
+    setStatus (FerrinTaskStatus::done, "Saved as: " + archive.getFullPathName());
+    setTaskProgress (1.0f);
+    return true;
+}
+
+bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcDeviceIfc& d, ArchiveEntries& entries)
+{
+    setStatus (FerrinTaskStatus::inProgress, "Downloading: " + sourcePath);
+
+    std::vector<uint8_t> bytes;
+    const auto read = d.readDataFile (toDeviceCharset (sourcePath), bytes, static_cast<int> (payloadSize), true, progressCallback());
+    if (! read.ok)
+    {
+        setStatus (FerrinTaskStatus::failed, read.error);
+        return false;
+    }
+    if (bytes.empty())
+    {
+        setStatus (FerrinTaskStatus::failed, "No data received.");
+        return false;
+    }
+
+    const auto destination = computerFileFromPath (destinationFolder);
+    if (! destination.isDirectory())
+        destination.createDirectory();
+    auto payloadFile = std::make_unique<TempFile> (destination.getNonexistentChildFile (slotName, {}, false));
+    {
+        juce::FileOutputStream out (payloadFile->getFile(), payloadStreamBufferBytes);
+        if (out.failedToOpen())
+        {
+            setStatus (FerrinTaskStatus::failed, "Could not open file stream.");
+            return false;
+        }
+        out.write (bytes.data(), bytes.size());
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            ferrin::log::error ("Could not write {}: {}", payloadFile->getFile().getFullPathName(), out.getStatus().getErrorMessage());
+            setStatus (FerrinTaskStatus::failed, "Failed to write on disk");
+            return false;
+        }
+    }
+    entries.emplace_back (slotName, std::move (payloadFile));
+
+    bytesDone += bytes.size();
+    setTaskProgress (1.0f);
+    return true;
+}
+
+bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDeviceIfc& d, const std::vector<SampleData>& samples,
+                                                        std::vector<norvane::cloud::model::Sample>& downloaded, TempFile& folder,
+                                                        ArchiveEntries& entries)
+{
+    setStatus (FerrinTaskStatus::inProgress, "Downloading samples");
+    if (! d.isFsFileReadingSupported())
+    {
+        setStatus (FerrinTaskStatus::failed, "Downloading samples");
+        return false;
+    }
+
+    for (const auto& sample : samples)
+    {
+        norvane::MidiRpcFsSampleGetFileInfoFromHashAndSizeResponse::Data found;
+        if (const auto lookup = d.fsGetFileInfoFromHashAndSize (sample.hash, sample.size, found); ! lookup.ok)
+        {
+            ferrin::log::error ("Finding sample not successful: {}", lookup.error);
+            setStatus (FerrinTaskStatus::failed, lookup.error);
+            return false;
+        }
+        if (found.ok == 0)
+        {
+            ferrin::log::error ("Could not find sample with hash {} and size {}. Skipping.", sample.hash, sample.size);
+            setStatus (FerrinTaskStatus::inProgress,
+                       "Couldn't find sample with hash: " + juce::String (sample.hash) + " size: " + juce::String (sample.size));
+            continue;
+        }
+
+        const auto devicePath = fromDeviceCharset (found.path);
+        setStatus (FerrinTaskStatus::inProgress, "Downloading: " + devicePath);
+
+        // The device's folders are made again below the temporary folder, each part made harmless.
+        const auto relativePath = devicePathOnDisk (devicePath);
+        const auto localFolder = folder.getFile().getChildFile (beforeLastSlash (relativePath));
+        juce::File localFile;
+        for (int attempt = 0;;)
+        {
+            std::vector<int16_t> audio;
+            bool stereo = false;
+            int frames = 0, sampleRate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
+            const auto read = d.readSampleAudio (found.path, audio, stereo, frames, sampleRate, loopType, loopStart, loopEnd, progressCallback());
+            if (! read.ok)
+            {
+                setStatus (FerrinTaskStatus::failed, read.error);
+                return false;
+            }
+
+            localFolder.createDirectory();
+            localFile = localFolder.getNonexistentChildFile (afterLastSlash (relativePath), ".wav", false);
+            const auto written = norvane::midi_rpc::writeSampleToTempWavFile (localFile, audio, stereo, loopType, loopStart, loopEnd, sampleRate);
+            if (! written.ok)
+            {
+                setStatus (FerrinTaskStatus::failed, written.error);
+                localFile.deleteFile();
+                return false;
+            }
+
+            const auto listed = findSampleHashAndSize (d, devicePath);
+            if (listed && listed->first == found.hash && listed->second == found.size)
+                break;
+            if (! listed)
+                ferrin::log::error ("Could not get hash and size of file on device: {}, retries: {}", devicePath, attempt + 1);
+            else
+                ferrin::log::error ("Wrong hash and size of file: {}, retries: {}", devicePath, attempt + 1);
+            localFile.deleteFile();
+            if (++attempt >= maxVerifyAttempts)
+            {
+                setStatus (FerrinTaskStatus::failed, "Could not verify sample integrity after 3 retries. Aborting. ");
+                return false;
+            }
+        }
+
+        const auto entryName = "Samples/" + relativePath + ".wav";
+        downloaded.push_back ({ entryName.toStdString(), std::to_string (found.hash), static_cast<int64_t> (found.size) });
+        entries.emplace_back (entryName, std::make_unique<TempFile> (localFile));
+        bytesDone += found.size;
+    }
+    return true;
+}

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "jobs/device_names_on_disk.h"
+
+TEST (DeviceNamesOnDisk, NamesAndPathsCannotLeaveTheirFolder)
+{
+    const struct
+    {
+        const char* name;
+        const char* onDisk;
+    } names[] { { "kick", "kick" }, { "My Song", "My Song" }, { "..", "__" }, { ".", "_" }, { "...", "___" }, { "a/b", "a_b" }, { "a\\b", "a_b" }, { "tab\there", "tab_here" }, { "..kick", "..kick" }, { ".hidden", ".hidden" }, { "", "" } };
+    for (const auto& n : names)
+        EXPECT_EQ (deviceNameOnDisk (n.name), n.onDisk) << n.name;
+
+    const struct
+    {
+        const char* path;
+        const char* onDisk;
+    } paths[] { { "/samples/drums/kick", "samples/drums/kick" },
+                { "/samples/../../etc/x", "samples/__/__/etc/x" },
+                { "//a//b/", "a/b" },
+                { "/a\\..\\b/c", "a_.._b/c" },
+                { "/", "" } };
+    for (const auto& p : paths)
+        EXPECT_EQ (devicePathOnDisk (p.path), p.onDisk) << p.path;
+}

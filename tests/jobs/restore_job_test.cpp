@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "backup_fixtures.h"
+#include "crafted_zip.h"
+#include "jobs/backup_container.h"
+#include "jobs/computer_to_machine_backup_job.h"
+#include "jobs/ferrin_manager.h"
+#include "jobs/import_apply_to_all.h"
+#include "jobs/job_factory.h"
+#include "jobs/safe_zip.h"
+#include "scratch_folder.h"
+#include "testing/audio_fixtures.h"
+#include "testing/device_registry_stand_in.h"
+#include "testing/import_dialog_driver.h"
+#include "testing/job_runner.h"
+#include "testing/log_capture.h"
+#include "testing/message_pump.h"
+
+using namespace backup_fixtures;
+using ferrin::testing::DeviceRegistryStandIn;
+using ferrin::testing::DeviceSimulator;
+using ferrin::testing::Fault;
+using ferrin::testing::pumpUntil;
+using ferrin::testing::SimulatedSlot;
+using norvane::cloud::model::Container;
+using SelectedSample = ImportProjectsWithSamplesComponent::SelectedSample;
+
+namespace
+{
+constexpr uint8_t dataWriteOpen = 0x57;
+constexpr uint8_t sampleWriteOpen = 0x40;
+
+std::string wavOf (int channels, int frames)
+{
+    const auto audio = ferrin::testing::makeAudio (channels, frames, [] (int c, int f) { return static_cast<float> ((f * 7 + c * 3) % 200 - 100) / 128.0f; });
+    const auto wav = ferrin::testing::makeWavBytes (audio, 48000.0, 16);
+    return std::string (static_cast<const char*> (wav.getData()), wav.getSize());
+}
+
+std::string textOf (const Bytes& bytes) { return std::string (bytes.begin(), bytes.end()); }
+
+Container containerFor (const std::string& payloadName, std::optional<std::vector<norvane::cloud::model::Sample>> samples)
+{
+    Container c;
+    c.FormatVersion = "1.0";
+    c.ProductType = { 24 };
+    c.FileType = "Project";
+    c.Payload = payloadName;
+    c.Samples = std::move (samples);
+    return c;
+}
+
+struct RestoreJobTest : ::testing::Test
+{
+    RestoreJobTest()
+    {
+        importApplyToAll = false;
+        importToSamplePaths = false;
+        sim.addSampleFolder ("/samples/drums");
+        for (int slot = 1; slot <= 3; ++slot)
+            sim.setSlot ("/projects", slot, SimulatedSlot { "", {}, readWrite, false });
+        registry.addSimulatedDevice (5, sim);
+    }
+
+    ~RestoreJobTest() override
+    {
+        importApplyToAll = false;
+        importToSamplePaths = false;
+    }
+
+    // An archive of a manifest, the payload "Song" and the two samples kick (mono) and pad (stereo).
+    juce::File archive (std::optional<std::vector<norvane::cloud::model::Sample>> samples, Bytes payloadBytes = {},
+                        std::vector<crafted_zip::Entry> extra = {})
+    {
+        std::vector<crafted_zip::Entry> entries { { "manifest.json", norvane::cloud::model::containerToJson (containerFor ("Song", std::move (samples))) } };
+        entries.push_back ({ "Song", textOf (payloadBytes.empty() ? payload : payloadBytes) });
+        entries.push_back ({ "Samples/samples/drums/kick.wav", wavOf (1, 4800) });
+        entries.push_back ({ "Samples/samples/drums/pad.wav", wavOf (2, 2400) });
+        for (auto& e : extra)
+            entries.push_back (std::move (e));
+        return write (crafted_zip::zip (entries));
+    }
+
+    juce::File write (const juce::MemoryBlock& bytes)
+    {
+        const auto file = scratch.folder.getNonexistentChildFile ("backup", ".oyprj", false);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    static std::vector<norvane::cloud::model::Sample> bothSamples()
+    {
+        return { { "Samples/samples/drums/kick.wav", "1", 9664 }, { "Samples/samples/drums/pad.wav", "2", 9664 } };
+    }
+
+    std::shared_ptr<FerrinTask> task (const juce::File& file, int slot = 1)
+    {
+        return std::make_shared<FerrinTask> (FerrinTaskType::backup, Locurl::fromFile (file),
+                                             Locurl (5, "/projects/" + juce::String (slot), "", true, 0), 0, false, false);
+    }
+
+    // Runs the restore; `answer` acts for the user once the dialog shows (none: no dialog expected).
+    std::shared_ptr<FerrinTask> run (const juce::File& file, std::function<void (ImportProjectsWithSamplesComponent&)> answer = {})
+    {
+        auto t = task (file);
+        auto job = createJob (t->type, t, registry);
+        EXPECT_NE (dynamic_cast<ComputerToMachineBackupFerrinJob*> (job.get()), nullptr);
+        runner.start (*job);
+        if (answer)
+        {
+            auto* dialog = ferrin::testing::waitForImportDialog();
+            EXPECT_NE (dialog, nullptr);
+            if (dialog != nullptr)
+                answer (*dialog);
+        }
+        EXPECT_TRUE (runner.waitForEnd (*job));
+        EXPECT_TRUE (pumpUntil ([] { return ferrin::testing::importDialogWindowCount() == 0; }));
+        return t;
+    }
+
+    const Bytes payload = payloadOf (3000, 9);
+    ScratchFolder scratch;
+    DeviceSimulator sim;
+    DeviceRegistryStandIn registry;
+    ferrin::testing::JobRunner runner;
+};
+} // namespace
+
+TEST_F (RestoreJobTest, AnOccupiedSlotFailsBeforeTheArchiveIsOpened)
+{
+    sim.setSlot ("/projects", 1, SimulatedSlot { "Taken", { 1, 2 }, readWrite, true });
+    const auto t = run (scratch / "does not exist.oyprj");
+    EXPECT_EQ (t->status.load(), FerrinTaskStatus::failed);
+    EXPECT_EQ (t->getMessage(), "Position already contains data. Refresh the listing and try again.");
+    EXPECT_EQ (sim.slot ("/projects/1")->content, (Bytes { 1, 2 }));
+}
+
+TEST_F (RestoreJobTest, WithoutASamplesKeyThePayloadAloneIsSent)
+{
+    const auto t = run (archive (std::nullopt));
+    ASSERT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+    EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
+    EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
+}
+
+TEST_F (RestoreJobTest, AnEmptySamplesListShowsTheDialogAndSendsThePayloadOnly)
+{
+    const auto t = run (archive (std::vector<norvane::cloud::model::Sample> {}), [] (auto& dialog) { dialog.okButton.triggerClick(); });
+    ASSERT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+    EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
+    EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
+}
+
+TEST_F (RestoreJobTest, TheChosenSamplesGoFirstToTheirDestinations)
+{
+    const auto t = run (archive (bothSamples()), [] (auto& dialog) {
+        dialog.accept ({ { "/samples/drums/kick", "Samples/samples/drums/kick.wav", 9664 },
+                         { juce::String (juce::CharPointer_UTF8 ("/samples/drums/new pad\xe2\x98\x85")), "Samples/samples/drums/pad.wav", 9664 } });
+    });
+    ASSERT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+    EXPECT_TRUE (sim.sampleFile ("/samples/drums/kick").has_value());
+    // A character the device lacks travels as "?".
+    EXPECT_TRUE (sim.sampleFile ("/samples/drums/new pad?").has_value());
+    EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
+}
+
+TEST_F (RestoreJobTest, CancelAndAClosedWindowSendNothing)
+{
+    const std::pair<const char*, std::function<void (ImportProjectsWithSamplesComponent&)>> answers[] {
+        { "cancel", [] (auto& dialog) { dialog.cancelButton.triggerClick(); } },
+        { "close button", [] (auto&) { ferrin::testing::findImportDialogWindow()->closeButtonPressed(); } },
+        { "escape key", [] (auto&) { static_cast<juce::Component*> (ferrin::testing::findImportDialogWindow())->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+    };
+    for (const auto& [what, answer] : answers)
+    {
+        SCOPED_TRACE (what);
+        const auto t = run (archive (bothSamples()), answer);
+        EXPECT_EQ (t->status.load(), FerrinTaskStatus::failed);
+        EXPECT_EQ (t->getMessage(), "Canceled sending.");
+        EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
+        EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
+    }
+}
+
+TEST_F (RestoreJobTest, ApplyToAllAnswersTheRestOfABatch)
+{
+    FerrinManager manager (registry, false);
+    const auto file = archive (bothSamples());
+    for (int slot = 1; slot <= 3; ++slot)
+        manager.addJob (FerrinTaskType::backup, Locurl::fromFile (file), Locurl (5, "/projects/" + juce::String (slot), "", true, 0), false);
+
+    auto* dialog = ferrin::testing::waitForImportDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->samplePathButton.triggerClick();
+    dialog->applyToAllButton.triggerClick();
+    dialog->okButton.triggerClick();
+
+    ASSERT_TRUE (pumpUntil ([&] {
+        for (const auto& t : manager.getTasks())
+            if (t->status.load() != FerrinTaskStatus::done && t->status.load() != FerrinTaskStatus::failed)
+                return false;
+        return manager.getTasks().size() == 3;
+    }));
+    for (const auto& t : manager.getTasks())
+        EXPECT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ (sim.slot ("/projects/" + std::to_string (slot))->content, payload);
+    // Each restore sent both samples to their original paths, and only one dialog was shown.
+    EXPECT_EQ (sim.requestCount (sampleWriteOpen), 6);
+    EXPECT_TRUE (sim.sampleFile ("/samples/drums/pad").has_value());
+    EXPECT_EQ (ferrin::testing::importDialogWindowCount(), 0);
+}
+
+TEST_F (RestoreJobTest, PayloadChecksAndRetries)
+{
+    auto changed = payload;
+    changed[40] ^= 1;
+    {
+        const auto t = run (archive (std::nullopt, changed));
+        EXPECT_EQ (t->getMessage(), "Payload has incorrect checksum.");
+        EXPECT_EQ (sim.requestCount (dataWriteOpen), 0);
+        EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
+    }
+    {
+        ferrin::testing::ScopedLogCapture capture;
+        sim.addFault (dataWriteOpen, Fault::refusal ("Slot is busy"), 1, 2);
+        const auto t = run (archive (std::nullopt));
+        ASSERT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+        EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
+        EXPECT_EQ (capture.count ("Couldn't write backup file: Slot is busy, attempt: 0"), 1);
+        EXPECT_EQ (capture.count ("Couldn't write backup file: Slot is busy, attempt: 1"), 1);
+    }
+    {
+        sim.setSlot ("/projects", 1, SimulatedSlot { "", {}, readWrite, false });
+        sim.addFault (dataWriteOpen, Fault::refusal ("Slot is busy"), 1, 3);
+        const auto t = run (archive (std::nullopt));
+        EXPECT_EQ (t->status.load(), FerrinTaskStatus::failed);
+        EXPECT_EQ (t->getMessage(), "Slot is busy");
+        EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
+    }
+}
+
+TEST_F (RestoreJobTest, BrokenArchivesAndEntriesEndWithAClearText)
+{
+    const auto manifest = norvane::cloud::model::containerToJson (containerFor ("Song", bothSamples()));
+    const auto payloadText = textOf (payload);
+    const crafted_zip::Entry tenMegabytes { "Song", std::string (10 << 20, '\0') };
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        const char* message;
+    } cases[] {
+        { "no manifest", crafted_zip::zip ({ { "Song", payloadText } }), "Could not access manifest." },
+        { "manifest not JSON", crafted_zip::zip ({ { "manifest.json", "{\"Payload\": " }, { "Song", payloadText } }), "Could not access manifest." },
+        { "manifest of upper-case name", crafted_zip::zip ({ { "MANIFEST.JSON", manifest }, { "Song", payloadText } }), "Could not access manifest." },
+        { "no payload", crafted_zip::zip ({ { "manifest.json", norvane::cloud::model::containerToJson (containerFor ("Song", std::nullopt)) } }),
+          "Couldn't find payload: Song" },
+        { "two entries of one name", crafted_zip::zip ({ { "manifest.json", manifest }, { "Song", payloadText }, { "Song", payloadText } }),
+          "Could not read the archive: " },
+        { "a symbolic link", crafted_zip::zip ({ { "manifest.json", manifest }, { "Song", "../../x", false, std::nullopt, true } }),
+          "Could not read the archive: " },
+        { "entries sharing data", crafted_zip::sharedBodyZip (tenMegabytes, 3), "Could not read the archive: " },
+        { "a payload larger than it declares",
+          crafted_zip::zip ({ { "manifest.json", norvane::cloud::model::containerToJson (containerFor ("Song", std::nullopt)) },
+                              { "Song", std::string (1 << 20, 'x'), true, 10 } }),
+          "Could not read the payload: Song" },
+        { "a manifest larger than it declares", crafted_zip::zip ({ { "manifest.json", manifest + std::string (1 << 20, ' '), true, 10 } }),
+          "Could not access manifest." },
+        { "too many entries", crafted_zip::zip (std::vector<crafted_zip::Entry> (norvane::juce_tools::maxZipEntries + 1, { "", "", false })),
+          "Could not read the archive: " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto t = run (write (c.bytes));
+        EXPECT_EQ (t->status.load(), FerrinTaskStatus::failed);
+        EXPECT_TRUE (t->getMessage().startsWith (c.message)) << t->getMessage();
+        EXPECT_GT (t->getMessage().length(), juce::String (c.message).length() - (juce::String (c.message).endsWith (": ") ? 0 : 1));
+        EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
+    }
+}
+
+TEST_F (RestoreJobTest, SamplesThatCannotBeSentAreSkippedWithAMessage)
+{
+    ferrin::testing::ScopedLogCapture capture;
+    const auto file = archive (bothSamples(), {},
+                               { { "Samples/not audio.wav", "this is no WAV file" }, { "Samples/bomb.wav", std::string (1 << 20, 'x'), true, 10 } });
+    const auto t = run (file, [] (auto& dialog) {
+        dialog.accept ({ { "/samples/drums/a", "Samples/missing.wav", 10 },
+                         { "/samples/drums/b", "Samples/not audio.wav", 10 },
+                         { "/samples/drums/c", "Samples/bomb.wav", 10 },
+                         { "/samples/drums/kick", "Samples/samples/drums/kick.wav", 9664 } });
+    });
+    ASSERT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+    EXPECT_TRUE (sim.sampleFile ("/samples/drums/kick").has_value());
+    EXPECT_FALSE (sim.sampleFile ("/samples/drums/b").has_value());
+    EXPECT_TRUE (capture.contains (spdlog::level::err, "Couldn't find sample to send: Samples/missing.wav"));
+    EXPECT_TRUE (capture.contains (spdlog::level::err, "Couldn't send sample Samples/not audio.wav: the entry is no audio file"));
+    EXPECT_TRUE (capture.contains (spdlog::level::err, "Couldn't send sample Samples/bomb.wav: the entry cannot be read"));
+}
+
+TEST_F (RestoreJobTest, SamplesLargerThanTheFreeSpaceAreRefused)
+{
+    sim.updateConfig ([] (auto& config) { config.storageCapacity = 10000; });
+    const auto t = run (archive (bothSamples()), [] (auto& dialog) { dialog.accept (dialog.getSelectedSamples()); });
+    EXPECT_EQ (t->getMessage(), "+VAULT is full.");
+    EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
+}
