@@ -6,6 +6,8 @@
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
 #include "jobs/job_factory.h"
+#include "jobs/sample_download_job.h"
+#include "jobs/sample_upload_job.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
 
@@ -59,6 +61,8 @@ const KindRow table[] = {
 const std::map<J, std::type_index> builtClasses {
     { J::ComputerToComputerFerrinJob, typeid (ComputerToComputerFerrinJob) },
     { J::ComputerToComputerMoveFerrinJob, typeid (ComputerToComputerMoveFerrinJob) },
+    { J::ComputerToMachineSampleFerrinJob, typeid (ComputerToMachineSampleFerrinJob) },
+    { J::MachineToComputerSampleFerrinJob, typeid (MachineToComputerSampleFerrinJob) },
     { J::ComputerSplitAudioChannelsJob, typeid (ComputerSplitAudioChannelsJob) },
     { J::ComputerSumAudioChannelsJob, typeid (ComputerSumAudioChannelsJob) },
 };
