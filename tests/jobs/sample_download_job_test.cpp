@@ -50,10 +50,20 @@ struct SampleDownloadJobTest : SampleSlotTest
 TEST_F (SampleDownloadJobTest, SavesTheSlotAsA16BitMonoWavOfTheBlocksSamples)
 {
     const auto expected = putSample ("KICK", ramp (5000));
+    const auto listedSize = static_cast<float> (slotContent (1).size());
+    // The third chunk is answered late: the fraction after two is there to be seen meanwhile.
+    sim.addFault (dataReadPartial, Fault::lateAnswer (1000), 3);
     const auto task = downloadTask();
-    ferrin::testing::TaskListenerLog log (task);
-    run (task);
+    auto job = createJob (task->type, task, registry);
+    runner.start (*job);
+    ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return sim.requestCount (dataReadPartial) >= 3; }));
+    const auto midway = task->progress.load();
+    ASSERT_TRUE (runner.waitForEnd (*job));
 
+    // Bytes read over the slot's listed size.
+    EXPECT_GT (midway, 0.0f);
+    EXPECT_LT (midway, 1.0f);
+    EXPECT_FLOAT_EQ (midway * listedSize, std::round (midway * listedSize));
     EXPECT_EQ (task->status, FerrinTaskStatus::done);
     EXPECT_EQ (task->getMessage(), "Saved as: KICK");
     EXPECT_EQ (task->getName(), "/samples/1 (KICK)");
@@ -64,12 +74,6 @@ TEST_F (SampleDownloadJobTest, SavesTheSlotAsA16BitMonoWavOfTheBlocksSamples)
     EXPECT_EQ (wav.channels, 1);
     EXPECT_EQ (wav.bits, 16);
     EXPECT_EQ (wav.samples, expected);
-
-    // The fraction is the bytes read over the slot's listed size.
-    bool sawPart = false;
-    for (const auto& e : log.entries())
-        sawPart = sawPart || (e.call == ferrin::testing::TaskCall::progressChanged && e.progress > 0.0f && e.progress < 1.0f);
-    EXPECT_TRUE (sawPart);
 }
 
 TEST_F (SampleDownloadJobTest, TheQueueShowsTheSlotAndSampleNameFromPrepareOn)
