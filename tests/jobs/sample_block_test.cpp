@@ -31,9 +31,15 @@ TEST (SampleBlock, SampleValuesAreClampedScaledAndRoundedBigEndian)
         uint8_t high, low;
     };
     const Case cases[] = {
-        { 1.5f, 0x7F, 0xFF },  { 1.0f, 0x7F, 0xFF },    { -1.0f, 0x80, 0x01 }, { -7.0f, 0x80, 0x01 },
+        { 1.5f, 0x7F, 0xFF },
+        { 1.0f, 0x7F, 0xFF },
+        { -1.0f, 0x80, 0x01 },
+        { -7.0f, 0x80, 0x01 },
         // 0.5 and -0.5 scale to the ties 16383.5 and -16383.5, which go to the even neighbour.
-        { 0.5f, 0x40, 0x00 },  { 0.0f, 0x00, 0x00 },    { -0.5f, 0xC0, 0x00 }, { -0.25f, 0xE0, 0x00 },
+        { 0.5f, 0x40, 0x00 },
+        { 0.0f, 0x00, 0x00 },
+        { -0.5f, 0xC0, 0x00 },
+        { -0.25f, 0xE0, 0x00 },
     };
     for (const auto& c : cases)
     {
@@ -54,9 +60,11 @@ TEST (SampleBlock, NamesAreFilteredToTheDeviceAlphabet)
     };
     const Case cases[] = {
         { "/music/kick drum.wav", text ("KICK DRUM") },
-        { juce::String::fromUTF8 ("/music/Gr\xc3\xbc\xc3\x9f" "e.wav"), text ("GRE") }, // the UTF-8 bytes of ü and ß are dropped
-        { "/music/.wav", text ("WAV") },                                             // no name before the dot: "." is not kept
-        { "/music/abcdefghijklmnopq.aiff", text ("ABCDEFGHIJKLMNOP") },               // 17 kept bytes: cut to 16
+        { juce::String::fromUTF8 ("/music/Gr\xc3\xbc\xc3\x9f"
+                                  "e.wav"),
+          text ("GRE") },                                               // the UTF-8 bytes of ü and ß are dropped
+        { "/music/.wav", text ("WAV") },                                // no name before the dot: "." is not kept
+        { "/music/abcdefghijklmnopq.aiff", text ("ABCDEFGHIJKLMNOP") }, // 17 kept bytes: cut to 16
         { "/music/a.b.c.flac", text ("ABC") },
         { "/music/snare", text ("SNARE") },
         { "/music/~!@#$%^&()_+-= 09.wav", text ("~!@#$%^&()_+-= 09") }, // 17 symbols kept, cut to 16 below
@@ -78,8 +86,14 @@ TEST (SampleBlock, NamesAreFilteredToTheDeviceAlphabet)
 TEST (SampleBlock, NameRuleKeepsNamesWhoseOnlyDotStartsThem)
 {
     const std::pair<juce::String, juce::String> cases[] = {
-        { "/a/kick.wav", "kick" }, { "/a/.wav", ".wav" },   { "/a/x.wav", "x" },     { "/a/loop.wav.wav", "loop.wav" },
-        { "/a.b/noext", "noext" }, { "kick.wav", "kick" }, { ".hidden", ".hidden" }, { "/a/b.", "b" },
+        { "/a/kick.wav", "kick" },
+        { "/a/.wav", ".wav" },
+        { "/a/x.wav", "x" },
+        { "/a/loop.wav.wav", "loop.wav" },
+        { "/a.b/noext", "noext" },
+        { "kick.wav", "kick" },
+        { ".hidden", ".hidden" },
+        { "/a/b.", "b" },
     };
     for (const auto& [path, name] : cases)
         EXPECT_EQ (sampleNameFromPath (path), name) << path;
@@ -91,7 +105,7 @@ TEST (SampleBlock, HandWrittenUploadPayloadOfTwoSamples)
     const Bytes expected = {
         0xAC, 0x11, 0xD3, 0x03, 0x01, 0x00, 0x08, 0x00, 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // head, version, fields
         0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x44, 0x00, 0x0C,       // data length 68, not chunked
-        'S',  'A',  'M',  'P',  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 'A',  'B',  0x00, 0x00, // block: count 2, name AB
+        'S', 'A', 'M', 'P', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 'A', 'B', 0x00, 0x00,       // block: count 2, name AB
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //

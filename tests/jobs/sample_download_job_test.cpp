@@ -91,8 +91,14 @@ TEST_F (SampleDownloadJobTest, TheQueueShowsTheSlotAndSampleNameFromPrepareOn)
 TEST_F (SampleDownloadJobTest, SlotNamesBecomeHarmlessFileNames)
 {
     const std::pair<std::string, juce::String> cases[] = {
-        { "kick/snare?", "kick_snare_.wav" }, { "", "untitled.wav" },  { "   ", "untitled.wav" }, { "  PAD  ", "PAD.wav" },
-        { ".", "_.wav" },                     { "..", "__.wav" },      { "../UP", ".._UP.wav" },   { "~ROOT", "~ROOT.wav" },
+        { "kick/snare?", "kick_snare_.wav" },
+        { "", "untitled.wav" },
+        { "   ", "untitled.wav" },
+        { "  PAD  ", "PAD.wav" },
+        { ".", "_.wav" },
+        { "..", "__.wav" },
+        { "../UP", ".._UP.wav" },
+        { "~ROOT", "~ROOT.wav" },
         { "A\tB", "A_B.wav" },
     };
     int slot = 0;

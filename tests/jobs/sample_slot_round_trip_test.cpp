@@ -188,8 +188,7 @@ TEST_F (SampleSlotRoundTrip, CancelThroughTheQueueMidWriteAndMidRead)
     EXPECT_TRUE (slotContent (1).empty());
 
     // Mid-read of a slot that holds a second of audio.
-    stack.sim.setSlot ("/samples", 2, { "LONG", buildDevicePayload (encodeSampleBlock ("LONG", std::vector<float> (48000, 0.1f))),
-                                        SimulatedSlot::readable | SimulatedSlot::writable, true });
+    stack.sim.setSlot ("/samples", 2, { "LONG", buildDevicePayload (encodeSampleBlock ("LONG", std::vector<float> (48000, 0.1f))), SimulatedSlot::readable | SimulatedSlot::writable, true });
     stack.sim.addFault (dataReadPartial, Fault::lateAnswer (400), 2);
     stack.api->upload (device, "/samples/2", saved.getFullPathName().toStdString(), false);
     auto reading = queued();
@@ -222,8 +221,7 @@ TEST_F (SampleSlotRoundTrip, DeviceUnpluggedMidWrite)
 
 TEST_F (SampleSlotRoundTrip, DeviceUnpluggedMidRead)
 {
-    stack.sim.setSlot ("/samples", 2, { "LONG", buildDevicePayload (encodeSampleBlock ("LONG", std::vector<float> (48000, 0.1f))),
-                                        SimulatedSlot::readable | SimulatedSlot::writable, true });
+    stack.sim.setSlot ("/samples", 2, { "LONG", buildDevicePayload (encodeSampleBlock ("LONG", std::vector<float> (48000, 0.1f))), SimulatedSlot::readable | SimulatedSlot::writable, true });
     stack.sim.addFault (dataReadPartial, Fault::lateAnswer (400), 2);
     stack.api->upload (device, "/samples/2", saved.getFullPathName().toStdString(), false);
     auto reading = queued();

@@ -111,8 +111,7 @@ TEST_F (SampleUploadJobTest, TwoRefusedWritesThenSuccess)
     for (const auto& line : capture.sink().lines())
         if (line.level == spdlog::level::err && line.text.rfind ("Couldn't write sample file", 0) == 0)
             failures.push_back (line.text);
-    EXPECT_EQ (failures, (std::vector<std::string> { "Couldn't write sample file: Refused by the simulator, attempt: 0",
-                                                     "Couldn't write sample file: Refused by the simulator, attempt: 1" }));
+    EXPECT_EQ (failures, (std::vector<std::string> { "Couldn't write sample file: Refused by the simulator, attempt: 0", "Couldn't write sample file: Refused by the simulator, attempt: 1" }));
 }
 
 TEST_F (SampleUploadJobTest, ThreeFailedWritesLeaveTheSlotEmpty)
@@ -146,7 +145,7 @@ TEST_F (SampleUploadJobTest, CancelMidWriteEndsWithinOneChunk)
     EXPECT_EQ (task->getMessage(), "Couldn't write sample file: Ferrin aborted");
     EXPECT_LE (sim.requestCount (dataWritePartial), chunksAtStop + 1);
     EXPECT_LT (sim.requestCount (dataWritePartial), 5); // the trailer never went out
-    EXPECT_EQ (sim.requestCount (dataWriteOpen), 1); // a cancelled write is not tried again
+    EXPECT_EQ (sim.requestCount (dataWriteOpen), 1);    // a cancelled write is not tried again
     EXPECT_TRUE (slotContent (1).empty());
     EXPECT_FALSE (sim.slot ("/samples/1")->inUse);
 }
