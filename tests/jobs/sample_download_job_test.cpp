@@ -21,29 +21,7 @@ struct SampleDownloadJobTest : SampleSlotTest
 
     void putRaw (const Bytes& block, int slot = 1) { sim.setSlot ("/samples", slot, slotHolding ("RAW", buildDevicePayload (block))); }
 
-    struct Wav
-    {
-        double rate = 0;
-        int channels = 0;
-        int bits = 0;
-        std::vector<int16_t> samples;
-    };
-
-    static Wav readWav (const juce::File& file)
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
-        if (reader == nullptr)
-            return {};
-        Wav wav { reader->sampleRate, static_cast<int> (reader->numChannels), static_cast<int> (reader->bitsPerSample), {} };
-        std::vector<int> ints (static_cast<size_t> (reader->lengthInSamples));
-        int* channels[] = { ints.data() };
-        if (! ints.empty())
-            reader->read (channels, 1, 0, static_cast<int> (ints.size()), false);
-        for (auto v : ints)
-            wav.samples.push_back (static_cast<int16_t> (v >> 16));
-        return wav;
-    }
+    static SavedWav readWav (const juce::File& file) { return readSavedWav (file); }
 };
 } // namespace
 

@@ -55,6 +55,31 @@ inline juce::AudioBuffer<float> monoBuffer (const std::vector<float>& samples)
     return ferrin::testing::makeAudio (1, static_cast<int> (samples.size()), [&] (int, int f) { return samples[static_cast<size_t> (f)]; });
 }
 
+// The 16-bit samples of the first channel of a WAV file, with its format.
+struct SavedWav
+{
+    double rate = 0;
+    int channels = 0;
+    int bits = 0;
+    std::vector<int16_t> samples;
+};
+
+inline SavedWav readSavedWav (const juce::File& file)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    SavedWav wav { reader->sampleRate, static_cast<int> (reader->numChannels), static_cast<int> (reader->bitsPerSample), {} };
+    std::vector<int> ints (static_cast<size_t> (reader->lengthInSamples));
+    int* channels[] = { ints.data() };
+    if (! ints.empty())
+        reader->read (channels, 1, 0, static_cast<int> (ints.size()), false);
+    for (auto v : ints)
+        wav.samples.push_back (static_cast<int16_t> (v >> 16));
+    return wav;
+}
+
 struct SampleSlotTest : ::testing::Test
 {
     explicit SampleSlotTest (norvane::midi_rpc::RpcWorkerTiming timing = ferrin::testing::answeredCalls)

@@ -7,7 +7,7 @@
 #include "jobs/device_payload.h"
 #include "jobs/read_mono_resampled.h"
 #include "jobs/sample_block.h"
-#include "scratch_folder.h"
+#include "sample_slot_fixture.h"
 #include "testing/audio_fixtures.h"
 #include "testing/job_runner.h"
 #include "testing/job_stack.h"
@@ -96,20 +96,7 @@ struct SampleSlotRoundTrip : ::testing::Test
         stack.sim.setSlot ("/samples", slot, s);
     }
 
-    std::vector<int16_t> savedSamples (const juce::String& fileName) const
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (saved.getChildFile (fileName).createInputStream().release(), true));
-        if (reader == nullptr)
-            return {};
-        std::vector<int> ints (static_cast<size_t> (reader->lengthInSamples));
-        int* channels[] = { ints.data() };
-        reader->read (channels, 1, 0, static_cast<int> (ints.size()), false);
-        std::vector<int16_t> samples;
-        for (auto v : ints)
-            samples.push_back (static_cast<int16_t> (v >> 16));
-        return samples;
-    }
+    std::vector<int16_t> savedSamples (const juce::String& fileName) const { return sample_slots::readSavedWav (saved.getChildFile (fileName)).samples; }
 
     ScratchFolder scratch;
     juce::File saved = scratch / "saved";

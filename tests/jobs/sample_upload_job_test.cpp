@@ -15,6 +15,19 @@ struct SampleUploadJobTest : SampleSlotTest
     {
         return buildDevicePayload (encodeSampleBlock (name, samples));
     }
+
+    // Starts the upload of 1 s of audio, whose block goes out in four chunks, with the second one
+    // answered `lateMs` late; returns once that chunk has reached the device.
+    std::unique_ptr<FerrinJob> startWritingWithSecondChunkLate (const std::shared_ptr<FerrinTask>& task, int lateMs)
+    {
+        sim.addFault (dataWritePartial, Fault::lateAnswer (lateMs), 2);
+        auto job = createJob (task->type, task, registry);
+        runner.start (*job);
+        EXPECT_TRUE (ferrin::testing::waitUntil ([&] { return sim.requestCount (dataWritePartial) >= 2; }));
+        return job;
+    }
+
+    std::shared_ptr<FerrinTask> longUpload() { return uploadTask (writeWav ("long.wav", monoBuffer (ramp (48000)))); }
 };
 } // namespace
 
@@ -130,13 +143,9 @@ TEST_F (SampleUploadJobTest, ThreeFailedWritesLeaveTheSlotEmpty)
 
 TEST_F (SampleUploadJobTest, CancelMidWriteEndsWithinOneChunk)
 {
-    // 1 s of audio: the block goes out in four chunks. The second is answered late, and the task is
-    // stopped while it travels.
-    sim.addFault (dataWritePartial, Fault::lateAnswer (300), 2);
-    const auto task = uploadTask (writeWav ("long.wav", monoBuffer (ramp (48000))));
-    auto job = createJob (task->type, task, registry);
-    runner.start (*job);
-    ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return sim.requestCount (dataWritePartial) >= 2; }));
+    // The task is stopped while the second chunk travels.
+    const auto task = longUpload();
+    const auto job = startWritingWithSecondChunkLate (task, 300);
     task->stop = true;
     const auto chunksAtStop = sim.requestCount (dataWritePartial);
     ASSERT_TRUE (runner.waitForEnd (*job));
@@ -154,11 +163,8 @@ TEST_F (SampleUploadJobTest, PoolExitRequestMidWriteEndsTheCallInFlight)
 {
     // The manager's cancel of a running task also asks the pool job to exit: the chunk in flight is
     // not waited for.
-    sim.addFault (dataWritePartial, Fault::lateAnswer (3000), 2);
-    const auto task = uploadTask (writeWav ("long.wav", monoBuffer (ramp (48000))));
-    auto job = createJob (task->type, task, registry);
-    runner.start (*job);
-    ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return sim.requestCount (dataWritePartial) >= 2; }));
+    const auto task = longUpload();
+    const auto job = startWritingWithSecondChunkLate (task, 3000);
     const auto start = juce::Time::getMillisecondCounter();
     task->stop = true;
     job->signalJobShouldExit();
