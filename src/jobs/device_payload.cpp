@@ -135,11 +135,10 @@ bool verifyPayload (const std::vector<uint8_t>& bytes)
     return true;
 }
 
-std::vector<uint8_t> buildDevicePayload (const uint8_t* data, size_t size)
+std::vector<uint8_t> buildDevicePayloadHeader (size_t dataSize)
 {
-    const auto length = static_cast<uint32_t> (size);
     std::vector<uint8_t> out;
-    out.reserve (size + payloadHeaderSize + payloadTrailerSize);
+    out.reserve (payloadHeaderSize);
     putBigEndian (out, payloadHeadMarker, 4);
     out.push_back (1);
     putBigEndian (out, 0x0008, 2);
@@ -148,13 +147,29 @@ std::vector<uint8_t> buildDevicePayload (const uint8_t* data, size_t size)
     putBigEndian (out, 8, 4);
     putBigEndian (out, 0, 4);
     putBigEndian (out, 0, 4);
-    putBigEndian (out, length, 4);
+    putBigEndian (out, static_cast<uint32_t> (dataSize), 4);
     out.push_back (0);
     out.push_back (0x0C);
+    return out;
+}
+
+std::vector<uint8_t> buildDevicePayloadTrailer (const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> out;
+    out.reserve (payloadTrailerSize);
+    putBigEndian (out, norvane::computeCrc32 (0xFFFFFFFF, data, size), 4);
+    putBigEndian (out, static_cast<uint32_t> (size), 4);
+    putBigEndian (out, payloadTailMarker, 4);
+    return out;
+}
+
+std::vector<uint8_t> buildDevicePayload (const uint8_t* data, size_t size)
+{
+    auto out = buildDevicePayloadHeader (size);
+    out.reserve (size + payloadHeaderSize + payloadTrailerSize);
     if (size > 0)
         out.insert (out.end(), data, data + size);
-    putBigEndian (out, norvane::computeCrc32 (0xFFFFFFFF, data, size), 4);
-    putBigEndian (out, length, 4);
-    putBigEndian (out, payloadTailMarker, 4);
+    const auto trailer = buildDevicePayloadTrailer (data, size);
+    out.insert (out.end(), trailer.begin(), trailer.end());
     return out;
 }

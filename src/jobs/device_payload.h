@@ -48,6 +48,10 @@ bool verifyPayload (const std::vector<uint8_t>& bytes);
 // format version 1, not chunked, trailer word = data length.
 std::vector<uint8_t> buildDevicePayload (const uint8_t* data, size_t size);
 
+// The same block in its three parts, for writers that send the data from where it lies.
+std::vector<uint8_t> buildDevicePayloadHeader (size_t dataSize);
+std::vector<uint8_t> buildDevicePayloadTrailer (const uint8_t* data, size_t size);
+
 inline std::vector<uint8_t> buildDevicePayload (const std::vector<uint8_t>& data)
 {
     return buildDevicePayload (data.data(), data.size());

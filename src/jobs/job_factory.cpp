@@ -7,6 +7,8 @@
 #include "jobs/machine_to_computer_backup_job.h"
 #include "jobs/machine_to_computer_copy_job.h"
 #include "jobs/machine_to_computer_empty_folder_job.h"
+#include "jobs/sample_download_job.h"
+#include "jobs/sample_upload_job.h"
 
 FerrinJobClass chooseJobClass (int kind, const Locurl& source, const Locurl& destination)
 {
@@ -61,6 +63,8 @@ std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task
             return std::make_unique<MachineToComputerEmptyFolderFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerToMachineBackupFerrinJob: return std::make_unique<ComputerToMachineBackupFerrinJob> (std::move (task), registry);
         case FerrinJobClass::MachineToComputerBackupFerrinJob: return std::make_unique<MachineToComputerBackupFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::ComputerToMachineSampleFerrinJob: return std::make_unique<ComputerToMachineSampleFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineToComputerSampleFerrinJob: return std::make_unique<MachineToComputerSampleFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerSplitAudioChannelsJob: return std::make_unique<ComputerSplitAudioChannelsJob> (std::move (task));
         case FerrinJobClass::ComputerSumAudioChannelsJob: return std::make_unique<ComputerSumAudioChannelsJob> (std::move (task));
         // The device-side classes are made here, with the registry, as each of them is built; until

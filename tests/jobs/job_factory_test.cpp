@@ -11,6 +11,8 @@
 #include "jobs/machine_to_computer_backup_job.h"
 #include "jobs/machine_to_computer_copy_job.h"
 #include "jobs/machine_to_computer_empty_folder_job.h"
+#include "jobs/sample_download_job.h"
+#include "jobs/sample_upload_job.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
 
@@ -69,6 +71,8 @@ const std::map<J, std::type_index> builtClasses {
     { J::MachineToComputerEmptyFolderFerrinJob, typeid (MachineToComputerEmptyFolderFerrinJob) },
     { J::ComputerToMachineBackupFerrinJob, typeid (ComputerToMachineBackupFerrinJob) },
     { J::MachineToComputerBackupFerrinJob, typeid (MachineToComputerBackupFerrinJob) },
+    { J::ComputerToMachineSampleFerrinJob, typeid (ComputerToMachineSampleFerrinJob) },
+    { J::MachineToComputerSampleFerrinJob, typeid (MachineToComputerSampleFerrinJob) },
     { J::ComputerSplitAudioChannelsJob, typeid (ComputerSplitAudioChannelsJob) },
     { J::ComputerSumAudioChannelsJob, typeid (ComputerSumAudioChannelsJob) },
 };

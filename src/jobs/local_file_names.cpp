@@ -1,0 +1,18 @@
+#include "jobs/local_file_names.h"
+
+juce::String harmlessFileName (const juce::String& deviceName)
+{
+    if (deviceName.isNotEmpty() && deviceName.containsOnly ("."))
+        return juce::String::repeatedString ("_", deviceName.length());
+
+    juce::String name;
+    for (auto c : deviceName)
+        name << (c == '/' || c == '\\' || c < 0x20 || c == 0x7F ? juce::juce_wchar ('_') : c);
+    return name;
+}
+
+juce::File nonexistentFileIn (const juce::File& folder, const juce::String& name, const juce::String& suffix)
+{
+    // "./" keeps getChildFile relative whatever the name starts with; it drops the "./" itself.
+    return folder.getNonexistentChildFile ("./" + name, suffix, true);
+}

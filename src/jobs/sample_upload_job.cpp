@@ -1,0 +1,144 @@
+#include "jobs/sample_upload_job.h"
+
+#include <cstdlib>
+
+#include "device_api/device_charset.h"
+#include "jobs/device_job_routines.h"
+#include "jobs/device_payload.h"
+#include "jobs/read_mono_resampled.h"
+#include "jobs/sample_block.h"
+#include "services/log.h"
+#include "state/path_strings.h"
+
+namespace
+{
+constexpr int writeAttempts = 3;
+constexpr double slotSampleRate = 48000.0;
+constexpr double slotMaxSeconds = 5.0;
+} // namespace
+
+juce::String sampleNameFromPath (const juce::String& path)
+{
+    const auto separator = path.lastIndexOfChar (juce::File::getSeparatorChar());
+    const auto dot = path.lastIndexOfChar ('.');
+    if (dot >= separator + 2)
+        return path.substring (separator + 1, dot);
+    return path.substring (separator + 1);
+}
+
+ComputerToMachineSampleFerrinJob::ComputerToMachineSampleFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)
+    : FerrinJob (std::move (t)),
+      deviceIndex (task->destination.location),
+      sourcePath (task->source.getFullPath()),
+      slotPath (removeTrailingSlash (task->destination.getFullPath())),
+      registry (r)
+{
+}
+
+ComputerToMachineSampleFerrinJob::~ComputerToMachineSampleFerrinJob() = default;
+
+bool ComputerToMachineSampleFerrinJob::prepare()
+{
+    setStatus (FerrinTaskStatus::preparing, "Preparing ferrin");
+
+    device = registry.getDevice (deviceIndex);
+    if (device.expired())
+    {
+        setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
+        return false;
+    }
+
+    task->totalSize = static_cast<uint64_t> (juce::jmax<juce::int64> (0, computerFileFromPath (sourcePath).getSize()));
+
+    const auto locked = device.lock();
+    if (locked == nullptr)
+    {
+        setStatus (FerrinTaskStatus::failed, "Device disconnected");
+        return false;
+    }
+
+    const auto lastSlash = slotPath.lastIndexOfChar ('/');
+    const auto folder = slotPath.substring (0, juce::jmax (0, lastSlash));
+    const auto slotNumber = std::atoi (slotPath.substring (lastSlash + 1).toRawUTF8());
+
+    // Only an answer that says ok proves the slot empty; a refused listing proves nothing.
+    norvane::MidiRpcDataListResponse::Data listing;
+    const auto listed = locked->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing);
+    if (! listed.ok || listing.ok == 0)
+    {
+        setStatus (FerrinTaskStatus::failed, "Could not verify that target position is empty.");
+        return false;
+    }
+    if (listing.entries.empty())
+    {
+        setStatus (FerrinTaskStatus::failed, "Verification list is empty.");
+        return false;
+    }
+    if (listing.entries.front().inUse)
+    {
+        setStatus (FerrinTaskStatus::failed, "Position already contains data. Refresh the listing and try again.");
+        return false;
+    }
+    return true;
+}
+
+bool ComputerToMachineSampleFerrinJob::doWork()
+{
+    setStatus (FerrinTaskStatus::inProgress, {});
+    setTaskProgress (0.0f);
+
+    const auto sourceFile = computerFileFromPath (sourcePath);
+    if (sourcePath.isEmpty() || ! sourceFile.existsAsFile())
+    {
+        setStatus (FerrinTaskStatus::failed, "Couldn't find file to send: " + sourcePath);
+        return false;
+    }
+
+    const auto locked = device.lock();
+    if (locked == nullptr)
+    {
+        setStatus (FerrinTaskStatus::failed, "Device disconnected");
+        return false;
+    }
+
+    setStatus (FerrinTaskStatus::inProgress, "Converting sample data");
+    std::vector<float> samples;
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (sourceFile) })
+            samples = readMonoResampled (*reader, slotSampleRate, slotMaxSeconds);
+    }
+    if (samples.empty())
+    {
+        setStatus (FerrinTaskStatus::failed, "Could not convert sample data");
+        return false;
+    }
+
+    const auto block = encodeSampleBlock (sampleNameFromPath (sourcePath), samples);
+    const auto header = buildDevicePayloadHeader (block.size());
+    const auto trailer = buildDevicePayloadTrailer (block.data(), block.size());
+
+    setStatus (FerrinTaskStatus::inProgress, "Sending sample file");
+    const auto devicePath = toDeviceCharset (slotPath);
+    juce::String lastError;
+    for (int attempt = 0; attempt < writeAttempts; ++attempt)
+    {
+        const auto written = locked->writeDataFile (devicePath, { &header, &block, &trailer }, makeProgressCallback (*this));
+        if (written.ok)
+        {
+            setStatus (FerrinTaskStatus::done, {});
+            setTaskProgress (1.0f);
+            return true;
+        }
+        lastError = written.error;
+        ferrin::log::error ("Couldn't write sample file: {}, attempt: {}", lastError, attempt);
+        // A cancelled write is not tried again: every further attempt would open the slot and send
+        // a chunk after the user asked to stop.
+        if (shouldStop())
+            break;
+    }
+
+    setStatus (FerrinTaskStatus::failed, "Couldn't write sample file: " + lastError);
+    return false;
+}

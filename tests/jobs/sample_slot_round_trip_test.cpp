@@ -1,0 +1,222 @@
+// Sample slots through the whole stack: the facade's download (computer file into a slot) and
+// upload (slot saved to the computer), the manager, the registry and the simulator on virtual MIDI
+// ports.
+
+#include <gtest/gtest.h>
+
+#include "jobs/device_payload.h"
+#include "jobs/read_mono_resampled.h"
+#include "jobs/sample_block.h"
+#include "sample_slot_fixture.h"
+#include "testing/audio_fixtures.h"
+#include "testing/job_runner.h"
+#include "testing/job_stack.h"
+#include "testing/message_pump.h"
+
+using ferrin::testing::Fault;
+using ferrin::testing::pumpUntil;
+using ferrin::testing::SimulatedSlot;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t dataWriteOpen = 0x57, dataWritePartial = 0x58, dataReadPartial = 0x55;
+
+struct SampleSlotRoundTrip : ::testing::Test
+{
+    SampleSlotRoundTrip()
+    {
+        stack.sim.addDataFolder ("/samples");
+        for (int slot = 0; slot < 4; ++slot)
+            stack.sim.setSlot ("/samples", slot, {});
+        device = stack.connectSimulator();
+        EXPECT_NE (device, 0);
+        saved.createDirectory();
+    }
+
+    juce::File wav (const juce::String& name, int channels, double rate, double seconds)
+    {
+        const auto frames = static_cast<int> (rate * seconds);
+        const auto audio = ferrin::testing::makeAudio (channels, frames, [&] (int c, int f) {
+            return static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * f / rate));
+        });
+        const auto file = scratch / name;
+        EXPECT_TRUE (ferrin::testing::writeWavFile (file, audio, rate));
+        return file;
+    }
+
+    // The payload the job must build for the file, made here from the same routines.
+    static Bytes payloadOf (const juce::File& file, const juce::String& name)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        return buildDevicePayload (encodeSampleBlock (name, readMonoResampled (*reader, 48000.0, 5.0)));
+    }
+
+    // Queues through the facade and waits for the task's end.
+    std::shared_ptr<FerrinTask> put (const juce::File& file, int slot)
+    {
+        stack.api->download (device, "/samples/" + std::to_string (slot), file.getFullPathName().toStdString());
+        return ended (queued());
+    }
+
+    std::shared_ptr<FerrinTask> save (int slot)
+    {
+        stack.api->upload (device, "/samples/" + std::to_string (slot), saved.getFullPathName().toStdString(), false);
+        return ended (queued());
+    }
+
+    std::shared_ptr<FerrinTask> queued()
+    {
+        ++expectedTasks;
+        EXPECT_TRUE (pumpUntil ([&] { return static_cast<int> (stack.manager().getTasks().size()) == expectedTasks; }));
+        for (const auto& t : stack.manager().getTasks())
+            if (std::find (seen.begin(), seen.end(), t) == seen.end())
+            {
+                seen.push_back (t);
+                return t;
+            }
+        return {};
+    }
+
+    static std::shared_ptr<FerrinTask> ended (std::shared_ptr<FerrinTask> task)
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return task->status.load() >= FerrinTaskStatus::done; }));
+        EXPECT_TRUE (ferrin::testing::deliverPostedMessages());
+        return task;
+    }
+
+    Bytes slotContent (int slot) const { return stack.sim.slot ("/samples/" + std::to_string (slot)).value_or (SimulatedSlot {}).content; }
+
+    void nameSlot (int slot, const std::string& name)
+    {
+        auto s = *stack.sim.slot ("/samples/" + std::to_string (slot));
+        s.name = name;
+        stack.sim.setSlot ("/samples", slot, s);
+    }
+
+    std::vector<int16_t> savedSamples (const juce::String& fileName) const { return sample_slots::readSavedWav (saved.getChildFile (fileName)).samples; }
+
+    ScratchFolder scratch;
+    juce::File saved = scratch / "saved";
+    ferrin::testing::JobStack stack;
+    int device = 0;
+    int expectedTasks = 0;
+    std::vector<std::shared_ptr<FerrinTask>> seen;
+};
+} // namespace
+
+TEST_F (SampleSlotRoundTrip, AFileIntoASlotAndBackAsAWav)
+{
+    const auto file = wav ("round trip.wav", 2, 44100.0, 0.5);
+    const auto put1 = put (file, 1);
+    EXPECT_EQ (put1->type, FerrinTaskType::sample);
+    ASSERT_EQ (put1->status, FerrinTaskStatus::done) << put1->getMessage();
+    const auto content = slotContent (1);
+    EXPECT_EQ (content, payloadOf (file, "round trip"));
+
+    nameSlot (1, "ROUND TRIP");
+    const auto saving = save (1);
+    ASSERT_EQ (saving->status, FerrinTaskStatus::done) << saving->getMessage();
+    EXPECT_EQ (saving->getMessage(), "Saved as: ROUND TRIP");
+    EXPECT_EQ (saving->getName(), "/samples/1 (ROUND TRIP)");
+    const auto block = decodeSampleBlock (parsePayload (content).data);
+    ASSERT_TRUE (block.ok);
+    EXPECT_EQ (block.samples.size(), 24000u);
+    EXPECT_EQ (savedSamples ("ROUND TRIP.wav"), block.samples);
+}
+
+TEST_F (SampleSlotRoundTrip, InputRatesGiveExactlyTheOutputLength)
+{
+    const std::tuple<juce::String, int, double, double, size_t> cases[] = {
+        { "a.wav", 1, 44100.0, 0.25, 12000 },
+        { "b.wav", 2, 96000.0, 0.25, 12000 },
+        { "c.wav", 1, 48000.0, 0.1, 4800 },
+    };
+    int slot = 1;
+    for (const auto& [name, channels, rate, seconds, samples] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto file = wav (name, channels, rate, seconds);
+        ASSERT_EQ (put (file, slot)->status, FerrinTaskStatus::done);
+        const auto block = decodeSampleBlock (parsePayload (slotContent (slot)).data);
+        ASSERT_TRUE (block.ok);
+        EXPECT_EQ (block.samples.size(), samples);
+        EXPECT_EQ (slotContent (slot), payloadOf (file, name.upToLastOccurrenceOf (".", false, false)));
+        ++slot;
+    }
+}
+
+TEST_F (SampleSlotRoundTrip, AnOccupiedSlotIsRefusedWithNothingSent)
+{
+    stack.sim.setSlot ("/samples", 2, { "OLD", { 9, 9, 9 }, SimulatedSlot::readable | SimulatedSlot::writable, true });
+    const auto task = put (wav ("new.wav", 1, 48000.0, 0.1), 2);
+    EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+    EXPECT_EQ (task->getMessage(), "Position already contains data. Refresh the listing and try again.");
+    EXPECT_EQ (stack.sim.requestCount (dataWriteOpen), 0);
+    EXPECT_EQ (slotContent (2), (Bytes { 9, 9, 9 }));
+}
+
+TEST_F (SampleSlotRoundTrip, CancelThroughTheQueueMidWriteAndMidRead)
+{
+    // Mid-write: the second chunk is held back, the task is cancelled while it travels.
+    stack.sim.addFault (dataWritePartial, Fault::lateAnswer (400), 2);
+    stack.api->download (device, "/samples/1", wav ("long.wav", 1, 48000.0, 1.0).getFullPathName().toStdString());
+    auto writing = queued();
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (dataWritePartial) >= 2; }));
+    stack.api->removeTask (0);
+    const auto chunksAtCancel = stack.sim.requestCount (dataWritePartial);
+    ended (writing);
+    EXPECT_EQ (writing->status, FerrinTaskStatus::failed);
+    EXPECT_EQ (writing->getStatusText(), "Cancelled");
+    EXPECT_LE (stack.sim.requestCount (dataWritePartial), chunksAtCancel + 1);
+    EXPECT_EQ (stack.sim.requestCount (dataWriteOpen), 1);
+    EXPECT_TRUE (slotContent (1).empty());
+
+    // Mid-read of a slot that holds a second of audio.
+    stack.sim.setSlot ("/samples", 2, { "LONG", buildDevicePayload (encodeSampleBlock ("LONG", std::vector<float> (48000, 0.1f))), SimulatedSlot::readable | SimulatedSlot::writable, true });
+    stack.sim.addFault (dataReadPartial, Fault::lateAnswer (400), 2);
+    stack.api->upload (device, "/samples/2", saved.getFullPathName().toStdString(), false);
+    auto reading = queued();
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (dataReadPartial) >= 2; }));
+    const auto index = static_cast<int> (std::find (stack.manager().getTasks().begin(), stack.manager().getTasks().end(), reading)
+                                         - stack.manager().getTasks().begin());
+    stack.api->removeTask (index);
+    const auto readsAtCancel = stack.sim.requestCount (dataReadPartial);
+    ended (reading);
+    EXPECT_EQ (reading->getStatusText(), "Cancelled");
+    EXPECT_LE (stack.sim.requestCount (dataReadPartial), readsAtCancel + 1);
+    EXPECT_EQ (saved.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (SampleSlotRoundTrip, DeviceUnpluggedMidWrite)
+{
+    stack.sim.setSlot ("/samples", 1, { "", {}, SimulatedSlot::readable | SimulatedSlot::writable, false });
+    stack.sim.addFault (dataWritePartial, Fault::lateAnswer (400), 2);
+    stack.api->download (device, "/samples/1", wav ("long.wav", 1, 48000.0, 1.0).getFullPathName().toStdString());
+    auto writing = queued();
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (dataWritePartial) >= 2; }));
+    stack.sim.setPresent (false);
+    stack.unplug();
+    ended (writing);
+    EXPECT_EQ (writing->status, FerrinTaskStatus::failed);
+    EXPECT_TRUE (writing->getMessage().startsWith ("Couldn't write sample file: ")) << writing->getMessage();
+    EXPECT_TRUE (slotContent (1).empty());
+    EXPECT_FALSE (stack.sim.slot ("/samples/1")->inUse);
+}
+
+TEST_F (SampleSlotRoundTrip, DeviceUnpluggedMidRead)
+{
+    stack.sim.setSlot ("/samples", 2, { "LONG", buildDevicePayload (encodeSampleBlock ("LONG", std::vector<float> (48000, 0.1f))), SimulatedSlot::readable | SimulatedSlot::writable, true });
+    stack.sim.addFault (dataReadPartial, Fault::lateAnswer (400), 2);
+    stack.api->upload (device, "/samples/2", saved.getFullPathName().toStdString(), false);
+    auto reading = queued();
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (dataReadPartial) >= 2; }));
+    stack.sim.setPresent (false);
+    stack.unplug();
+    ended (reading);
+    EXPECT_EQ (reading->status, FerrinTaskStatus::failed);
+    EXPECT_FALSE (reading->getMessage().isEmpty());
+    EXPECT_EQ (saved.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
