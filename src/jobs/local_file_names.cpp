@@ -1,14 +1,25 @@
 #include "jobs/local_file_names.h"
 
-juce::String harmlessFileName (const juce::String& deviceName)
+juce::String localNameFromDevice (const juce::String& deviceName)
 {
     if (deviceName.isNotEmpty() && deviceName.containsOnly ("."))
         return juce::String::repeatedString ("_", deviceName.length());
 
     juce::String name;
+    name.preallocateBytes (deviceName.getNumBytesAsUTF8());
     for (auto c : deviceName)
         name << (c == '/' || c == '\\' || c < 0x20 || c == 0x7F ? juce::juce_wchar ('_') : c);
     return name;
+}
+
+juce::String localRelativePathFromDevice (const juce::String& devicePath)
+{
+    juce::StringArray parts;
+    parts.addTokens (devicePath, "/", {});
+    parts.removeEmptyStrings (false);
+    for (auto& part : parts)
+        part = localNameFromDevice (part);
+    return parts.joinIntoString ("/");
 }
 
 juce::File nonexistentFileIn (const juce::File& folder, const juce::String& name, const juce::String& suffix)

@@ -6,9 +6,9 @@
 #include "device_api/device_charset.h"
 #include "device_api/sample_wav_file.h"
 #include "jobs/device_job_routines.h"
-#include "jobs/device_names_on_disk.h"
 #include "jobs/family_extensions.h"
 #include "jobs/file_kinds.h"
+#include "jobs/local_file_names.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/project_metadata.h"
 #include "services/bounded_json.h"
@@ -64,10 +64,10 @@ bool MachineToComputerBackupFerrinJob::prepare()
         }
 
         // The name becomes a file name and an archive entry name: nothing in it may leave a folder.
-        slotName = deviceNameOnDisk (slotEntryName (task->source, *d, [this] { return shouldStop(); })
-                                         .replaceCharacter ('/', '_')
-                                         .replaceCharacter ('?', '_')
-                                         .trim());
+        slotName = localNameFromDevice (slotEntryName (task->source, *d, [this] { return shouldStop(); })
+                                            .replaceCharacter ('/', '_')
+                                            .replaceCharacter ('?', '_')
+                                            .trim());
     }
     task->setName (sourcePath + " (" + slotName + ")");
     if (slotName.isEmpty())
@@ -96,7 +96,7 @@ bool MachineToComputerBackupFerrinJob::prepare()
     {
         slotNumberText = juce::String (slotNumber).paddedLeft ('0', 3).toStdString();
         if (fileType == FileType::sound && familyIdFromProductType (productType) != 2 && productType != productTypeFennelFx)
-            slotNumberText = deviceNameOnDisk (afterLastSlash (folder)).toStdString() + slotNumberText;
+            slotNumberText = localNameFromDevice (afterLastSlash (folder)).toStdString() + slotNumberText;
     }
 
     norvane::MidiRpcDataListResponse::Data listing;
@@ -288,7 +288,7 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
         setStatus (FerrinTaskStatus::inProgress, "Downloading: " + devicePath);
 
         // The device's folders are made again below the temporary folder, each part made harmless.
-        const auto relativePath = devicePathOnDisk (devicePath);
+        const auto relativePath = localRelativePathFromDevice (devicePath);
         const auto localFolder = folder.getFile().getChildFile (beforeLastSlash (relativePath));
         juce::File localFile;
         for (int attempt = 0;;)

@@ -3,7 +3,7 @@
 #include "device_api/device_charset.h"
 #include "device_api/sample_wav_file.h"
 #include "jobs/device_job_routines.h"
-#include "jobs/local_file_name.h"
+#include "jobs/local_file_names.h"
 #include "jobs/manifest_archive.h"
 #include "jobs/private_temp_folder.h"
 #include "state/path_strings.h"
@@ -21,10 +21,15 @@ bool isSoundFileExtension (const juce::String& lowerCaseExtension)
 juce::String machineToComputerFileName (const Locurl& source, const Locurl& destination)
 {
     if (isSoundFileExtension (getLowerCaseExtension (source.getFullPath())))
-        return localNameFromDevice (removeExtension (source.name)) + ".ptpst";
+    {
+        const auto name = localNameFromDevice (removeExtension (source.name));
+        return (name.isEmpty() ? juce::String ("_") : name) + ".ptpst";
+    }
 
     // A destination without a name (the root of a file system) is named after the source.
     auto name = localNameFromDevice (destination.name.isNotEmpty() ? destination.name : source.name);
+    if (name.isEmpty())
+        name = "_";
     if (! name.endsWith (".wav"))
         name += ".wav";
     return name;

@@ -1,6 +1,6 @@
 #include "jobs/machine_to_computer_empty_folder_job.h"
 
-#include "jobs/local_file_name.h"
+#include "jobs/local_file_names.h"
 
 std::pair<juce::String, juce::String> mergeDevicePath (const juce::String& folder, const juce::String& devicePart)
 {

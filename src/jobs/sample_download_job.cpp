@@ -21,7 +21,7 @@ juce::String sampleFileNameForSlot (const juce::String& slotName)
     const auto name = slotName.replaceCharacter ('/', '_').replaceCharacter ('?', '_').trim();
     if (name.isEmpty())
         return "untitled";
-    return harmlessFileName (name);
+    return localNameFromDevice (name);
 }
 
 MachineToComputerSampleFerrinJob::MachineToComputerSampleFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)

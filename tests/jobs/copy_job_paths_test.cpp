@@ -2,7 +2,7 @@
 
 #include "jobs/computer_to_machine_copy_job.h"
 #include "jobs/ferrin_task.h"
-#include "jobs/local_file_name.h"
+#include "jobs/local_file_names.h"
 #include "jobs/machine_to_computer_copy_job.h"
 #include "jobs/machine_to_computer_empty_folder_job.h"
 #include "scratch_folder.h"
@@ -77,10 +77,10 @@ TEST (CopyJobPaths, ComputerFileNameOfADeviceFile)
 TEST (CopyJobPaths, LocalNamesNeverLeaveTheFolder)
 {
     EXPECT_EQ (localNameFromDevice ("kick"), "kick");
-    EXPECT_EQ (localNameFromDevice (""), "_");
+    EXPECT_EQ (localNameFromDevice (""), "");
     EXPECT_EQ (localNameFromDevice ("."), "_");
     EXPECT_EQ (localNameFromDevice (".."), "__");
-    EXPECT_EQ (localNameFromDevice ("..."), "...");
+    EXPECT_EQ (localNameFromDevice ("..."), "___");
     EXPECT_EQ (localNameFromDevice ("a/b"), "a_b");
     EXPECT_EQ (localNameFromDevice (juce::String::charToString (0x7f) + "x\n"), "_x_");
     EXPECT_EQ (localRelativePathFromDevice ("/drums//kicks/"), "drums/kicks");

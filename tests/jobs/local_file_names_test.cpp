@@ -10,7 +10,7 @@ TEST (LocalFileNames, DeviceNamesCannotLeaveTheFolder)
         { "kick", "kick" }, { "a/b", "a_b" }, { "a\\b", "a_b" }, { ".", "_" }, { "..", "__" }, { "...", "___" }, { "../etc", ".._etc" }, { "a..b", "a..b" }, { ".hidden", ".hidden" }, { "tab\there", "tab_here" }, { juce::String::charToString (0x7F), "_" }, { "", "" }, { "~user", "~user" }, // kept: nonexistentFileIn keeps it inside the folder
     };
     for (const auto& [name, harmless] : cases)
-        EXPECT_EQ (harmlessFileName (name), harmless) << name;
+        EXPECT_EQ (localNameFromDevice (name), harmless) << name;
 }
 
 TEST (LocalFileNames, SlotNamesForSavedSamples)

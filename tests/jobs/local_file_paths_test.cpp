@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "jobs/device_names_on_disk.h"
+#include "jobs/local_file_names.h"
 
-TEST (DeviceNamesOnDisk, NamesAndPathsCannotLeaveTheirFolder)
+TEST (LocalFilePaths, NamesAndPathsCannotLeaveTheirFolder)
 {
     const struct
     {
@@ -10,7 +10,7 @@ TEST (DeviceNamesOnDisk, NamesAndPathsCannotLeaveTheirFolder)
         const char* onDisk;
     } names[] { { "kick", "kick" }, { "My Song", "My Song" }, { "..", "__" }, { ".", "_" }, { "...", "___" }, { "a/b", "a_b" }, { "a\\b", "a_b" }, { "tab\there", "tab_here" }, { "..kick", "..kick" }, { ".hidden", ".hidden" }, { "", "" } };
     for (const auto& n : names)
-        EXPECT_EQ (deviceNameOnDisk (n.name), n.onDisk) << n.name;
+        EXPECT_EQ (localNameFromDevice (n.name), n.onDisk) << n.name;
 
     const struct
     {
@@ -22,5 +22,5 @@ TEST (DeviceNamesOnDisk, NamesAndPathsCannotLeaveTheirFolder)
                 { "/a\\..\\b/c", "a_.._b/c" },
                 { "/", "" } };
     for (const auto& p : paths)
-        EXPECT_EQ (devicePathOnDisk (p.path), p.onDisk) << p.path;
+        EXPECT_EQ (localRelativePathFromDevice (p.path), p.onDisk) << p.path;
 }
