@@ -2,6 +2,9 @@
 
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
+#include "jobs/machine_data_slot_jobs.h"
+#include "jobs/machine_delete_ferrin_job.h"
+#include "jobs/machine_internal_move_ferrin_job.h"
 
 FerrinJobClass chooseJobClass (int kind, const Locurl& source, const Locurl& destination)
 {
@@ -49,8 +52,14 @@ std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task
     switch (chooseJobClass (kind, task->source, task->destination))
     {
         case FerrinJobClass::ComputerToComputerFerrinJob: return std::make_unique<ComputerToComputerFerrinJob> (std::move (task));
+        case FerrinJobClass::MachineDeleteFerrinJob: return std::make_unique<MachineDeleteFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineInternalMoveFerrinJob: return std::make_unique<MachineInternalMoveFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerToComputerMoveFerrinJob:
             return std::make_unique<ComputerToComputerMoveFerrinJob> (std::move (task));
+        case FerrinJobClass::MachineCopyFerrinJob: return std::make_unique<MachineCopyFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineClearFerrinJob: return std::make_unique<MachineClearFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineMoveFerrinJob: return std::make_unique<MachineMoveFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineSwapFerrinJob: return std::make_unique<MachineSwapFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerSplitAudioChannelsJob: return std::make_unique<ComputerSplitAudioChannelsJob> (std::move (task));
         case FerrinJobClass::ComputerSumAudioChannelsJob: return std::make_unique<ComputerSumAudioChannelsJob> (std::move (task));
         // The device-side classes are made here, with the registry, as each of them is built; until

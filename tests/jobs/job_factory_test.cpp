@@ -6,6 +6,9 @@
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
 #include "jobs/job_factory.h"
+#include "jobs/machine_data_slot_jobs.h"
+#include "jobs/machine_delete_ferrin_job.h"
+#include "jobs/machine_internal_move_ferrin_job.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
 
@@ -58,7 +61,13 @@ const KindRow table[] = {
 // The classes built so far; each job issue adds its own here as it turns its rows on.
 const std::map<J, std::type_index> builtClasses {
     { J::ComputerToComputerFerrinJob, typeid (ComputerToComputerFerrinJob) },
+    { J::MachineDeleteFerrinJob, typeid (MachineDeleteFerrinJob) },
+    { J::MachineInternalMoveFerrinJob, typeid (MachineInternalMoveFerrinJob) },
     { J::ComputerToComputerMoveFerrinJob, typeid (ComputerToComputerMoveFerrinJob) },
+    { J::MachineCopyFerrinJob, typeid (MachineCopyFerrinJob) },
+    { J::MachineClearFerrinJob, typeid (MachineClearFerrinJob) },
+    { J::MachineMoveFerrinJob, typeid (MachineMoveFerrinJob) },
+    { J::MachineSwapFerrinJob, typeid (MachineSwapFerrinJob) },
     { J::ComputerSplitAudioChannelsJob, typeid (ComputerSplitAudioChannelsJob) },
     { J::ComputerSumAudioChannelsJob, typeid (ComputerSumAudioChannelsJob) },
 };
