@@ -31,9 +31,14 @@ bool isFolder (const norvane::FsDirEntry& entry)
     return entry.type == 0x44; // 'D'
 }
 
-bool deviceGone (RpcDeviceIfc& device)
+bool deviceGone (RpcDeviceIfc& device, DeviceCollectionIfc& registry, int location)
 {
-    return device.isDeviceLost() || device.isStopped();
+    return device.isDeviceLost() || device.isStopped() || ! registry.hasDevice (location);
+}
+
+juce::String inQuotes (const juce::String& text)
+{
+    return "\"" + text + "\"";
 }
 
 juce::String childPath (const juce::String& folder, const juce::String& name)

@@ -92,7 +92,7 @@ void MachineDeleteFerrinJob::collectFolder (RpcDeviceIfc& d, bool rawFileSystem,
     RpcDeviceIfc::FsEntries entries;
     if (! device_folder_walk::listFolder (d, rawFileSystem, folder, entries).ok)
     {
-        connectionLost = device_folder_walk::deviceGone (d);
+        connectionLost = device_folder_walk::deviceGone (d, registry, task->source.location);
         return;
     }
 
@@ -160,7 +160,7 @@ bool MachineDeleteFerrinJob::deleteItems (RpcDeviceIfc& d, bool rawFileSystem)
 
         const auto& item = items.getReference (i);
         const auto fullPath = item.getFullPath();
-        setStatus (FerrinTaskStatus::inProgress, "Deleting: " + fullPath.quoted());
+        setStatus (FerrinTaskStatus::inProgress, "Deleting: " + device_folder_walk::inQuotes (fullPath));
         const auto path = toDeviceCharset (fullPath);
         if (item.isDirectory)
             lastResult = rawFileSystem ? d.fsRawDeleteDir (path) : d.fsDeleteDir (path);
@@ -169,7 +169,7 @@ bool MachineDeleteFerrinJob::deleteItems (RpcDeviceIfc& d, bool rawFileSystem)
 
         // One failed deletion does not stop the others, but a device that is gone answers none of
         // them, and each would wait for its give-up.
-        if (! lastResult.ok && device_folder_walk::deviceGone (d))
+        if (! lastResult.ok && device_folder_walk::deviceGone (d, registry, task->source.location))
         {
             ferrin::log::error ("Delete Job, device lost while deleting {}: {}", fullPath, lastResult.error);
             setStatus (FerrinTaskStatus::failed, connectionLostText);

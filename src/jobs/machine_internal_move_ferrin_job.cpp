@@ -131,7 +131,7 @@ void MachineInternalMoveFerrinJob::listFolder (RpcDeviceIfc& d, bool rawFileSyst
         return;
     if (depth > device_folder_walk::maxDepth)
     {
-        listingFault = "Folders below " + folder.quoted() + " are nested too deeply, nothing was moved";
+        listingFault = "Folders below " + device_folder_walk::inQuotes (folder) + " are nested too deeply, nothing was moved";
         return;
     }
 
@@ -139,7 +139,7 @@ void MachineInternalMoveFerrinJob::listFolder (RpcDeviceIfc& d, bool rawFileSyst
     const auto listed = device_folder_walk::listFolder (d, rawFileSystem, folder, entries);
     if (! listed.ok)
     {
-        listingFault = "Could not list " + folder.quoted() + ", nothing was moved: " + listed.error;
+        listingFault = "Could not list " + device_folder_walk::inQuotes (folder) + ", nothing was moved: " + listed.error;
         return;
     }
 
@@ -168,7 +168,7 @@ void MachineInternalMoveFerrinJob::listFolder (RpcDeviceIfc& d, bool rawFileSyst
     catch (const std::exception& e)
     {
         ferrin::log::error ("Internal Move, setting up files to delete exception: {}", e.what());
-        listingFault = "Listing " + folder.quoted() + " was cut short, nothing was moved: " + e.what();
+        listingFault = "Listing " + device_folder_walk::inQuotes (folder) + " was cut short, nothing was moved: " + e.what();
     }
 }
 
@@ -181,15 +181,15 @@ bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::strin
     {
         ferrin::log::error ("Internal Move, could not list {} before deleting it: {}", path, listed.error);
         setStatus (FerrinTaskStatus::failed,
-                   device_folder_walk::deviceGone (d) ? juce::String ("Device connection lost")
-                                                      : "Could not check that " + path.quoted() + " is empty, it was left in place: " + listed.error);
+                   device_folder_walk::deviceGone (d, registry, task->source.location) ? juce::String ("Device connection lost")
+                                                                                       : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place: " + listed.error);
         return false;
     }
     for (const auto& entry : entries)
         if (device_folder_walk::entryName (entry, path, "Internal Move").has_value())
         {
             ferrin::log::error ("Internal Move, {} still holds {} after the renames", path, fromDeviceCharset (entry.name));
-            setStatus (FerrinTaskStatus::failed, path.quoted() + " still holds entries that were not moved, it was left in place");
+            setStatus (FerrinTaskStatus::failed, device_folder_walk::inQuotes (path) + " still holds entries that were not moved, it was left in place");
             return false;
         }
     return true;
@@ -219,7 +219,7 @@ bool MachineInternalMoveFerrinJob::doWork()
         if (! result.has_value() || result->ok)
             return false;
         ferrin::log::error ("Internal Move, {} {} failed: {}", what, fromDeviceCharset (path), result->error);
-        setStatus (FerrinTaskStatus::failed, device_folder_walk::deviceGone (d) ? juce::String ("Device connection lost") : result->error);
+        setStatus (FerrinTaskStatus::failed, device_folder_walk::deviceGone (d, registry, task->source.location) ? juce::String ("Device connection lost") : result->error);
         return true;
     };
 
@@ -230,11 +230,14 @@ bool MachineInternalMoveFerrinJob::doWork()
         if (failed (result, "creating", folder))
             return false;
     }
-    for (const auto& [from, to] : renames)
+    for (const auto& rename : renames)
     {
         const auto result = onEitherFileSystem (
-            d.isFsRenameFileSupported(), d.isFsRawRenameFileSupported(), [&] { return d.fsRenameFile (from, to); }, [&] { return d.fsRawRenameFile (from, to); });
-        if (failed (result, "renaming", from))
+            d.isFsRenameFileSupported(),
+            d.isFsRawRenameFileSupported(),
+            [&] { return d.fsRenameFile (rename.first, rename.second); },
+            [&] { return d.fsRawRenameFile (rename.first, rename.second); });
+        if (failed (result, "renaming", rename.first))
             return false;
     }
     for (const auto& folder : foldersToDelete)
