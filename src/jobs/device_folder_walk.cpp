@@ -31,11 +31,6 @@ bool isFolder (const norvane::FsDirEntry& entry)
     return entry.type == 0x44; // 'D'
 }
 
-bool deviceGone (RpcDeviceIfc& device, DeviceCollectionIfc& registry, int location)
-{
-    return device.isDeviceLost() || device.isStopped() || ! registry.hasDevice (location);
-}
-
 juce::String inQuotes (const juce::String& text)
 {
     return "\"" + text + "\"";

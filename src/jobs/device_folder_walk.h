@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "device_api/rpc_device_ifc.h"
-#include "state/device_collection.h"
 
 // What the jobs that walk a device's folder tree (delete, device-internal move) share: one listing
 // on either file system, and the checks that keep a walk inside the folder it started from.
@@ -25,10 +24,6 @@ norvane::midi_rpc::RpcCallResult listFolder (norvane::midi_rpc::RpcDeviceIfc& de
 std::optional<juce::String> entryName (const norvane::FsDirEntry& entry, const juce::String& folder, const char* jobName);
 
 bool isFolder (const norvane::FsDirEntry& entry);
-
-// The device stopped answering, lost its link or was taken out of the registry (which happens
-// before it is stopped): a failed request will not be the last.
-bool deviceGone (norvane::midi_rpc::RpcDeviceIfc& device, DeviceCollectionIfc& registry, int location);
 
 // The text in double quotes, as messages show paths; a path may itself start or end with one.
 juce::String inQuotes (const juce::String& text);

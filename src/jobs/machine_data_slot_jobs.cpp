@@ -28,7 +28,7 @@ juce::String slotText (const char* format, const DataListEntry& entry)
 } // namespace
 
 MachineDataSlotFerrinJob::MachineDataSlotFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r, Operation o)
-    : FerrinJob (std::move (t)), operation (o), registry (r)
+    : DeviceFerrinJob (std::move (t), r), operation (o)
 {
 }
 
@@ -174,15 +174,9 @@ bool MachineDataSlotFerrinJob::checkSlots (RpcDeviceIfc& d)
 
 bool MachineDataSlotFerrinJob::doWork()
 {
-    setStatus (FerrinTaskStatus::inProgress, {});
-    setTaskProgress (0.0f);
-
-    const auto locked = device.lock();
+    const auto locked = startWork();
     if (locked == nullptr)
-    {
-        setStatus (FerrinTaskStatus::failed, "Device disconnected");
         return false;
-    }
 
     const auto result = sendRequest (*locked);
     if (! result.ok)
@@ -198,34 +192,16 @@ bool MachineDataSlotFerrinJob::doWork()
 
 RpcCallResult MachineDataSlotFerrinJob::sendRequest (RpcDeviceIfc& d) const
 {
+    norvane::rpc::OkOrMessageReply::Data answer; // the record of all four answers
+    RpcCallResult result;
     switch (operation)
     {
-        case Operation::copy:
-        {
-            norvane::MidiRpcDataCopyResponse::Data answer;
-            const auto result = d.dataCopy (sourcePath, destinationPath, answer);
-            return withAnswer (result, answer);
-        }
-        case Operation::move:
-        {
-            norvane::MidiRpcDataMoveResponse::Data answer;
-            const auto result = d.dataMove (sourcePath, destinationPath, answer);
-            return withAnswer (result, answer);
-        }
-        case Operation::swap:
-        {
-            norvane::MidiRpcDataSwapResponse::Data answer;
-            const auto result = d.dataSwap (sourcePath, destinationPath, answer);
-            return withAnswer (result, answer);
-        }
-        case Operation::clear:
-        {
-            norvane::MidiRpcDataClearResponse::Data answer;
-            const auto result = d.dataClear (sourcePath, answer);
-            return withAnswer (result, answer);
-        }
+        case Operation::copy: result = d.dataCopy (sourcePath, destinationPath, answer); break;
+        case Operation::move: result = d.dataMove (sourcePath, destinationPath, answer); break;
+        case Operation::swap: result = d.dataSwap (sourcePath, destinationPath, answer); break;
+        case Operation::clear: result = d.dataClear (sourcePath, answer); break;
     }
-    return { false, {} };
+    return withAnswer (result, answer);
 }
 
 void MachineDataSlotFerrinJob::logFailure (const juce::String& error) const

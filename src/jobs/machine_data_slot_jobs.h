@@ -3,15 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "device_api/rpc_device_ifc.h"
-#include "jobs/ferrin_job.h"
-#include "state/device_collection.h"
+#include "jobs/device_ferrin_job.h"
 
 // The jobs that change data slots with one device request each: copy a slot into another, move it,
 // swap two slots, clear one. A slot's place is its folder, "/" and its number. Copy and move check
 // both slots first (an occupied or write-protected destination, an empty or unreadable source);
 // every job reads the device's answer, so that a refusal ends Failed with the device's own text.
-class MachineDataSlotFerrinJob : public FerrinJob
+class MachineDataSlotFerrinJob : public DeviceFerrinJob
 {
 public:
     ~MachineDataSlotFerrinJob() override;
@@ -31,8 +29,6 @@ protected:
     bool doWork() override;
 
 private:
-    using RpcDeviceIfc = norvane::midi_rpc::RpcDeviceIfc;
-
     bool isSupported (RpcDeviceIfc& device) const;
     // Copy and move: false, with the job failed, when a slot rules the request out.
     bool checkSlots (RpcDeviceIfc& device);
@@ -40,8 +36,6 @@ private:
     void logFailure (const juce::String& error) const;
 
     const Operation operation;
-    std::weak_ptr<RpcDeviceIfc> device;
-    DeviceCollectionIfc& registry;
     std::string sourcePath;      // device text
     std::string destinationPath; // device text; empty for a clear
 };

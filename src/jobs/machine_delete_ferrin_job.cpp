@@ -10,24 +10,15 @@ const juce::String connectionLostText ("Device connection lost");
 const juce::String cancelledText ("Cancelled");
 } // namespace
 
-MachineDeleteFerrinJob::MachineDeleteFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) : FerrinJob (std::move (t)), registry (r) {}
+MachineDeleteFerrinJob::MachineDeleteFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) : DeviceFerrinJob (std::move (t), r) {}
 
 MachineDeleteFerrinJob::~MachineDeleteFerrinJob() = default;
 
 bool MachineDeleteFerrinJob::prepare()
 {
-    if (task->getName().isEmpty())
-    {
-        setStatus (FerrinTaskStatus::failed, "No location data");
+    if (! startPreparingEntries())
         return false;
-    }
     const auto& source = task->source;
-    if (source.isComputer())
-    {
-        setStatus (FerrinTaskStatus::failed, "This job copies from a machine");
-        return false;
-    }
-    setStatus (FerrinTaskStatus::preparing, "Preparing delete");
 
     device = registry.getDevice (source.location);
     if (device.expired())
@@ -92,7 +83,7 @@ void MachineDeleteFerrinJob::collectFolder (RpcDeviceIfc& d, bool rawFileSystem,
     RpcDeviceIfc::FsEntries entries;
     if (! device_folder_walk::listFolder (d, rawFileSystem, folder, entries).ok)
     {
-        connectionLost = device_folder_walk::deviceGone (d, registry, task->source.location);
+        connectionLost = deviceGone (d);
         return;
     }
 
@@ -117,15 +108,9 @@ void MachineDeleteFerrinJob::collectFolder (RpcDeviceIfc& d, bool rawFileSystem,
 
 bool MachineDeleteFerrinJob::doWork()
 {
-    setStatus (FerrinTaskStatus::inProgress, {});
-    setTaskProgress (0.0f);
-
-    const auto locked = device.lock();
+    const auto locked = startWork();
     if (locked == nullptr)
-    {
-        setStatus (FerrinTaskStatus::failed, "Device disconnected");
         return false;
-    }
     if (locked->isFsDeleteFileSupported())
         return deleteSampleItems (*locked);
     if (locked->isFsRawDeleteFileSupported())
@@ -169,7 +154,7 @@ bool MachineDeleteFerrinJob::deleteItems (RpcDeviceIfc& d, bool rawFileSystem)
 
         // One failed deletion does not stop the others, but a device that is gone answers none of
         // them, and each would wait for its give-up.
-        if (! lastResult.ok && device_folder_walk::deviceGone (d, registry, task->source.location))
+        if (! lastResult.ok && deviceGone (d))
         {
             ferrin::log::error ("Delete Job, device lost while deleting {}: {}", fullPath, lastResult.error);
             setStatus (FerrinTaskStatus::failed, connectionLostText);

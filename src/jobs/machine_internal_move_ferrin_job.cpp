@@ -27,7 +27,7 @@ std::optional<RpcCallResult> onEitherFileSystem (bool sampleSupported, bool rawS
 } // namespace
 
 MachineInternalMoveFerrinJob::MachineInternalMoveFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)
-    : FerrinJob (std::move (t)), registry (r)
+    : DeviceFerrinJob (std::move (t), r)
 {
 }
 
@@ -35,18 +35,9 @@ MachineInternalMoveFerrinJob::~MachineInternalMoveFerrinJob() = default;
 
 bool MachineInternalMoveFerrinJob::prepare()
 {
-    if (task->getName().isEmpty())
-    {
-        setStatus (FerrinTaskStatus::failed, "No location data");
+    if (! startPreparingEntries())
         return false;
-    }
     const auto& source = task->source;
-    if (source.isComputer())
-    {
-        setStatus (FerrinTaskStatus::failed, "This job copies from a machine");
-        return false;
-    }
-    setStatus (FerrinTaskStatus::preparing, "Preparing delete");
 
     // Renames happen on the source's device: a destination elsewhere would name a place there that
     // the user never chose.
@@ -181,8 +172,8 @@ bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::strin
     {
         ferrin::log::error ("Internal Move, could not list {} before deleting it: {}", path, listed.error);
         setStatus (FerrinTaskStatus::failed,
-                   device_folder_walk::deviceGone (d, registry, task->source.location) ? juce::String ("Device connection lost")
-                                                                                       : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place: " + listed.error);
+                   deviceGone (d) ? juce::String ("Device connection lost")
+                                  : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place: " + listed.error);
         return false;
     }
     for (const auto& entry : entries)
@@ -203,15 +194,9 @@ juce::String MachineInternalMoveFerrinJob::destinationFor (const juce::String& p
 
 bool MachineInternalMoveFerrinJob::doWork()
 {
-    setStatus (FerrinTaskStatus::inProgress, {});
-    setTaskProgress (0.0f);
-
-    const auto locked = device.lock();
+    const auto locked = startWork();
     if (locked == nullptr)
-    {
-        setStatus (FerrinTaskStatus::failed, "Device disconnected");
         return false;
-    }
     auto& d = *locked;
 
     // Ends the job at the first failed request; what was done before it stays done.
@@ -219,7 +204,7 @@ bool MachineInternalMoveFerrinJob::doWork()
         if (! result.has_value() || result->ok)
             return false;
         ferrin::log::error ("Internal Move, {} {} failed: {}", what, fromDeviceCharset (path), result->error);
-        setStatus (FerrinTaskStatus::failed, device_folder_walk::deviceGone (d, registry, task->source.location) ? juce::String ("Device connection lost") : result->error);
+        setStatus (FerrinTaskStatus::failed, deviceGone (d) ? juce::String ("Device connection lost") : result->error);
         return true;
     };
 

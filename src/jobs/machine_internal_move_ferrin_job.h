@@ -5,9 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "device_api/rpc_device_ifc.h"
-#include "jobs/ferrin_job.h"
-#include "state/device_collection.h"
+#include "jobs/device_ferrin_job.h"
 
 // Moves a file or a whole folder to another place on the same device out of requests that each
 // touch one entry: the target folders are created, every file is renamed to its new place, then the
@@ -17,7 +15,7 @@
 // A folder is moved only when its whole tree could be listed, and a source folder is deleted only
 // when it is empty: a device that deletes folders with content would otherwise lose the files that
 // were never renamed.
-class MachineInternalMoveFerrinJob : public FerrinJob
+class MachineInternalMoveFerrinJob : public DeviceFerrinJob
 {
 public:
     MachineInternalMoveFerrinJob (std::shared_ptr<FerrinTask> task, DeviceCollectionIfc& registry);
@@ -28,8 +26,6 @@ protected:
     bool doWork() override;
 
 private:
-    using RpcDeviceIfc = norvane::midi_rpc::RpcDeviceIfc;
-
     void listSampleFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
     void listRawFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
     void listFolder (RpcDeviceIfc& device, bool rawFileSystem, const juce::String& folder, int depth);
@@ -40,8 +36,6 @@ private:
     // The place below the destination that a path below the source moves to.
     juce::String destinationFor (const juce::String& pathBelowSource) const;
 
-    std::weak_ptr<RpcDeviceIfc> device;
-    DeviceCollectionIfc& registry;
     juce::String destinationPath;
     juce::String sourcePath;
     std::vector<std::string> foldersToCreate;

@@ -62,6 +62,17 @@ struct DeviceJobFixture
     DeviceRegistryStandIn::DevicePtr device;
 };
 
+// A file `levels` folders below /a (/a/d/d/.../z.wav) on the sample file system; its path.
+inline std::string putDeepFile (DeviceSimulator& sim, int levels)
+{
+    std::string path = "/a";
+    for (int i = 0; i < levels; ++i)
+        path += "/d";
+    path += "/z.wav";
+    sim.putSampleFile (path, { 1 });
+    return path;
+}
+
 // A device place of the fixture's device.
 inline Locurl onDevice (const juce::String& path, const juce::String& name, bool isDirectory = false, uint64_t size = 0)
 {

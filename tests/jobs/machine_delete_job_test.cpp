@@ -250,10 +250,7 @@ TEST (MachineDeleteJob, DeepFoldersAreListedOnlyDownToTheLimit)
     SimulatorConfig config;
     config.deletesFoldersWithContent = true;
     DeviceJobFixture f (config);
-    std::string deepest = "/a";
-    for (int i = 0; i < device_folder_walk::maxDepth + 5; ++i)
-        deepest += "/d";
-    ASSERT_TRUE (f.sim.putSampleFile (deepest + "/z.wav", { 1 }));
+    ferrin::testing::putDeepFile (f.sim, device_folder_walk::maxDepth + 5);
     ferrin::testing::ScopedLogCapture capture;
     const auto task = deleteTask (onDevice ("/", "a", true));
 

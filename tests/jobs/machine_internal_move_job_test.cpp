@@ -350,10 +350,7 @@ TEST (MachineInternalMoveJob, DeepFoldersFailTheMoveBeforeAnythingChanges)
     SimulatorConfig config;
     config.deletesFoldersWithContent = true;
     DeviceJobFixture f (config);
-    std::string deepest = "/a";
-    for (int i = 0; i < device_folder_walk::maxDepth + 5; ++i)
-        deepest += "/d";
-    ASSERT_TRUE (f.sim.putSampleFile (deepest + "/z.wav", { 1 }));
+    const auto deepFile = ferrin::testing::putDeepFile (f.sim, device_folder_walk::maxDepth + 5);
     ASSERT_TRUE (f.sim.addSampleFolder ("/z"));
     f.sim.clearRequestLog();
     const auto task = moveTask (onDevice ("/", "a", true), onDevice ("/z", "a", true));
@@ -364,5 +361,5 @@ TEST (MachineInternalMoveJob, DeepFoldersFailTheMoveBeforeAnythingChanges)
     EXPECT_EQ (f.sim.requestCount (sampleCreateDir) + f.sim.requestCount (sampleRename) + f.sim.requestCount (sampleDeleteDir), 0);
     EXPECT_EQ (task->status, FerrinTaskStatus::failed);
     EXPECT_TRUE (task->getMessage().endsWith ("are nested too deeply, nothing was moved"));
-    EXPECT_TRUE (f.sim.sampleFile (deepest + "/z.wav").has_value());
+    EXPECT_TRUE (f.sim.sampleFile (deepFile).has_value());
 }
