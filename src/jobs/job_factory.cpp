@@ -4,6 +4,9 @@
 #include "jobs/computer_file_jobs.h"
 #include "jobs/computer_to_machine_backup_job.h"
 #include "jobs/computer_to_machine_copy_job.h"
+#include "jobs/machine_data_slot_jobs.h"
+#include "jobs/machine_delete_ferrin_job.h"
+#include "jobs/machine_internal_move_ferrin_job.h"
 #include "jobs/machine_to_computer_backup_job.h"
 #include "jobs/machine_to_computer_copy_job.h"
 #include "jobs/machine_to_computer_empty_folder_job.h"
@@ -65,6 +68,12 @@ std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task
         case FerrinJobClass::MachineToComputerBackupFerrinJob: return std::make_unique<MachineToComputerBackupFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerToMachineSampleFerrinJob: return std::make_unique<ComputerToMachineSampleFerrinJob> (std::move (task), registry);
         case FerrinJobClass::MachineToComputerSampleFerrinJob: return std::make_unique<MachineToComputerSampleFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineDeleteFerrinJob: return std::make_unique<MachineDeleteFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineInternalMoveFerrinJob: return std::make_unique<MachineInternalMoveFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineCopyFerrinJob: return std::make_unique<MachineCopyFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineClearFerrinJob: return std::make_unique<MachineClearFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineMoveFerrinJob: return std::make_unique<MachineMoveFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::MachineSwapFerrinJob: return std::make_unique<MachineSwapFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerSplitAudioChannelsJob: return std::make_unique<ComputerSplitAudioChannelsJob> (std::move (task));
         case FerrinJobClass::ComputerSumAudioChannelsJob: return std::make_unique<ComputerSumAudioChannelsJob> (std::move (task));
         // The device-side classes are made here, with the registry, as each of them is built; until

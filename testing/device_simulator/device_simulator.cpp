@@ -179,6 +179,11 @@ void DeviceSimulator::clearRequestLog()
     core->withState ([] (State& s) { s.requestLog.clear(); });
 }
 
+void DeviceSimulator::setRequestObserver (SimulatorCore::RequestObserver observer)
+{
+    core->setRequestObserver (std::move (observer));
+}
+
 std::vector<OpenHandle> DeviceSimulator::openHandles() const
 {
     return core->withState ([] (State& s) { return s.openHandles(); });

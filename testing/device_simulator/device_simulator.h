@@ -24,10 +24,11 @@
 //   unanswered, as is any fault that drops the answer.
 // - File systems: listings put folders first, then files, each by name; files have type 'F' and the
 //   content hash over their bytes, folders type 'D' with hash and size 0. A missing folder lists
-//   empty. Creating an existing folder, deleting a folder that is not empty, deleting or renaming a
-//   file with an open handle, and renaming onto an existing path are refused (ok 0). Opening a
-//   missing file for reading answers status 3 (not found). A reader serves what the file held at
-//   open; reads longer than config.fileChunkSizeMax are refused. A writer's file appears at close,
+//   empty. Creating an existing folder, deleting a folder that is not empty (unless
+//   config.deletesFoldersWithContent), deleting or renaming a file with an open handle, and renaming
+//   onto an existing path are refused (ok 0). Opening a missing file for reading answers status 3
+//   (not found). A reader serves what the file held at open; reads longer than
+//   config.fileChunkSizeMax are refused. A writer's file appears at close,
 //   and only when exactly the announced size arrived (else ok 0 and nothing stored, unless
 //   config.keepPartialUploads); uploads larger than the free space are refused at open.
 // - Data store: slot paths are "<folder>/<number>"; listings give sub-folders (kind 1, numbered by
@@ -118,6 +119,11 @@ public:
     std::vector<LoggedRequest> requests() const;
     int requestCount (uint8_t commandId) const;
     void clearRequestLog();
+    // Sees each request as it arrives, before the device handles it, on the front end's thread and
+    // without the device's state locked (it may read the content and the log, but must not plug the
+    // front ends in or out). Lets a test act at an exact point of a job's conversation; remove it
+    // before what it captures goes.
+    void setRequestObserver (SimulatorCore::RequestObserver observer);
     std::vector<OpenHandle> openHandles() const;
 
     // ---- Faults ----

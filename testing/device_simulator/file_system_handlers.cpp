@@ -38,7 +38,11 @@ struct FileSystemServer
 
     Bytes createDir() { return reply<typename Fs::CreateDirResponse> ({ fs.createFolder (typename Fs::CreateDirRequest (request).path) }); }
 
-    Bytes deleteDir() { return reply<typename Fs::DeleteDirResponse> ({ fs.deleteFolder (typename Fs::DeleteDirRequest (request).path) }); }
+    Bytes deleteDir()
+    {
+        const auto path = typename Fs::DeleteDirRequest (request).path;
+        return reply<typename Fs::DeleteDirResponse> ({ state.config.deletesFoldersWithContent ? fs.deleteFolderWithContent (path) : fs.deleteFolder (path) });
+    }
 
     Bytes deleteFile()
     {

@@ -126,6 +126,16 @@ bool SimulatedFileSystem::deleteFolder (const std::string& raw)
     return true;
 }
 
+bool SimulatedFileSystem::deleteFolderWithContent (const std::string& raw)
+{
+    const auto path = normaliseDevicePath (raw);
+    if (! path || *path == "/" || ! folders.contains (*path))
+        return false;
+    std::erase_if (folders, [&] (const std::string& f) { return f == *path || isInside (f, *path); });
+    std::erase_if (files, [&] (const auto& file) { return isInside (file.first, *path); });
+    return true;
+}
+
 bool SimulatedFileSystem::deleteFile (const std::string& raw)
 {
     const auto path = normaliseDevicePath (raw);

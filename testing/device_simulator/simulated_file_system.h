@@ -40,8 +40,9 @@ public:
     void addListedEntry (const std::string& folder, norvane::FsDirEntry entry);
 
     // The device's own operations: false when the device refuses.
-    bool createFolder (const std::string& path); // parent exists, nothing there yet
-    bool deleteFolder (const std::string& path); // an empty folder other than "/"
+    bool createFolder (const std::string& path);            // parent exists, nothing there yet
+    bool deleteFolder (const std::string& path);            // an empty folder other than "/"
+    bool deleteFolderWithContent (const std::string& path); // any folder other than "/", and all inside it
     bool deleteFile (const std::string& path);
     bool rename (const std::string& from, const std::string& to); // a file or folder, target free, target's parent exists
     bool canCreateFile (const std::string& path) const;           // parent exists and no folder there

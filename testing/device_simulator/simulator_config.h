@@ -42,6 +42,9 @@ struct SimulatorConfig
     // A writer (file or slot) closed short of its announced size keeps what arrived, as a device
     // might; by default nothing is stored and the close is refused.
     bool keepPartialUploads = false;
+    // Deleting a folder that is not empty deletes it with everything inside, as some devices do; by
+    // default such a deletion is refused.
+    bool deletesFoldersWithContent = false;
 
     // OS images larger than this are refused at start.
     uint32_t osImageSizeMax = 64u * 1024 * 1024;

@@ -46,8 +46,25 @@ void stampDeviceSeqNr (SimulatorCore::State& state, std::vector<uint8_t>& answer
 
 SimulatorCore::SimulatorCore (SimulatorConfig config) : state (std::move (config)) {}
 
+void SimulatorCore::setRequestObserver (RequestObserver newObserver)
+{
+    const std::lock_guard<std::mutex> hold (observerLock);
+    observer = std::move (newObserver);
+}
+
 SimulatorCore::Outcome SimulatorCore::receive (const std::vector<uint8_t>& requestBytes)
 {
+    if (requestBytes.size() >= 5)
+    {
+        RequestObserver observe;
+        {
+            const std::lock_guard<std::mutex> hold (observerLock);
+            observe = observer;
+        }
+        if (observe)
+            observe (requestBytes[4], requestBytes);
+    }
+
     const std::lock_guard<std::mutex> hold (lock);
     Outcome outcome;
     if (requestBytes.size() < 5)

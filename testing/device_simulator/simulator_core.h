@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,11 @@ public:
     // The device's answer to one request (its complete message bytes), with the fault plan applied.
     Outcome receive (const std::vector<uint8_t>& requestBytes);
 
+    // Called with each request's command id and bytes as it arrives, before the device handles it,
+    // on the front end's thread and without the state locked.
+    using RequestObserver = std::function<void (uint8_t commandId, const std::vector<uint8_t>& requestBytes)>;
+    void setRequestObserver (RequestObserver observer);
+
     // Runs `f` with the lock held on the state; for the simulator's test API.
     template <class F> auto withState (F&& f)
     {
@@ -119,6 +125,8 @@ private:
 
     std::mutex lock;
     State state;
+    std::mutex observerLock;
+    RequestObserver observer;
 };
 
 // Puts the device's next sequence number into an answer's header.

@@ -8,6 +8,9 @@
 #include "jobs/computer_to_machine_backup_job.h"
 #include "jobs/computer_to_machine_copy_job.h"
 #include "jobs/job_factory.h"
+#include "jobs/machine_data_slot_jobs.h"
+#include "jobs/machine_delete_ferrin_job.h"
+#include "jobs/machine_internal_move_ferrin_job.h"
 #include "jobs/machine_to_computer_backup_job.h"
 #include "jobs/machine_to_computer_copy_job.h"
 #include "jobs/machine_to_computer_empty_folder_job.h"
@@ -65,6 +68,8 @@ const KindRow table[] = {
 // The classes built so far; each job issue adds its own here as it turns its rows on.
 const std::map<J, std::type_index> builtClasses {
     { J::ComputerToComputerFerrinJob, typeid (ComputerToComputerFerrinJob) },
+    { J::MachineDeleteFerrinJob, typeid (MachineDeleteFerrinJob) },
+    { J::MachineInternalMoveFerrinJob, typeid (MachineInternalMoveFerrinJob) },
     { J::ComputerToComputerMoveFerrinJob, typeid (ComputerToComputerMoveFerrinJob) },
     { J::ComputerToMachineCopyFerrinJob, typeid (ComputerToMachineCopyFerrinJob) },
     { J::MachineToComputerCopyFerrinJob, typeid (MachineToComputerCopyFerrinJob) },
@@ -73,6 +78,10 @@ const std::map<J, std::type_index> builtClasses {
     { J::MachineToComputerBackupFerrinJob, typeid (MachineToComputerBackupFerrinJob) },
     { J::ComputerToMachineSampleFerrinJob, typeid (ComputerToMachineSampleFerrinJob) },
     { J::MachineToComputerSampleFerrinJob, typeid (MachineToComputerSampleFerrinJob) },
+    { J::MachineCopyFerrinJob, typeid (MachineCopyFerrinJob) },
+    { J::MachineClearFerrinJob, typeid (MachineClearFerrinJob) },
+    { J::MachineMoveFerrinJob, typeid (MachineMoveFerrinJob) },
+    { J::MachineSwapFerrinJob, typeid (MachineSwapFerrinJob) },
     { J::ComputerSplitAudioChannelsJob, typeid (ComputerSplitAudioChannelsJob) },
     { J::ComputerSumAudioChannelsJob, typeid (ComputerSumAudioChannelsJob) },
 };

@@ -1,0 +1,241 @@
+#include "jobs/machine_internal_move_ferrin_job.h"
+
+#include <algorithm>
+
+#include "device_api/device_charset.h"
+#include "jobs/device_folder_walk.h"
+#include "jobs/device_job_routines.h"
+#include "services/log.h"
+#include "state/path_strings.h"
+
+namespace
+{
+using norvane::midi_rpc::RpcCallResult;
+using norvane::midi_rpc::RpcDeviceIfc;
+
+// One step of the work: the request on the sample file system when the device offers it there, on
+// the raw one otherwise; nothing when it offers neither.
+template <class Sample, class Raw>
+std::optional<RpcCallResult> onEitherFileSystem (bool sampleSupported, bool rawSupported, Sample&& sample, Raw&& raw)
+{
+    if (sampleSupported)
+        return sample();
+    if (rawSupported)
+        return raw();
+    return std::nullopt;
+}
+} // namespace
+
+MachineInternalMoveFerrinJob::MachineInternalMoveFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)
+    : DeviceFerrinJob (std::move (t), r)
+{
+}
+
+MachineInternalMoveFerrinJob::~MachineInternalMoveFerrinJob() = default;
+
+bool MachineInternalMoveFerrinJob::prepare()
+{
+    if (! startPreparingEntries())
+        return false;
+    const auto& source = task->source;
+
+    // Renames happen on the source's device: a destination elsewhere would name a place there that
+    // the user never chose.
+    if (task->destination.location != source.location)
+    {
+        setStatus (FerrinTaskStatus::failed, "The destination is not on the same machine");
+        return false;
+    }
+    // A folder given with a trailing "/" still moves its entries to the right places.
+    destinationPath = removeTrailingSlash (task->destination.getFullPath());
+    sourcePath = removeTrailingSlash (source.getFullPath());
+
+    device = registry.getDevice (source.location);
+    const auto locked = device.lock();
+    if (locked == nullptr)
+    {
+        setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
+        return false;
+    }
+
+    bool isFree = false;
+    const auto info = isDevicePathFree (locked, source, isFree);
+    if (! info.ok)
+    {
+        setStatus (FerrinTaskStatus::failed, info.error);
+        return false;
+    }
+
+    if (! isFree)
+    {
+        renames.emplace_back (toDeviceCharset (sourcePath), toDeviceCharset (destinationPath));
+        return true;
+    }
+
+    // Renaming a folder's files into a place inside it, then deleting the folder, would lose them.
+    if (destinationPath == sourcePath || destinationPath.startsWith (sourcePath == "/" ? sourcePath : sourcePath + "/"))
+    {
+        setStatus (FerrinTaskStatus::failed, "A folder cannot be moved into itself");
+        return false;
+    }
+
+    foldersToCreate.push_back (toDeviceCharset (destinationPath));
+    listsRawFileSystem = ! locked->isFsReadDirSupported();
+    if (locked->isFsReadDirSupported())
+        listSampleFolder (*locked, sourcePath, source.location);
+    else if (locked->isFsRawReadDirSupported())
+        listRawFolder (*locked, sourcePath, source.location);
+    else
+        listingFault = "Listing folders is not supported on the device, nothing was moved";
+
+    if (shouldStop())
+    {
+        setStatus (FerrinTaskStatus::failed, "Cancelled");
+        return false;
+    }
+    if (listingFault.isNotEmpty())
+    {
+        ferrin::log::error ("Internal Move of {} to {} not started: {}", sourcePath, destinationPath, listingFault);
+        setStatus (FerrinTaskStatus::failed, listingFault);
+        return false;
+    }
+
+    // The walk met the folders parent first; they are deleted children first.
+    std::reverse (foldersToDelete.begin(), foldersToDelete.end());
+    foldersToDelete.push_back (toDeviceCharset (sourcePath));
+    return true;
+}
+
+void MachineInternalMoveFerrinJob::listSampleFolder (RpcDeviceIfc& d, const juce::String& folder, int)
+{
+    listFolder (d, false, folder, 0);
+}
+
+void MachineInternalMoveFerrinJob::listRawFolder (RpcDeviceIfc& d, const juce::String& folder, int)
+{
+    listFolder (d, true, folder, 0);
+}
+
+void MachineInternalMoveFerrinJob::listFolder (RpcDeviceIfc& d, bool rawFileSystem, const juce::String& folder, int depth)
+{
+    if (shouldStop() || listingFault.isNotEmpty())
+        return;
+    if (depth > device_folder_walk::maxDepth)
+    {
+        listingFault = "Folders below " + device_folder_walk::inQuotes (folder) + " are nested too deeply, nothing was moved";
+        return;
+    }
+
+    RpcDeviceIfc::FsEntries entries;
+    const auto listed = device_folder_walk::listFolder (d, rawFileSystem, folder, entries);
+    if (! listed.ok)
+    {
+        listingFault = "Could not list " + device_folder_walk::inQuotes (folder) + ", nothing was moved: " + listed.error;
+        return;
+    }
+
+    try
+    {
+        for (const auto& entry : entries)
+        {
+            const auto name = device_folder_walk::entryName (entry, folder, "Internal Move");
+            if (! name.has_value())
+                continue;
+            const auto path = device_folder_walk::childPath (folder, *name);
+            if (device_folder_walk::isFolder (entry))
+            {
+                foldersToDelete.push_back (toDeviceCharset (path));
+                foldersToCreate.push_back (toDeviceCharset (destinationFor (path)));
+                listFolder (d, rawFileSystem, path, depth + 1);
+                if (shouldStop() || listingFault.isNotEmpty())
+                    return;
+            }
+            else
+            {
+                renames.emplace_back (toDeviceCharset (path), toDeviceCharset (destinationFor (path)));
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        ferrin::log::error ("Internal Move, setting up files to delete exception: {}", e.what());
+        listingFault = "Listing " + device_folder_walk::inQuotes (folder) + " was cut short, nothing was moved: " + e.what();
+    }
+}
+
+bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::string& folder)
+{
+    const auto path = fromDeviceCharset (folder);
+    RpcDeviceIfc::FsEntries entries;
+    const auto listed = device_folder_walk::listFolder (d, listsRawFileSystem, path, entries);
+    if (! listed.ok)
+    {
+        ferrin::log::error ("Internal Move, could not list {} before deleting it: {}", path, listed.error);
+        setStatus (FerrinTaskStatus::failed,
+                   deviceGone (d) ? juce::String ("Device connection lost")
+                                  : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place: " + listed.error);
+        return false;
+    }
+    for (const auto& entry : entries)
+        if (device_folder_walk::entryName (entry, path, "Internal Move").has_value())
+        {
+            ferrin::log::error ("Internal Move, {} still holds {} after the renames", path, fromDeviceCharset (entry.name));
+            setStatus (FerrinTaskStatus::failed, device_folder_walk::inQuotes (path) + " still holds entries that were not moved, it was left in place");
+            return false;
+        }
+    return true;
+}
+
+juce::String MachineInternalMoveFerrinJob::destinationFor (const juce::String& pathBelowSource) const
+{
+    const int sourceLength = sourcePath == "/" ? 0 : sourcePath.length();
+    return destinationPath + pathBelowSource.substring (sourceLength);
+}
+
+bool MachineInternalMoveFerrinJob::doWork()
+{
+    const auto locked = startWork();
+    if (locked == nullptr)
+        return false;
+    auto& d = *locked;
+
+    // Ends the job at the first failed request; what was done before it stays done.
+    const auto failed = [this, &d] (const std::optional<RpcCallResult>& result, const char* what, const std::string& path) {
+        if (! result.has_value() || result->ok)
+            return false;
+        ferrin::log::error ("Internal Move, {} {} failed: {}", what, fromDeviceCharset (path), result->error);
+        setStatus (FerrinTaskStatus::failed, deviceGone (d) ? juce::String ("Device connection lost") : result->error);
+        return true;
+    };
+
+    for (const auto& folder : foldersToCreate)
+    {
+        const auto result = onEitherFileSystem (
+            d.isFsCreateDirSupported(), d.isFsRawCreateDirSupported(), [&] { return d.fsCreateDir (folder); }, [&] { return d.fsRawCreateDir (folder); });
+        if (failed (result, "creating", folder))
+            return false;
+    }
+    for (const auto& rename : renames)
+    {
+        const auto result = onEitherFileSystem (
+            d.isFsRenameFileSupported(),
+            d.isFsRawRenameFileSupported(),
+            [&] { return d.fsRenameFile (rename.first, rename.second); },
+            [&] { return d.fsRawRenameFile (rename.first, rename.second); });
+        if (failed (result, "renaming", rename.first))
+            return false;
+    }
+    for (const auto& folder : foldersToDelete)
+    {
+        if (! isEmptyNow (d, folder))
+            return false;
+        const auto result = onEitherFileSystem (
+            d.isFsDeleteDirSupported(), d.isFsRawDeleteDirSupported(), [&] { return d.fsDeleteDir (folder); }, [&] { return d.fsRawDeleteDir (folder); });
+        if (failed (result, "deleting", folder))
+            return false;
+    }
+
+    setTaskProgress (1.0f);
+    setStatus (FerrinTaskStatus::done, {});
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jobs/device_ferrin_job.h"
+
+// Moves a file or a whole folder to another place on the same device out of requests that each
+// touch one entry: the target folders are created, every file is renamed to its new place, then the
+// emptied source folders are deleted, deeper ones first. Each request goes to the sample file
+// system when the device offers it there, to the raw one otherwise.
+//
+// A folder is moved only when its whole tree could be listed, and a source folder is deleted only
+// when it is empty: a device that deletes folders with content would otherwise lose the files that
+// were never renamed.
+class MachineInternalMoveFerrinJob : public DeviceFerrinJob
+{
+public:
+    MachineInternalMoveFerrinJob (std::shared_ptr<FerrinTask> task, DeviceCollectionIfc& registry);
+    ~MachineInternalMoveFerrinJob() override;
+
+protected:
+    bool prepare() override;
+    bool doWork() override;
+
+private:
+    void listSampleFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
+    void listRawFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
+    void listFolder (RpcDeviceIfc& device, bool rawFileSystem, const juce::String& folder, int depth);
+    // A source folder is deleted only once a fresh listing shows it empty: a refused listing reads
+    // like an empty folder, and a device that deletes folders with content would take along what
+    // was never moved. False, with the job failed, otherwise.
+    bool isEmptyNow (RpcDeviceIfc& device, const std::string& folder);
+    // The place below the destination that a path below the source moves to.
+    juce::String destinationFor (const juce::String& pathBelowSource) const;
+
+    juce::String destinationPath;
+    juce::String sourcePath;
+    std::vector<std::string> foldersToCreate;
+    std::vector<std::string> foldersToDelete;
+    std::vector<std::pair<std::string, std::string>> renames;
+    // Why the listing is incomplete; empty while it is whole.
+    juce::String listingFault;
+    bool listsRawFileSystem = false;
+};

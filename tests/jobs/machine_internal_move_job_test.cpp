@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include "device_api/device_charset.h"
+#include "device_job_fixture.h"
+#include "jobs/device_folder_walk.h"
+#include "jobs/machine_internal_move_ferrin_job.h"
+#include "testing/log_capture.h"
+
+using ferrin::testing::DeviceJobFixture;
+using ferrin::testing::Fault;
+using ferrin::testing::onDevice;
+using ferrin::testing::SimulatorConfig;
+using ferrin::testing::withoutCommands;
+using Lines = std::vector<std::string>;
+
+namespace
+{
+constexpr uint8_t sampleReadDir = 0x10, rawReadDir = 0x14, sampleCreateDir = 0x11, sampleRename = 0x21, sampleDeleteDir = 0x12;
+
+std::shared_ptr<FerrinTask> moveTask (const Locurl& source, const Locurl& destination)
+{
+    return DeviceJobFixture::makeTask (FerrinTaskType::move, source, destination);
+}
+
+// The tree of the example: /a holding the folders /a/b (holding /a/b/c) and /a/d, a file in each
+// folder, moved to /z/a2.
+void putExampleTree (ferrin::testing::DeviceSimulator& sim)
+{
+    ASSERT_TRUE (sim.putSampleFile ("/a/top.wav", { 1 }));
+    ASSERT_TRUE (sim.putSampleFile ("/a/b/f1.wav", { 2 }));
+    ASSERT_TRUE (sim.putSampleFile ("/a/b/c/f2.wav", { 3 }));
+    ASSERT_TRUE (sim.putSampleFile ("/a/d/f3.wav", { 4 }));
+    ASSERT_TRUE (sim.addSampleFolder ("/z"));
+}
+
+const std::vector<std::string> exampleFiles { "/a/top.wav", "/a/b/f1.wav", "/a/b/c/f2.wav", "/a/d/f3.wav" };
+
+std::shared_ptr<FerrinTask> exampleMove()
+{
+    return moveTask (onDevice ("/", "a", true), onDevice ("/z", "a2", true));
+}
+
+bool allAtTheSource (const ferrin::testing::DeviceSimulator& sim)
+{
+    for (const auto& path : exampleFiles)
+        if (! sim.sampleFile (path).has_value())
+            return false;
+    return true;
+}
+
+const Lines exampleRequests {
+    "FileInfo /a",
+    "ReadDir /a",
+    "ReadDir /a/b",
+    "ReadDir /a/b/c",
+    "ReadDir /a/d",
+    "CreateDir /z/a2",
+    "CreateDir /z/a2/b",
+    "CreateDir /z/a2/b/c",
+    "CreateDir /z/a2/d",
+    "Rename /a/b/c/f2.wav -> /z/a2/b/c/f2.wav",
+    "Rename /a/b/f1.wav -> /z/a2/b/f1.wav",
+    "Rename /a/d/f3.wav -> /z/a2/d/f3.wav",
+    "Rename /a/top.wav -> /z/a2/top.wav",
+    "ReadDir /a/d",
+    "DeleteDir /a/d",
+    "ReadDir /a/b/c",
+    "DeleteDir /a/b/c",
+    "ReadDir /a/b",
+    "DeleteDir /a/b",
+    "ReadDir /a",
+    "DeleteDir /a",
+};
+} // namespace
+
+TEST (MachineInternalMoveJob, FolderTreeIsCreatedRenamedAndDeletedInOrder)
+{
+    DeviceJobFixture f;
+    putExampleTree (f.sim);
+    const auto task = exampleMove();
+
+    ASSERT_TRUE (f.run (task));
+
+    // Target folders parent first, every file renamed, source folders children first; each source
+    // folder is listed once more right before its deletion.
+    EXPECT_EQ (f.lines(), exampleRequests);
+    EXPECT_EQ (task->status, FerrinTaskStatus::done);
+    EXPECT_EQ (task->getMessage(), "");
+    EXPECT_EQ (task->progress, 1.0f);
+    EXPECT_FALSE (f.sim.isSampleFolder ("/a"));
+    for (const auto& path : exampleFiles)
+        EXPECT_TRUE (f.sim.sampleFile ("/z/a2" + path.substr (2)).has_value()) << path;
+}
+
+TEST (MachineInternalMoveJob, SmallMoves)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ferrin::testing::DeviceSimulator&)> content;
+        Locurl source, destination;
+        Lines expected;
+    };
+    const Case cases[] = {
+        { "one file", [] (auto& sim) { sim.putSampleFile ("/s/k.wav", { 1 }); }, onDevice ("/s", "k.wav", false, 1), onDevice ("/t", "k.wav"), { "FileInfo /s/k.wav", "Rename /s/k.wav -> /t/k.wav" } },
+        { "empty folder", [] (auto& sim) { sim.addSampleFolder ("/e"); }, onDevice ("/", "e", true), onDevice ("/z", "e", true), { "FileInfo /e", "ReadDir /e", "CreateDir /z/e", "ReadDir /e", "DeleteDir /e" } },
+        { "folder given with a trailing slash", [] (auto& sim) { sim.putSampleFile ("/e/x.wav", { 1 }); }, onDevice ("/e/", "", true), onDevice ("/z/e", "", true), { "FileInfo /e/", "ReadDir /e", "CreateDir /z/e", "Rename /e/x.wav -> /z/e/x.wav", "ReadDir /e", "DeleteDir /e" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DeviceJobFixture f;
+        c.content (f.sim);
+        ASSERT_TRUE (f.sim.addSampleFolder ("/t"));
+        ASSERT_TRUE (f.sim.addSampleFolder ("/z"));
+        f.sim.clearRequestLog();
+        const auto task = moveTask (c.source, c.destination);
+
+        ASSERT_TRUE (f.run (task));
+
+        EXPECT_EQ (f.lines(), c.expected);
+        EXPECT_EQ (task->status, FerrinTaskStatus::done);
+    }
+}
+
+TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBack)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t command;
+        int occurrence;
+        size_t requestsSent; // of exampleRequests, the failed one included
+    };
+    const Case cases[] = {
+        { "second folder creation", sampleCreateDir, 2, 7 },
+        { "second rename", sampleRename, 2, 11 },
+        { "first source folder deletion", sampleDeleteDir, 1, 15 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DeviceJobFixture f;
+        putExampleTree (f.sim);
+        f.sim.clearRequestLog();
+        f.sim.addFault (c.command, Fault::refusal(), c.occurrence);
+        const auto task = exampleMove();
+
+        ASSERT_TRUE (f.run (task));
+
+        EXPECT_EQ (f.lines(), Lines (exampleRequests.begin(), exampleRequests.begin() + static_cast<std::ptrdiff_t> (c.requestsSent)));
+        EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+        EXPECT_EQ (task->getMessage(), "Device failed with operation");
+        // What was done stays done: the target folder, and the files renamed before the failure.
+        EXPECT_TRUE (f.sim.isSampleFolder ("/z/a2"));
+        EXPECT_TRUE (f.sim.isSampleFolder ("/a/d"));
+        EXPECT_EQ (f.sim.sampleFile ("/z/a2/b/c/f2.wav").has_value(), c.command != sampleCreateDir);
+        EXPECT_EQ (f.sim.sampleFile ("/a/b/f1.wav").has_value(), c.command != sampleDeleteDir);
+    }
+}
+
+TEST (MachineInternalMoveJob, CancelDuringTheListingStartsNoWork)
+{
+    DeviceJobFixture f;
+    putExampleTree (f.sim);
+    f.sim.clearRequestLog();
+    const auto task = exampleMove();
+    std::atomic<int> listings { 0 };
+    f.sim.setRequestObserver ([&] (uint8_t id, const std::vector<uint8_t>&) {
+        if (id == sampleReadDir && ++listings == 2)
+            task->stop = true;
+    });
+
+    ASSERT_TRUE (f.run (task));
+
+    EXPECT_EQ (f.lines(), (Lines { "FileInfo /a", "ReadDir /a", "ReadDir /a/b" }));
+    EXPECT_EQ (task->getStatusText(), "Cancelled");
+    EXPECT_TRUE (allAtTheSource (f.sim));
+    EXPECT_FALSE (f.sim.isSampleFolder ("/z/a2"));
+}
+
+TEST (MachineInternalMoveJob, NamesOutsideAsciiTravelInTheDeviceCharacterSet)
+{
+    DeviceJobFixture f;
+    const juce::String folder (juce::CharPointer_UTF8 ("/\xc3\x9cn\xc3\xaf"));         // "/Ünï"
+    const juce::String file (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x82\xac.wav")); // "Café €.wav"
+    const auto device = [] (const juce::String& text) { return toDeviceCharset (text); };
+    ASSERT_EQ (device (folder).size(), 4u); // one byte per character
+    ASSERT_TRUE (f.sim.putSampleFile (device (folder + "/" + file), { 1 }));
+    ASSERT_TRUE (f.sim.putSampleFile (device (folder + "/Sub/" + file), { 2 }));
+    ASSERT_TRUE (f.sim.addSampleFolder ("/z"));
+    f.sim.clearRequestLog();
+    const auto task = moveTask (onDevice ("/", folder.substring (1), true), onDevice ("/z", folder.substring (1), true));
+
+    ASSERT_TRUE (f.run (task));
+
+    const auto target = "/z" + folder;
+    EXPECT_EQ (f.lines(),
+               (Lines { "FileInfo " + device (folder),
+                        "ReadDir " + device (folder),
+                        "ReadDir " + device (folder + "/Sub"),
+                        "CreateDir " + device (target),
+                        "CreateDir " + device (target + "/Sub"),
+                        "Rename " + device (folder + "/Sub/" + file) + " -> " + device (target + "/Sub/" + file),
+                        "Rename " + device (folder + "/" + file) + " -> " + device (target + "/" + file),
+                        "ReadDir " + device (folder + "/Sub"),
+                        "DeleteDir " + device (folder + "/Sub"),
+                        "ReadDir " + device (folder),
+                        "DeleteDir " + device (folder) }));
+    EXPECT_EQ (task->status, FerrinTaskStatus::done);
+    EXPECT_TRUE (f.sim.sampleFile (device (target + "/Sub/" + file)).has_value());
+}
+
+TEST (MachineInternalMoveJob, RawFileSystemWhereTheSampleOneIsNotOffered)
+{
+    DeviceJobFixture f (withoutCommands ({ 0x22, sampleReadDir, sampleCreateDir, sampleRename, sampleDeleteDir }));
+    ASSERT_TRUE (f.sim.putRawFile ("/r/x.bin", { 1 }));
+    ASSERT_TRUE (f.sim.addRawFolder ("/z"));
+    f.sim.clearRequestLog();
+    const auto task = moveTask (onDevice ("/", "r", true), onDevice ("/z", "r", true));
+
+    ASSERT_TRUE (f.run (task));
+
+    EXPECT_EQ (f.lines(), (Lines { "RawFileInfo /r", "RawReadDir /r", "RawCreateDir /z/r", "RawRename /r/x.bin -> /z/r/x.bin", "RawReadDir /r", "RawDeleteDir /r" }));
+    EXPECT_EQ (task->status, FerrinTaskStatus::done);
+    EXPECT_TRUE (f.sim.rawFile ("/z/r/x.bin").has_value());
+}
+
+// On a device that deletes folders with their content, a move that could not see the whole tree
+// must not delete anything.
+TEST (MachineInternalMoveJob, AnIncompleteListingLeavesEveryFileWhereItWas)
+{
+    struct Case
+    {
+        const char* name;
+        SimulatorConfig config;
+        std::function<void (ferrin::testing::DeviceSimulator&)> fault;
+        juce::String message;
+        Lines requests;
+    };
+    const Case cases[] = {
+        { "a sub-folder's listing goes unanswered", {}, [] (auto& sim) { sim.addFault (sampleReadDir, Fault::noAnswer(), 3); }, "Could not list \"/a/b/c\", nothing was moved: Connection failed", { "FileInfo /a", "ReadDir /a", "ReadDir /a/b", "ReadDir /a/b/c" } },
+        { "the source's listing is refused (it reads as empty)", {}, [] (auto& sim) { sim.addFault (sampleReadDir, Fault::refusal()); }, "\"/a\" still holds entries that were not moved, it was left in place", { "FileInfo /a", "ReadDir /a", "CreateDir /z/a2", "ReadDir /a" } },
+        { "the device lists no folders", withoutCommands ({ sampleReadDir, rawReadDir }), [] (auto&) {}, "Listing folders is not supported on the device, nothing was moved", { "FileInfo /a" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto config = c.config;
+        config.deletesFoldersWithContent = true;
+        DeviceJobFixture f (config, ferrin::testing::unansweredCallGivesUp);
+        putExampleTree (f.sim);
+        f.sim.clearRequestLog();
+        c.fault (f.sim);
+        const auto task = exampleMove();
+
+        ASSERT_TRUE (f.run (task));
+
+        EXPECT_EQ (f.lines(), c.requests);
+        EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+        EXPECT_EQ (task->getMessage(), c.message);
+        EXPECT_TRUE (allAtTheSource (f.sim));
+    }
+}
+
+TEST (MachineInternalMoveJob, ASourceFolderIsDeletedOnlyWhenItCouldBeSeenEmpty)
+{
+    SimulatorConfig config;
+    config.deletesFoldersWithContent = true;
+    DeviceJobFixture f (config, ferrin::testing::unansweredCallGivesUp);
+    putExampleTree (f.sim);
+    f.sim.clearRequestLog();
+    f.sim.addFault (sampleReadDir, Fault::noAnswer(), 5); // the listing right before the first deletion
+    const auto task = exampleMove();
+
+    ASSERT_TRUE (f.run (task));
+
+    EXPECT_EQ (f.lines(), Lines (exampleRequests.begin(), exampleRequests.begin() + 14));
+    EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+    EXPECT_EQ (task->getMessage(), "Device connection lost"); // the device answered nothing for a whole give-up
+    EXPECT_TRUE (f.sim.isSampleFolder ("/a/d"));
+    EXPECT_TRUE (f.sim.sampleFile ("/z/a2/d/f3.wav").has_value());
+}
+
+TEST (MachineInternalMoveJob, PreparationFailuresChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        Locurl source, destination;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { "no name", onDevice ("/a", "", false, 5), onDevice ("/z", "a"), "No location data" },
+        { "computer source", Locurl (LocurlLocation::computer, "/tmp", "a", true, 0), onDevice ("/z", "a"), "This job copies from a machine" },
+        { "no such device", Locurl (9, "/", "a", true, 0), Locurl (9, "/z", "a", true, 0), "Couldn't connect to device" },
+        { "destination on the computer", onDevice ("/", "a", true), Locurl (LocurlLocation::computer, "/tmp", "a", true, 0),
+          "The destination is not on the same machine" },
+        { "into itself", onDevice ("/", "a", true), onDevice ("/a/b", "a", true), "A folder cannot be moved into itself" },
+        { "onto itself", onDevice ("/", "a", true), onDevice ("/", "a", true), "A folder cannot be moved into itself" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DeviceJobFixture f;
+        putExampleTree (f.sim);
+        f.sim.clearRequestLog();
+        const auto task = moveTask (c.source, c.destination);
+        MachineInternalMoveFerrinJob job (task, f.registry);
+        ferrin::testing::JobRunner runner;
+        ASSERT_TRUE (runner.run (job));
+
+        EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+        EXPECT_EQ (task->getMessage(), c.message);
+        for (const auto& line : f.lines())
+            EXPECT_TRUE (line.rfind ("FileInfo", 0) == 0) << line;
+        EXPECT_TRUE (allAtTheSource (f.sim));
+    }
+}
+
+TEST (MachineInternalMoveJob, ListedNamesNeverLeadOutsideTheSource)
+{
+    DeviceJobFixture f;
+    putExampleTree (f.sim);
+    ASSERT_TRUE (f.sim.putSampleFile ("/outside.wav", { 9 }));
+    for (const auto* name : { "", ".", "..", "../..", "/" })
+        f.sim.addListedSampleEntry ("/a", { 0, 0, false, 0x44, name });
+    f.sim.addListedSampleEntry ("/a", { 1, 1, false, 0x46, "../../outside.wav" });
+    f.sim.clearRequestLog();
+    ferrin::testing::ScopedLogCapture capture;
+    const auto task = exampleMove();
+
+    ASSERT_TRUE (f.run (task));
+
+    // Every path the device was sent lies in the source or the destination.
+    for (const auto& line : f.lines())
+    {
+        juce::StringArray words;
+        words.addTokens (juce::String (line), " ", "");
+        for (const auto& word : words)
+            if (word.startsWith ("/"))
+                EXPECT_TRUE (word == "/a" || word.startsWith ("/a/") || word.startsWith ("/z/a2")) << line;
+    }
+    EXPECT_TRUE (f.sim.sampleFile ("/outside.wav").has_value());
+    EXPECT_TRUE (capture.contains (spdlog::level::warn, "Internal Move: skipping the entry \"../..\" listed in /a"));
+}
+
+TEST (MachineInternalMoveJob, DeepFoldersFailTheMoveBeforeAnythingChanges)
+{
+    SimulatorConfig config;
+    config.deletesFoldersWithContent = true;
+    DeviceJobFixture f (config);
+    const auto deepFile = ferrin::testing::putDeepFile (f.sim, device_folder_walk::maxDepth + 5);
+    ASSERT_TRUE (f.sim.addSampleFolder ("/z"));
+    f.sim.clearRequestLog();
+    const auto task = moveTask (onDevice ("/", "a", true), onDevice ("/z", "a", true));
+
+    ASSERT_TRUE (f.run (task));
+
+    EXPECT_EQ (f.sim.requestCount (sampleReadDir), device_folder_walk::maxDepth + 1);
+    EXPECT_EQ (f.sim.requestCount (sampleCreateDir) + f.sim.requestCount (sampleRename) + f.sim.requestCount (sampleDeleteDir), 0);
+    EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+    EXPECT_TRUE (task->getMessage().endsWith ("are nested too deeply, nothing was moved"));
+    EXPECT_TRUE (f.sim.sampleFile (deepFile).has_value());
+}
