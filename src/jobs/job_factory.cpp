@@ -2,6 +2,8 @@
 
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
+#include "jobs/computer_to_machine_os_upgrade_job.h"
+#include "jobs/computer_to_machine_sysex_job.h"
 
 FerrinJobClass chooseJobClass (int kind, const Locurl& source, const Locurl& destination)
 {
@@ -51,6 +53,8 @@ std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task
         case FerrinJobClass::ComputerToComputerFerrinJob: return std::make_unique<ComputerToComputerFerrinJob> (std::move (task));
         case FerrinJobClass::ComputerToComputerMoveFerrinJob:
             return std::make_unique<ComputerToComputerMoveFerrinJob> (std::move (task));
+        case FerrinJobClass::ComputerToMachineSysexFerrinJob: return std::make_unique<ComputerToMachineSysexFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::ComputerToMachineOSUpgradeFerrinJob: return std::make_unique<ComputerToMachineOSUpgradeFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerSplitAudioChannelsJob: return std::make_unique<ComputerSplitAudioChannelsJob> (std::move (task));
         case FerrinJobClass::ComputerSumAudioChannelsJob: return std::make_unique<ComputerSumAudioChannelsJob> (std::move (task));
         // The device-side classes are made here, with the registry, as each of them is built; until

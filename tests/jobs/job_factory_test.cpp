@@ -5,6 +5,8 @@
 
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
+#include "jobs/computer_to_machine_os_upgrade_job.h"
+#include "jobs/computer_to_machine_sysex_job.h"
 #include "jobs/job_factory.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
@@ -59,6 +61,8 @@ const KindRow table[] = {
 const std::map<J, std::type_index> builtClasses {
     { J::ComputerToComputerFerrinJob, typeid (ComputerToComputerFerrinJob) },
     { J::ComputerToComputerMoveFerrinJob, typeid (ComputerToComputerMoveFerrinJob) },
+    { J::ComputerToMachineSysexFerrinJob, typeid (ComputerToMachineSysexFerrinJob) },
+    { J::ComputerToMachineOSUpgradeFerrinJob, typeid (ComputerToMachineOSUpgradeFerrinJob) },
     { J::ComputerSplitAudioChannelsJob, typeid (ComputerSplitAudioChannelsJob) },
     { J::ComputerSumAudioChannelsJob, typeid (ComputerSumAudioChannelsJob) },
 };
