@@ -59,8 +59,16 @@ bool ComputerToMachineOSUpgradeFerrinJob::prepare()
     needsConfirm = task->osUpgradeNeedsConfirm;
 
     if (isWebAddress (imagePath))
+    {
         if (const auto length = httpDeclaredLength (imagePath.toStdString(), limits, [this] { return shouldStop(); }))
             task->totalSize = static_cast<uint64_t> (*length);
+        // A cancel during the request ends the job here rather than leaving it preparing.
+        if (shouldStop())
+        {
+            setStatus (FerrinTaskStatus::failed, {});
+            return false;
+        }
+    }
     return true;
 }
 
@@ -78,7 +86,7 @@ bool ComputerToMachineOSUpgradeFerrinJob::doWork()
 
     const auto image = obtainImageFile();
     std::vector<uint8_t> bytes;
-    if (image == juce::File() || ! image.existsAsFile() || ! loadImage (image, bytes))
+    if (image == juce::File() || ! loadImage (image, bytes))
     {
         removeTemporaryFiles();
         setStatus (FerrinTaskStatus::failed, {});
@@ -90,6 +98,12 @@ bool ComputerToMachineOSUpgradeFerrinJob::doWork()
     result = locked->upgradeOs (bytes, makeProgressCallback (*this), needsConfirm);
     if (! result.ok)
     {
+        // A cancel also ends the device call in flight, whose own text would speak of a thread.
+        if (shouldStop())
+        {
+            ferrin::log::info ("OS upgrade stopped: {}", result.error);
+            result.error = "OS Upgrade aborted";
+        }
         setStatus (FerrinTaskStatus::failed, result.error);
         return false;
     }
@@ -198,6 +212,11 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
 
 bool ComputerToMachineOSUpgradeFerrinJob::loadImage (const juce::File& image, std::vector<uint8_t>& bytes)
 {
+    if (! image.existsAsFile())
+    {
+        ferrin::log::error ("The OS image {} does not exist", image.getFullPathName());
+        return false;
+    }
     const auto size = image.getSize();
     if (size == 0)
     {

@@ -19,7 +19,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 using Outcome = HttpDownloadResult::Outcome;
 
-constexpr int waitSliceMs = 100;
+constexpr int waitSliceMs = 50;
 
 bool isRedirectStatus (long status)
 {

@@ -11,7 +11,7 @@
 // memory at once (OS images). Every address, the first and each redirect target, must pass the
 // address rule of the HTTP client (http_address_rule.h); redirects are followed here, a few at
 // most. The body is capped by its declared length and by the bytes that arrive, a server that
-// stops sending is given up on, and every wait lasts at most 100 ms, after which `shouldStop` is
+// stops sending is given up on, and every wait lasts at most 50 ms, after which `shouldStop` is
 // asked, so that a stop ends the transfer at once.
 struct HttpDownloadLimits
 {

@@ -188,7 +188,7 @@ TEST_F (HttpDownloadTest, AStopEndsAStalledTransferWithinAWaitSlice)
         return stop.load();
     });
     EXPECT_EQ (result.outcome, Outcome::stopped);
-    // A stop is seen within one wait slice of 100 ms; the bound leaves room for a loaded machine.
+    // A stop is seen within one wait slice of 50 ms; the bound leaves room for a loaded machine.
     EXPECT_LT (msSinceStart() - stoppedAtMs, 1000);
 }
 
