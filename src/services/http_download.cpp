@@ -132,14 +132,16 @@ size_t Exchange::onBody (char* data, size_t size, size_t count, void* self)
     const auto length = size * count;
     x.lastActivity = Clock::now();
 
+    // The cap counts every body, also one that is dropped, so that no answer runs on for ever.
+    if (x.received + static_cast<int64_t> (length) > x.limits.maxBodyBytes)
+        return x.abortFor (Outcome::tooLarge, "More than the " + juce::String (x.limits.maxBodyBytes) + " bytes allowed arrived");
+    x.received += static_cast<int64_t> (length);
+
     // The body of a redirect or of an error is not the file.
     if (x.out == nullptr || x.statusCode() != 200)
         return length;
-    if (x.received + static_cast<int64_t> (length) > x.limits.maxBodyBytes)
-        return x.abortFor (Outcome::tooLarge, "More than the " + juce::String (x.limits.maxBodyBytes) + " bytes allowed arrived");
     if (! x.out->write (data, length))
         return x.abortFor (Outcome::writeFailed, "Could not write the downloaded bytes");
-    x.received += static_cast<int64_t> (length);
     return length;
 }
 

@@ -73,6 +73,7 @@ struct HttpDownloadTest : ::testing::Test
         server.setResponse ("/declared-too-large", withDeclaredLength ("x", cap + 1));
         server.setResponse ("/undeclared-too-large", withDeclaredLength (binary (cap + 1), -1));
         server.setResponse ("/undeclared", withDeclaredLength (binary (100), -1));
+        server.setResponse ("/missing-but-large", Response::withStatus (404, binary (cap + 1)));
         server.setResponse ("/longer-than-declared", withDeclaredLength (binary (3000), 10));
         server.setResponse ("/stall", stalling (binary (1000)));
         server.setResponse ("/silent", [] {
@@ -109,6 +110,8 @@ TEST_F (HttpDownloadTest, EveryAnswerEndsAsItShould)
         { "/file", Outcome::done, file },
         { "/moved", Outcome::done, file },
         { "/missing", Outcome::httpError, {} },
+        // A body that is not the file still counts against the cap, so that none runs on for ever.
+        { "/missing-but-large", Outcome::tooLarge, {} },
         { "/loop", Outcome::refusedRedirect, {} },
         { "/away", Outcome::refusedRedirect, {} },
         { "/declared-too-large", Outcome::tooLarge, {} },
