@@ -33,7 +33,8 @@ double secondsSince (std::chrono::steady_clock::time_point start)
 
 void BM_OsUpgrade16MiB (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Not static: JUCE's singletons must go before the exit handlers run.
+    const juce::ScopedJuceInitialiser_GUI juce;
     const auto bytes = imageBytes();
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrin_bench_os_" + juce::Uuid().toString() + ".syx");
     file.replaceWithData (bytes.data(), bytes.size());

@@ -1,5 +1,6 @@
 #include "jobs/computer_to_machine_os_upgrade_job.h"
 
+#include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
@@ -33,19 +34,14 @@ ComputerToMachineOSUpgradeFerrinJob::~ComputerToMachineOSUpgradeFerrinJob() = de
 
 bool ComputerToMachineOSUpgradeFerrinJob::prepare()
 {
-    if (task->getName().isEmpty())
-    {
-        setStatus (FerrinTaskStatus::failed, "No location data");
-        return false;
-    }
-    setStatus (FerrinTaskStatus::preparing, "Preparing ferrin");
-
-    device = registry.getDevice (task->destination.location);
+    device = prepareForDestinationDevice (*this, registry);
     {
         const auto locked = device.lock();
         if (locked == nullptr)
         {
-            setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
+            // Gone since it was found: the reason is the same.
+            if (getStatus() != FerrinTaskStatus::failed)
+                setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
             return false;
         }
         if (! locked->isOsUpgradeSupported())

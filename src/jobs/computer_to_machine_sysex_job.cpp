@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/sysex_splitter.h"
 #include "services/log.h"
@@ -22,19 +23,9 @@ ComputerToMachineSysexFerrinJob::~ComputerToMachineSysexFerrinJob() = default;
 
 bool ComputerToMachineSysexFerrinJob::prepare()
 {
-    if (task->getName().isEmpty())
-    {
-        setStatus (FerrinTaskStatus::failed, "No location data");
-        return false;
-    }
-    setStatus (FerrinTaskStatus::preparing, "Preparing ferrin");
-
-    device = registry.getDevice (task->destination.location);
+    device = prepareForDestinationDevice (*this, registry);
     if (device.expired())
-    {
-        setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
         return false;
-    }
     filePath = task->source.getFullPath();
     return true;
 }

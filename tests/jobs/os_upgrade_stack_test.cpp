@@ -45,6 +45,18 @@ struct OsUpgradeStackTest : ::testing::Test
         return stack.manager().getTasks().empty() ? nullptr : stack.manager().getTasks()[0];
     }
 
+    // Connects the simulator and queues the upgrade; the third chunk's answer comes late, so that
+    // the test's next step finds the upgrade under way.
+    std::shared_ptr<FerrinTask> upgradeUnderWay (JobStack& stack)
+    {
+        const int device = stack.connectSimulator();
+        EXPECT_NE (device, 0);
+        stack.sim.addFault (writeCommand, Fault::lateAnswer (300), 3);
+        auto task = queueUpgrade (stack, device, image);
+        EXPECT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (writeCommand) >= 3; }));
+        return task;
+    }
+
     static bool ended (const std::shared_ptr<FerrinTask>& task)
     {
         return pumpUntil ([&] {
@@ -102,14 +114,8 @@ TEST_F (OsUpgradeStackTest, ARefusedStartFails)
 TEST_F (OsUpgradeStackTest, ACancelMidUpgradeAbortsItOnTheDevice)
 {
     JobStack stack;
-    const int device = stack.connectSimulator();
-    ASSERT_NE (device, 0);
-    // The third chunk's answer comes late, so that the cancel finds the upgrade under way.
-    stack.sim.addFault (writeCommand, Fault::lateAnswer (300), 3);
-
-    const auto task = queueUpgrade (stack, device, image);
+    const auto task = upgradeUnderWay (stack);
     ASSERT_NE (task, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (writeCommand) >= 3; }));
     stack.api->removeTask (0);
 
     ASSERT_TRUE (ended (task));
@@ -123,13 +129,8 @@ TEST_F (OsUpgradeStackTest, ACancelMidUpgradeAbortsItOnTheDevice)
 TEST_F (OsUpgradeStackTest, TheDeviceUnpluggedMidUpgradeEndsTheJob)
 {
     JobStack stack;
-    const int device = stack.connectSimulator();
-    ASSERT_NE (device, 0);
-    stack.sim.addFault (writeCommand, Fault::lateAnswer (300), 3);
-
-    const auto task = queueUpgrade (stack, device, image);
+    const auto task = upgradeUnderWay (stack);
     ASSERT_NE (task, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (writeCommand) >= 3; }));
     const auto unplugged = std::chrono::steady_clock::now();
     stack.sim.setPresent (false);
 
