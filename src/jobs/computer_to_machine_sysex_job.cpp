@@ -62,7 +62,8 @@ bool ComputerToMachineSysexFerrinJob::doWork()
         }
         if (! locked->sendRawMidi (juce::MidiMessage (bytes + span->offset, static_cast<int> (span->size))))
         {
-            setStatus (FerrinTaskStatus::failed, "Couldn't get midi");
+            result = { false, "Couldn't get midi" };
+            setStatus (FerrinTaskStatus::failed, result.message);
             return false;
         }
         ++messagesSent;
