@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -42,16 +43,12 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
     ferrin::testing::JobStack stack ({ ferrin::testing::answeredCalls });
     double jobSeconds = 0.0, directSeconds = 0.0;
 
-    for (auto _ : state)
-    {
-        // Through the manager; success removes the device's node, so it is connected anew.
+    // Each side connects the device first (not timed); the sides take turns at going first.
+    const auto throughTheManager = [&]() -> std::optional<double> {
         const int device = stack.connectSimulator();
         if (device == 0)
-        {
-            state.SkipWithError ("the simulator did not connect");
-            break;
-        }
-        const auto jobStart = std::chrono::steady_clock::now();
+            return std::nullopt;
+        const auto start = std::chrono::steady_clock::now();
         stack.api->upgradeOs (Locurl::fromFile (file), device);
         const bool ended = ferrin::testing::pumpUntil (
             [&] {
@@ -59,38 +56,52 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
                 return ! tasks.empty() && tasks.back()->status.load() >= FerrinTaskStatus::done;
             },
             generousMs);
-        const auto seconds = secondsSince (jobStart);
+        const auto seconds = secondsSince (start);
         if (! ended || stack.manager().getTasks().back()->status.load() != FerrinTaskStatus::done)
-        {
-            state.SkipWithError ("the upgrade job did not succeed");
-            break;
-        }
-        jobSeconds += seconds;
-        state.SetIterationTime (seconds);
+            return std::nullopt;
         stack.api->clearFinished();
-        // The job's removal of the nodes is posted: it must not take the next node with it.
+        // The job's removal of the node is posted: it must not take the next node with it.
         ferrin::testing::pumpUntil ([&] { return stack.devices.getNumChildren() == 0; }, generousMs);
-
-        // Directly, on a thread of its own while the message loop runs, as the job's pool thread does.
-        const int again = stack.connectSimulator();
-        auto locked = stack.registry.getDevice (again).lock();
+        return seconds;
+    };
+    // On a thread of its own while the message loop runs, as the job's pool thread does.
+    const auto directly = [&]() -> std::optional<double> {
+        auto locked = stack.registry.getDevice (stack.connectSimulator()).lock();
         if (locked == nullptr)
-        {
-            state.SkipWithError ("the simulator did not connect again");
-            break;
-        }
-        const auto directStart = std::chrono::steady_clock::now();
+            return std::nullopt;
+        const auto start = std::chrono::steady_clock::now();
         auto direct = std::async (std::launch::async, [&] { return locked->upgradeOs (bytes, {}, false); });
         ferrin::testing::pumpUntil ([&] { return direct.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, generousMs);
-        directSeconds += secondsSince (directStart);
-        if (! direct.get().ok)
-        {
-            state.SkipWithError ("the direct upgrade did not succeed");
-            break;
-        }
+        const auto seconds = secondsSince (start);
+        const bool ok = direct.get().ok;
         locked.reset();
         stack.unplug();
         ferrin::testing::pumpUntil ([&] { return stack.devices.getNumChildren() == 0; }, generousMs);
+        return ok ? std::optional<double> (seconds) : std::nullopt;
+    };
+
+    int round = 0;
+    for (auto _ : state)
+    {
+        std::optional<double> job, direct;
+        if (round++ % 2 == 0)
+        {
+            job = throughTheManager();
+            direct = directly();
+        }
+        else
+        {
+            direct = directly();
+            job = throughTheManager();
+        }
+        if (! job || ! direct)
+        {
+            state.SkipWithError ("an upgrade did not succeed");
+            break;
+        }
+        jobSeconds += *job;
+        directSeconds += *direct;
+        state.SetIterationTime (*job);
     }
 
     state.SetBytesProcessed (static_cast<int64_t> (state.iterations() * imageSize));
@@ -101,4 +112,4 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_OsUpgrade16MiB)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (3);
+BENCHMARK (BM_OsUpgrade16MiB)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (4);
