@@ -70,15 +70,9 @@ bool ComputerToMachineOSUpgradeFerrinJob::prepare()
 
 bool ComputerToMachineOSUpgradeFerrinJob::doWork()
 {
-    setStatus (FerrinTaskStatus::inProgress, {});
-    setTaskProgress (0.0f);
-
-    const auto locked = device.lock();
+    const auto locked = startWorkOnDestinationDevice (*this, device);
     if (locked == nullptr)
-    {
-        setStatus (FerrinTaskStatus::failed, "Device disconnected");
         return false;
-    }
 
     const auto image = obtainImageFile();
     std::vector<uint8_t> bytes;

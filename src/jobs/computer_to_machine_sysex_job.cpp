@@ -32,15 +32,9 @@ bool ComputerToMachineSysexFerrinJob::prepare()
 
 bool ComputerToMachineSysexFerrinJob::doWork()
 {
-    setStatus (FerrinTaskStatus::inProgress, {});
-    setTaskProgress (0.0f);
-
-    const auto locked = device.lock();
+    const auto locked = startWorkOnDestinationDevice (*this, device);
     if (locked == nullptr)
-    {
-        setStatus (FerrinTaskStatus::failed, "Device disconnected");
         return false;
-    }
 
     juce::MemoryBlock file;
     if (! computerFileFromPath (filePath).loadFileAsData (file))

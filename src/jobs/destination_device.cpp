@@ -15,3 +15,17 @@ std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc> prepareForDestinationDevice (Ferr
         job.setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
     return device;
 }
+
+std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> startWorkOnDestinationDevice (FerrinJob& job,
+                                                                               const std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc>& device)
+{
+    job.setStatus (FerrinTaskStatus::inProgress, {});
+    const auto& task = job.getTask();
+    task->progress = 0.0f;
+    task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
+
+    auto locked = device.lock();
+    if (locked == nullptr)
+        job.setStatus (FerrinTaskStatus::failed, "Device disconnected");
+    return locked;
+}
