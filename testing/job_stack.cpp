@@ -7,14 +7,14 @@
 
 namespace ferrin::testing
 {
-JobStack::JobStack (JobStackTiming timing, FerrinManager::MakeJob makeJob)
+JobStack::JobStack (JobStackTiming timing, FerrinManager::MakeJob makeJob, bool osUpgradeNeedsConfirm)
     : devices (IDs::DEVICES),
       factory (timing.worker, { 1000 }),
       registry (devices, &factory, timing.graveyardPeriodMs),
       pollers (devices, registry, timing.pollers),
       cache (registry, devices, timing.listing)
 {
-    auto owned = std::make_unique<FerrinManager> (registry, false, FerrinManager::AcceptsFile {}, std::move (makeJob));
+    auto owned = std::make_unique<FerrinManager> (registry, osUpgradeNeedsConfirm, FerrinManager::AcceptsFile {}, std::move (makeJob));
     managerView = owned.get();
     api = std::make_unique<FerrinAPI> (std::move (owned), registry);
 }

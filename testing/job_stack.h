@@ -38,7 +38,8 @@ struct JobStackTiming
 class JobStack
 {
 public:
-    explicit JobStack (JobStackTiming timing = {}, FerrinManager::MakeJob makeJob = {});
+    // `osUpgradeNeedsConfirm` stands for the user's preference, which the manager hands to its tasks.
+    explicit JobStack (JobStackTiming timing = {}, FerrinManager::MakeJob makeJob = {}, bool osUpgradeNeedsConfirm = false);
     ~JobStack();
 
     // Adds the simulator's DEVICE node and waits until the device is connected; its device index,

@@ -1,5 +1,7 @@
 #include "testing/loopback_http_server.h"
 
+#include <algorithm>
+
 namespace ferrin::testing
 {
 namespace
@@ -82,6 +84,12 @@ std::vector<std::string> LoopbackHttpServer::requestTargets() const
     return targets;
 }
 
+std::vector<std::string> LoopbackHttpServer::requestMethods() const
+{
+    const std::lock_guard lock (mutex);
+    return methods;
+}
+
 int LoopbackHttpServer::connectionCount() const
 {
     return connections;
@@ -158,33 +166,55 @@ void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> connectio
     // "GET <target> HTTP/1.1"
     const auto firstSpace = request.find (' ');
     const auto secondSpace = request.find (' ', firstSpace + 1);
+    const auto method = request.substr (0, firstSpace);
     const auto target = request.substr (firstSpace + 1, secondSpace - firstSpace - 1);
     {
         const std::lock_guard lock (mutex);
         targets.push_back (target);
+        methods.push_back (method);
     }
 
-    const auto response = responseFor (target);
-    if (response.delivery == Response::Delivery::never)
-    {
-        // Holds the connection until the client gives up or the server stops.
+    // Holds the connection until the client gives up or the server stops.
+    const auto holdConnection = [&] {
         char buffer[256];
         while (running())
             if (connection->waitUntilReady (true, sliceMs) == 1 && connection->read (buffer, sizeof (buffer), false) <= 0)
                 return;
+    };
+
+    const auto response = responseFor (target);
+    if (response.delivery == Response::Delivery::never)
+    {
+        holdConnection();
         return;
     }
 
+    const auto declared = response.declaredLength.value_or (static_cast<int64_t> (response.body.size()));
     std::string head = "HTTP/1.1 " + std::to_string (response.status) + " " + reasonPhrase (response.status) + "\r\n";
-    head += "Content-Length: " + std::to_string (response.body.size()) + "\r\n";
+    if (declared >= 0)
+        head += "Content-Length: " + std::to_string (declared) + "\r\n";
     head += "Connection: close\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     head += "\r\n";
 
+    if (method == "HEAD")
+    {
+        writeAll (*connection, head);
+        return;
+    }
+
     if (response.delivery == Response::Delivery::whole)
     {
         writeAll (*connection, head + response.body);
+        return;
+    }
+
+    if (response.delivery == Response::Delivery::stall)
+    {
+        const auto sent = std::min (response.body.size(), static_cast<size_t> (std::max (0, response.trickleBytes)));
+        if (writeAll (*connection, head + response.body.substr (0, sent)))
+            holdConnection();
         return;
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +28,7 @@ public:
             whole,   // status line, headers and body at once
             never,   // accepts and reads the request, then says nothing
             trickle, // headers at once, then the body a few bytes at a time
+            stall,   // headers and the first trickleBytes of the body, then nothing more
         };
 
         int status = 200;
@@ -34,6 +37,10 @@ public:
         Delivery delivery = Delivery::whole;
         int trickleBytes = 20;
         int trickleIntervalMs = 100;
+        // The Content-Length sent: the body's size when absent, no header at all when negative
+        // (the body then ends when the connection closes). A value other than the body's size
+        // makes a server that says one thing and sends another.
+        std::optional<int64_t> declaredLength;
 
         static Response ok (std::string body);
         static Response withStatus (int status, std::string body);
@@ -50,8 +57,10 @@ public:
     // Paths are matched without their query; unknown paths get a 404.
     void setResponse (const std::string& path, Response response);
 
-    // The request targets (path and query) received so far, in order.
+    // The request targets (path and query) received so far, in order, and their methods ("GET",
+    // "HEAD"). A HEAD request is answered with the headers alone.
     std::vector<std::string> requestTargets() const;
+    std::vector<std::string> requestMethods() const;
     // Connections accepted so far; after stop, those left waiting in the backlog are counted too.
     int connectionCount() const;
 
@@ -71,6 +80,7 @@ private:
     mutable std::mutex mutex;
     std::map<std::string, Response> responses;
     std::vector<std::string> targets;
+    std::vector<std::string> methods;
     std::vector<std::thread> connectionThreads;
     std::atomic<int> connections { 0 };
     std::atomic<bool> stopping { false };

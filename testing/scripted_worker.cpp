@@ -82,11 +82,23 @@ void ScriptedWorker::start()
     running = true;
 }
 
-bool ScriptedWorker::sendRaw (const juce::MidiMessage&)
+void ScriptedWorker::setRawHandler (std::function<bool (const juce::MidiMessage&)> handler)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    ++rawMessages;
-    return sendRawResult;
+    rawHandler = std::move (handler);
+}
+
+bool ScriptedWorker::sendRaw (const juce::MidiMessage& message)
+{
+    std::function<bool (const juce::MidiMessage&)> handler;
+    bool result = false;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++rawMessages;
+        handler = rawHandler;
+        result = sendRawResult;
+    }
+    return handler ? handler (message) : result;
 }
 
 bool ScriptedWorker::isRunning()

@@ -39,6 +39,9 @@ public:
     // The command ids a ping is answered with.
     void setSupportedCommands (std::vector<uint8_t> commandIds);
     void setSendRawResult (bool result);
+    // Decides what each raw MIDI message's send returns, in place of setSendRawResult; called on
+    // the sending thread without the worker's lock held.
+    void setRawHandler (std::function<bool (const juce::MidiMessage&)> handler);
 
     // The default answer: Ping with the supported commands, anything else with a reply of the
     // request's response class whose first payload byte (the status of most replies) is 1.
@@ -79,6 +82,7 @@ private:
     Script script;
     std::vector<uint8_t> supportedCommands;
     bool sendRawResult = true;
+    std::function<bool (const juce::MidiMessage&)> rawHandler;
     bool running = false;
     std::vector<std::shared_ptr<Message>> sent;
     std::vector<Held> held;

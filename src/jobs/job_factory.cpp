@@ -4,6 +4,8 @@
 #include "jobs/computer_file_jobs.h"
 #include "jobs/computer_to_machine_backup_job.h"
 #include "jobs/computer_to_machine_copy_job.h"
+#include "jobs/computer_to_machine_os_upgrade_job.h"
+#include "jobs/computer_to_machine_sysex_job.h"
 #include "jobs/machine_data_slot_jobs.h"
 #include "jobs/machine_delete_ferrin_job.h"
 #include "jobs/machine_internal_move_ferrin_job.h"
@@ -74,6 +76,8 @@ std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task
         case FerrinJobClass::MachineClearFerrinJob: return std::make_unique<MachineClearFerrinJob> (std::move (task), registry);
         case FerrinJobClass::MachineMoveFerrinJob: return std::make_unique<MachineMoveFerrinJob> (std::move (task), registry);
         case FerrinJobClass::MachineSwapFerrinJob: return std::make_unique<MachineSwapFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::ComputerToMachineSysexFerrinJob: return std::make_unique<ComputerToMachineSysexFerrinJob> (std::move (task), registry);
+        case FerrinJobClass::ComputerToMachineOSUpgradeFerrinJob: return std::make_unique<ComputerToMachineOSUpgradeFerrinJob> (std::move (task), registry);
         case FerrinJobClass::ComputerSplitAudioChannelsJob: return std::make_unique<ComputerSplitAudioChannelsJob> (std::move (task));
         case FerrinJobClass::ComputerSumAudioChannelsJob: return std::make_unique<ComputerSumAudioChannelsJob> (std::move (task));
         // The device-side classes are made here, with the registry, as each of them is built; until

@@ -189,6 +189,16 @@ std::vector<OpenHandle> DeviceSimulator::openHandles() const
     return core->withState ([] (State& s) { return s.openHandles(); });
 }
 
+std::vector<DeviceSimulator::Bytes> DeviceSimulator::rawMidiMessages() const
+{
+    return core->withState ([] (State& s) { return s.rawMidi; });
+}
+
+size_t DeviceSimulator::rawMidiCount() const
+{
+    return core->withState ([] (State& s) { return s.rawMidi.size(); });
+}
+
 void DeviceSimulator::addFault (uint8_t commandId, Fault fault, int firstOccurrence, int count)
 {
     core->withState ([&] (State& s) { s.faults.add (commandId, std::move (fault), firstOccurrence, count); });

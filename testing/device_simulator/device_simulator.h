@@ -12,6 +12,7 @@
 //     auto worker = sim.connectSocket (timing);               // engine transactions over 127.0.0.1
 //
 //     sim.sampleFile ("/Drums/kick.wav"); sim.requests(); sim.openHandles(); sim.osUpgrade();
+//     sim.rawMidiMessages();                                  // raw MIDI sent to the port pair
 //
 // Each connect* returns a running RpcWorker (a CommunicationWorkerIfc, as RpcDevice takes it). The
 // MIDI one needs `backend` installed as the process's port backend (ScopedMidiPortBackend) and uses
@@ -125,6 +126,9 @@ public:
     // before what it captures goes.
     void setRequestObserver (SimulatorCore::RequestObserver observer);
     std::vector<OpenHandle> openHandles() const;
+    // MIDI messages that arrived over the port pair outside the protocol (raw SysEx), in order.
+    std::vector<Bytes> rawMidiMessages() const;
+    size_t rawMidiCount() const;
 
     // ---- Faults ----
     // `count` requests of the command from the `firstOccurrence`-th after this call on (1: the next

@@ -1,5 +1,7 @@
 #include "testing/device_simulator/midi_front_end.h"
 
+#include <algorithm>
+
 #include "device_link/midi_communicator.h"
 #include "device_link/sysex_frame.h"
 #include "testing/device_side_sysex.h"
@@ -8,6 +10,12 @@ namespace ferrin::testing
 {
 namespace
 {
+bool isRequestFrame (const std::vector<uint8_t>& bytes)
+{
+    constexpr auto headerSize = sizeof (norvane::midi_rpc::sysexFrameHeader);
+    return bytes.size() >= headerSize && std::equal (bytes.begin(), bytes.begin() + headerSize, norvane::midi_rpc::sysexFrameHeader);
+}
+
 std::optional<std::vector<uint8_t>> unframe (const std::vector<uint8_t>& frame)
 {
     auto message = norvane::midi_rpc::receiveSysexFrame (frame.data(), static_cast<int> (frame.size()));
@@ -20,7 +28,15 @@ std::optional<std::vector<uint8_t>> unframe (const std::vector<uint8_t>& frame)
 SimulatorMidiPort::SimulatorMidiPort (std::shared_ptr<SimulatorCore> core, norvane::midi_rpc::VirtualMidiPortBackend& backend,
                                       const juce::String& name)
     : pair (backend.createPortPair (name)),
-      link (std::move (core), { unframe, [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); }, [this] { setPresent (false); } })
+      link (core,
+            { [core] (const std::vector<uint8_t>& arrived) -> std::optional<std::vector<uint8_t>> {
+                 // What is not a request's frame is raw MIDI, kept for the tests to look at.
+                 if (isRequestFrame (arrived))
+                     return unframe (arrived);
+                 core->withState ([&] (SimulatorCore::State& s) { s.rawMidi.push_back (arrived); });
+                 return std::nullopt;
+             },
+              [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); }, [this] { setPresent (false); } })
 {
     pair->setDeviceReceiver ([this] (const juce::MidiMessage& message) {
         const auto* raw = message.getRawData();

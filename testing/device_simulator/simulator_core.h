@@ -90,6 +90,8 @@ public:
         norvane::MidiRpcTempoReadResponse::Data tempo;
         FaultPlan faults;
         std::vector<LoggedRequest> requestLog;
+        // MIDI messages received outside the protocol (not a request's frame), whole, in order.
+        std::vector<std::vector<uint8_t>> rawMidi;
         std::vector<OpenHandle> openHandles() const;
         uint64_t bytesStored() const;
 

@@ -7,6 +7,8 @@
 #include "jobs/computer_file_jobs.h"
 #include "jobs/computer_to_machine_backup_job.h"
 #include "jobs/computer_to_machine_copy_job.h"
+#include "jobs/computer_to_machine_os_upgrade_job.h"
+#include "jobs/computer_to_machine_sysex_job.h"
 #include "jobs/job_factory.h"
 #include "jobs/machine_data_slot_jobs.h"
 #include "jobs/machine_delete_ferrin_job.h"
@@ -82,6 +84,8 @@ const std::map<J, std::type_index> builtClasses {
     { J::MachineClearFerrinJob, typeid (MachineClearFerrinJob) },
     { J::MachineMoveFerrinJob, typeid (MachineMoveFerrinJob) },
     { J::MachineSwapFerrinJob, typeid (MachineSwapFerrinJob) },
+    { J::ComputerToMachineSysexFerrinJob, typeid (ComputerToMachineSysexFerrinJob) },
+    { J::ComputerToMachineOSUpgradeFerrinJob, typeid (ComputerToMachineOSUpgradeFerrinJob) },
     { J::ComputerSplitAudioChannelsJob, typeid (ComputerSplitAudioChannelsJob) },
     { J::ComputerSumAudioChannelsJob, typeid (ComputerSumAudioChannelsJob) },
 };

@@ -1,0 +1,236 @@
+#include "jobs/computer_to_machine_os_upgrade_job.h"
+
+#include "jobs/destination_device.h"
+#include "jobs/device_job_routines.h"
+#include "jobs/private_temp_folder.h"
+#include "jobs/safe_zip.h"
+#include "services/log.h"
+
+namespace
+{
+constexpr int downloadBufferBytes = 32768;
+
+bool isWebAddress (const juce::String& path)
+{
+    return path.startsWith ("http");
+}
+} // namespace
+
+HttpDownloadLimits ComputerToMachineOSUpgradeFerrinJob::defaultLimits()
+{
+    // Images are tens of megabytes; the device refuses what it cannot hold anyway.
+    HttpDownloadLimits l;
+    l.maxBodyBytes = int64_t (128) << 20;
+    return l;
+}
+
+ComputerToMachineOSUpgradeFerrinJob::ComputerToMachineOSUpgradeFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r,
+                                                                          HttpDownloadLimits l)
+    : FerrinJob (std::move (t)), registry (r), limits (l)
+{
+}
+
+ComputerToMachineOSUpgradeFerrinJob::~ComputerToMachineOSUpgradeFerrinJob() = default;
+
+bool ComputerToMachineOSUpgradeFerrinJob::prepare()
+{
+    device = prepareForDestinationDevice (*this, registry);
+    {
+        const auto locked = device.lock();
+        if (locked == nullptr)
+        {
+            // Gone since it was found: the reason is the same.
+            if (getStatus() != FerrinTaskStatus::failed)
+                setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
+            return false;
+        }
+        if (! locked->isOsUpgradeSupported())
+        {
+            setStatus (FerrinTaskStatus::failed, "No automatic OS Upgrade support on device");
+            return false;
+        }
+    }
+
+    imagePath = task->source.getFullPath();
+    needsConfirm = task->osUpgradeNeedsConfirm;
+
+    if (isWebAddress (imagePath))
+    {
+        if (const auto length = httpDeclaredLength (imagePath.toStdString(), limits, [this] { return shouldStop(); }))
+            task->totalSize = static_cast<uint64_t> (*length);
+        // A cancel during the request ends the job here rather than leaving it preparing.
+        if (shouldStop())
+        {
+            setStatus (FerrinTaskStatus::failed, {});
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ComputerToMachineOSUpgradeFerrinJob::doWork()
+{
+    const auto locked = startWorkOnDestinationDevice (*this, device);
+    if (locked == nullptr)
+        return false;
+
+    const auto image = obtainImageFile();
+    std::vector<uint8_t> bytes;
+    if (image == juce::File() || ! loadImage (image, bytes))
+    {
+        removeTemporaryFiles();
+        setStatus (FerrinTaskStatus::failed, {});
+        return false;
+    }
+    // The bytes are in memory: nothing of the download or the extraction is needed any more.
+    removeTemporaryFiles();
+
+    result = locked->upgradeOs (bytes, makeProgressCallback (*this), needsConfirm);
+    if (! result.ok)
+    {
+        // A cancel also ends the device call in flight, whose own text would speak of a thread.
+        if (shouldStop())
+        {
+            ferrin::log::info ("OS upgrade stopped: {}", result.error);
+            result.error = "OS Upgrade aborted";
+        }
+        setStatus (FerrinTaskStatus::failed, result.error);
+        return false;
+    }
+    setStatus (FerrinTaskStatus::done, {});
+    // The device restarts into its new system and is connected anew when it comes back.
+    registry.removeChild();
+    return true;
+}
+
+juce::File ComputerToMachineOSUpgradeFerrinJob::obtainImageFile()
+{
+    if (isWebAddress (imagePath))
+    {
+        const auto archive = downloadArchive();
+        return archive == juce::File() ? juce::File() : imageFromArchive (archive, false);
+    }
+
+    const auto file = computerFileFromPath (imagePath);
+    if (imagePath.endsWith (".zip"))
+        return imageFromArchive (file, true);
+    return file;
+}
+
+juce::File ComputerToMachineOSUpgradeFerrinJob::downloadArchive()
+{
+    const auto archive = freshJobTempFile ("osupdatetmp.zip");
+    if (archive == juce::File())
+    {
+        ferrin::log::error ("DownloadTask could not be created");
+        return {};
+    }
+    downloadedArchive = std::make_unique<TempFile> (archive);
+
+    HttpDownloadResult download;
+    {
+        juce::FileOutputStream out (archive, downloadBufferBytes);
+        if (out.failedToOpen())
+        {
+            ferrin::log::error ("DownloadTask could not be created");
+            return {};
+        }
+        download = httpDownload (imagePath.toStdString(), out, limits, [this] { return shouldStop(); });
+        out.flush();
+        if (download.ok() && out.getStatus().failed())
+            download = { HttpDownloadResult::Outcome::writeFailed, "Could not write " + archive.getFullPathName() };
+    }
+
+    if (download.ok())
+        return archive;
+    ferrin::log::error ("{}", download.reason);
+    if (download.neverStarted())
+        ferrin::log::error ("DownloadTask could not be created");
+    else
+        ferrin::log::error ("Download failed");
+    return {};
+}
+
+juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::File& archive, bool archiveIsImage)
+{
+    norvane::juce_tools::SafeZipArchive zip (archive);
+    if (! zip.isOk())
+    {
+        ferrin::log::error ("Refused the archive {}: {}", archive.getFullPathName(), zip.getStatus().getErrorMessage());
+        return {};
+    }
+
+    int index = -1;
+    for (int i = 0; i < zip.getNumEntries() && index < 0; ++i)
+        if (zip.getZipFile().getEntry (i)->filename.endsWith (".syx"))
+            index = i;
+    if (index < 0)
+    {
+        if (archiveIsImage)
+            return archive;
+        ferrin::log::error ("Error could not find a syx");
+        return {};
+    }
+
+    // The entry is written under a name of the job's own, but an entry whose name would leave the
+    // folder marks an archive made to attack whoever unpacks it.
+    const auto entryName = zip.getZipFile().getEntry (index)->filename;
+    if (const auto reason = norvane::juce_tools::refusedEntryNameReason (entryName); reason.isNotEmpty())
+    {
+        ferrin::log::error ("Refused the archive entry {}: {}", entryName, reason);
+        return {};
+    }
+
+    std::vector<uint8_t> bytes;
+    if (const auto read = zip.readEntry (index, bytes, limits.maxBodyBytes); read.failed())
+    {
+        ferrin::log::error ("Could not read the OS image of {}: {}", archive.getFullPathName(), read.getErrorMessage());
+        return {};
+    }
+
+    const auto target = freshJobTempFile ("osupdatetmp.syx");
+    if (target == juce::File())
+        return {};
+    extractedImage = std::make_unique<TempFile> (target);
+    if (! target.replaceWithData (bytes.data(), bytes.size()))
+    {
+        ferrin::log::error ("Could not write the OS image to {}", target.getFullPathName());
+        return {};
+    }
+    return target;
+}
+
+bool ComputerToMachineOSUpgradeFerrinJob::loadImage (const juce::File& image, std::vector<uint8_t>& bytes)
+{
+    if (! image.existsAsFile())
+    {
+        ferrin::log::error ("The OS image {} does not exist", image.getFullPathName());
+        return false;
+    }
+    const auto size = image.getSize();
+    if (size == 0)
+    {
+        ferrin::log::error ("The OS image {} is empty", image.getFullPathName());
+        return false;
+    }
+    if (size > limits.maxBodyBytes)
+    {
+        ferrin::log::error ("The OS image {} holds {} bytes, more than the {} allowed", image.getFullPathName(), size, limits.maxBodyBytes);
+        return false;
+    }
+
+    juce::FileInputStream in (image);
+    bytes.resize (static_cast<size_t> (size));
+    if (in.failedToOpen() || in.read (bytes.data(), static_cast<int> (bytes.size())) != static_cast<int> (bytes.size()))
+    {
+        ferrin::log::error ("Could not read the OS image {}", image.getFullPathName());
+        return false;
+    }
+    return true;
+}
+
+void ComputerToMachineOSUpgradeFerrinJob::removeTemporaryFiles()
+{
+    extractedImage.reset();
+    downloadedArchive.reset();
+}

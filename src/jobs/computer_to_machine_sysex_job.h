@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "jobs/ferrin_job.h"
+#include "state/device_collection.h"
+
+// Sends a SysEx file from the computer to a device as raw MIDI, message by message (each from an
+// F0 to the next F7). A stop ends the transmission before the next message; a file that holds no
+// complete message fails, since nothing would reach the device.
+class ComputerToMachineSysexFerrinJob : public FerrinJob
+{
+public:
+    ComputerToMachineSysexFerrinJob (std::shared_ptr<FerrinTask> task, DeviceCollectionIfc& registry);
+    ~ComputerToMachineSysexFerrinJob() override;
+
+protected:
+    bool prepare() override;
+    bool doWork() override;
+
+private:
+    struct Result
+    {
+        bool ok = false;
+        juce::String message;
+    };
+
+    juce::String filePath;
+    std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc> device;
+    Result result;
+    DeviceCollectionIfc& registry;
+};
