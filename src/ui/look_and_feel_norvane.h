@@ -122,6 +122,19 @@ public:
                                      juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
                                      juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
 
+    // look_and_feel_norvane_sliders.cpp. Linear sliders are flat: a track, a bar up to the value
+    // in the bright colour of the slider's hue (lightened by its highlight level, white while
+    // held) and a light thumb; two- and three-value styles add triangular pointers. The hue and
+    // highlight come from VerticalSlider::ExtendedSlider; a plain Slider draws in hue 9 without
+    // highlight. Rotary sliders keep LookAndFeel_V4's drawing.
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Button* createSliderButton (juce::Slider&, bool isIncrement) override; // a chevron FontButton
+    juce::Label* createSliderTextBox (juce::Slider&) override;                   // a SmallLabel edited by double click
+
     // look_and_feel_norvane_tooltips_tables.cpp
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;

@@ -18,6 +18,7 @@ const juce::StringArray expectedPages {
     "menus-and-combo-boxes.png",
     "scroll-bars-editors-file-browser.png",
     "tooltips-and-table-headers.png",
+    "sliders-overlay-progress.png",
 };
 
 juce::StringArray pngNamesIn (const juce::File& folder)
