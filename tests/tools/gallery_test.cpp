@@ -19,6 +19,7 @@ const juce::StringArray expectedPages {
     "scroll-bars-editors-file-browser.png",
     "tooltips-and-table-headers.png",
     "sliders-overlay-progress.png",
+    "custom-combo-box.png",
 };
 
 juce::StringArray pngNamesIn (const juce::File& folder)

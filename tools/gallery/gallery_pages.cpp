@@ -7,5 +7,6 @@ std::vector<GalleryPage> makeGalleryPages()
     addWidgetPages (pages);
     addFrameworkComponentPages (pages);
     addSliderAndBarPages (pages);
+    addCustomComboBoxPages (pages);
     return pages;
 }
