@@ -8,7 +8,7 @@
 
 namespace
 {
-using ferrin::bench::compare;
+using ferrin::bench::comparePainting;
 using ferrin::bench::environment;
 using ferrin::bench::secondsFor;
 
@@ -43,16 +43,7 @@ void paintClosedBox (benchmark::State& state)
     theirs.setSelectedId (1, juce::dontSendNotification);
     theirs.setSize (width, height);
 
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-
-    const auto paint = [&] (juce::Component& c) {
-        for (int i = 0; i < paints; ++i)
-            c.paintEntireComponent (g, false);
-    };
-
-    compare (
-        state, [&] { paint (ours); }, [&] { paint (theirs); }, paints);
+    comparePainting (state, ours, theirs, paints);
     theirs.setLookAndFeel (nullptr);
 }
 

@@ -15,7 +15,7 @@
 
 namespace
 {
-using ferrin::bench::compare;
+using ferrin::bench::comparePainting;
 using ferrin::bench::environment;
 using ferrin::bench::secondsFor;
 
@@ -36,16 +36,7 @@ void paintHorizontalSlider (benchmark::State& state)
     theirs.setValue (90.0, juce::dontSendNotification);
     theirs.setSize (width, height);
 
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-
-    const auto paint = [&] (juce::Component& c) {
-        for (int i = 0; i < paints; ++i)
-            c.paintEntireComponent (g, false);
-    };
-
-    compare (
-        state, [&] { paint (ours); }, [&] { paint (theirs); }, paints);
+    comparePainting (state, ours, theirs, paints);
     theirs.setLookAndFeel (nullptr);
 }
 
