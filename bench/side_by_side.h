@@ -50,4 +50,19 @@ inline void compare (benchmark::State& state, Ours&& ours, Theirs&& theirs, int 
     state.counters["ns_juce"] = perOperation (theirsSeconds);
     state.counters["ratio"] = oursSeconds / theirsSeconds;
 }
+
+// Paints ours and JUCE's component, both of ours' size, paints times per iteration side by side.
+inline void comparePainting (benchmark::State& state, juce::Component& ours, juce::Component& theirs, int paints)
+{
+    juce::Image image (juce::Image::ARGB, ours.getWidth(), ours.getHeight(), true);
+    juce::Graphics g (image);
+
+    const auto paint = [&] (juce::Component& c) {
+        for (int i = 0; i < paints; ++i)
+            c.paintEntireComponent (g, false);
+    };
+
+    compare (
+        state, [&] { paint (ours); }, [&] { paint (theirs); }, paints);
+}
 } // namespace ferrin::bench

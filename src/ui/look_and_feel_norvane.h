@@ -2,6 +2,7 @@
 
 #include "ui/hue_palette.h"
 #include "ui/widgets/action_button.h"
+#include "ui/widgets/custom_combo_box.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +23,8 @@
 class FontButton;
 
 class LookAndFeelNorvane : public juce::LookAndFeel_V4,
-                           public ActionButton::LookAndFeelMethods
+                           public ActionButton::LookAndFeelMethods,
+                           public juce::CustomComboBox::LookAndFeelMethods
 {
 public:
     // Fills JUCE's colour table from its dark scheme, then sets the program's table on top.
@@ -64,6 +66,16 @@ public:
     // text in its own font within twice its border (half alpha when disabled); then a one-pixel
     // outline in the label's outline colour (the background colour while a disabled label edits).
     void drawSmallLabelText (juce::Graphics&, juce::Label&, juce::Colour background, juce::Colour textColour);
+
+    // The custom combo box (look_and_feel_norvane_custom_combo_box.cpp): the frame, outline and
+    // arrow of the framework's combo box; its text in "Grotesk Text 75", a 22-pixel arrow column,
+    // a border of (0, 8, 0, 1) from 18 pixels high, else 4.
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::CustomComboBox&) override;
+    juce::Font getComboBoxFont (juce::CustomComboBox&) override;
+    juce::Label* createComboBoxTextBox (juce::CustomComboBox&) override;
+    void positionComboBoxText (juce::CustomComboBox&, juce::Label&) override;
+    using juce::LookAndFeel_V4::createComboBoxTextBox;
     //==== end of the program's own widgets ====
     //==============================================================================
     // Drawing of the framework's components: buttons, alert windows, menus, scroll bars, editors,
@@ -122,6 +134,19 @@ public:
                                      juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
                                      juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
 
+    // look_and_feel_norvane_sliders.cpp. Linear sliders are flat: a track, a bar up to the value
+    // in the bright colour of the slider's hue (lightened by its highlight level, white while
+    // held) and a light thumb; two- and three-value styles add triangular pointers. The hue and
+    // highlight come from VerticalSlider::ExtendedSlider; a plain Slider draws in hue 9 without
+    // highlight. Rotary sliders keep LookAndFeel_V4's drawing.
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Button* createSliderButton (juce::Slider&, bool isIncrement) override; // a chevron FontButton
+    juce::Label* createSliderTextBox (juce::Slider&) override;                   // a SmallLabel edited by double click
+
     // look_and_feel_norvane_tooltips_tables.cpp
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
@@ -132,6 +157,8 @@ public:
                                 int columnFlags) override;
     // A text face of typeface_names.h, plain, at baseFontHeight.
     juce::Font fontAtBaseHeight (const char* typefaceName) const;
+    // The same with baseFontHeight as its point height.
+    juce::Font fontAtBasePointHeight (const char* typefaceName) const;
     // End of the framework components' drawing.
     //==============================================================================
 
@@ -148,5 +175,10 @@ public:
     const ColourScheme colourScheme;
 
 private:
+    // The combo boxes' background, outline (brighter while held) and arrow (up while the popup
+    // shows), in the box's own colours of juce::ComboBox's ids.
+    void drawComboBoxFrame (juce::Graphics&, juce::Component& box, int width, int height, bool isButtonDown,
+                            bool popupActive);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeelNorvane)
 };

@@ -11,6 +11,11 @@ juce::Font LookAndFeelNorvane::fontAtBaseHeight (const char* typefaceName) const
     return juce::Font (typefaceName, 12.0f, juce::Font::plain).withHeight (baseFontHeight);
 }
 
+juce::Font LookAndFeelNorvane::fontAtBasePointHeight (const char* typefaceName) const
+{
+    return juce::Font (typefaceName, 12.0f, juce::Font::plain).withPointHeight (baseFontHeight);
+}
+
 void LookAndFeelNorvane::drawCornerResizer (juce::Graphics& g, int w, int h, bool, bool)
 {
     const auto width = (float) w, height = (float) h;
@@ -157,6 +162,12 @@ void LookAndFeelNorvane::drawMenuBarItem (juce::Graphics& g, int width, int heig
 void LookAndFeelNorvane::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
                                        juce::ComboBox& box)
 {
+    drawComboBoxFrame (g, box, width, height, isButtonDown, box.isPopupActive());
+}
+
+void LookAndFeelNorvane::drawComboBoxFrame (juce::Graphics& g, juce::Component& box, int width, int height,
+                                            bool isButtonDown, bool popupActive)
+{
     g.fillAll (box.findColour (juce::ComboBox::backgroundColourId));
 
     g.setColour (box.findColour (juce::ComboBox::buttonColourId).withMultipliedBrightness (isButtonDown ? 1.1f : 1.0f));
@@ -166,7 +177,7 @@ void LookAndFeelNorvane::drawComboBox (juce::Graphics& g, int width, int height,
     g.setFont (getIconFontAwesome (12.0f));
 
     const auto arrowWidth = juce::jmin (width, 26);
-    const auto glyph = box.isPopupActive() ? IconGlyphs::angleUp : IconGlyphs::angleDown;
+    const auto glyph = popupActive ? IconGlyphs::angleUp : IconGlyphs::angleDown;
     g.drawText (juce::String::charToString (glyph), juce::Rectangle<int> (width - arrowWidth, 0, arrowWidth, height),
                 juce::Justification::centred, true);
 }

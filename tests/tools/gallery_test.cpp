@@ -21,6 +21,8 @@ const juce::StringArray expectedPages {
     "footer-and-about-box.png",
     "drop-overlay-name-entry-message-box.png",
     "loading-indicator.png",
+    "sliders-overlay-progress.png",
+    "custom-combo-box.png",
 };
 
 juce::StringArray pngNamesIn (const juce::File& folder)

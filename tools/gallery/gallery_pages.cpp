@@ -7,5 +7,7 @@ std::vector<GalleryPage> makeGalleryPages()
     addWidgetPages (pages);
     addFrameworkComponentPages (pages);
     addPanelPages (pages);
+    addSliderAndBarPages (pages);
+    addCustomComboBoxPages (pages);
     return pages;
 }

@@ -21,3 +21,5 @@ void addLookAndFeelPages (std::vector<GalleryPage>& pages);
 void addWidgetPages (std::vector<GalleryPage>& pages);
 void addFrameworkComponentPages (std::vector<GalleryPage>& pages);
 void addPanelPages (std::vector<GalleryPage>& pages);
+void addSliderAndBarPages (std::vector<GalleryPage>& pages);
+void addCustomComboBoxPages (std::vector<GalleryPage>& pages);

@@ -1,0 +1,42 @@
+#include "ui/async_updater_with_capped_frequency.h"
+
+AsyncUpdaterWithCappedFrequency::AsyncUpdaterWithCappedFrequency (int intervalMs)
+    : minimumIntervalMs (intervalMs)
+{
+}
+
+AsyncUpdaterWithCappedFrequency::~AsyncUpdaterWithCappedFrequency()
+{
+    cancelPendingUpdate();
+    stopTimer();
+}
+
+void AsyncUpdaterWithCappedFrequency::triggerUpdate (bool capped)
+{
+    if (! capped)
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+
+    if (! isTimerRunning())
+    {
+        triggerAsyncUpdate();
+        startTimer (minimumIntervalMs);
+        return;
+    }
+
+    requestPending = true;
+}
+
+void AsyncUpdaterWithCappedFrequency::timerCallback()
+{
+    if (! requestPending.load())
+    {
+        stopTimer();
+        return;
+    }
+
+    triggerAsyncUpdate();
+    requestPending = false;
+}
