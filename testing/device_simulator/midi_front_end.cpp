@@ -20,7 +20,9 @@ std::optional<std::vector<uint8_t>> unframe (const std::vector<uint8_t>& frame)
 SimulatorMidiPort::SimulatorMidiPort (std::shared_ptr<SimulatorCore> core, norvane::midi_rpc::VirtualMidiPortBackend& backend,
                                       const juce::String& name)
     : pair (backend.createPortPair (name)),
-      link (std::move (core), { unframe, [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); }, [this] { setPresent (false); } })
+      link (std::move (core), { unframe, [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); }, [this] { setPresent (false); },
+                                // SysEx packs 7 bits into each byte and adds the frame's bytes.
+                                [] (const std::vector<uint8_t>& answer) { return answer.size() + (answer.size() + 6) / 7 + 8; } })
 {
     pair->setDeviceReceiver ([this] (const juce::MidiMessage& message) {
         const auto* raw = message.getRawData();

@@ -32,6 +32,8 @@ public:
         std::function<void (const Bytes&)> send;
         // The port or connection goes away.
         std::function<void()> vanish;
+        // Bytes an answer takes on the wire when the link is paced. Empty: its message bytes.
+        std::function<size_t (const Bytes&)> wireSize;
     };
 
     SimulatorLink (std::shared_ptr<SimulatorCore> core, Endpoint endpoint);
@@ -50,13 +52,18 @@ private:
 
     void run();
     void process (const Bytes& arrived);
+    // With the lock held: waits until `bytes` have crossed a link that is free from `wireFree` on,
+    // then moves `wireFree` past them. False when stopped meanwhile.
+    bool crossWire (std::unique_lock<std::mutex>& hold, size_t bytes, Clock::time_point& wireFree);
 
     std::shared_ptr<SimulatorCore> core;
     Endpoint endpoint;
 
     std::mutex lock;
     std::condition_variable wake;
-    std::deque<Bytes> inbox;
+    std::deque<std::pair<Clock::time_point, Bytes>> inbox; // with the time each began to arrive
+    Clock::time_point inboundFree {};
+    Clock::time_point outboundFree {};
     std::multimap<Clock::time_point, Bytes> due;
     bool stopping = false;
     std::thread thread;
