@@ -30,6 +30,8 @@ MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, Dev
     for (auto device : devices)
         device.addListener (this);
 
+    // The screenshot key reaches the viewer only when it, or a page in it, has the focus.
+    setWantsKeyboardFocus (true);
     setSize (600, 400);
 }
 

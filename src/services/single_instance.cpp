@@ -294,7 +294,8 @@ bool sendToRunningInstance (const juce::File& socketFile, const juce::String& co
     return false;
 }
 
-Claim::Claim (const juce::File& folder, const juce::String& commandLine, std::function<void (const juce::String&)> onCommandLine)
+Claim::Claim (const juce::File& folder, const juce::String& commandLine, std::function<void (const juce::String&)> onCommandLine,
+              int handOverTimeoutMs)
 {
     if (! preparePrivateFolder (folder, reason))
         return;
@@ -311,7 +312,7 @@ Claim::Claim (const juce::File& folder, const juce::String& commandLine, std::fu
     }
 
     lock.reset();
-    if (sendToRunningInstance (socketFile, commandLine))
+    if (sendToRunningInstance (socketFile, commandLine, handOverTimeoutMs))
         result = Outcome::handedOver;
     else
         reason = "the running instance did not answer";

@@ -74,7 +74,9 @@ public:
         unguarded   // no private folder or no instance reachable: this launch runs on its own
     };
 
-    Claim (const juce::File& folder, const juce::String& commandLine, std::function<void (const juce::String&)> onCommandLine);
+    // handOverTimeoutMs: how long a later launch waits for the running instance to take its message.
+    Claim (const juce::File& folder, const juce::String& commandLine, std::function<void (const juce::String&)> onCommandLine,
+           int handOverTimeoutMs = 5000);
 
     Outcome outcome() const { return result; }
     const juce::String& problem() const { return reason; }
