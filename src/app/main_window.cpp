@@ -54,8 +54,15 @@ MainWindow::MainWindow (const juce::String& name, FerrinApiIfc& api, DevicePolle
     setResizeLimits (minimumSize, minimumSize, maximumSize, maximumSize);
 
     auto& stored = *settings.getUserSettings();
-    const auto width = readInt (stored, widthKey, "840");
-    const auto height = readInt (stored, heightKey, "600");
+    // Placing a window directly bypasses its constrainer, and no window manager under a virtual display
+    // applies the limits either: a stored size is brought within them here. The first start keeps its
+    // 840 x 600 (the last stored size after any later start).
+    const auto storedSize = [&stored] (const juce::String& key, const char* fallback) {
+        const auto value = readInt (stored, key, fallback);
+        return stored.containsKey (key) ? juce::jlimit (minimumSize, maximumSize, value) : value;
+    };
+    const auto width = storedSize (widthKey, "840");
+    const auto height = storedSize (heightKey, "600");
     const auto x = readInt (stored, xKey, "-1");
     const auto y = readInt (stored, yKey, "-1");
     if (x < 0 && y < 0)
