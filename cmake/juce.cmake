@@ -24,8 +24,6 @@ target_compile_definitions(ferrin_juce
     JUCE_USE_CURL=1
     JUCE_WEB_BROWSER=0
     JUCE_STANDALONE_APPLICATION=1
-    # One instance per user with its own lock and hand-over socket (services/single_instance.h), not JUCE's machine-wide one.
-    JUCE_HANDLE_MULTIPLE_INSTANCES=0
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_USE_XRANDR=1 JUCE_USE_XINERAMA=1 JUCE_USE_XCURSOR=1
   INTERFACE

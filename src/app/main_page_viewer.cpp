@@ -88,6 +88,16 @@ void MainPageViewer::resized()
     }
 }
 
+void MainPageViewer::paint (juce::Graphics&)
+{
+    // Marks in the log when the application first became visible (start-up time).
+    if (! painted)
+    {
+        painted = true;
+        ferrin::log::info ("Main window painted");
+    }
+}
+
 void MainPageViewer::showPage()
 {
     if (requestedPage == shownPage)

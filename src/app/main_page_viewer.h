@@ -28,6 +28,7 @@ public:
     ~MainPageViewer() override;
 
     void resized() override;
+    void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
 
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
@@ -57,6 +58,7 @@ private:
     juce::ValueTree tree;
     juce::ValueTree mainView;
     juce::ValueTree devices;
+    bool painted = false;
     int shownPage = 0;
     int requestedPage = 0;
     juce::TooltipWindow tooltipWindow { this, 1000 };

@@ -40,7 +40,10 @@ const juce::String StashwellApplication::getApplicationVersion()
 
 bool StashwellApplication::moreThanOneInstanceAllowed()
 {
-    return false;
+    // One instance per user, through SingleInstance (initialise). Answering false here would put
+    // JUCE's own handler in force: one lock for the whole machine, shared by every user, that on
+    // Linux never passes the second launch's command line on.
+    return true;
 }
 
 juce::PropertiesFile::Options StashwellApplication::settingsOptions()
