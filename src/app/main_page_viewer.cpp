@@ -169,12 +169,10 @@ bool MainPageViewer::keyPressed (const juce::KeyPress& key)
     if (key != screenshotKey)
         return false;
 
-    auto* versionLabel = footer.getChildComponent (0);
-    if (versionLabel != nullptr)
-        versionLabel->setVisible (false);
+    auto& versionLabel = footer.getVersionLabel();
+    versionLabel.setVisible (false);
     saveScreenshot (screenshotName, screenshotWidth);
-    if (versionLabel != nullptr)
-        versionLabel->setVisible (true);
+    versionLabel.setVisible (true);
     return true;
 }
 

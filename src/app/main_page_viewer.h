@@ -6,9 +6,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/footer_slot.h"
 #include "app/main_pages.h"
 #include "services/update_checker.h"
+#include "ui/panels/footer_component.h"
 
 // The main window's content: the connect page (0) and the device view (1) side by side, one in view
 // at a time, a footer along the bottom, and the legacy OS-upgrade page over everything once MAINVIEW
@@ -40,7 +40,7 @@ public:
     juce::File saveScreenshot (const juce::String& name, float width);
 
     juce::Component& getPage (int index) const { return *pages[static_cast<size_t> (index)]; }
-    juce::Component& getFooter() { return footer; }
+    FooterComponent& getFooter() { return footer; }
     juce::Component* getLegacyPage() const { return legacyPage.get(); }
     int getShownPage() const { return shownPage; }
     int getRequestedPage() const { return requestedPage; }
@@ -54,7 +54,7 @@ private:
 
     std::unique_ptr<MainPageFactory> factory;
     std::vector<std::unique_ptr<juce::Component>> pages;
-    FooterSlot footer;
+    FooterComponent footer;
     juce::ValueTree tree;
     juce::ValueTree mainView;
     juce::ValueTree devices;

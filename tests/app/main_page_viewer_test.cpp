@@ -152,8 +152,7 @@ TEST_F (MainPageViewerTest, TheScreenshotKeyWritesAWidePngWithoutTheVersionLabel
 
     // Short, so that the 4500-pixel image is quick to encode.
     window->setSize (800, 160);
-    auto* label = viewer.getFooter().getChildComponent (0);
-    ASSERT_NE (label, nullptr);
+    auto* label = &viewer.getFooter().getVersionLabel();
     bool labelHiddenWhilePainting = false;
     struct LabelWatch : juce::ComponentListener
     {

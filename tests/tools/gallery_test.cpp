@@ -18,6 +18,9 @@ const juce::StringArray expectedPages {
     "menus-and-combo-boxes.png",
     "scroll-bars-editors-file-browser.png",
     "tooltips-and-table-headers.png",
+    "footer-and-about-box.png",
+    "drop-overlay-name-entry-message-box.png",
+    "loading-indicator.png",
 };
 
 juce::StringArray pngNamesIn (const juce::File& folder)

@@ -6,5 +6,6 @@ std::vector<GalleryPage> makeGalleryPages()
     addLookAndFeelPages (pages);
     addWidgetPages (pages);
     addFrameworkComponentPages (pages);
+    addPanelPages (pages);
     return pages;
 }

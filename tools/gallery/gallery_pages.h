@@ -20,3 +20,4 @@ std::vector<GalleryPage> makeGalleryPages();
 void addLookAndFeelPages (std::vector<GalleryPage>& pages);
 void addWidgetPages (std::vector<GalleryPage>& pages);
 void addFrameworkComponentPages (std::vector<GalleryPage>& pages);
+void addPanelPages (std::vector<GalleryPage>& pages);

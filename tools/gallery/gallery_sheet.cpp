@@ -78,3 +78,19 @@ juce::String argbText (juce::Colour colour)
 {
     return "0x" + juce::String::toHexString ((juce::int64) colour.getARGB()).paddedLeft ('0', 8);
 }
+
+void paintWidget (juce::Graphics& g, juce::Component& widget, juce::Rectangle<int> area)
+{
+    widget.setSize (area.getWidth(), area.getHeight());
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+    g.setOrigin (area.getTopLeft());
+    widget.paintEntireComponent (g, false);
+}
+
+void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
+{
+    g.setColour (juce::Colour (0xff909090));
+    g.setFont (juce::Font (TypefaceNames::text55, 11.0f, juce::Font::plain));
+    g.drawText (text, area, juce::Justification::centredLeft, true);
+}

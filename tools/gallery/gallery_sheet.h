@@ -37,3 +37,9 @@ void drawSwatch (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colo
 
 // "0xAARRGGBB"
 juce::String argbText (juce::Colour colour);
+
+// Paints a widget, children included, at the size of the area.
+void paintWidget (juce::Graphics& g, juce::Component& widget, juce::Rectangle<int> area);
+
+// A caption under or beside a widget, in small grey text.
+void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area);

@@ -5,7 +5,6 @@
 #include "ui/embedded_typefaces.h"
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
-#include "ui/typeface_names.h"
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/arrow_button.h"
 #include "ui/widgets/font_button.h"
@@ -18,23 +17,6 @@
 
 namespace
 {
-// Paints a widget, children included, at the size of the area.
-void paintWidget (juce::Graphics& g, juce::Component& widget, juce::Rectangle<int> area)
-{
-    widget.setSize (area.getWidth(), area.getHeight());
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area);
-    g.setOrigin (area.getTopLeft());
-    widget.paintEntireComponent (g, false);
-}
-
-void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
-{
-    g.setColour (juce::Colour (0xff909090));
-    g.setFont (juce::Font (TypefaceNames::text55, 11.0f, juce::Font::plain));
-    g.drawText (text, area, juce::Justification::centredLeft, true);
-}
-
 struct ButtonState
 {
     const char* name;

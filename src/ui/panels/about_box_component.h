@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/widgets/small_label.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The content of the About dialog: the product icon, "Norvane Ferrin", the shown version and the
+// credits of the libraries and fonts by other authors, in a read-only editor that scrolls.
+class AboutBoxComponent : public juce::Component
+{
+public:
+    AboutBoxComponent(); // 560 x 220
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    SmallLabel& getTitle() noexcept { return title; }
+    SmallLabel& getVersion() noexcept { return version; }
+    juce::TextEditor& getCredits() noexcept { return credits; }
+
+private:
+    SmallLabel title, version;
+    juce::TextEditor credits;
+    std::unique_ptr<juce::Drawable> productIcon;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutBoxComponent)
+};
+
+// Opens a new About dialog centred around the component (or the screen when it is null) and returns
+// at once. The dialog is modal, closes with Escape and deletes itself when it closes; several may
+// be open, each over the one before.
+juce::DialogWindow* launchAboutDialog (juce::Component* centreAround);

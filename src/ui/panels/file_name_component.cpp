@@ -1,0 +1,76 @@
+#include "ui/panels/file_name_component.h"
+
+FileNameComponent::FileNameComponent (const juce::String& initialName, const juce::String& promptText)
+{
+    prompt.setText (promptText, juce::dontSendNotification);
+    editor.setTextToShowWhenEmpty ("Enter name here", juce::Colours::white);
+    editor.setText (initialName, true);
+    // Return and Escape reach the listener below and the dialog.
+    editor.setEscapeAndReturnKeysConsumed (false);
+
+    confirm.addListener (this);
+    cancel.addListener (this);
+    editor.addListener (this);
+
+    addAndMakeVisible (prompt);
+    addAndMakeVisible (editor);
+    addAndMakeVisible (confirm);
+    addAndMakeVisible (cancel);
+    setSize (400, 100);
+}
+
+FileNameComponent::~FileNameComponent()
+{
+    editor.removeListener (this);
+    cancel.removeListener (this);
+    confirm.removeListener (this);
+}
+
+void FileNameComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff333333));
+
+    // The name is ready to be overwritten when the dialog first shows. Only then: after the user
+    // has moved on (Tab to a button), a repaint must not select the name again, or the next key
+    // would replace what they typed.
+    if (! editorFocusedOnce && isShowing())
+    {
+        if (! editor.hasKeyboardFocus (true))
+        {
+            editor.grabKeyboardFocus();
+            editor.selectAll();
+        }
+
+        // The window may not take the focus yet; the next paint tries again.
+        editorFocusedOnce = editor.hasKeyboardFocus (true);
+    }
+}
+
+void FileNameComponent::resized()
+{
+    auto area = juce::Rectangle<int> (12, 4, juce::jmax (getWidth() - 24, 0), juce::jmax (getHeight() - 8, 0));
+
+    prompt.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), 32)));
+    editor.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), 28)));
+    area.removeFromTop (juce::jmin (area.getHeight(), 2));
+
+    auto row = area.reduced (0, 2);
+    confirm.setBounds (row.removeFromRight (juce::jmin (row.getWidth(), 75)).reduced (2, 0));
+    cancel.setBounds (row.removeFromRight (juce::jmin (row.getWidth(), 64)).reduced (2, 0));
+}
+
+void FileNameComponent::buttonClicked (juce::Button* button)
+{
+    if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+        dialog->exitModalState (button == &cancel ? -1 : 1);
+}
+
+void FileNameComponent::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    confirm.triggerClick();
+}
+
+void FileNameComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    cancel.triggerClick();
+}

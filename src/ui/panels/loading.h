@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Shows the connection state of the device nodes below one state-tree node: a spinning ring while
+// a device is being connected, a warning mark when the connection failed, nothing otherwise. It
+// follows the nodes' "connected", "tryConnect" and "errorMessage" on every tick of a 33 ms timer
+// that runs for its whole life.
+class Loading : public juce::Component,
+                public juce::Timer
+{
+public:
+    explicit Loading (juce::ValueTree devices);
+    ~Loading() override;
+
+    // At least one device node, and none connected.
+    bool isConnecting() const;
+
+    // The first device node that is not connected has given up trying, with a reason.
+    bool hasError() const;
+
+    float getAngle() const noexcept { return angle; }
+
+    void paint (juce::Graphics&) override;
+
+    // Turns the ring on by 0.1 radians while connecting, back to 0 otherwise; then repaints.
+    void timerCallback() override;
+
+private:
+    juce::ValueTree devices;
+    float angle = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Loading)
+};
