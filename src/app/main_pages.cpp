@@ -11,6 +11,9 @@ public:
     void paint (juce::Graphics& g) override
     {
         g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+        g.setColour (findColour (juce::Label::textColourId).withAlpha (0.4f));
+        g.setFont (16.0f);
+        g.drawText (getName() + " (not built yet)", getLocalBounds(), juce::Justification::centred);
     }
 };
 } // namespace

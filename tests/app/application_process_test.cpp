@@ -210,11 +210,40 @@ TEST_F (ApplicationProcessTest, TheSimulatedDeviceRestoredFromTheSettingsConnect
 )");
     Launch app (FERRIN_TRIAL_EXE, home);
     ASSERT_TRUE (waitUntilRunning());
+    const auto logged = [this] (const char* text) { return waitUntil ([&] { return logFile().loadFileAsString().contains (text); }, 60000); };
+    EXPECT_TRUE (logged ("Opening MIDI input: name=Norvane Osprey, identifier=virtual-1-in"));
     app.signal (SIGINT);
     EXPECT_EQ (app.waitForExit(), 0);
 
     const auto settings = settingsFile().loadFileAsString();
     EXPECT_TRUE (settings.contains ("virtual-1-in")) << settings;
     EXPECT_FALSE (app.outputFile.loadFileAsString().contains ("killing thread by force"));
+}
+
+TEST_F (ApplicationProcessTest, SigusrOneUnplugsTheSimulatedDeviceAndSigusrTwoPlugsItBackIn)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    settingsFile().replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="MIDIDEVICES">
+    <DEVICES>
+      <DEVICE name="Norvane Osprey" transportProtocol="MIDI" connected="0" midiInputIdentifier="virtual-1-in" midiOutputIdentifier="virtual-1-out"/>
+    </DEVICES>
+  </VALUE>
+</PROPERTIES>
+)");
+    Launch app (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    const auto logged = [this] (const char* text) { return waitUntil ([&] { return logFile().loadFileAsString().contains (text); }, 60000); };
+    ASSERT_TRUE (logged ("Opening MIDI input: name=Norvane Osprey"));
+
+    app.signal (SIGUSR1);
+    EXPECT_TRUE (logged ("the simulated device is unplugged"));
+    EXPECT_TRUE (logged ("vanished: removing it"));
+    app.signal (SIGUSR2);
+    EXPECT_TRUE (logged ("the simulated device is plugged in"));
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+    EXPECT_FALSE (settingsFile().loadFileAsString().contains ("virtual-1-in"));
 }
 } // namespace
