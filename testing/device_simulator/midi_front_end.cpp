@@ -21,8 +21,8 @@ SimulatorMidiPort::SimulatorMidiPort (std::shared_ptr<SimulatorCore> core, norva
                                       const juce::String& name)
     : pair (backend.createPortPair (name)),
       link (std::move (core), { unframe, [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); }, [this] { setPresent (false); },
-                                // SysEx packs 7 bits into each byte and adds the frame's bytes.
-                                [] (const std::vector<uint8_t>& answer) { return answer.size() + (answer.size() + 6) / 7 + 8; } })
+                                // A frame: six header bytes, every 7 bytes packed into 8, then F7.
+                                [] (const std::vector<uint8_t>& answer) { return answer.size() + (answer.size() + 6) / 7 + 7; } })
 {
     pair->setDeviceReceiver ([this] (const juce::MidiMessage& message) {
         const auto* raw = message.getRawData();

@@ -54,6 +54,7 @@ void SimulatorLink::run()
             auto [arrivedAt, arrived] = std::move (inbox.front());
             inbox.pop_front();
             inboundFree = std::max (inboundFree, arrivedAt);
+            received += arrived.size();
             if (! crossWire (hold, arrived.size(), inboundFree))
                 break;
             hold.unlock();
@@ -65,7 +66,9 @@ void SimulatorLink::run()
             const auto answer = std::move (due.begin()->second);
             due.erase (due.begin());
             outboundFree = std::max (outboundFree, Clock::now());
-            if (! crossWire (hold, endpoint.wireSize ? endpoint.wireSize (answer) : answer.size(), outboundFree))
+            const auto wireBytes = endpoint.wireSize ? endpoint.wireSize (answer) : answer.size();
+            sent += wireBytes;
+            if (! crossWire (hold, wireBytes, outboundFree))
                 break;
             hold.unlock();
             try

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -47,6 +48,10 @@ public:
     // Answers not yet sent are dropped (the port they would go through is gone).
     void dropPendingAnswers();
 
+    // Bytes that crossed the link so far, each way (answers as their wire size).
+    uint64_t bytesReceived() const { return received.load(); }
+    uint64_t bytesSent() const { return sent.load(); }
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -63,6 +68,8 @@ private:
     std::condition_variable wake;
     std::deque<std::pair<Clock::time_point, Bytes>> inbox; // with the time each began to arrive
     Clock::time_point inboundFree {};
+    std::atomic<uint64_t> received { 0 };
+    std::atomic<uint64_t> sent { 0 };
     Clock::time_point outboundFree {};
     std::multimap<Clock::time_point, Bytes> due;
     bool stopping = false;

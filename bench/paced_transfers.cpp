@@ -1,0 +1,117 @@
+// 8 MiB up and down through the simulated device on a link paced like USB-MIDI at full speed
+// (1 MB/s each way), as the fraction of the payload ceiling reached: the link carries 7 payload
+// bits in every 8-bit byte, and the SysEx framing and each request's header take their share too.
+// The ceiling is the payload over the bytes that crossed the link in the data's direction, at the
+// link's rate; the goal is 95 % or more, so that the protocol's round trips cost almost nothing.
+
+#include <benchmark/benchmark.h>
+
+#include "device_api/rpc_device.h"
+#include "device_link/midi_port.h"
+#include "device_link/virtual_midi_ports.h"
+#include "testing/device_simulator/device_simulator.h"
+#include "testing/device_simulator/midi_front_end.h"
+#include "testing/message_pump.h"
+
+using namespace norvane;
+using namespace norvane::midi_rpc;
+
+namespace
+{
+constexpr size_t fileSize = 8 * 1024 * 1024;
+constexpr double linkBytesPerSecond = 1.0e6;
+
+struct PacedStack
+{
+    PacedStack()
+    {
+        ferrin::testing::SimulatorConfig config;
+        config.linkBytesPerSecond = linkBytesPerSecond;
+        config.fileChunkSizeMax = 32768;
+        config.queryAnswers["midi.rpc_file_chunk_size_max"] = ferrin::testing::SimulatorConfig::uintAnswer (32768);
+        sim = std::make_unique<ferrin::testing::DeviceSimulator> (config);
+        device = std::make_shared<RpcDevice> (sim->connectMidi (*backend));
+        ferrin::testing::waitUntil ([this] { return ! device->isHandshakeRunning(); }, 30000);
+    }
+
+    ~PacedStack()
+    {
+        device.reset();
+        sim.reset();
+    }
+
+    ferrin::testing::SimulatorMidiPort& port() { return sim->midiPort (*backend); }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::shared_ptr<VirtualMidiPortBackend> backend = std::make_shared<VirtualMidiPortBackend>();
+    ScopedMidiPortBackend installed { backend };
+    std::unique_ptr<ferrin::testing::DeviceSimulator> sim;
+    std::shared_ptr<RpcDevice> device;
+};
+
+std::vector<uint8_t> content()
+{
+    std::vector<uint8_t> bytes (fileSize);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t> (i * 131 + (i >> 12));
+    return bytes;
+}
+
+// wireBytes: what crossed the link in the data's direction during the timed runs.
+void report (benchmark::State& state, uint64_t wireBytes, double seconds)
+{
+    const auto payload = static_cast<double> (state.iterations() * fileSize);
+    const auto ceilingBytesPerSecond = linkBytesPerSecond * payload / static_cast<double> (wireBytes);
+    state.SetBytesProcessed (static_cast<int64_t> (payload));
+    state.counters["payload_per_wire_byte"] = payload / static_cast<double> (wireBytes);
+    state.counters["ceiling_MBps"] = ceilingBytesPerSecond / 1.0e6;
+    state.counters["reached_MBps"] = payload / seconds / 1.0e6;
+    state.counters["fraction_of_ceiling"] = payload / seconds / ceilingBytesPerSecond;
+}
+
+void BM_PacedUpload8MiB (benchmark::State& state)
+{
+    PacedStack stack;
+    const auto bytes = content();
+    uint64_t wire = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = stack.port().bytesFromComputer();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = stack.device->writeSampleFile ("/bench.bin", bytes, {});
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        wire += stack.port().bytesFromComputer() - before;
+        if (! result.ok)
+            state.SkipWithError (result.error.toRawUTF8());
+        state.PauseTiming();
+        uint8_t ok = 0;
+        stack.device->fsDeleteFile ("/bench.bin", ok);
+        state.ResumeTiming();
+    }
+    report (state, wire, seconds);
+}
+
+void BM_PacedDownload8MiB (benchmark::State& state)
+{
+    PacedStack stack;
+    stack.sim->putSampleFile ("/bench.bin", content());
+    uint64_t wire = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = stack.port().bytesToComputer();
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> bytes;
+        const auto result = stack.device->readSampleFile ("/bench.bin", bytes, {});
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        wire += stack.port().bytesToComputer() - before;
+        if (! result.ok || bytes.size() != fileSize)
+            state.SkipWithError ("download failed");
+    }
+    report (state, wire, seconds);
+}
+} // namespace
+
+BENCHMARK (BM_PacedUpload8MiB)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_PacedDownload8MiB)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
