@@ -108,6 +108,26 @@ protected:
     juce::File logFile() const { return home.getChildFile (".config/Norvane Ambrel/Ferrin.log"); }
     juce::File socketFile() const { return home.getChildFile ("run/Ferrin/hand-over.socket"); }
 
+    // The trial build's ports as a device saved by an earlier run (there is no connect page yet).
+    void seedSavedSimulatedDevice() const
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="MIDIDEVICES">
+    <DEVICES>
+      <DEVICE name="Norvane Osprey" transportProtocol="MIDI" connected="0" midiInputIdentifier="virtual-1-in" midiOutputIdentifier="virtual-1-out"/>
+    </DEVICES>
+  </VALUE>
+</PROPERTIES>
+)");
+    }
+
+    bool logged (const char* text) const
+    {
+        return waitUntil ([&] { return logFile().loadFileAsString().contains (text); }, 60000);
+    }
+
     bool waitUntilRunning() const
     {
         return waitUntil ([this] { return socketFile().exists() && logFile().loadFileAsString().contains ("Main window painted"); }, 60000);
@@ -197,20 +217,9 @@ TEST_F (ApplicationProcessTest, AKilledInstanceDoesNotStopTheNextLaunch)
 
 TEST_F (ApplicationProcessTest, TheSimulatedDeviceRestoredFromTheSettingsConnectsAndShutsDownCleanly)
 {
-    settingsFile().getParentDirectory().createDirectory();
-    settingsFile().replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="MIDIDEVICES">
-    <DEVICES>
-      <DEVICE name="Norvane Osprey" transportProtocol="MIDI" connected="0" midiInputName="Norvane Osprey"
-              midiOutputName="Norvane Osprey" midiInputIdentifier="virtual-1-in" midiOutputIdentifier="virtual-1-out"/>
-    </DEVICES>
-  </VALUE>
-</PROPERTIES>
-)");
+    seedSavedSimulatedDevice();
     Launch app (FERRIN_TRIAL_EXE, home);
     ASSERT_TRUE (waitUntilRunning());
-    const auto logged = [this] (const char* text) { return waitUntil ([&] { return logFile().loadFileAsString().contains (text); }, 60000); };
     EXPECT_TRUE (logged ("Opening MIDI input: name=Norvane Osprey, identifier=virtual-1-in"));
     app.signal (SIGINT);
     EXPECT_EQ (app.waitForExit(), 0);
@@ -222,19 +231,9 @@ TEST_F (ApplicationProcessTest, TheSimulatedDeviceRestoredFromTheSettingsConnect
 
 TEST_F (ApplicationProcessTest, SigusrOneUnplugsTheSimulatedDeviceAndSigusrTwoPlugsItBackIn)
 {
-    settingsFile().getParentDirectory().createDirectory();
-    settingsFile().replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="MIDIDEVICES">
-    <DEVICES>
-      <DEVICE name="Norvane Osprey" transportProtocol="MIDI" connected="0" midiInputIdentifier="virtual-1-in" midiOutputIdentifier="virtual-1-out"/>
-    </DEVICES>
-  </VALUE>
-</PROPERTIES>
-)");
+    seedSavedSimulatedDevice();
     Launch app (FERRIN_TRIAL_EXE, home);
     ASSERT_TRUE (waitUntilRunning());
-    const auto logged = [this] (const char* text) { return waitUntil ([&] { return logFile().loadFileAsString().contains (text); }, 60000); };
     ASSERT_TRUE (logged ("Opening MIDI input: name=Norvane Osprey"));
 
     app.signal (SIGUSR1);
