@@ -58,7 +58,7 @@ TEST_F (MainWindowTest, StoredGeometryIsTakenAsItIsWithinTheSizeLimits)
     };
     const Case cases[] {
         { "-1", "100", "840", "700", { -1, 100, 840, 700 } }, // one negative coordinate: no centring
-        { "50", "60", "500", "9000", { 50, 60, 660, 8000 } },  // limits 660 to 8000
+        { "50", "60", "500", "9000", { 50, 60, 660, 8000 } }, // limits 660 to 8000
     };
     for (const auto& c : cases)
     {
