@@ -8,6 +8,7 @@
 #include "device_link/midi_port.h"
 #include "device_link/virtual_midi_ports.h"
 #include "testing/device_simulator/device_simulator.h"
+#include "testing/device_simulator/midi_front_end.h"
 #include "testing/message_pump.h"
 
 using namespace norvane;
@@ -20,15 +21,19 @@ constexpr double linkBytesPerSecond = 1.0e6;
 
 struct MidiStack
 {
-    MidiStack()
+    // A link rate of 0 delivers at once; the paced runs give USB-MIDI's full-speed rate.
+    explicit MidiStack (double pacedBytesPerSecond = 0.0)
     {
         ferrin::testing::SimulatorConfig config;
+        config.linkBytesPerSecond = pacedBytesPerSecond;
         config.fileChunkSizeMax = 32768;
         config.queryAnswers["midi.rpc_file_chunk_size_max"] = ferrin::testing::SimulatorConfig::uintAnswer (32768);
         sim = std::make_unique<ferrin::testing::DeviceSimulator> (config);
         device = std::make_shared<RpcDevice> (sim->connectMidi (*backend));
-        ferrin::testing::waitUntil ([this] { return ! device->isHandshakeRunning(); }, 10000);
+        ferrin::testing::waitUntil ([this] { return ! device->isHandshakeRunning(); }, 30000);
     }
+
+    ferrin::testing::SimulatorMidiPort& port() { return sim->midiPort (*backend); }
 
     ~MidiStack()
     {
@@ -88,7 +93,69 @@ void BM_DownloadSampleFile8MiB (benchmark::State& state)
     }
     report (state);
 }
+
+// The same on a link paced like USB-MIDI at full speed (1 MB/s each way), as the fraction of the
+// payload ceiling reached: the link carries 7 payload bits in every 8-bit byte, and the SysEx
+// framing and each request's header take their share too. The ceiling is the payload over the
+// bytes that crossed the link in the data's direction, at the link's rate; the goal is 95 % or
+// more, so that the protocol's round trips cost almost nothing on a real link.
+// wireBytes: what crossed the link in the data's direction during the timed runs.
+void reportPaced (benchmark::State& state, uint64_t wireBytes, double seconds)
+{
+    const auto payload = static_cast<double> (state.iterations() * fileSize);
+    const auto ceilingBytesPerSecond = linkBytesPerSecond * payload / static_cast<double> (wireBytes);
+    state.SetBytesProcessed (static_cast<int64_t> (payload));
+    state.counters["payload_per_wire_byte"] = payload / static_cast<double> (wireBytes);
+    state.counters["ceiling_MBps"] = ceilingBytesPerSecond / 1.0e6;
+    state.counters["reached_MBps"] = payload / seconds / 1.0e6;
+    state.counters["fraction_of_ceiling"] = payload / seconds / ceilingBytesPerSecond;
+}
+
+void BM_PacedUpload8MiB (benchmark::State& state)
+{
+    MidiStack stack (linkBytesPerSecond);
+    const auto bytes = content();
+    uint64_t wire = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = stack.port().bytesFromComputer();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = stack.device->writeSampleFile ("/bench.bin", bytes, {});
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        wire += stack.port().bytesFromComputer() - before;
+        if (! result.ok)
+            state.SkipWithError (result.error.toRawUTF8());
+        state.PauseTiming();
+        uint8_t ok = 0;
+        stack.device->fsDeleteFile ("/bench.bin", ok);
+        state.ResumeTiming();
+    }
+    reportPaced (state, wire, seconds);
+}
+
+void BM_PacedDownload8MiB (benchmark::State& state)
+{
+    MidiStack stack (linkBytesPerSecond);
+    stack.sim->putSampleFile ("/bench.bin", content());
+    uint64_t wire = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = stack.port().bytesToComputer();
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> bytes;
+        const auto result = stack.device->readSampleFile ("/bench.bin", bytes, {});
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        wire += stack.port().bytesToComputer() - before;
+        if (! result.ok || bytes.size() != fileSize)
+            state.SkipWithError ("download failed");
+    }
+    reportPaced (state, wire, seconds);
+}
 } // namespace
 
 BENCHMARK (BM_UploadSampleFile8MiB)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
 BENCHMARK (BM_DownloadSampleFile8MiB)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+BENCHMARK (BM_PacedUpload8MiB)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_PacedDownload8MiB)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

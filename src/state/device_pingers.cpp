@@ -303,6 +303,7 @@ void DevicePingers::handleAsyncUpdate()
             entry->second->signalThreadShouldExit();
         if (auto device = registry->getDevice (deviceIndex).lock())
             device->stop();
+        ferrin::log::info ("The ports of device {} vanished: removing it", child.getProperty (IDs::name, inputId).toString());
         vanished.push_back (child);
     }
     for (auto& child : vanished)

@@ -7,7 +7,7 @@ namespace ferrin::testing
 {
 DirectSimulatorTransport::DirectSimulatorTransport (std::shared_ptr<SimulatorCore> core, std::shared_ptr<std::atomic<bool>> p)
     : present (std::move (p)),
-      link (std::move (core), { {}, [this] (const std::vector<uint8_t>& answer) { deliver (answer); }, [this] { *present = false; } })
+      link (std::move (core), { {}, [this] (const std::vector<uint8_t>& answer) { deliver (answer); }, [this] { *present = false; }, {} })
 {
 }
 

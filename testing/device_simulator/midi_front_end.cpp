@@ -36,7 +36,9 @@ SimulatorMidiPort::SimulatorMidiPort (std::shared_ptr<SimulatorCore> core, norva
                  core->withState ([&] (SimulatorCore::State& s) { s.rawMidi.push_back (arrived); });
                  return std::nullopt;
              },
-              [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); }, [this] { setPresent (false); } })
+              [this] (const std::vector<uint8_t>& answer) { sendToComputer (answer); }, [this] { setPresent (false); },
+              // A frame: six header bytes, every 7 bytes packed into 8, then F7.
+              [] (const std::vector<uint8_t>& answer) { return answer.size() + (answer.size() + 6) / 7 + 7; } })
 {
     pair->setDeviceReceiver ([this] (const juce::MidiMessage& message) {
         const auto* raw = message.getRawData();

@@ -25,6 +25,10 @@ public:
     // the installed one (ScopedMidiPortBackend); throws MidiRpcException when the ports are absent.
     std::unique_ptr<norvane::midi_rpc::RpcWorker> makeWorker (norvane::midi_rpc::RpcWorkerTiming timing = {});
 
+    // SysEx bytes that crossed the ports so far: from the computer, and to it.
+    uint64_t bytesFromComputer() const { return link.bytesReceived(); }
+    uint64_t bytesToComputer() const { return link.bytesSent(); }
+
 private:
     void sendToComputer (const std::vector<uint8_t>& answer);
 

@@ -55,6 +55,11 @@ struct SimulatorConfig
     std::vector<std::string> soundBanks { "A", "B" };
     int slotsPerBank = 8;
 
+    // Pace of the link to the computer in bytes per second, each direction on its own (a USB-MIDI full-speed
+    // link carries about 1 MB/s); 0 delivers at once. A frame is received, or sent, only after its
+    // bytes would have crossed the link.
+    double linkBytesPerSecond = 0.0;
+
     // The device's own sequence numbers start here (they never mix with the computer's).
     uint16_t firstDeviceSeqNr = 0x4000;
 

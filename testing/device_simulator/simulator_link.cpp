@@ -20,7 +20,7 @@ void SimulatorLink::post (Bytes arrived)
         const std::lock_guard<std::mutex> hold (lock);
         if (stopping)
             return;
-        inbox.push_back (std::move (arrived));
+        inbox.emplace_back (Clock::now(), std::move (arrived));
     }
     wake.notify_one();
 }
@@ -51,8 +51,12 @@ void SimulatorLink::run()
     {
         if (! inbox.empty())
         {
-            const auto arrived = std::move (inbox.front());
+            auto [arrivedAt, arrived] = std::move (inbox.front());
             inbox.pop_front();
+            inboundFree = std::max (inboundFree, arrivedAt);
+            received += arrived.size();
+            if (! crossWire (hold, arrived.size(), inboundFree))
+                break;
             hold.unlock();
             process (arrived);
             hold.lock();
@@ -61,6 +65,11 @@ void SimulatorLink::run()
         {
             const auto answer = std::move (due.begin()->second);
             due.erase (due.begin());
+            outboundFree = std::max (outboundFree, Clock::now());
+            const auto wireBytes = endpoint.wireSize ? endpoint.wireSize (answer) : answer.size();
+            sent += wireBytes;
+            if (! crossWire (hold, wireBytes, outboundFree))
+                break;
             hold.unlock();
             try
             {
@@ -85,6 +94,18 @@ void SimulatorLink::run()
             wake.wait_until (hold, deadline);
         }
     }
+}
+
+bool SimulatorLink::crossWire (std::unique_lock<std::mutex>& hold, size_t bytes, Clock::time_point& wireFree)
+{
+    const auto rate = core->withState ([] (const SimulatorCore::State& state) { return state.config.linkBytesPerSecond; });
+    if (rate <= 0.0)
+        return ! stopping;
+
+    wireFree += std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (static_cast<double> (bytes) / rate));
+    const auto until = wireFree;
+    wake.wait_until (hold, until, [this, until] { return stopping || Clock::now() >= until; });
+    return ! stopping;
 }
 
 void SimulatorLink::process (const Bytes& arrived)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -32,6 +33,8 @@ public:
         std::function<void (const Bytes&)> send;
         // The port or connection goes away.
         std::function<void()> vanish;
+        // Bytes an answer takes on the wire when the link is paced. Empty: its message bytes.
+        std::function<size_t (const Bytes&)> wireSize;
     };
 
     SimulatorLink (std::shared_ptr<SimulatorCore> core, Endpoint endpoint);
@@ -45,18 +48,29 @@ public:
     // Answers not yet sent are dropped (the port they would go through is gone).
     void dropPendingAnswers();
 
+    // Bytes that crossed the link so far, each way (answers as their wire size).
+    uint64_t bytesReceived() const { return received.load(); }
+    uint64_t bytesSent() const { return sent.load(); }
+
 private:
     using Clock = std::chrono::steady_clock;
 
     void run();
     void process (const Bytes& arrived);
+    // With the lock held: waits until `bytes` have crossed a link that is free from `wireFree` on,
+    // then moves `wireFree` past them. False when stopped meanwhile.
+    bool crossWire (std::unique_lock<std::mutex>& hold, size_t bytes, Clock::time_point& wireFree);
 
     std::shared_ptr<SimulatorCore> core;
     Endpoint endpoint;
 
     std::mutex lock;
     std::condition_variable wake;
-    std::deque<Bytes> inbox;
+    std::deque<std::pair<Clock::time_point, Bytes>> inbox; // with the time each began to arrive
+    Clock::time_point inboundFree {};
+    std::atomic<uint64_t> received { 0 };
+    std::atomic<uint64_t> sent { 0 };
+    Clock::time_point outboundFree {};
     std::multimap<Clock::time_point, Bytes> due;
     bool stopping = false;
     std::thread thread;

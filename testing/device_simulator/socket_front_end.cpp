@@ -5,7 +5,7 @@
 namespace ferrin::testing
 {
 SimulatorSocket::SimulatorSocket (std::shared_ptr<SimulatorCore> core)
-    : link (std::move (core), { {}, [this] (const std::vector<uint8_t>& answer) { enginePeer.sendReplyLater (answer); }, [this] { setPresent (false); } })
+    : link (std::move (core), { {}, [this] (const std::vector<uint8_t>& answer) { enginePeer.sendReplyLater (answer); }, [this] { setPresent (false); }, {} })
 {
     enginePeer.setResponder ([this] (const Bytes& request) -> std::optional<Bytes> {
         if (present)

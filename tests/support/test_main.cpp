@@ -2,6 +2,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "testing/ui/virtual_display.h"
 #include "testing/ui/window_atoms.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,9 @@ int main (int argc, char** argv)
     // A socket peer that goes away must not end the test run.
     std::signal (SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest (&argc, argv);
+    // Started by ctest alone, a GUI test has no display: it brings its own.
+    if (! ::testing::GTEST_FLAG (list_tests))
+        ferrin::testing::ensureDisplay();
     ferrin::testing::prepareDisplayForWindows();
     juce::ScopedJuceInitialiser_GUI juce;
 

@@ -1,0 +1,3 @@
+#include "app/stashwell_application.h"
+
+START_JUCE_APPLICATION (StashwellApplication)

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/main_pages.h"
+#include "services/update_checker.h"
+#include "ui/panels/footer_component.h"
+
+// The main window's content: the connect page (0) and the device view (1) side by side, one in view
+// at a time, a footer along the bottom, and the legacy OS-upgrade page over everything once MAINVIEW
+// "page" is 5. MAINVIEW "page" chooses the page; a device that connects brings the device view, one
+// that disconnects or goes brings the connect page back. Message thread only.
+class MainPageViewer : public juce::Component, public juce::ValueTree::Listener
+{
+public:
+    static constexpr int footerHeight = 40;
+    static constexpr int slideMs = 260;
+    static constexpr const char* screenshotName = "FERRIN SCREENSHOT";
+    static constexpr float screenshotWidth = 4500.0f;
+
+    MainPageViewer (juce::ValueTree tree, FerrinApiIfc& api, DevicePoller& poller, ListingCache& listingCache,
+                    juce::ApplicationProperties& settings, bool osUpgradeNeedsConfirm,
+                    std::unique_ptr<MainPageFactory> factory = std::make_unique<ApplicationPageFactory>());
+    ~MainPageViewer() override;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
+    // Renders this component at the width and writes it as "<name>.png" (numbered when taken) into
+    // the user's Documents folder, which is created when missing. Returns the file, or none.
+    juce::File saveScreenshot (const juce::String& name, float width);
+
+    juce::Component& getPage (int index) const { return *pages[static_cast<size_t> (index)]; }
+    FooterComponent& getFooter() { return footer; }
+    juce::Component* getLegacyPage() const { return legacyPage.get(); }
+    int getShownPage() const { return shownPage; }
+    int getRequestedPage() const { return requestedPage; }
+    UpdateChecker& getUpdateChecker() { return updateChecker; }
+
+private:
+    void showPage();
+    juce::Rectangle<int> pageBounds (int index) const;
+    int pageAreaHeight() const;
+    void setPageInView (int page);
+
+    std::unique_ptr<MainPageFactory> factory;
+    std::vector<std::unique_ptr<juce::Component>> pages;
+    FooterComponent footer;
+    juce::ValueTree tree;
+    juce::ValueTree mainView;
+    juce::ValueTree devices;
+    bool painted = false;
+    int shownPage = 0;
+    int requestedPage = 0;
+    juce::TooltipWindow tooltipWindow { this, 1000 };
+    std::unique_ptr<juce::Component> legacyPage;
+    UpdateChecker updateChecker;
+};

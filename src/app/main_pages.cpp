@@ -1,0 +1,34 @@
+#include "app/main_pages.h"
+
+namespace
+{
+// Stands where a page will be until it is built; opaque, so that a slide shows which page is where.
+class EmptyPage : public juce::Component
+{
+public:
+    explicit EmptyPage (const juce::String& name) { setName (name); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+        g.setColour (findColour (juce::Label::textColourId).withAlpha (0.4f));
+        g.setFont (16.0f);
+        g.drawText (getName() + " (not built yet)", getLocalBounds(), juce::Justification::centred);
+    }
+};
+} // namespace
+
+std::unique_ptr<juce::Component> ApplicationPageFactory::makeConnectPage (const MainPageContext&)
+{
+    return std::make_unique<EmptyPage> ("Connect page");
+}
+
+std::unique_ptr<juce::Component> ApplicationPageFactory::makeDeviceView (const MainPageContext&)
+{
+    return std::make_unique<EmptyPage> ("Device view");
+}
+
+std::unique_ptr<juce::Component> ApplicationPageFactory::makeLegacyPage (juce::ValueTree)
+{
+    return std::make_unique<EmptyPage> ("Legacy OS upgrade page");
+}

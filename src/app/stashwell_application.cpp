@@ -1,0 +1,204 @@
+#include "app/stashwell_application.h"
+
+#include <csignal>
+
+#include "app/application_state.h"
+#include "app/system_description.h"
+#include "app/top_level_windows.h"
+#include "jobs/ferrin_manager.h"
+#include "services/ferrin_version.h"
+#include "services/global_preferences_folder.h"
+#include "services/instance_hand_over.h"
+#include "services/log.h"
+#include "services/norvane_logger.h"
+#include "state/identifiers.h"
+#include "state/saved_settings.h"
+#include "ui/look_and_feel_installation.h"
+
+StashwellApplication::StashwellApplication() : tree (IDs::TREE), crashHandler (sharedAmbrelFolder())
+{
+    // A debugger should see a fault itself.
+    if (! juce::juce_isRunningUnderDebugger())
+        crashHandler.install();
+}
+
+StashwellApplication::~StashwellApplication()
+{
+    if (crashHandler.isInstalled())
+        crashHandler.remove();
+}
+
+const juce::String StashwellApplication::getApplicationName()
+{
+    return "Ferrin";
+}
+
+const juce::String StashwellApplication::getApplicationVersion()
+{
+    return "2.26.4";
+}
+
+bool StashwellApplication::moreThanOneInstanceAllowed()
+{
+    // One instance per user, through SingleInstance (initialise). Answering false here would put
+    // JUCE's own handler in force: one lock for the whole machine, shared by every user, that on
+    // Linux never passes the second launch's command line on.
+    return true;
+}
+
+juce::PropertiesFile::Options StashwellApplication::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Norvane Ferrin";
+    options.filenameSuffix = "settings";
+    // JUCE 7 on Linux puts the file of an empty folder name into a hidden folder of the home folder;
+    // the application-data folder is the place, in a folder named after the application.
+    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile (options.applicationName)
+                             .getFullPathName();
+    options.osxLibrarySubFolder = "Preferences";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+void StashwellApplication::initialise (const juce::String&)
+{
+    // JUCE's command line trims and splits what was one path; the hand-over form keeps it whole.
+    const auto commandLine = commandLineFromArguments (getCommandLineParameterArray());
+
+    signalEvents = std::make_unique<SignalEvents>();
+    instanceClaim = std::make_unique<SingleInstance::Claim> (SingleInstance::defaultFolder(), commandLine,
+                                                             [this] (const juce::String& handed) { anotherInstanceStarted (handed); });
+    if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::handedOver)
+    {
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
+
+    userSettings = std::make_unique<juce::ApplicationProperties>();
+    userSettings->setStorageParameters (settingsOptions());
+
+    NorvaneLogger::Options logOptions;
+    logOptions.maxFiles = globalPreferences.getLogNumFiles();
+    logOptions.maxFileSize = globalPreferences.getLogFileSize();
+    logOptions.level = NorvaneLogger::levelFromString (globalPreferences.getLogLevel());
+    logOptions.flushLevel = NorvaneLogger::levelFromString (globalPreferences.getLogFlushLevel());
+    NorvaneLogger::initialise (logOptions, "Ferrin.log");
+
+    ferrin::log::info ("Starting Ferrin. Version: {}", ferrin::shownVersion);
+    ferrin::log::info ("{}", getSystemDescription());
+    if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)
+        ferrin::log::warn ("Running without the single-instance guard: {}", instanceClaim->problem());
+
+    // SIGINT ends the application through the whole shutdown, as the close button does.
+    signalEvents->on (SIGINT, [this] { systemRequestedQuit(); });
+
+    installLookAndFeel (lookAndFeel, std::make_unique<LookAndFeelNorvane>());
+
+    createStateTree();
+    startUpHookResult = startUpHook();
+    createCoreObjects();
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *api, *devicePoller, *listingCache, *userSettings, tree,
+                                               audioDeviceManager, globalPreferences);
+
+    restoreMidiDevices();
+    restoreColumns();
+
+    devicePoller->startThread();
+
+    anotherInstanceStarted (commandLine);
+}
+
+void StashwellApplication::createStateTree()
+{
+    addStateTreeChildren (tree, &undoManager);
+}
+
+void StashwellApplication::createCoreObjects()
+{
+    const auto devices = tree.getChildWithName (IDs::DEVICES);
+    devicePoller = std::make_unique<DevicePoller>();
+    deviceFactory = std::make_unique<RpcDeviceFactory>();
+    deviceCollection = std::make_unique<DeviceCollection> (devices, deviceFactory.get());
+    auto manager = std::make_unique<FerrinManager> (*deviceCollection, globalPreferences.getOSUpgradeNeedsConfirm());
+    api = std::make_unique<FerrinAPI> (std::move (manager), *deviceCollection);
+    devicePingers = std::make_unique<DevicePingers> (devices, *deviceCollection);
+    devicePoller->addListener (devicePingers.get());
+    listingCache = std::make_unique<ListingCache> (*deviceCollection, devices);
+}
+
+void StashwellApplication::restoreMidiDevices()
+{
+    restoreMidiDevicesFromPorts (tree.getChildWithName (IDs::DEVICES), *userSettings->getUserSettings());
+}
+
+void StashwellApplication::restoreColumns()
+{
+    restoreSavedColumns (tree.getChildWithName (IDs::COLUMNS), *userSettings->getUserSettings());
+}
+
+void StashwellApplication::shutdown()
+{
+    if (devicePingers != nullptr && devicePoller != nullptr)
+        devicePoller->removeListener (devicePingers.get());
+
+    mainWindow.reset();
+    devicePingers.reset();
+
+    auto devices = tree.getChildWithName (IDs::DEVICES);
+    if (userSettings != nullptr)
+    {
+        auto* settings = userSettings->getUserSettings();
+        if (settings != nullptr && settings->isValidFile())
+            saveDevicesAndColumns (devices, tree.getChildWithName (IDs::COLUMNS), *settings);
+        else if (devices.isValid())
+            prepareDevicesForSaving (devices);
+    }
+    userSettings.reset();
+
+    uninstallLookAndFeel (lookAndFeel);
+    listingCache.reset();
+    api.reset();
+    deviceCollection.reset();
+    deviceFactory.reset();
+
+    deleteRemainingTopLevelWindows();
+
+    if (NorvaneLogger::get() != nullptr)
+        NorvaneLogger::shutdown();
+}
+
+void StashwellApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    if (commandLine.isNotEmpty())
+        openFile (unquoteCommandLine (commandLine));
+}
+
+void StashwellApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+void StashwellApplication::suspended()
+{
+    ferrin::log::info ("Computer was suspended");
+    tree.getChildWithName (IDs::APPLICATIONSTATUS).setProperty (IDs::wasSuspended, true, nullptr);
+}
+
+void StashwellApplication::resumed()
+{
+    ferrin::log::info ("Computer was resumed");
+    tree.getChildWithName (IDs::APPLICATIONSTATUS).setProperty (IDs::wasSuspendedAndResumed, true, nullptr);
+}
+
+void StashwellApplication::openFile (const juce::String& path)
+{
+    openFileInTree (tree, path);
+}

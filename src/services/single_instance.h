@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <juce_events/juce_events.h>
+
+// One running instance per user. The first launch holds a lock file and listens on a local socket,
+// both in a folder private to the user; a later launch finds the lock taken and hands its command
+// line over that socket instead of starting. The kernel drops the lock of a process that died, and
+// the socket file it left is replaced, so a killed instance never blocks the next launch.
+namespace SingleInstance
+{
+// The user's private folder for the lock and the socket: "Ferrin" in $XDG_RUNTIME_DIR when that is
+// an absolute path, else "ferrin-<uid>" in the system's temporary folder.
+juce::File defaultFolder();
+
+// Creates the folder with mode 0700, or accepts an existing one only when it is a real folder (no
+// symbolic link) owned by this user that nobody else may enter. False, with the reason, otherwise.
+bool preparePrivateFolder (const juce::File& folder, juce::String& error);
+
+// An advisory lock (flock) on a file in the folder, held until destruction or the end of the process.
+class Lock
+{
+public:
+    explicit Lock (const juce::File& lockFile);
+    ~Lock();
+    bool isHeld() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+    JUCE_DECLARE_NON_COPYABLE (Lock)
+};
+
+// Listens on the socket, accepts connections of this user only, reads one bounded message from each
+// and passes its text to the callback on the message thread. Stops (and removes the socket file)
+// on destruction.
+class Server : private juce::Thread
+{
+public:
+    // The callback runs on the message thread while this server exists.
+    Server (const juce::File& socketFile, std::function<void (const juce::String&)> onCommandLine);
+    ~Server() override;
+
+    bool isListening() const { return listenFd >= 0; }
+    // Connections refused because they came from another user, or sent no valid message.
+    int refusedCount() const { return refused.load(); }
+
+private:
+    void run() override;
+    void serve (int connection);
+
+    const juce::File socketFile;
+    std::function<void (const juce::String&)> onCommandLine;
+    int listenFd = -1;
+    std::atomic<int> refused { 0 };
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+};
+
+// Sends the command line to the instance listening on the socket, waiting up to timeoutMs for it to
+// accept (it may still be starting). True when the whole message was written to an instance of
+// this user.
+bool sendToRunningInstance (const juce::File& socketFile, const juce::String& commandLine, int timeoutMs = 5000);
+
+// What a launch does: be the first (keep the lock and the server) or hand over and end.
+class Claim
+{
+public:
+    enum class Outcome
+    {
+        first,      // this launch runs; later launches reach onCommandLine
+        handedOver, // another instance of this user runs and has the command line now
+        unguarded   // no private folder or no instance reachable: this launch runs on its own
+    };
+
+    // handOverTimeoutMs: how long a later launch waits for the running instance to take its message.
+    Claim (const juce::File& folder, const juce::String& commandLine, std::function<void (const juce::String&)> onCommandLine,
+           int handOverTimeoutMs = 5000);
+
+    Outcome outcome() const { return result; }
+    const juce::String& problem() const { return reason; }
+
+private:
+    Outcome result = Outcome::unguarded;
+    juce::String reason;
+    std::unique_ptr<Lock> lock;
+    std::unique_ptr<Server> server;
+};
+} // namespace SingleInstance

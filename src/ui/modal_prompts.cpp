@@ -1,0 +1,75 @@
+#include "ui/modal_prompts.h"
+
+namespace ModalPrompts
+{
+namespace
+{
+Answerer* installed = nullptr;
+}
+
+int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+{
+    if (installed != nullptr)
+        return installed->menu (menu, options);
+    return juce::PopupMenu (menu).showMenu (options);
+}
+
+int ask (const Question& question)
+{
+    if (installed != nullptr)
+        return installed->question (question);
+
+    juce::AlertWindow window (question.title, question.message, question.icon);
+    for (int i = 0; i < question.buttons.size(); ++i)
+    {
+        const auto isLast = i == question.buttons.size() - 1;
+        window.addButton (question.buttons[i], i + 1, i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
+                          isLast ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+    }
+    return window.runModalLoop();
+}
+
+juce::Array<juce::File> chooseFiles (const FileChoice& choice)
+{
+    if (installed != nullptr)
+        return installed->files (choice);
+
+    juce::FileChooser chooser (choice.title, choice.initialLocation, choice.patterns, false);
+    switch (choice.kind)
+    {
+        case FileChoice::Kind::openFile:
+            return chooser.browseForFileToOpen() ? juce::Array<juce::File> { chooser.getResult() } : juce::Array<juce::File>();
+        case FileChoice::Kind::openFiles:
+            return chooser.browseForMultipleFilesToOpen() ? chooser.getResults() : juce::Array<juce::File>();
+        case FileChoice::Kind::saveFile:
+            return chooser.browseForFileToSave (true) ? juce::Array<juce::File> { chooser.getResult() } : juce::Array<juce::File>();
+        case FileChoice::Kind::folder:
+            return chooser.browseForDirectory() ? juce::Array<juce::File> { chooser.getResult() } : juce::Array<juce::File>();
+    }
+    return {};
+}
+
+std::optional<juce::String> askName (const NameRequest& request)
+{
+    if (installed != nullptr)
+        return installed->name (request);
+
+    juce::AlertWindow window (request.title, request.label, juce::MessageBoxIconType::NoIcon);
+    window.addTextEditor ("name", request.initialText, {});
+    window.addButton ("Confirm", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    if (window.runModalLoop() != 1)
+        return std::nullopt;
+    return window.getTextEditorContents ("name");
+}
+
+ScopedAnswerer::ScopedAnswerer (Answerer& answerer) : previous (installed)
+{
+    installed = &answerer;
+}
+
+ScopedAnswerer::~ScopedAnswerer()
+{
+    installed = previous;
+}
+} // namespace ModalPrompts

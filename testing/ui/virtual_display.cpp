@@ -1,0 +1,91 @@
+#include "testing/ui/virtual_display.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ferrin::testing
+{
+namespace
+{
+pid_t serverPid = -1;
+
+void stopServer()
+{
+    if (serverPid > 0)
+    {
+        ::kill (serverPid, SIGTERM);
+        ::waitpid (serverPid, nullptr, 0);
+        serverPid = -1;
+    }
+}
+
+// Xvfb writes the display number it chose, then a newline, to the descriptor it was given.
+std::string readDisplayNumber (int fd)
+{
+    std::string number;
+    for (int waited = 0; waited < 20000;)
+    {
+        pollfd entry { fd, POLLIN, 0 };
+        const auto ready = ::poll (&entry, 1, 100);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+        {
+            waited += 100;
+            continue;
+        }
+        char c = 0;
+        if (::read (fd, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return number;
+        number += c;
+    }
+    return {};
+}
+} // namespace
+
+bool ensureDisplay()
+{
+    if (const auto* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
+        return true;
+
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return false;
+    ::fcntl (fds[0], F_SETFD, FD_CLOEXEC);
+
+    const auto fdText = std::to_string (fds[1]);
+    const char* arguments[] { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr };
+    pid_t pid = -1;
+    const auto spawned = ::posix_spawnp (&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*> (arguments), environ);
+    ::close (fds[1]);
+    if (spawned != 0)
+    {
+        ::close (fds[0]);
+        return false;
+    }
+
+    serverPid = pid;
+    std::atexit (stopServer);
+    const auto number = readDisplayNumber (fds[0]);
+    ::close (fds[0]);
+    if (number.empty())
+    {
+        stopServer();
+        return false;
+    }
+
+    ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+} // namespace ferrin::testing

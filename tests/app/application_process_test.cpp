@@ -1,0 +1,248 @@
+// The application as a process under the test's display: started with a fresh home, ended by SIGINT,
+// handed a file by a second launch, restarted after being killed.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <juce_core/juce_core.h>
+
+#include "testing/message_pump.h"
+
+extern char** environ;
+
+using namespace ferrin::testing;
+
+namespace
+{
+class Launch
+{
+public:
+    Launch (const char* executable, const juce::File& home, const juce::StringArray& arguments = {})
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const juce::String entry (*e);
+            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_"))
+                env.push_back (*e);
+        }
+        env.push_back ("HOME=" + home.getFullPathName().toStdString());
+        env.push_back ("XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString());
+        env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
+
+        std::vector<std::string> args { executable };
+        for (const auto& a : arguments)
+            args.push_back (a.toStdString());
+
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        for (auto& e : env)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        const auto output = home.getChildFile ("output-" + juce::String (++launches) + ".txt").getFullPathName().toStdString();
+        outputFile = juce::File (output);
+        posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        started = posix_spawn (&pid, executable, &actions, nullptr, argv.data(), envp.data()) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~Launch()
+    {
+        if (pid > 0 && status < 0)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    // The exit status, or -1 when it has not ended within the time.
+    int waitForExit (int timeoutMs = 60000)
+    {
+        waitUntil (
+            [this] {
+                int raw = 0;
+                if (::waitpid (pid, &raw, WNOHANG) == pid)
+                    status = WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
+                return status >= 0;
+            },
+            timeoutMs);
+        return status;
+    }
+
+    void signal (int number) const { ::kill (pid, number); }
+
+    bool started = false;
+    pid_t pid = -1;
+    int status = -1;
+    juce::File outputFile;
+    static inline int launches = 0;
+};
+
+class ApplicationProcessTest : public ::testing::Test
+{
+protected:
+    ApplicationProcessTest()
+    {
+        home.getChildFile ("run").createDirectory();
+        ::chmod (home.getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+    }
+    ~ApplicationProcessTest() override
+    {
+        if (! HasFailure())
+            home.deleteRecursively();
+    }
+
+    juce::File settingsFile() const { return home.getChildFile (".config/Norvane Ferrin/Norvane Ferrin.settings"); }
+    juce::File logFile() const { return home.getChildFile (".config/Norvane Ambrel/Ferrin.log"); }
+    juce::File socketFile() const { return home.getChildFile ("run/Ferrin/hand-over.socket"); }
+
+    // The trial build's ports as a device saved by an earlier run (there is no connect page yet).
+    void seedSavedSimulatedDevice() const
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="MIDIDEVICES">
+    <DEVICES>
+      <DEVICE name="Norvane Osprey" transportProtocol="MIDI" connected="0" midiInputIdentifier="virtual-1-in" midiOutputIdentifier="virtual-1-out"/>
+    </DEVICES>
+  </VALUE>
+</PROPERTIES>
+)");
+    }
+
+    bool logged (const char* text) const
+    {
+        return waitUntil ([&] { return logFile().loadFileAsString().contains (text); }, 60000);
+    }
+
+    bool waitUntilRunning() const
+    {
+        return waitUntil ([this] { return socketFile().exists() && logFile().loadFileAsString().contains ("Main window painted"); }, 60000);
+    }
+
+    juce::File home { juce::File::createTempFile ("home") };
+};
+
+TEST_F (ApplicationProcessTest, StartsAndEndsOnSigintWithItsSettingsAndLog)
+{
+    Launch app (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (app.started);
+    ASSERT_TRUE (waitUntilRunning());
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+
+    const auto settings = juce::parseXML (settingsFile());
+    ASSERT_NE (settings, nullptr);
+    juce::StringArray keys;
+    for (auto* value : settings->getChildIterator())
+        keys.add (value->getStringAttribute ("name"));
+    for (const auto* key : { "MIDIDEVICES", "COLUMNS", "WindowWidth", "WindowHeight", "WindowX", "WindowY" })
+        EXPECT_TRUE (keys.contains (key)) << key;
+
+    juce::StringArray lines;
+    lines.addLines (logFile().loadFileAsString());
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_TRUE (lines[0].endsWith ("Starting Ferrin. Version: 1.10.4"));
+    EXPECT_TRUE (lines[1].contains (juce::SystemStats::getOperatingSystemName() + ", ") && lines[1].contains (" cpus: "));
+}
+
+TEST_F (ApplicationProcessTest, ASecondLaunchHandsItsPathToTheFirstAndEnds)
+{
+    Launch first (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+
+    const auto files = home.getChildFile ("files");
+    files.createDirectory();
+    const juce::StringArray names { "a b.wav", juce::String::fromUTF8 ("n\xc3\xa4me \xe2\x82\xac.wav"), "ctl\ttab.wav",
+                                    juce::String::repeatedString ("x", 230) + ".wav" }; // a path of 255+ characters
+    juce::StringArray paths;
+    for (const auto& name : names)
+    {
+        files.getChildFile (name).replaceWithText ("x");
+        paths.add (files.getChildFile (name).getFullPathName());
+    }
+    paths.add (files.getFullPathName() + "/../files/a b.wav");
+
+    for (const auto& path : paths)
+    {
+        Launch second (FERRIN_TRIAL_EXE, home, { path });
+        EXPECT_EQ (second.waitForExit(), 0) << path;
+    }
+    Launch withoutArguments (FERRIN_TRIAL_EXE, home);
+    EXPECT_EQ (withoutArguments.waitForExit(), 0);
+
+    first.signal (SIGINT);
+    EXPECT_EQ (first.waitForExit(), 0);
+    const auto log = logFile().loadFileAsString();
+    juce::StringArray lines;
+    lines.addLines (log);
+    for (const auto& path : paths)
+    {
+        EXPECT_GT (path.length(), 0);
+        EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [&path] (const juce::String& line) {
+            return line.endsWith ("error Tried to open Ferrin with unsupported file format: " + path);
+        })) << path;
+    }
+    EXPECT_GT (paths[3].length(), 255);
+    EXPECT_EQ (log.indexOf ("Starting Ferrin"), log.lastIndexOf ("Starting Ferrin")); // one instance started
+}
+
+TEST_F (ApplicationProcessTest, AKilledInstanceDoesNotStopTheNextLaunch)
+{
+    {
+        Launch killed (FERRIN_TRIAL_EXE, home);
+        ASSERT_TRUE (waitUntilRunning());
+        killed.signal (SIGKILL);
+        EXPECT_EQ (killed.waitForExit(), 128 + SIGKILL);
+    }
+    logFile().deleteFile();
+    Launch next (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    next.signal (SIGINT);
+    EXPECT_EQ (next.waitForExit(), 0);
+}
+
+TEST_F (ApplicationProcessTest, TheSimulatedDeviceRestoredFromTheSettingsConnectsAndShutsDownCleanly)
+{
+    seedSavedSimulatedDevice();
+    Launch app (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    EXPECT_TRUE (logged ("Opening MIDI input: name=Norvane Osprey, identifier=virtual-1-in"));
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+
+    const auto settings = settingsFile().loadFileAsString();
+    EXPECT_TRUE (settings.contains ("virtual-1-in")) << settings;
+    EXPECT_FALSE (app.outputFile.loadFileAsString().contains ("killing thread by force"));
+}
+
+TEST_F (ApplicationProcessTest, SigusrOneUnplugsTheSimulatedDeviceAndSigusrTwoPlugsItBackIn)
+{
+    seedSavedSimulatedDevice();
+    Launch app (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    ASSERT_TRUE (logged ("Opening MIDI input: name=Norvane Osprey"));
+
+    app.signal (SIGUSR1);
+    EXPECT_TRUE (logged ("the simulated device is unplugged"));
+    EXPECT_TRUE (logged ("vanished: removing it"));
+    app.signal (SIGUSR2);
+    EXPECT_TRUE (logged ("the simulated device is plugged in"));
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+    EXPECT_FALSE (settingsFile().loadFileAsString().contains ("virtual-1-in"));
+}
+} // namespace

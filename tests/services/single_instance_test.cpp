@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "services/instance_hand_over.h"
+#include "services/single_instance.h"
+#include "testing/message_pump.h"
+
+using namespace ferrin::testing;
+
+namespace
+{
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile scratch;
+    juce::File folder { scratch.getFile() };
+
+    ~SingleInstanceTest() override { folder.deleteRecursively(); }
+
+    int modeOf (const juce::File& file) const
+    {
+        struct stat status
+        {};
+        ::lstat (file.getFullPathName().toRawUTF8(), &status);
+        return static_cast<int> (status.st_mode & 0777);
+    }
+};
+
+TEST_F (SingleInstanceTest, FirstLaunchListensAndLaterLaunchesHandOverTheirPath)
+{
+    juce::StringArray received;
+    SingleInstance::Claim first (folder, {}, [&] (const juce::String& commandLine) {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        received.add (unquoteCommandLine (commandLine));
+    });
+    ASSERT_EQ (first.outcome(), SingleInstance::Claim::Outcome::first) << first.problem();
+    EXPECT_EQ (modeOf (folder), 0700);
+
+    const juce::StringArray paths { "/tmp/with blanks/a b.oypst", juce::String::fromUTF8 ("/tmp/\xc3\xa4\xe2\x82\xac.mr2prj"),
+                                    "/tmp/ctl\x01\ttab\n.wav", "/tmp/x/../y.oypst",
+                                    "/tmp/" + juce::String::repeatedString ("long", 80) + ".wav" };
+    for (const auto& path : paths)
+    {
+        // The hand-over blocks until the instance has the message, so it runs beside the loop.
+        std::atomic<int> outcome { -1 };
+        std::thread later ([&] {
+            SingleInstance::Claim second (folder, commandLineFromArguments ({ path }), {});
+            outcome = static_cast<int> (second.outcome());
+        });
+        ASSERT_TRUE (pumpUntil ([&] { return outcome.load() >= 0 && received.size() > 0 && received.contains (path); })) << path;
+        later.join();
+        EXPECT_EQ (outcome.load(), static_cast<int> (SingleInstance::Claim::Outcome::handedOver));
+    }
+    EXPECT_EQ (received, paths);
+}
+
+TEST_F (SingleInstanceTest, ALockAndSocketLeftByAKilledInstanceDoNotStopTheNextLaunch)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    // A killed instance leaves its lock file (its lock goes with the process) and its socket file.
+    folder.getChildFile ("instance.lock").create();
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const auto path = folder.getChildFile ("hand-over.socket").getFullPathName().toStdString();
+        std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
+        ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        ::close (fd);
+    }
+
+    juce::String received;
+    SingleInstance::Claim next (folder, {}, [&] (const juce::String& c) { received = c; });
+    EXPECT_EQ (next.outcome(), SingleInstance::Claim::Outcome::first);
+
+    std::atomic<bool> delivered { false };
+    std::thread later ([&] { delivered = SingleInstance::sendToRunningInstance (folder.getChildFile ("hand-over.socket"), "\"/tmp/k.wav\""); });
+    EXPECT_TRUE (pumpUntil ([&] { return received.isNotEmpty(); }));
+    later.join();
+    EXPECT_TRUE (delivered.load());
+}
+
+TEST_F (SingleInstanceTest, ALockHolderThatNeverListensLeavesTheLaunchUnguarded)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    SingleInstance::Lock holder (folder.getChildFile ("instance.lock"));
+    ASSERT_TRUE (holder.isHeld());
+    // Another holder of the lock that never listens: the launch gives up and runs on its own.
+    SingleInstance::Claim claim (folder, "\"/tmp/x\"", {}, 300);
+    EXPECT_EQ (claim.outcome(), SingleInstance::Claim::Outcome::unguarded);
+    EXPECT_TRUE (claim.problem().isNotEmpty());
+}
+
+TEST_F (SingleInstanceTest, TheFolderIsClosedToOtherUsers)
+{
+    juce::String error;
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0777);
+    ASSERT_TRUE (SingleInstance::preparePrivateFolder (folder, error)) << error;
+    EXPECT_EQ (modeOf (folder), 0700);
+
+    // A symbolic link (planted by someone else to redirect the socket) is refused.
+    const auto link = folder.getSiblingFile (folder.getFileName() + "-link");
+    ASSERT_TRUE (folder.createSymbolicLink (link, true));
+    EXPECT_FALSE (SingleInstance::preparePrivateFolder (link, error));
+    link.deleteFile();
+
+    // So is a file where the folder should be.
+    const auto file = folder.getChildFile ("plain");
+    file.create();
+    EXPECT_FALSE (SingleInstance::preparePrivateFolder (file, error));
+}
+
+TEST_F (SingleInstanceTest, AnOverlongOrBrokenMessageIsRefusedAndTheServerGoesOn)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto socketFile = folder.getChildFile ("s");
+    juce::StringArray received;
+    SingleInstance::Server server (socketFile, [&] (const juce::String& c) { received.add (c); });
+    ASSERT_TRUE (server.isListening());
+
+    const auto sendRaw = [&] (std::vector<uint8_t> bytes) {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+        if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
+            ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::close (fd);
+    };
+    sendRaw ({ 0x7f, 0xff, 0xff, 0xff, 'a' }); // declares 2 GB
+    sendRaw ({ 0, 0, 0, 2, 0xff, 0xfe });      // not UTF-8
+    sendRaw ({ 0, 0, 0, 9, 'a' });             // ends early
+    EXPECT_TRUE (pumpUntil ([&] { return server.refusedCount() == 3; }));
+
+    std::atomic<bool> delivered { false };
+    std::thread later ([&] { delivered = SingleInstance::sendToRunningInstance (socketFile, "\"/tmp/ok.wav\""); });
+    EXPECT_TRUE (pumpUntil ([&] { return received.size() == 1; }));
+    later.join();
+    EXPECT_TRUE (delivered.load());
+    EXPECT_EQ (received[0], "\"/tmp/ok.wav\"");
+}
+} // namespace

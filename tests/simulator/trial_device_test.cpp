@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "device_link/midi_device_lists.h"
+#include "state/device_collection.h"
+#include "state/device_pingers.h"
+#include "state/device_poller.h"
+#include "state/identifiers.h"
+#include "state/rpc_device_factory.h"
+#include "testing/message_pump.h"
+#include "testing/trial/trial_device.h"
+
+using namespace ferrin::testing;
+
+namespace
+{
+bool listed (const juce::String& identifier)
+{
+    for (const auto& info : norvane::juce_tools::getAvailableMidiDevices<juce::MidiInput>())
+        if (info.identifier == identifier)
+            return true;
+    return false;
+}
+
+TEST (TrialDevice, ItsPortsAreListedUnderAMakersNameAndVanishWhenUnplugged)
+{
+    TrialDevice device (0.0);
+    const auto input = device.ports().getInputInfo();
+    EXPECT_TRUE (input.name.startsWith ("Norvane"));
+    EXPECT_TRUE (listed (input.identifier));
+
+    device.unplug();
+    EXPECT_FALSE (listed (input.identifier));
+    device.plugIn();
+    EXPECT_TRUE (listed (input.identifier));
+}
+
+TEST (TrialDevice, HoldsContentToTry)
+{
+    TrialDevice device (0.0);
+    auto& sim = device.simulator();
+    EXPECT_TRUE (sim.isSampleFolder ("/Drums/Kicks"));
+    EXPECT_TRUE (sim.sampleFile ("/Loops/Pad 8 bars.wav").has_value());
+    EXPECT_TRUE (sim.isRawFolder ("/presets"));
+    ASSERT_TRUE (sim.slot ("/projects/1").has_value());
+    EXPECT_FALSE (sim.slot ("/projects/1")->content.empty());
+    EXPECT_TRUE (sim.slot ("/projects/3")->content.empty());
+    EXPECT_FALSE (sim.slot ("/projects/5")->flags & SimulatedSlot::writable);
+    EXPECT_TRUE (sim.slot ("/soundbanks/A/1").has_value());
+    EXPECT_TRUE (sim.slot ("/soundbanks/P/16").has_value());
+    EXPECT_TRUE (sim.slot ("/samples/16").has_value());
+}
+
+// The registry connects a DEVICE node for the trial ports; unplugging removes the node.
+TEST (TrialDevice, ADeviceNodeForItConnectsAndGoesWhenUnplugged)
+{
+    TrialDevice device (0.0);
+    juce::ValueTree devices (IDs::DEVICES);
+    RpcDeviceFactory factory;
+    DeviceCollection collection (devices, &factory);
+    DevicePingers pingers (devices, collection, { 100 });
+    DevicePoller poller (100);
+    poller.addListener (&pingers);
+    poller.startThread();
+
+    const auto input = device.ports().getInputInfo();
+    const auto output = device.ports().getOutputInfo();
+    juce::ValueTree node (IDs::DEVICE, { { IDs::transportProtocol, "MIDI" }, { IDs::midiInputIdentifier, input.identifier }, { IDs::midiOutputIdentifier, output.identifier }, { IDs::midiInputName, input.name }, { IDs::midiOutputName, output.name }, { IDs::tryConnect, true } });
+    devices.appendChild (node, nullptr);
+
+    EXPECT_TRUE (pumpUntil ([&] {
+        return node[IDs::name].toString().isNotEmpty() && (int) node[IDs::productType] == 24 && (double) node[IDs::storageTotalBytes] > 0.0;
+    }));
+
+    device.unplug();
+    EXPECT_TRUE (pumpUntil ([&] { return devices.getNumChildren() == 0; }));
+    device.plugIn();
+    EXPECT_TRUE (pumpUntil ([&] { return listed (input.identifier); }));
+
+    poller.removeListener (&pingers);
+    poller.stopThread (2000);
+}
+} // namespace
