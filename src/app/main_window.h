@@ -21,6 +21,9 @@ public:
     static constexpr int maximumSize = 8000;
     static constexpr int bringToFrontDelayMs = 250;
 
+// The command names are the menu's own; <cstdio> has a rename and a remove too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
     enum CommandIDs
     {
         rename = 0x30500,
@@ -33,6 +36,7 @@ public:
         about = 0x30300,
         selectMachine = 0x30700
     };
+#pragma GCC diagnostic pop
 
     MainWindow (const juce::String& name, FerrinApiIfc& api, DevicePoller& poller, ListingCache& listingCache,
                 juce::ApplicationProperties& settings, juce::ValueTree tree, juce::AudioDeviceManager& audioDeviceManager,

@@ -29,6 +29,9 @@ struct FerrinTaskStatus
 
 // Values of FerrinTask::type: the kind of work; with the sides of source and destination it
 // decides the job class.
+// The type names are the task record's own; <cstdio> has a remove too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 struct FerrinTaskType
 {
     enum : int
@@ -51,6 +54,7 @@ struct FerrinTaskType
         sumChannels = 15
     };
 };
+#pragma GCC diagnostic pop
 
 // One queued job's record, shared by the job manager, the job and the views. The job writes the
 // atomic fields from the pool thread; `message` and `customName` go only through `mutex`.

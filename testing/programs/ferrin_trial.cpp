@@ -49,4 +49,8 @@ protected:
     }
 };
 
+// JUCE's entry point macro hands argv on as const char**.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-qual"
 START_JUCE_APPLICATION (TrialApplication)
+#pragma GCC diagnostic pop

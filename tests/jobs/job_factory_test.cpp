@@ -133,7 +133,8 @@ TEST (JobFactory, MakesTheBuiltClassesAndLeavesOtherTasksWaiting)
                 continue;
             }
             ASSERT_NE (job, nullptr);
-            EXPECT_EQ (std::type_index (typeid (*job)), built->second);
+            const auto& made = *job;
+            EXPECT_EQ (std::type_index (typeid (made)), built->second);
             EXPECT_EQ (job->getTask(), task);
             EXPECT_EQ (task->status, FerrinTaskStatus::waiting);
         }
