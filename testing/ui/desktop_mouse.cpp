@@ -2,41 +2,13 @@
 
 #include "testing/message_pump.h"
 
-#include <X11/Xlib.h>
-
 namespace ferrin::testing
 {
-namespace
-{
-// A virtual display without a window manager lacks atoms such as WM_PROTOCOLS, which JUCE sets on
-// every new window; Xlib's default handler would end the process on the resulting BadAtom. JUCE
-// installs a handler of its own only in a stand-alone application. Other errors still reach the
-// previous handler.
-XErrorHandler previousHandler = nullptr;
-
-int ignoreMissingAtoms (Display* display, XErrorEvent* event)
-{
-    if (event->error_code == BadAtom || previousHandler == nullptr)
-        return 0;
-
-    return previousHandler (display, event);
-}
-
-void installErrorHandlerOnce()
-{
-    static const bool installed = [] {
-        previousHandler = XSetErrorHandler (ignoreMissingAtoms);
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-} // namespace
 
 DesktopMouse::DesktopMouse (juce::Component& component)
     : target (component),
       time (juce::Time::currentTimeMillis())
 {
-    installErrorHandlerOnce();
     target.addToDesktop (0);
     target.setVisible (true);
     // A release counts as a click only where the window system places the point inside the

@@ -2,34 +2,41 @@
 
 #include <array>
 #include <cstdlib>
-#include <dlfcn.h>
+#include <X11/Xlib.h>
 
 namespace ferrin::testing
 {
+namespace
+{
+// Xlib's default handler ends the process on any error. JUCE installs a handler of its own only in
+// a stand-alone application, so a test process needs one: a virtual display without a window
+// manager lacks atoms such as WM_PROTOCOLS (BadAtom), and tests run side by side on one display,
+// so a window of another test process can vanish between JUCE listing the display's windows and
+// asking about one of them (BadWindow). Other errors still reach the previous handler.
+XErrorHandler previousHandler = nullptr;
+
+int ignoreErrorsOfASharedVirtualDisplay (Display* display, XErrorEvent* event)
+{
+    if (event->error_code == BadAtom || event->error_code == BadWindow || previousHandler == nullptr)
+        return 0;
+
+    return previousHandler (display, event);
+}
+} // namespace
+
 void prepareDisplayForWindows()
 {
     if (std::getenv ("DISPLAY") == nullptr)
         return;
 
-    // libX11 is loaded at run time, as JUCE itself loads it.
-    auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-
-    if (library == nullptr)
-        return;
-
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    using Flush = int (*) (void*);
-
-    const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
-    const auto internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
-    const auto flush = reinterpret_cast<Flush> (dlsym (library, "XFlush"));
-
-    if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
-        return;
+    static const bool handlerInstalled = [] {
+        previousHandler = XSetErrorHandler (ignoreErrorsOfASharedVirtualDisplay);
+        return true;
+    }();
+    (void) handlerInstalled;
 
     // Left open for the life of the process.
-    auto* display = openDisplay (nullptr);
+    auto* display = XOpenDisplay (nullptr);
 
     if (display == nullptr)
         return;
@@ -45,8 +52,8 @@ void prepareDisplayForWindows()
     };
 
     for (const auto* name : names)
-        internAtom (display, name, 0);
+        XInternAtom (display, name, False);
 
-    flush (display);
+    XFlush (display);
 }
 } // namespace ferrin::testing
