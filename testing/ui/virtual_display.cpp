@@ -6,11 +6,9 @@
 #include <string>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ferrin::testing
 {
@@ -56,7 +54,11 @@ std::string readDisplayNumber (int fd)
 
 bool ensureDisplay()
 {
-    if (const auto* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
+    // GUI tests run side by side: on one shared display each process's windows take the keyboard
+    // focus from the others, and JUCE closes a popup menu as soon as its process loses the focus.
+    const auto* own = std::getenv ("FERRIN_OWN_DISPLAY");
+    const bool wantsOwn = own != nullptr && std::string (own) == "1";
+    if (const auto* display = std::getenv ("DISPLAY"); ! wantsOwn && display != nullptr && *display != 0)
         return true;
 
     int fds[2];
@@ -66,10 +68,19 @@ bool ensureDisplay()
 
     const auto fdText = std::to_string (fds[1]);
     const char* arguments[] { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr };
-    pid_t pid = -1;
-    const auto spawned = ::posix_spawnp (&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*> (arguments), environ);
+    const auto parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        // A test killed on its timeout must not leave its server behind.
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit (127);
+        ::execvp ("Xvfb", const_cast<char* const*> (arguments));
+        ::_exit (127);
+    }
     ::close (fds[1]);
-    if (spawned != 0)
+    if (pid < 0)
     {
         ::close (fds[0]);
         return false;
