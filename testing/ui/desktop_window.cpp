@@ -21,7 +21,13 @@ DesktopWindow::~DesktopWindow()
 
 bool giveFocus (juce::Component& component)
 {
-    component.grabKeyboardFocus();
-    return pumpUntil ([&component] { return component.hasKeyboardFocus (true); });
+    // A window that the server has not mapped yet refuses the focus, so ask again until it takes it.
+    // JUCE counts the process as in front only once one of its windows has had the focus; popup
+    // menus of a process that is not in front close at once.
+    return pumpUntil ([&component] {
+        if (! component.hasKeyboardFocus (true))
+            component.grabKeyboardFocus();
+        return component.hasKeyboardFocus (true) && juce::Process::isForegroundProcess();
+    });
 }
 } // namespace ferrin::testing

@@ -361,6 +361,7 @@ protected:
 TEST_F (CustomComboBoxPopup, AnEmptyBoxShowsOneDisabledNoChoicesEntry)
 {
     const ferrin::testing::DesktopWindow window ({ &box }, 220, 40);
+    ASSERT_TRUE (ferrin::testing::giveFocus (box));
 
     box.showPopupIfNotActive();
     EXPECT_TRUE (box.isPopupActive());
@@ -385,6 +386,7 @@ TEST_F (CustomComboBoxPopup, OpensByClickReturnAndDrag)
 
     {
         ferrin::testing::DesktopMouse mouse (box);
+        ASSERT_TRUE (ferrin::testing::giveFocus (box));
         mouse.click ({ 50, 12 });
         ASSERT_TRUE (waitForMenu()) << "a click";
         EXPECT_TRUE (box.isPopupActive());
@@ -395,6 +397,7 @@ TEST_F (CustomComboBoxPopup, OpensByClickReturnAndDrag)
 
     {
         const ferrin::testing::DesktopWindow window ({ &box }, 220, 40);
+        ASSERT_TRUE (ferrin::testing::giveFocus (box));
         EXPECT_TRUE (box.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
         ASSERT_TRUE (waitForMenu()) << "Return";
         EXPECT_FALSE (box.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)) && openMenus() > 1)
@@ -425,6 +428,7 @@ TEST_F (CustomComboBoxPopup, TheSelectedRowIsMarkedAndChoosingARowSelectsIt)
     box.addItem ("Four", 4);
     box.setSelectedId (3, juce::dontSendNotification);
     const ferrin::testing::DesktopWindow window ({ &box }, 220, 40);
+    ASSERT_TRUE (ferrin::testing::giveFocus (box));
 
     box.showPopupIfNotActive();
     ASSERT_TRUE (waitForMenu());
@@ -459,6 +463,7 @@ TEST_F (CustomComboBoxPopup, DeletingTheBoxDismissesItsMenuAndLeavesTheCompletio
 
     {
         const ferrin::testing::DesktopWindow window ({ doomed.get() }, 220, 40);
+        ASSERT_TRUE (ferrin::testing::giveFocus (*doomed));
         doomed->showPopupIfNotActive();
         ASSERT_TRUE (waitForMenu());
         doomed.reset();
