@@ -17,8 +17,10 @@ using ferrin::testing::pumpUntil;
 namespace
 {
 constexpr uint8_t dataListCommand = 0x53;
-// Far below the product's give-up (four sends 5 s apart), far above any scheduling delay.
-constexpr double endsSoonMs = 3000.0;
+// The product's give-up takes four sends 5 s apart, 20 s or more: twice this still tells an end by
+// cancel or unplug from a call waited out, while a loaded machine running sanitized tests side by
+// side has been seen to take 4 s for the cancel alone.
+constexpr double endsSoonMs = 8000.0;
 
 // Blocks in one device call that the device never answers.
 class BlockedInDeviceCallJob : public FerrinJob
@@ -207,7 +209,11 @@ TEST (JobLivenessWholeStack, UnpluggedMidCallThenFacadeDestroyed)
 
     stack.api->clearData (Locurl (device, "/projects", "1", false, 0));
     stack.api->clearData (Locurl (device, "/projects", "2", false, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (dataListCommand) > before && stack.manager().getTasks().size() == 2; }));
+    // The listing cache lists folders too: only the job's own status tells that it is in its call.
+    ASSERT_TRUE (pumpUntil ([&] {
+        const auto tasks = stack.manager().getTasks();
+        return tasks.size() == 2 && tasks[0]->status.load() == FerrinTaskStatus::inProgress && stack.sim.requestCount (dataListCommand) > before;
+    }));
 
     const auto start = juce::Time::currentTimeMillis();
     stack.unplug();
