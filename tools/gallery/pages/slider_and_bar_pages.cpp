@@ -10,15 +10,6 @@
 
 namespace
 {
-void paintAt (juce::Graphics& g, juce::Component& widget, juce::Rectangle<int> area)
-{
-    widget.setSize (area.getWidth(), area.getHeight());
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area);
-    g.setOrigin (area.getTopLeft());
-    widget.paintEntireComponent (g, false);
-}
-
 void configure (VerticalSlider::ExtendedSlider& slider, juce::Slider::SliderStyle style)
 {
     slider.setSliderStyle (style);
@@ -53,7 +44,7 @@ juce::Image slidersPage()
             control.slider.highlight = level;
             control.setEnabled (on);
             control.setSize (320, 30);
-            paintAt (g, control, area.withWidth (320).withHeight (30));
+            paintWidget (g, control, area.withWidth (320).withHeight (30));
         });
     }
 
@@ -63,7 +54,7 @@ juce::Image slidersPage()
             VerticalSlider::ExtendedSlider slider;
             configure (slider, juce::Slider::LinearHorizontal);
             slider.setHue (hue);
-            paintAt (g, slider, area.removeFromLeft (42).withTrimmedRight (4).withHeight (30));
+            paintWidget (g, slider, area.removeFromLeft (42).withTrimmedRight (4).withHeight (30));
         }
     });
 
@@ -81,7 +72,7 @@ juce::Image slidersPage()
             configure (slider, s);
             slider.setHue (4);
             slider.setEnabled (on);
-            paintAt (g, slider, area.withWidth (260).withHeight (30));
+            paintWidget (g, slider, area.withWidth (260).withHeight (30));
         });
     }
 
@@ -102,7 +93,7 @@ juce::Image slidersPage()
                        slider.setHue (4);
                        slider.highlight = highlight;
                        slider.setEnabled (enabled);
-                       paintAt (g, slider, area.removeFromLeft (50).withTrimmedRight (10).withHeight (120));
+                       paintWidget (g, slider, area.removeFromLeft (50).withTrimmedRight (10).withHeight (120));
                    }
                });
 
@@ -116,7 +107,7 @@ juce::Image slidersPage()
 
         Overlay overlay;
         overlay.text = "Updating the device";
-        paintAt (g, overlay, area.withWidth (400).withHeight (100));
+        paintWidget (g, overlay, area.withWidth (400).withHeight (100));
     });
 
     sheet.heading ("ProgressBar");
@@ -127,7 +118,7 @@ juce::Image slidersPage()
             g.fillRect (area.withWidth (300).withHeight (20));
             ProgressBar bar;
             bar.setProgress (progress);
-            paintAt (g, bar, area.withWidth (300).withHeight (20));
+            paintWidget (g, bar, area.withWidth (300).withHeight (20));
         });
     }
 
