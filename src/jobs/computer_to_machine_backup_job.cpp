@@ -1,7 +1,5 @@
 #include "jobs/computer_to_machine_backup_job.h"
 
-#include <cstdlib>
-
 #include "device_api/device_charset.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
@@ -46,24 +44,9 @@ bool ComputerToMachineBackupFerrinJob::prepare()
         return false;
     }
 
-    const auto lastSlash = destinationPath.lastIndexOfChar ('/');
-    const int slotNumber = std::atoi (destinationPath.substring (lastSlash + 1).toRawUTF8());
-    const auto folder = destinationPath.substring (0, juce::jmax (0, lastSlash));
-
-    norvane::MidiRpcDataListResponse::Data listing;
-    if (! d->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing).ok)
+    if (const auto why = whyDataSlotIsNotFree (*d, destinationPath); why.isNotEmpty())
     {
-        setStatus (FerrinTaskStatus::failed, "Could not verify that target position is empty.");
-        return false;
-    }
-    if (listing.entries.empty())
-    {
-        setStatus (FerrinTaskStatus::failed, "Verification list is empty.");
-        return false;
-    }
-    if (listing.entries.front().inUse)
-    {
-        setStatus (FerrinTaskStatus::failed, "Position already contains data. Refresh the listing and try again.");
+        setStatus (FerrinTaskStatus::failed, why);
         return false;
     }
     return true;

@@ -104,3 +104,20 @@ norvane::midi_rpc::ProgressCallback makeProgressCallback (FerrinJob& job, std::f
         }
     };
 }
+
+juce::String whyDataSlotIsNotFree (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& slotPath)
+{
+    const auto lastSlash = slotPath.lastIndexOfChar ('/');
+    const auto folder = slotPath.substring (0, juce::jmax (0, lastSlash));
+    const auto slotNumber = std::atoi (slotPath.substring (lastSlash + 1).toRawUTF8());
+
+    norvane::MidiRpcDataListResponse::Data listing;
+    const auto listed = device.dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing);
+    if (! listed.ok || listing.ok == 0)
+        return "Could not verify that target position is empty.";
+    if (listing.entries.empty())
+        return "Verification list is empty.";
+    if (listing.entries.front().inUse)
+        return "Position already contains data. Refresh the listing and try again.";
+    return {};
+}

@@ -30,6 +30,11 @@ juce::String slotEntryName (const Locurl& slot, norvane::midi_rpc::RpcDeviceIfc&
 // The (hash, size) the sample file system lists for the file at `fullPath`; names compare exactly.
 std::optional<std::pair<uint32_t, uint32_t>> findSampleHashAndSize (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& fullPath);
 
+// Lists the one data slot that `slotPath` names (its folder, a slash, its number) before something is
+// written there: an empty text when the device says the slot is free, else the failure to report.
+// Only a listing the device accepted proves the slot empty.
+juce::String whyDataSlotIsNotFree (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& slotPath);
+
 // Asks the device about the file at the place's full path and sets `isFree`; a failed call leaves
 // it unchanged. The sample file system counts a found file or any non-zero value as taken; the raw
 // one looks only at the values.

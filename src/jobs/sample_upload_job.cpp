@@ -1,7 +1,5 @@
 #include "jobs/sample_upload_job.h"
 
-#include <cstdlib>
-
 #include "device_api/device_charset.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
@@ -57,26 +55,9 @@ bool ComputerToMachineSampleFerrinJob::prepare()
         return false;
     }
 
-    const auto lastSlash = slotPath.lastIndexOfChar ('/');
-    const auto folder = slotPath.substring (0, juce::jmax (0, lastSlash));
-    const auto slotNumber = std::atoi (slotPath.substring (lastSlash + 1).toRawUTF8());
-
-    // Only an answer that says ok proves the slot empty; a refused listing proves nothing.
-    norvane::MidiRpcDataListResponse::Data listing;
-    const auto listed = locked->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing);
-    if (! listed.ok || listing.ok == 0)
+    if (const auto why = whyDataSlotIsNotFree (*locked, slotPath); why.isNotEmpty())
     {
-        setStatus (FerrinTaskStatus::failed, "Could not verify that target position is empty.");
-        return false;
-    }
-    if (listing.entries.empty())
-    {
-        setStatus (FerrinTaskStatus::failed, "Verification list is empty.");
-        return false;
-    }
-    if (listing.entries.front().inUse)
-    {
-        setStatus (FerrinTaskStatus::failed, "Position already contains data. Refresh the listing and try again.");
+        setStatus (FerrinTaskStatus::failed, why);
         return false;
     }
     return true;
