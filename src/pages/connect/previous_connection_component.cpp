@@ -91,10 +91,13 @@ void PreviousConnectionComponent::makeDevicePicture()
 
 void PreviousConnectionComponent::setConnection (int, juce::ValueTree newConnection)
 {
+    const auto previousType = getProductType (connection);
     connection.removeListener (this);
     connection = std::move (newConnection);
     connection.addListener (this);
-    makeDevicePicture();
+    // The list re-binds every row at each refresh: parse the artwork again only for another model.
+    if (getProductType (connection) != previousType)
+        makeDevicePicture();
     repaint();
 }
 

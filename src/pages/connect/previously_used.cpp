@@ -1,5 +1,7 @@
 #include "pages/connect/previously_used.h"
 
+#include <set>
+
 #include "services/log.h"
 #include "state/identifiers.h"
 #include "ui/typeface_names.h"
@@ -13,11 +15,13 @@ juce::String text (const juce::ValueTree& node, const juce::Identifier& property
     return node.getProperty (property, juce::String()).toString();
 }
 
-template <typename Mutex>
-std::vector<juce::MidiDeviceInfo> copyUnder (Mutex& mutex, const std::vector<juce::MidiDeviceInfo>& list)
+std::set<juce::String> identifiersOf (std::mutex& mutex, const std::vector<juce::MidiDeviceInfo>& list)
 {
-    const std::lock_guard<Mutex> guard (mutex);
-    return list;
+    std::set<juce::String> identifiers;
+    const std::lock_guard<std::mutex> guard (mutex);
+    for (const auto& port : list)
+        identifiers.insert (port.identifier);
+    return identifiers;
 }
 } // namespace
 
@@ -155,20 +159,18 @@ void PreviouslyUsed::removeDuplicateConnections()
 
 void PreviouslyUsed::updateAvailability()
 {
+    // One copy of each list per refresh, each under its own lock: a copy per pair made the refresh
+    // grow with the square of the remembered devices.
+    const auto inputs = identifiersOf (poller.midiInputsMutex, poller.midiInputs);
+    const auto outputs = identifiersOf (poller.midiOutputsMutex, poller.midiOutputs);
+
     for (auto connection : previous)
     {
         bool anyAvailable = false;
         for (auto pair : connection)
         {
-            const auto input = text (pair, IDs::midiInputIdentifier);
-            const auto output = text (pair, IDs::midiOutputIdentifier);
-            bool available = false;
-            const auto inputs = copyUnder (poller.midiInputsMutex, poller.midiInputs);
-            if (std::any_of (inputs.begin(), inputs.end(), [&] (const auto& port) { return port.identifier == input; }))
-            {
-                const auto outputs = copyUnder (poller.midiOutputsMutex, poller.midiOutputs);
-                available = std::any_of (outputs.begin(), outputs.end(), [&] (const auto& port) { return port.identifier == output; });
-            }
+            const bool available = inputs.count (text (pair, IDs::midiInputIdentifier)) > 0
+                && outputs.count (text (pair, IDs::midiOutputIdentifier)) > 0;
             pair.setProperty (IDs::DeviceAvailable, available, nullptr);
             anyAvailable = anyAvailable || available;
             connection.setProperty (IDs::DeviceAvailable, anyAvailable, nullptr);
