@@ -11,6 +11,7 @@
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/device_simulator/midi_front_end.h"
 #include "testing/message_pump.h"
+#include "testing/scratch_settings.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "tests/state/device_services_fixture.h"
 
@@ -25,12 +26,7 @@ protected:
     ConnectPartsTest()
     {
         addStateTreeChildren (tree, nullptr);
-        juce::PropertiesFile::Options options;
-        options.applicationName = "settings";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settings.setStorageParameters (options);
+        ferrin::testing::storeSettingsIn (settings, folder);
     }
 
     ~ConnectPartsTest() override

@@ -8,14 +8,13 @@
 #include "testing/ui/recording_graphics_context.h"
 #include "testing/ui/snapshot_folder.h"
 #include "tests/pages/connect_fixture.h"
+#include "tests/pages/syx_files.h"
 
 namespace
 {
 using namespace ferrin::testing;
 using namespace PreviousConnections;
 using Bytes = std::vector<uint8_t>;
-
-Bytes osImageFor (uint8_t deviceType) { return { 0xf0, 0x00, 0x21, 0x7a, deviceType, 0x00, 0x7f, 0x01, 0xf7 }; }
 
 class PreviousConnectionRowTest : public ConnectPartsTest
 {
@@ -41,14 +40,7 @@ protected:
 
     juce::String zip (const juce::String& name, const juce::StringArray& entries)
     {
-        juce::ZipFile::Builder builder;
-        for (const auto& entry : entries)
-            builder.addEntry (new juce::MemoryInputStream ("data", 4, true), 0, entry, juce::Time::getCurrentTime());
-        auto f = scratch.getChildFile (name);
-        f.deleteFile();
-        juce::FileOutputStream out (f);
-        builder.writeToStream (out, nullptr);
-        return f.getFullPathName();
+        return writeZip (scratch.getChildFile (name), entries).getFullPathName();
     }
 
     juce::File scratch { juce::File::createTempFile ("rows") };

@@ -1,5 +1,6 @@
 #include "pages/sysex_file_checks.h"
 #include "testing/log_capture.h"
+#include "tests/pages/syx_files.h"
 
 #include <chrono>
 #include <sys/stat.h>
@@ -27,14 +28,7 @@ protected:
 
     juce::File zipOf (const juce::String& name, const juce::StringArray& entryNames)
     {
-        juce::ZipFile::Builder builder;
-        for (const auto& entry : entryNames)
-            builder.addEntry (new juce::MemoryInputStream ("data", 4, true), 0, entry, juce::Time::getCurrentTime());
-        auto file = folder.getFile().getChildFile (name);
-        file.deleteFile(); // the stream would append
-        juce::FileOutputStream out (file);
-        builder.writeToStream (out, nullptr);
-        return file;
+        return ferrin::testing::writeZip (folder.getFile().getChildFile (name), entryNames);
     }
 
     juce::TemporaryFile folder;
@@ -45,7 +39,7 @@ protected:
 };
 
 // Manufacturer id at 1 to 3, device type 13 (Osprey), OS mark at 6.
-const Bytes osprey { 0xf0, 0x00, 0x21, 0x7a, 13, 0x00, 0x7f, 0x01, 0xf7 };
+const Bytes osprey = ferrin::testing::osImageFor (13);
 
 TEST_F (SysexFileChecksTest, VerdictsOnShortAndMalformedFiles)
 {
