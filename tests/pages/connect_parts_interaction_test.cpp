@@ -131,6 +131,14 @@ TEST_F (ConnectPartsInteractionTest, ConnectingRememberingUnpluggingReconnecting
     ASSERT_TRUE (pumpUntil ([&] { return ospreyRow->isMouseOver (true); }));
     const auto listImage = paintComponent (host.used);
     saveSnapshot (listImage, "previous-connections-hovered-row");
+    {
+        // On the background of the page that will hold them.
+        juce::Image page (juce::Image::ARGB, host.getWidth(), host.getHeight(), true);
+        juce::Graphics g (page);
+        g.fillAll (lookAndFeel().findColour (0x2000100));
+        g.drawImageAt (paintComponent (host), 0, 0);
+        saveSnapshot (page, "connect-parts");
+    }
     const auto rowArea = host.used.getLocalArea (ospreyRow, ospreyRow->getBoxBounds());
     EXPECT_TRUE (coloursMatch (pixelAt (listImage, rowArea.getX() + 110, rowArea.getBottom() - 6), juce::Colour (0xff323232)));
     const auto firstRowArea = host.used.getLocalArea (row (0), row (0)->getBoxBounds());
