@@ -12,6 +12,7 @@
 #include "state/listing_cache.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/message_pump.h"
+#include "testing/scratch_settings.h"
 #include "testing/ui/scoped_look_and_feel.h"
 
 // The services the main window and its viewer are given, over a registry stand-in, with the user
@@ -21,12 +22,7 @@ struct ShellServices
     ShellServices()
     {
         addStateTreeChildren (tree, nullptr);
-        juce::PropertiesFile::Options options;
-        options.applicationName = "settings";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settings.setStorageParameters (options);
+        ferrin::testing::storeSettingsIn (settings, folder);
     }
 
     ~ShellServices() { folder.deleteRecursively(); }

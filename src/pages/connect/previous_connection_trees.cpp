@@ -1,0 +1,185 @@
+#include "pages/connect/previous_connection_trees.h"
+
+#include "state/identifiers.h"
+
+namespace PreviousConnections
+{
+namespace
+{
+juce::String text (const juce::ValueTree& node, const juce::Identifier& property, const juce::String& whenAbsent = {})
+{
+    return node.getProperty (property, whenAbsent).toString();
+}
+
+bool flag (const juce::ValueTree& node, const juce::Identifier& property)
+{
+    return static_cast<bool> (node.getProperty (property, false));
+}
+
+// The depth of element nesting in XML text, or -1 when it goes beyond maxDepth. The PREVIOUS tree
+// is three levels deep; the XML parser recurses per level and an unbounded text could exhaust the
+// stack.
+bool nestsWithin (const juce::String& xml, int maxDepth)
+{
+    int depth = 0;
+    auto p = xml.getCharPointer();
+    while (! p.isEmpty())
+    {
+        if (*p++ != '<')
+            continue;
+        const auto next = *p;
+        if (next == '/')
+        {
+            --depth;
+            continue;
+        }
+        if (next == '?' || next == '!')
+            continue;
+        // An element's start tag: find its end, skipping quoted attribute values.
+        juce::juce_wchar quote = 0, previous = 0;
+        while (! p.isEmpty())
+        {
+            const auto c = *p++;
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+            previous = c;
+        }
+        if (previous != '/' && ++depth > maxDepth)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool pairsMatch (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    return text (a, IDs::midiInputIdentifier) == text (b, IDs::midiInputIdentifier)
+        && text (a, IDs::midiOutputIdentifier) == text (b, IDs::midiOutputIdentifier);
+}
+
+bool connectionHasPair (const juce::ValueTree& connection, const juce::ValueTree& pair)
+{
+    for (const auto& child : connection)
+        if (pairsMatch (child, pair))
+            return true;
+    return false;
+}
+
+juce::ValueTree makePair (const juce::String& inputIdentifier, const juce::String& outputIdentifier)
+{
+    juce::ValueTree pair (IDs::PAIR);
+    pair.setProperty (IDs::midiInputIdentifier, inputIdentifier, nullptr);
+    pair.setProperty (IDs::midiOutputIdentifier, outputIdentifier, nullptr);
+    return pair;
+}
+
+juce::ValueTree findConnection (const juce::ValueTree& previous, const juce::String& inputIdentifier, const juce::String& outputIdentifier)
+{
+    const auto pair = makePair (inputIdentifier, outputIdentifier);
+    for (const auto& connection : previous)
+        if (connectionHasPair (connection, pair))
+            return connection;
+    return {};
+}
+
+void updateConnectionFromDevice (const juce::ValueTree& device, juce::ValueTree connection)
+{
+    const auto guid = text (device, IDs::guid, "0");
+    connection.setProperty (IDs::name, text (device, IDs::name), nullptr);
+    connection.setProperty (IDs::osVersion, text (device, IDs::osVersion), nullptr);
+    connection.setProperty (IDs::midiInputName, text (device, IDs::midiInputName), nullptr);
+    connection.setProperty (IDs::midiOutputName, text (device, IDs::midiOutputName), nullptr);
+    connection.setProperty (IDs::connected, flag (device, IDs::connected), nullptr);
+    connection.setProperty (IDs::productType, text (device, IDs::productType, "0"), nullptr);
+    if (guid != "0")
+        connection.setProperty (IDs::guid, guid, nullptr);
+    connection.setProperty ("deviceInfo", flag (device, "deviceInfo"), nullptr);
+
+    auto pair = makePair (text (device, IDs::midiInputIdentifier), text (device, IDs::midiOutputIdentifier));
+    if (! connectionHasPair (connection, pair))
+        connection.appendChild (pair, nullptr);
+}
+
+bool hasZeroGuid (const juce::ValueTree& node)
+{
+    return text (node, IDs::guid) == "0";
+}
+
+void mergePairs (juce::ValueTree target, juce::ValueTree source)
+{
+    for (int i = source.getNumChildren(); --i >= 0;)
+    {
+        auto pair = source.getChild (i);
+        source.removeChild (i, nullptr);
+        if (! connectionHasPair (target, pair))
+            target.appendChild (pair, nullptr);
+    }
+}
+
+juce::Array<juce::ValueTree> findDuplicateConnections (const juce::ValueTree& previous)
+{
+    juce::Array<juce::ValueTree> chosen;
+    const auto groupable = [&chosen] (const juce::ValueTree& node) {
+        return ! chosen.contains (node) && node.hasProperty (IDs::guid) && ! hasZeroGuid (node);
+    };
+    for (int i = 0; i < previous.getNumChildren(); ++i)
+    {
+        auto target = previous.getChild (i);
+        if (! groupable (target))
+            continue;
+        for (int j = i + 1; j < previous.getNumChildren(); ++j)
+        {
+            auto source = previous.getChild (j);
+            if (groupable (source) && text (source, IDs::guid) == text (target, IDs::guid))
+            {
+                mergePairs (target, source);
+                chosen.add (source);
+            }
+        }
+    }
+    return chosen;
+}
+
+int countAvailableConnections (const juce::ValueTree& previous)
+{
+    int count = 0;
+    for (const auto& connection : previous)
+    {
+        for (const auto& pair : connection)
+        {
+            if (pair.hasType (IDs::PAIR) && flag (pair, IDs::DeviceAvailable))
+            {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+int AvailableFirstComparator::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const auto availableA = flag (a, IDs::DeviceAvailable);
+    const auto availableB = flag (b, IDs::DeviceAvailable);
+    if (availableA == availableB)
+        return 0;
+    return availableA ? -1 : 1;
+}
+
+juce::ValueTree parseSetting (const juce::String& xmlText)
+{
+    if (xmlText.isEmpty() || ! nestsWithin (xmlText, 16))
+        return {};
+    juce::XmlDocument document (xmlText);
+    if (auto element = document.getDocumentElement())
+        return juce::ValueTree::fromXml (*element);
+    return {};
+}
+} // namespace PreviousConnections
