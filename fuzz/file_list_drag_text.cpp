@@ -1,0 +1,27 @@
+// Arbitrary drag text through the XML parser into FileList::fromValueTree, then through the two
+// routines that prepare a list for sending. Paths that exist are only read (sizes, folder flags);
+// folders are searched with a pattern that matches nothing, so a dropped "/" costs one walk at most.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "explorers/file_list.h"
+#include "jobs/drag_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    const auto tree = valueTreeFromXmlString (text);
+    if (! tree.isValid())
+        return 0;
+    const auto list = FileList::fromValueTree (tree);
+    for (const auto& entry : list.files)
+        (void) entry.name.length();
+    (void) FileList::existingPaths (list);
+    FileList onlyFiles;
+    for (const auto& entry : list.files)
+        if (! entry.isDirectory)
+            onlyFiles.files.push_back (entry);
+    (void) FileList::expandAndFilter (onlyFiles, "*.none");
+    return 0;
+}
