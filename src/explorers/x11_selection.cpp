@@ -22,7 +22,8 @@ void waitForInput (Display* display, int timeoutMs)
 }
 
 // Serves the clipboard from a connection and a window of its own. Only its thread uses the
-// connection once started; the message thread hands it content and waits for the claim.
+// connection once started; the message thread hands it content and waits for the claim. JUCE deletes
+// it at shutdown, which ends the serving.
 class SelectionOwner : public juce::Thread, private juce::DeletedAtShutdown
 {
 public:
@@ -33,8 +34,6 @@ public:
                 instance = new SelectionOwner (display);
         return instance;
     }
-
-    static void destroy() { delete instance; }
 
     ~SelectionOwner() override
     {
@@ -338,6 +337,4 @@ std::optional<std::string> request (const std::string& target, size_t maxBytes)
             return content;
     }
 }
-
-void release() { SelectionOwner::destroy(); }
 } // namespace X11Selection

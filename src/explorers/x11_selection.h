@@ -21,7 +21,4 @@ std::optional<std::string> request (const std::string& target, size_t maxBytes);
 // The targets the clipboard's owner offers (its answer to "TARGETS"); nothing when there is no
 // owner or it does not answer.
 std::optional<std::vector<std::string>> targets();
-
-// Stops serving (the process is shutting down); another program's content is left alone.
-void release();
 } // namespace X11Selection
