@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "explorers/clipboard_file_list.h"
+#include "explorers/x11_selection.h"
 #include "jobs/private_temp_folder.h"
 #include "testing/message_pump.h"
 
@@ -46,15 +47,15 @@ juce::String readWithOtherClient (const juce::String& target)
     return process.readAllProcessOutput();
 }
 
-// The clipboard's list once the other client has taken it from our sentinel.
+// The clipboard's list once the other client has taken it from our sentinel: xclip offers its one
+// target beside "TARGETS", our own list offers more.
 juce::StringArray filesOnceOtherClientOwns()
 {
-    juce::StringArray files;
-    pumpUntil ([&] {
-        files = getFilesFromClipboard();
-        return files != juce::StringArray { "/ferrin-sentinel" };
+    pumpUntil ([] {
+        const auto targets = X11Selection::targets();
+        return targets && targets->size() == 2;
     });
-    return files;
+    return getFilesFromClipboard();
 }
 
 class ClipboardWithOtherClient : public ::testing::Test
@@ -115,7 +116,7 @@ TEST (ClipboardFileList, UriListWriterAndReaderAgree)
     EXPECT_EQ (makeFileUriList ({ "/a b" }), "file:///a%20b\r\n");
 }
 
-TEST_F (ClipboardWithOtherClient, OwnListsRoundTripInOrder)
+void ownListsRoundTripInOrder()
 {
     const juce::StringArray paths { "/music/one.wav", "/music/two.aif", "/music/three.flac" };
     ASSERT_TRUE (copyFilesToClipboard (paths));
@@ -131,7 +132,7 @@ TEST_F (ClipboardWithOtherClient, OwnListsRoundTripInOrder)
     EXPECT_TRUE (getFilesFromClipboard().isEmpty());
 }
 
-TEST_F (ClipboardWithOtherClient, AnotherClientReadsOurListAsUrisAndAsText)
+void anotherClientReadsOurListAsUrisAndAsText()
 {
     const juce::StringArray paths { "/music/a b.wav", utf8 ("/M\xc3\xbcsik/x%.wav"), "/c" };
     ASSERT_TRUE (copyFilesToClipboard (paths));
@@ -140,7 +141,7 @@ TEST_F (ClipboardWithOtherClient, AnotherClientReadsOurListAsUrisAndAsText)
     EXPECT_TRUE (readWithOtherClient ("TARGETS").contains ("text/uri-list"));
 }
 
-TEST_F (ClipboardWithOtherClient, ListsOfAnotherClientAreReadAsUrisOrAsText)
+void listsOfAnotherClientAreReadAsUrisOrAsText()
 {
     {
         OtherClient other ("file:///home/u/a%20b.wav\r\nfile:///home/u/M%C3%BCsik%0A.wav\r\nfile:///c\r\n", "text/uri-list");
@@ -155,7 +156,7 @@ TEST_F (ClipboardWithOtherClient, ListsOfAnotherClientAreReadAsUrisOrAsText)
     }
 }
 
-TEST_F (ClipboardWithOtherClient, HostileListsGiveOnlyTheAcceptableEntries)
+void hostileListsGiveOnlyTheAcceptableEntries()
 {
     std::string megabyte = "http://host/a\r\nfile://remote/b\r\nrelative/c\r\nfile:///x/../etc/passwd\r\nfile:///ok/first\r\n";
     while (megabyte.size() < 1100 * 1024)
@@ -166,4 +167,29 @@ TEST_F (ClipboardWithOtherClient, HostileListsGiveOnlyTheAcceptableEntries)
     ASSERT_TRUE (other.started);
     EXPECT_EQ (filesOnceOtherClientOwns(), (juce::StringArray { "/ok/first", "/ok/last" }));
 }
+// One test, so that no other process of this suite takes the display's clipboard in between.
+TEST_F (ClipboardWithOtherClient, RoundTripsThroughTheXSelection)
+{
+    {
+        SCOPED_TRACE ("OwnListsRoundTripInOrder");
+        ownListsRoundTripInOrder();
+    }
+    ASSERT_TRUE (copyFilesToClipboard ({ "/ferrin-sentinel" }));
+    {
+        SCOPED_TRACE ("AnotherClientReadsOurListAsUrisAndAsText");
+        anotherClientReadsOurListAsUrisAndAsText();
+    }
+    ASSERT_TRUE (copyFilesToClipboard ({ "/ferrin-sentinel" }));
+    {
+        SCOPED_TRACE ("ListsOfAnotherClientAreReadAsUrisOrAsText");
+        listsOfAnotherClientAreReadAsUrisOrAsText();
+    }
+    ASSERT_TRUE (copyFilesToClipboard ({ "/ferrin-sentinel" }));
+    {
+        SCOPED_TRACE ("HostileListsGiveOnlyTheAcceptableEntries");
+        hostileListsGiveOnlyTheAcceptableEntries();
+    }
+    ASSERT_TRUE (copyFilesToClipboard ({ "/ferrin-sentinel" }));
+}
+
 } // namespace
