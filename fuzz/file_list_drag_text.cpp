@@ -1,15 +1,20 @@
 // Arbitrary drag text through the XML parser into FileList::fromValueTree, then through the two
 // routines that prepare a list for sending. Paths that exist are only read (sizes, folder flags);
 // folders are searched with a pattern that matches nothing, so a dropped "/" costs one walk at most.
+// A drag description is a juce::String of the program's own, so only well-formed UTF-8 is fed (JUCE's
+// XML parser reads past the end of strings made from malformed bytes).
 
 #include <cstddef>
 #include <cstdint>
 
 #include "explorers/file_list.h"
 #include "jobs/drag_text.h"
+#include "services/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    if (! isWellFormedUtf8 (data, size))
+        return 0;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
     const auto tree = valueTreeFromXmlString (text);
     if (! tree.isValid())

@@ -1,6 +1,7 @@
 #include "explorers/clipboard_file_list.h"
 
 #include "explorers/x11_selection.h"
+#include "services/utf8_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,7 +90,7 @@ std::optional<juce::String> acceptablePath (std::string path)
             return std::nullopt;
         start = end + 1;
     }
-    if (! juce::CharPointer_UTF8::isValidString (path.data(), static_cast<int> (path.size())))
+    if (! isWellFormedUtf8 (reinterpret_cast<const uint8_t*> (path.data()), path.size()))
         return std::nullopt;
     return juce::String::fromUTF8 (path.data(), static_cast<int> (path.size()));
 }

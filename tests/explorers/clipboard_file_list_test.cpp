@@ -94,6 +94,8 @@ TEST (ClipboardFileList, ReaderTakesOnlyLocalAbsoluteWellEncodedPaths)
         { "/plain/path\r\nrelative/path\n~/home\nfile:///uri\n", false, { "/plain/path", "/uri" } },
         { "file:///a/../etc\nfile:///a/./b\nfile:///a//b\n/..\n/.\nfile:///\n/\nfile:///a/\n", true, { "/a" } },
         { "file:///bad%2\nfile:///bad%zz\nfile:///bad%\nfile:///nul%00x\nfile:///notutf8%FF\nfile:///ok%2f\n", true, { "/ok" } },
+        // Overlong forms and surrogates, which JUCE's own UTF-8 check lets through.
+        { "file:///a%C0%AF\nfile:///b%E0%80%80\n/c\xe0\x80\x80\nfile:///d%ED%A0%80\n/e\n", false, { "/e" } },
     };
     for (const auto& c : cases)
     {
