@@ -144,7 +144,10 @@ void AudioPreviewComponent::changeState (State newState)
             playButton.setButtonText (juce::String::charToString (IconGlyphs::play));
             playButton.setTooltip ("Play sample");
             if (preparedSampleRate > 0.0)
+            {
+                const juce::ScopedLock guard (positionLock);
                 transportSource.setPosition (0.0);
+            }
             stopTimer();
             break;
         case State::starting:
@@ -243,7 +246,9 @@ void AudioPreviewComponent::selectedFileChanged (const juce::File& file)
     readerSource = std::move (newSource);
     loaded = true;
 
-    transportSource.setGain (static_cast<float> (volumeSlider.slider.getValue() / 127.0));
+    // The audio thread hands this to the transport with the next block (the transport's gain is no
+    // atomic, so only that thread sets it).
+    volume = static_cast<float> (volumeSlider.slider.getValue() / 127.0);
     playButton.setEnabled (true);
     playButton.setTooltip ("Play sample");
 
@@ -320,6 +325,7 @@ void AudioPreviewComponent::releaseResources() { transportSource.releaseResource
 
 void AudioPreviewComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
 {
+    const juce::ScopedLock guard (positionLock);
     // The gain follows the slider also while nothing plays, so that a new file's first block is
     // played at the slider's gain and not faded in from the transport's previous one.
     transportSource.setGain (volume);

@@ -107,6 +107,8 @@ private:
     std::atomic<double> playPosition { 0.0 };
     std::atomic<float> volume { 100.0f / 127.0f };
     std::atomic<double> preparedSampleRate { 0.0 };
+    // The transport moves its read position without its own lock: moving it and playing take this.
+    juce::CriticalSection positionLock;
     juce::ValueTree audioPreview;
     juce::ValueTree currentPage;
     LastSelectedFile& lastSelectedFile;
