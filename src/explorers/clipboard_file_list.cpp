@@ -167,9 +167,12 @@ bool copyFilesToClipboard (const juce::StringArray& paths)
 juce::StringArray getFilesFromClipboard()
 {
     // Some owners hand their one content over for any target asked: ask for a file list only when
-    // the owner names one. An owner that lists no targets is asked for each in turn.
+    // the owner names one. No answer to "TARGETS" (no owner, or one that hangs) ends the paste at once,
+    // so a hanging owner holds the window for one wait only.
     const auto offered = X11Selection::targets();
-    const auto offers = [&offered] (const char* target) { return ! offered || std::find (offered->begin(), offered->end(), target) != offered->end(); };
+    if (! offered)
+        return {};
+    const auto offers = [&offered] (const char* target) { return std::find (offered->begin(), offered->end(), target) != offered->end(); };
 
     if (offers (uriListTarget))
         if (const auto list = X11Selection::request (uriListTarget, maxClipboardFileListBytes))

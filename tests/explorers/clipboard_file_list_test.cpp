@@ -5,6 +5,8 @@
 #include "jobs/private_temp_folder.h"
 #include "testing/message_pump.h"
 
+#include <X11/Xlib.h>
+
 namespace
 {
 // A juce::String of UTF-8 bytes (in a StringArray initializer a CharPointer_UTF8 decays to Latin-1 text).
@@ -169,6 +171,19 @@ void hostileListsGiveOnlyTheAcceptableEntries()
     ASSERT_TRUE (other.started);
     EXPECT_EQ (filesOnceOtherClientOwns(), (juce::StringArray { "/ok/first", "/ok/last" }));
 }
+// A client that takes the clipboard and never answers: a paste gives up with an empty list.
+void anOwnerThatNeverAnswersGivesNothing()
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False), window, CurrentTime);
+    XSync (display, False);
+    EXPECT_TRUE (getFilesFromClipboard().isEmpty());
+    XDestroyWindow (display, window);
+    XCloseDisplay (display);
+}
+
 // One test, so that no other process of this suite takes the display's clipboard in between.
 TEST_F (ClipboardWithOtherClient, RoundTripsThroughTheXSelection)
 {
@@ -190,6 +205,10 @@ TEST_F (ClipboardWithOtherClient, RoundTripsThroughTheXSelection)
     {
         SCOPED_TRACE ("HostileListsGiveOnlyTheAcceptableEntries");
         hostileListsGiveOnlyTheAcceptableEntries();
+    }
+    {
+        SCOPED_TRACE ("AnOwnerThatNeverAnswersGivesNothing");
+        anOwnerThatNeverAnswersGivesNothing();
     }
     ASSERT_TRUE (copyFilesToClipboard ({ "/ferrin-sentinel" }));
 }
