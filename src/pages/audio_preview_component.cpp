@@ -151,6 +151,13 @@ void AudioPreviewComponent::changeState (State newState)
             stopTimer();
             break;
         case State::starting:
+            // Without an open device no audio thread ever pulls the transport, and stopping it would
+            // then hold the window while it waits for one: the preview stays silent and stopped.
+            if (deviceManager.getCurrentAudioDevice() == nullptr)
+            {
+                state = State::stopped;
+                break;
+            }
             playButton.setButtonText (juce::String::charToString (IconGlyphs::stop));
             playButton.setEnabled (false);
             transportSource.start();

@@ -292,3 +292,33 @@ TEST_F (AudioPreview, DrawsTheLoadedWaveformWithItsPlayhead)
     ferrin::testing::saveImage (onPanel, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrin-audio-preview.png"));
 }
 } // namespace
+
+namespace
+{
+// The machine's own devices: without a sound card none opens, and the preview stays silent.
+TEST (AudioPreviewWithoutSoundCard, LoadsButNeverHoldsTheWindowToPlay)
+{
+    ferrin::testing::ScopedNorvaneLookAndFeel lookAndFeel;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::ValueTree audioPreview { IDs::AUDIOPREVIEW }, currentPage { IDs::CURRENTPAGE };
+    currentPage.setProperty (IDs::showExplore, true, nullptr);
+    LastSelectedFile selection;
+    AudioPreviewComponent preview (deviceManager, formats, audioPreview, currentPage, selection);
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        GTEST_SKIP() << "this machine has a sound card";
+
+    auto folder = PrivateTempFolder::create (juce::File::getSpecialLocation (juce::File::tempDirectory));
+    const auto file = folder->getFolder().getChildFile ("quiet.wav");
+    ferrin::testing::writeWavFile (file, ferrin::testing::makeAudio (1, 4410, [] (int, int) { return 0.5f; }), 44100.0, 16);
+    selection.setSelectedFile ({ "L", "quiet.wav", folder->getFolder().getFullPathName(), 1 });
+    ASSERT_TRUE (preview.isLoaded());
+
+    // A transport started here would never be pulled, and the next stop would wait for it.
+    preview.buttonClicked (&preview.getPlayButton());
+    EXPECT_FALSE (preview.isPlaying());
+    EXPECT_EQ (preview.getState(), AudioPreviewComponent::State::stopped);
+    EXPECT_TRUE (preview.getPlayButton().isEnabled());
+}
+} // namespace
