@@ -1,6 +1,6 @@
 // Arbitrary drag text through the XML parser into FileList::fromValueTree, then through the two
 // routines that prepare a list for sending. Paths that exist are only read (sizes, folder flags);
-// folders are searched with a pattern that matches nothing, so a dropped "/" costs one walk at most.
+// existing folders are left out of the expansion, which would walk them (a dropped "/" the whole disk).
 // A drag description is a juce::String of the program's own, so only well-formed UTF-8 is fed (JUCE's
 // XML parser reads past the end of strings made from malformed bytes).
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     (void) FileList::existingPaths (list);
     FileList onlyFiles;
     for (const auto& entry : list.files)
-        if (! entry.isDirectory)
+        if (! juce::File::isAbsolutePath (entry.path) || ! juce::File (entry.path).isDirectory())
             onlyFiles.files.push_back (entry);
     (void) FileList::expandAndFilter (onlyFiles, "*.none");
     return 0;
