@@ -53,6 +53,8 @@ std::optional<juce::String> askName (const NameRequest& request)
 {
     if (installed != nullptr)
         return installed->name (request);
+    if (request.dialog)
+        return request.dialog();
 
     juce::AlertWindow window (request.title, request.label, juce::MessageBoxIconType::NoIcon);
     window.addTextEditor ("name", request.initialText, {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,6 +38,8 @@ struct NameRequest
     juce::String title;
     juce::String label;
     juce::String initialText;
+    // The program's own name dialog, shown in place of the plain name box when set.
+    std::function<std::optional<juce::String>()> dialog;
 };
 
 class Answerer
