@@ -251,12 +251,12 @@ TEST_F (QueueOnScreen, AutoClearDuringARenameDialogKeepsTheDialogOnTheChosenTask
 
     ASSERT_EQ (renaming.nameRequests.size(), 2u);
     EXPECT_EQ (renaming.nameRequests[0].initialText, "kick");
-    // The first upload was done before auto clear was on and stays; the two failed rows went, the
-    // two renamed copies came.
-    ASSERT_TRUE (rowsAre ({ "kick.wav", "kick", "kick" }));
+    // The first upload was done before auto clear was on and stays; the two failed rows went, and
+    // so did the two renamed copies once they were done.
     ASSERT_TRUE (allEnded());
-    EXPECT_EQ (view.getTask (1)->destination.name, "kick2");
-    EXPECT_EQ (view.getTask (2)->destination.name, "again2");
-    EXPECT_TRUE (out.getChildFile ("kick2.wav").existsAsFile() || out.getChildFile ("kick2").existsAsFile());
+    ASSERT_TRUE (rowsAre ({ "kick.wav" }));
+    const auto copied = [&] (const juce::String& name) { return out.getChildFile (name + ".wav").existsAsFile() || out.getChildFile (name).existsAsFile(); };
+    EXPECT_TRUE (copied ("kick2"));
+    EXPECT_TRUE (copied ("again2"));
 }
 } // namespace
