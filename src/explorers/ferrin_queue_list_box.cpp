@@ -412,8 +412,7 @@ void FerrinQueueListBox::retryTasksWithNewName (const Tasks& chosen)
         request.title = "New file name";
         request.label = "Enter new name";
         request.initialText = QueueCellTexts::nameWithoutExtension (task->getName());
-        request.dialog = [initial = request.initialText] { return showNewFileNameDialog (initial); };
-        const auto name = ModalPrompts::askName (request);
+        const auto name = ModalPrompts::askName (request, [&request] { return showNewFileNameDialog (request.initialText); });
         if (! name.has_value())
             continue;
 

@@ -53,8 +53,6 @@ std::optional<juce::String> askName (const NameRequest& request)
 {
     if (installed != nullptr)
         return installed->name (request);
-    if (request.dialog)
-        return request.dialog();
 
     juce::AlertWindow window (request.title, request.label, juce::MessageBoxIconType::NoIcon);
     window.addTextEditor ("name", request.initialText, {});
@@ -63,6 +61,13 @@ std::optional<juce::String> askName (const NameRequest& request)
     if (window.runModalLoop() != 1)
         return std::nullopt;
     return window.getTextEditorContents ("name");
+}
+
+std::optional<juce::String> askName (const NameRequest& request, const std::function<std::optional<juce::String>()>& showDialog)
+{
+    if (installed != nullptr)
+        return installed->name (request);
+    return showDialog();
 }
 
 ScopedAnswerer::ScopedAnswerer (Answerer& answerer) : previous (installed)

@@ -38,8 +38,6 @@ struct NameRequest
     juce::String title;
     juce::String label;
     juce::String initialText;
-    // The program's own name dialog, shown in place of the plain name box when set.
-    std::function<std::optional<juce::String>()> dialog;
 };
 
 class Answerer
@@ -60,6 +58,8 @@ int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& optio
 int ask (const Question& question);
 juce::Array<juce::File> chooseFiles (const FileChoice& choice);
 std::optional<juce::String> askName (const NameRequest& request);
+// The same question asked with the program's own dialog in place of the plain name box.
+std::optional<juce::String> askName (const NameRequest& request, const std::function<std::optional<juce::String>()>& showDialog);
 
 // Installs an answerer for its lifetime (message thread).
 class ScopedAnswerer
