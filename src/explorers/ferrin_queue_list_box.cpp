@@ -99,26 +99,37 @@ std::shared_ptr<FerrinTask> FerrinQueueListBox::getTask (int row) const
 
 int FerrinQueueListBox::rowOf (const FerrinTask* task) const
 {
+    if (! listedRows.contains (task))
+        return -1;
     const auto found = std::find_if (rows.begin(), rows.end(), [task] (const auto& row) { return row.get() == task; });
-    return found == rows.end() ? -1 : static_cast<int> (found - rows.begin());
+    return static_cast<int> (found - rows.begin());
 }
 
 //==============================================================================
 void FerrinQueueListBox::taskAdded (std::shared_ptr<FerrinTask> task)
 {
     task->listeners.add (this);
+    ++listedRows[task.get()];
     rows.push_back (std::move (task));
     triggerAsyncUpdate();
 }
 
 void FerrinQueueListBox::taskRemoved (std::shared_ptr<FerrinTask> task)
 {
-    const auto row = rowOf (task.get());
-    if (row >= 0)
+    const auto listed = listedRows.find (task.get());
+    if (listed != listedRows.end())
     {
-        rows.erase (rows.begin() + row);
-        if (rowOf (task.get()) < 0)
+        // A task listed once is looked for from the back: clearing the queue removes its last row
+        // first, which then costs the same for any length of queue.
+        if (listed->second == 1)
+            rows.erase (std::prev (std::find (rows.rbegin(), rows.rend(), task).base()));
+        else
+            rows.erase (rows.begin() + rowOf (task.get()));
+        if (--listed->second == 0)
+        {
+            listedRows.erase (listed);
             task->listeners.remove (this);
+        }
     }
     triggerAsyncUpdate();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -101,6 +102,8 @@ private:
     bool keepActiveInView = true;
     bool autoClearFinished = false;
     Tasks rows;
+    // How many rows each task has (one, unless announced twice); a task with none is not listened to.
+    std::unordered_map<const FerrinTask*, int> listedRows;
     FerrinApiIfc& api;
     juce::ValueTree keepInView;
 
