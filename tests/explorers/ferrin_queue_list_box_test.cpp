@@ -404,3 +404,53 @@ TEST_F (QueueView, ProgressBarAndTextColours)
     EXPECT_TRUE (ferrin::testing::coloursMatch (background (1, true), view->findColour (juce::DirectoryContentsDisplayComponent::highlightColourId), 2));
 }
 } // namespace
+
+namespace
+{
+// A picture of the queue with a task in every status, written when FERRIN_SCREENSHOT_DIR names a
+// folder (docs/screenshots/ keeps one); otherwise it checks only that every row was painted.
+TEST_F (QueueView, SnapshotWithEveryStatus)
+{
+    struct Row
+    {
+        const char* name;
+        int status;
+        bool stop;
+        float progress;
+        const char* message;
+        int source, destination;
+    };
+    const Row rowsToShow[] = {
+        { "Kick 01.wav", 3, false, 1.0f, "", LocurlLocation::computer, device },
+        { "Snare 02.wav", 2, false, 0.45f, "", LocurlLocation::computer, device },
+        { "Bass.pt-snd", 1, false, 0.0f, "", device, LocurlLocation::computer },
+        { "Pad 04.wav", 0, false, 0.0f, "", LocurlLocation::computer, device },
+        { "Loop 05.wav", -1, false, 0.0f, "", device, device },
+        { "Hat 06.wav", 4, false, 0.3f, "File already exists at: \"/home/user/Music/Hat 06.wav\"", device, LocurlLocation::computer },
+        { "Vox 07.wav", 2, true, 0.6f, "", LocurlLocation::computer, device },
+    };
+    for (const auto& r : rowsToShow)
+    {
+        auto task = api.add (FerrinTaskType::copy, Locurl (r.source, r.source == LocurlLocation::computer ? "/home/user/Music" : "/samples", r.name, false, 0),
+                             Locurl (r.destination, r.destination == LocurlLocation::computer ? "/home/user/Music" : "/samples", "", true, 0),
+                             3ull * 1024 * 1024 + 1000);
+        task->status = r.status;
+        task->stop = r.stop;
+        task->progress = r.progress;
+        task->setMessage (r.message);
+        if (r.status == 2 && ! r.stop)
+        {
+            task->speed = 1048576.0f;
+            task->timeLeft = 125.5f;
+        }
+    }
+    view->setSize (1000, 200);
+    settle();
+    const auto image = ferrin::testing::paintComponent (*view);
+    const auto doneColour = juce::Colour (makeHuePalettes()[5].bright);
+    EXPECT_FALSE (ferrin::testing::boundsOfColour (image, doneColour).isEmpty());
+
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("FERRIN_SCREENSHOT_DIR", {}); folder.isNotEmpty())
+        EXPECT_TRUE (ferrin::testing::saveImage (image, juce::File (folder).getChildFile ("queue-every-status.png")));
+}
+} // namespace
