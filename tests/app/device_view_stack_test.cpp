@@ -2,6 +2,8 @@
 // slides the device view in with the device's name, OS version and free storage.
 #include <gtest/gtest.h>
 
+#include "shell_fixture.h"
+
 #include "app/application_state.h"
 #include "app/device_view.h"
 #include "app/main_menu_component.h"
@@ -25,12 +27,7 @@ protected:
         addStateTreeChildren (tree, nullptr);
         tree.removeChild (tree.getChildWithName (IDs::DEVICES), nullptr);
         tree.addChild (stack.devices, 0, nullptr);
-        juce::PropertiesFile::Options options;
-        options.applicationName = "settings";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settings.setStorageParameters (options);
+        ShellServices::storeSettingsIn (settings, folder);
     }
 
     ~DeviceViewOverSimulator() override

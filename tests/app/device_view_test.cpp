@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shell_fixture.h"
+
 #include "app/application_state.h"
 #include "app/device_view.h"
 #include "app/main_menu_component.h"
@@ -27,12 +29,7 @@ protected:
     DeviceViewTest()
     {
         addStateTreeChildren (tree, nullptr);
-        juce::PropertiesFile::Options options;
-        options.applicationName = "settings";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settings.setStorageParameters (options);
+        ShellServices::storeSettingsIn (settings, folder);
     }
 
     ~DeviceViewTest() override

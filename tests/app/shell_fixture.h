@@ -21,6 +21,12 @@ struct ShellServices
     ShellServices()
     {
         addStateTreeChildren (tree, nullptr);
+        storeSettingsIn (settings, folder);
+    }
+
+    // User settings kept as XML in the folder.
+    static void storeSettingsIn (juce::ApplicationProperties& settings, const juce::File& folder)
+    {
         juce::PropertiesFile::Options options;
         options.applicationName = "settings";
         options.filenameSuffix = "settings";
