@@ -16,6 +16,7 @@
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
 #include "testing/recording_facade.h"
+#include "testing/ui/desktop_mouse.h"
 #include "testing/ui/look_and_feel_test.h"
 
 namespace
@@ -231,5 +232,23 @@ TEST_F (DeviceViewTest, PartsAreBuiltOnceAndFollowTheTree)
     ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return ! dropPage->getBounds().isEmpty(); }));
     EXPECT_EQ (dropPage->getBounds(), view->getPageViewer().getLocalBounds());
     EXPECT_EQ (view->getPageViewer().getPage (1), dropPage);
+}
+TEST_F (DeviceViewTest, DraggingTheFerrinsBarMovesTheBoundary)
+{
+    make();
+    addDevice (33);
+    settle();
+    auto& bar = view->getQueueHeaderBar();
+    const auto barTop = bar.getY();
+    const auto pageHeight = view->getPageViewer().getHeight();
+    ferrin::testing::DesktopMouse mouse (*view);
+    mouse.press ({ 10, barTop + 10 });
+    mouse.move ({ 10, barTop });
+    mouse.move ({ 10, barTop - 20 });
+    mouse.release ({ 10, barTop - 20 });
+    EXPECT_EQ (bar.getY(), barTop - 30);
+    EXPECT_EQ (view->getPageViewer().getHeight(), pageHeight - 30);
+    EXPECT_EQ (view->getQueueView().getY(), bar.getBottom());
+    EXPECT_EQ (view->getQueueView().getBottom(), view->getHeight());
 }
 } // namespace
