@@ -1,5 +1,7 @@
 #include "app/main_pages.h"
 
+#include "app/device_view.h"
+
 namespace
 {
 // Stands where a page will be until it is built; opaque, so that a slide shows which page is where.
@@ -23,9 +25,9 @@ std::unique_ptr<juce::Component> ApplicationPageFactory::makeConnectPage (const 
     return std::make_unique<EmptyPage> ("Connect page");
 }
 
-std::unique_ptr<juce::Component> ApplicationPageFactory::makeDeviceView (const MainPageContext&)
+std::unique_ptr<juce::Component> ApplicationPageFactory::makeDeviceView (const MainPageContext& context)
 {
-    return std::make_unique<EmptyPage> ("Device view");
+    return std::make_unique<DeviceView> (context.tree, context.api, context.listingCache, context.settings, context.updateChecker);
 }
 
 std::unique_ptr<juce::Component> ApplicationPageFactory::makeLegacyPage (juce::ValueTree)

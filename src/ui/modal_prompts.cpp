@@ -63,6 +63,13 @@ std::optional<juce::String> askName (const NameRequest& request)
     return window.getTextEditorContents ("name");
 }
 
+std::optional<juce::String> askName (const NameRequest& request, const std::function<std::optional<juce::String>()>& showDialog)
+{
+    if (installed != nullptr)
+        return installed->name (request);
+    return showDialog();
+}
+
 ScopedAnswerer::ScopedAnswerer (Answerer& answerer) : previous (installed)
 {
     installed = &answerer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,6 +58,8 @@ int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& optio
 int ask (const Question& question);
 juce::Array<juce::File> chooseFiles (const FileChoice& choice);
 std::optional<juce::String> askName (const NameRequest& request);
+// The same question asked with the program's own dialog in place of the plain name box.
+std::optional<juce::String> askName (const NameRequest& request, const std::function<std::optional<juce::String>()>& showDialog);
 
 // Installs an answerer for its lifetime (message thread).
 class ScopedAnswerer

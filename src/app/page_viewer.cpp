@@ -1,0 +1,94 @@
+#include "app/page_viewer.h"
+
+#include "state/identifiers.h"
+
+namespace
+{
+// Holds the place of a device page that is not built yet.
+std::unique_ptr<juce::Component> makePlaceholderPage (const juce::String& name)
+{
+    auto page = std::make_unique<juce::Component> (name);
+    page->setInterceptsMouseClicks (false, false);
+    return page;
+}
+} // namespace
+
+std::vector<std::pair<int, PageViewer::PageFactory>> PageViewer::makePageFactories()
+{
+    return {
+        { 1, [] (juce::ValueTree, FerrinApiIfc&, ListingCache&) { return makePlaceholderPage ("Drop page"); } },
+        { 2, [] (juce::ValueTree, FerrinApiIfc&, ListingCache&) { return makePlaceholderPage ("Explore page"); } },
+    };
+}
+
+PageViewer::PageViewer (juce::ValueTree tree, FerrinApiIfc& api, ListingCache& listingCache)
+    : PageViewer (tree, api, listingCache, makePageFactories())
+{
+}
+
+PageViewer::PageViewer (juce::ValueTree tree, FerrinApiIfc& api, ListingCache& listingCache,
+                        const std::vector<std::pair<int, PageFactory>>& factories)
+    : currentPage (tree.getChildWithName (IDs::CURRENTPAGE))
+{
+    for (const auto& [number, factory] : factories)
+    {
+        auto page = factory (tree, api, listingCache);
+        addAndMakeVisible (*page);
+        pages.emplace_back (number, std::move (page));
+    }
+    resized();
+    currentPage.addListener (this);
+}
+
+PageViewer::~PageViewer()
+{
+    currentPage.removeListener (this);
+}
+
+juce::Component* PageViewer::getPage (int pageNumber) const
+{
+    for (const auto& [number, page] : pages)
+        if (number == pageNumber)
+            return page.get();
+    return nullptr;
+}
+
+void PageViewer::resized()
+{
+    const int current = currentPage.getProperty (IDs::page, -1);
+    if (current < 0)
+        return;
+    for (auto& [number, page] : pages)
+        page->setBounds (number == current ? getLocalBounds() : juce::Rectangle<int>());
+}
+
+void PageViewer::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    triggerAsyncUpdate();
+}
+
+void PageViewer::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    triggerAsyncUpdate();
+}
+
+void PageViewer::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    triggerAsyncUpdate();
+}
+
+void PageViewer::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    triggerAsyncUpdate();
+}
+
+void PageViewer::valueTreeParentChanged (juce::ValueTree&)
+{
+    triggerAsyncUpdate();
+}
+
+void PageViewer::handleAsyncUpdate()
+{
+    resized();
+    repaint();
+}

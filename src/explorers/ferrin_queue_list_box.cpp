@@ -1,0 +1,437 @@
+#include "explorers/ferrin_queue_list_box.h"
+
+#include <algorithm>
+
+#include "explorers/queue_cell_texts.h"
+#include "services/log.h"
+#include "state/identifiers.h"
+#include "ui/embedded_typefaces.h"
+#include "ui/hue_palette.h"
+#include "ui/look_and_feel_norvane.h"
+#include "ui/modal_prompts.h"
+#include "ui/panels/file_name_component.h"
+#include "ui/typeface_names.h"
+#include "ui/widgets/small_label.h"
+
+namespace
+{
+const juce::Colour trackColour (0xff646464);
+constexpr int staticPanelBackgroundColourId = 0x2000100;
+
+struct Column
+{
+    int id;
+    const char* title;
+    int width;
+    int minimumWidth;
+    int flags;
+};
+
+constexpr int shown = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
+    | juce::TableHeaderComponent::draggable | juce::TableHeaderComponent::appearsOnColumnMenu
+    | juce::TableHeaderComponent::sortable;
+constexpr int hidden = shown & ~juce::TableHeaderComponent::visible;
+
+const Column columns[] = {
+    { FerrinQueueListBox::numberColumn, "#", 32, 30, shown },
+    { FerrinQueueListBox::progressColumn, "Progress", 80, 80, shown },
+    { FerrinQueueListBox::fileColumn, "File", 210, 30, shown },
+    { FerrinQueueListBox::sizeColumn, "Size", 64, 30, shown },
+    { FerrinQueueListBox::statusColumn, "Status", 80, 30, shown },
+    { FerrinQueueListBox::speedColumn, "Speed", 80, 30, shown },
+    { FerrinQueueListBox::directionColumn, "Direction", 80, 30, shown },
+    { FerrinQueueListBox::timeTakenColumn, "Time taken", 80, 30, hidden },
+    { FerrinQueueListBox::timeLeftColumn, "Time left", 80, 30, shown },
+    { FerrinQueueListBox::infoColumn, "Info", 420, 30, shown },
+    { FerrinQueueListBox::sourceColumn, "Source", 420, 30, hidden },
+    { FerrinQueueListBox::destinationColumn, "Destination", 420, 30, hidden },
+};
+
+// The program's name dialog: a FileNameComponent in a modal window titled "New file name".
+std::optional<juce::String> showNewFileNameDialog (const juce::String& initialName)
+{
+    FileNameComponent content (initialName, "Enter new name");
+    content.setSize (300, 80);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (&content);
+    options.dialogTitle = "New file name";
+    options.dialogBackgroundColour = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    if (options.runModal() <= 0)
+        return std::nullopt;
+    return content.getEditor().getText();
+}
+} // namespace
+
+FerrinQueueListBox::FerrinQueueListBox (FerrinApiIfc& facade, juce::ValueTree keepInViewNode)
+    : juce::TableListBox ({}, nullptr), api (facade), keepInView (std::move (keepInViewNode))
+{
+    keepActiveInView = keepInView.getProperty (IDs::value, true);
+    api.addListener (this);
+
+    setModel (this);
+    setRowHeight (rowHeight);
+    setMultipleSelectionEnabled (true);
+    setAutoSizeMenuOptionShown (false);
+    for (const auto& column : columns)
+        getHeader().addColumn (column.title, column.id, column.width, column.minimumWidth, -1, column.flags);
+
+    keepInView.addListener (this);
+}
+
+FerrinQueueListBox::~FerrinQueueListBox()
+{
+    keepInView.removeListener (this);
+    api.removeListener (this);
+    for (auto& task : rows)
+        task->listeners.remove (this);
+    cancelPendingUpdate();
+    setModel (nullptr);
+}
+
+std::shared_ptr<FerrinTask> FerrinQueueListBox::getTask (int row) const
+{
+    return juce::isPositiveAndBelow (row, static_cast<int> (rows.size())) ? rows[static_cast<size_t> (row)] : nullptr;
+}
+
+int FerrinQueueListBox::rowOf (const FerrinTask* task) const
+{
+    if (! listedRows.contains (task))
+        return -1;
+    const auto found = std::find_if (rows.begin(), rows.end(), [task] (const auto& row) { return row.get() == task; });
+    return static_cast<int> (found - rows.begin());
+}
+
+//==============================================================================
+void FerrinQueueListBox::taskAdded (std::shared_ptr<FerrinTask> task)
+{
+    task->listeners.add (this);
+    ++listedRows[task.get()];
+    rows.push_back (std::move (task));
+    triggerAsyncUpdate();
+}
+
+void FerrinQueueListBox::taskRemoved (std::shared_ptr<FerrinTask> task)
+{
+    const auto listed = listedRows.find (task.get());
+    if (listed != listedRows.end())
+    {
+        // A task listed once is looked for from the back: clearing the queue removes its last row
+        // first, which then costs the same for any length of queue.
+        if (listed->second == 1)
+            rows.erase (std::prev (std::find (rows.rbegin(), rows.rend(), task).base()));
+        else
+            rows.erase (rows.begin() + rowOf (task.get()));
+        if (--listed->second == 0)
+        {
+            listedRows.erase (listed);
+            task->listeners.remove (this);
+        }
+    }
+    triggerAsyncUpdate();
+}
+
+void FerrinQueueListBox::statusChanged (std::shared_ptr<FerrinTask> task)
+{
+    if (task->status.load() == FerrinTaskStatus::done)
+    {
+        ferrin::log::debug ("Completed ferrin of {}", task->source.getFullPath());
+        if (autoClearFinished)
+            if (const auto row = rowOf (task.get()); row >= 0)
+                api.removeTask (row);
+    }
+    triggerAsyncUpdate();
+}
+
+void FerrinQueueListBox::speedChanged (std::shared_ptr<FerrinTask>)
+{
+    triggerAsyncUpdate();
+}
+
+void FerrinQueueListBox::progressChanged (std::shared_ptr<FerrinTask>)
+{
+    triggerAsyncUpdate();
+}
+
+void FerrinQueueListBox::timeLeftChanged (std::shared_ptr<FerrinTask>)
+{
+    triggerAsyncUpdate();
+}
+
+void FerrinQueueListBox::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property == IDs::value)
+        keepActiveInView = tree.getProperty (IDs::value, false);
+}
+
+void FerrinQueueListBox::handleAsyncUpdate()
+{
+    updateContent();
+    repaint();
+
+    if (! keepActiveInView)
+        return;
+    const auto running = std::find_if (rows.begin(), rows.end(),
+                                       [] (const auto& task) { return task->status.load() == FerrinTaskStatus::inProgress; });
+    if (running != rows.end())
+        scrollToEnsureRowIsOnscreen (static_cast<int> (running - rows.begin()));
+}
+
+void FerrinQueueListBox::buttonClicked (juce::Button*)
+{
+    scrollToEnsureRowIsOnscreen (0);
+}
+
+//==============================================================================
+void FerrinQueueListBox::resized()
+{
+    juce::TableListBox::resized();
+
+    auto& columnHeader = getHeader();
+    auto others = 0;
+    for (int id = numberColumn; id <= directionColumn; ++id)
+        if (id != infoColumn && columnHeader.isColumnVisible (id))
+            others += columnHeader.getColumnWidth (id);
+    columnHeader.setColumnWidth (infoColumn, juce::jmax (30, getWidth() - others));
+}
+
+int FerrinQueueListBox::getNumRows()
+{
+    return static_cast<int> (rows.size());
+}
+
+void FerrinQueueListBox::paintRowBackground (juce::Graphics& g, int row, int, int, bool rowSelected)
+{
+    auto colour = findColour (staticPanelBackgroundColourId);
+    if (rowSelected)
+        colour = findColour (juce::DirectoryContentsDisplayComponent::highlightColourId);
+    else if (row % 2 == 0)
+        colour = colour.withBrightness (juce::jmin (1.0f, colour.getBrightness() * 1.12f));
+    g.fillAll (colour);
+}
+
+juce::String FerrinQueueListBox::getCellText (int row, int columnId)
+{
+    const auto task = getTask (row);
+    if (task == nullptr)
+        return {};
+
+    namespace T = QueueCellTexts;
+    switch (columnId)
+    {
+        case numberColumn: return juce::String (row + 1);
+        case fileColumn: return T::fileName (task->getName());
+        case statusColumn: return task->getStatusText();
+        case infoColumn: return task->getMessage();
+        case sizeColumn: return T::size (task->totalSize.load());
+        case speedColumn: return T::speed (task->speed.load());
+        case timeTakenColumn: return T::timeTaken (task->elapsed.load());
+        case timeLeftColumn: return T::timeLeft (task->speed.load(), task->timeLeft.load());
+        case directionColumn: return juce::String::charToString (T::directionGlyph (task->source.location, task->destination.location));
+        case sourceColumn: return task->source.getFullPath();
+        case destinationColumn: return task->destination.getFullPath();
+        default: return {};
+    }
+}
+
+void FerrinQueueListBox::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool)
+{
+    const auto task = getTask (row);
+    if (task == nullptr)
+        return;
+
+    const auto status = task->status.load();
+    const auto stopped = task->stop.load();
+    const auto isNorvane = dynamic_cast<LookAndFeelNorvane*> (&getLookAndFeel()) != nullptr;
+    const auto bright = [this] (int hue) { return juce::Colour (huePaletteFor (*this, hue).bright); };
+
+    g.setFont (juce::Font (TypefaceNames::text55, 12.0f, juce::Font::plain));
+
+    if (columnId == progressColumn)
+    {
+        const juce::Rectangle<int> box (0, 4, width - 4, height - 8);
+        if (status == FerrinTaskStatus::done)
+        {
+            g.setColour (isNorvane ? bright (5) : trackColour);
+            g.fillRect (box);
+            return;
+        }
+        g.setColour (trackColour);
+        g.fillRect (box);
+        const auto progress = juce::jlimit (0.0f, 1.0f, task->progress.load());
+        const auto barWidth = juce::jlimit (0, juce::jmax (0, width - 4), juce::roundToInt (static_cast<float> (width) * progress) - 4);
+        if (isNorvane)
+            g.setColour (status == FerrinTaskStatus::failed ? bright (0) : findColour (SmallLabel::textColourId));
+        g.fillRect (box.withWidth (barWidth));
+        return;
+    }
+
+    if (isNorvane)
+    {
+        if (status == FerrinTaskStatus::failed || stopped)
+            g.setColour (bright (0));
+        else if (status == FerrinTaskStatus::done)
+            g.setColour (bright (5));
+        else
+            g.setColour (findColour (SmallLabel::textColourId));
+    }
+
+    auto justification = juce::Justification::centredLeft;
+    if (columnId == numberColumn)
+        justification = juce::Justification::centred;
+    else if (columnId == directionColumn)
+        g.setFont (getIconFontAwesome (14.0f));
+
+    g.drawFittedText (getCellText (row, columnId), 0, 0, width, height - 1, justification, 1, 1.0f);
+}
+
+juce::String FerrinQueueListBox::getCellTooltip (int row, int columnId)
+{
+    const auto task = getTask (row);
+    return task != nullptr && columnId == fileColumn ? task->source.getFullPath() : juce::String();
+}
+
+//==============================================================================
+void FerrinQueueListBox::cellClicked (int row, int, const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown() && getTask (row) != nullptr)
+        runQueueMenu (row);
+}
+
+void FerrinQueueListBox::backgroundClicked (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        runQueueMenu (-1);
+}
+
+void FerrinQueueListBox::deleteKeyPressed (int)
+{
+    removeTasks (selectedTasks());
+    deselectAllRows();
+}
+
+void FerrinQueueListBox::addTaskMenuItems (juce::PopupMenu& menu, FerrinTask& task)
+{
+    switch (task.status.load())
+    {
+        case FerrinTaskStatus::failed:
+            if (task.type == FerrinTaskType::copy && task.getMessage().startsWith ("File already exists"))
+                menu.addItem (retryWithNewNameItem, "Retry with new name");
+            else
+                menu.addItem (retryItem, "Retry");
+            menu.addItem (removeItem, "Remove");
+            break;
+        case FerrinTaskStatus::created:
+        case FerrinTaskStatus::waiting:
+        case FerrinTaskStatus::preparing:
+        case FerrinTaskStatus::inProgress:
+            menu.addItem (removeItem, "Cancel");
+            break;
+        default:
+            menu.addItem (removeItem, "Remove");
+            break;
+    }
+}
+
+void FerrinQueueListBox::runQueueMenu (int row)
+{
+    juce::PopupMenu menu;
+    if (auto task = getTask (row))
+    {
+        addTaskMenuItems (menu, *task);
+        menu.addSeparator();
+    }
+    menu.addItem (keepInViewItem, "Keep active ferrin in view", true, keepActiveInView);
+    menu.addItem (autoClearItem, "Auto clear finished ferrins", true, autoClearFinished);
+
+    // The rows chosen now; while the menu is open tasks may finish and leave, so each is found
+    // again by its task when its action runs.
+    const auto chosen = selectedTasks();
+    switch (ModalPrompts::showMenu (menu))
+    {
+        case retryItem: retryTasks (chosen); break;
+        case removeItem:
+            removeTasks (chosen);
+            deselectAllRows();
+            break;
+        case keepInViewItem:
+            keepActiveInView = ! keepActiveInView;
+            keepInView.setProperty (IDs::value, keepActiveInView, nullptr);
+            break;
+        case autoClearItem: autoClearFinished = ! autoClearFinished; break;
+        case retryWithNewNameItem: retryTasksWithNewName (chosen); break;
+        default: break;
+    }
+}
+
+FerrinQueueListBox::Tasks FerrinQueueListBox::selectedTasks() const
+{
+    Tasks chosen;
+    const auto selection = getSelectedRows();
+    for (int i = 0; i < selection.size(); ++i)
+        if (auto task = getTask (selection[i]))
+            chosen.push_back (std::move (task));
+    return chosen;
+}
+
+void FerrinQueueListBox::removeTasks (const Tasks& chosen)
+{
+    std::vector<const FerrinTask*> remaining;
+    for (const auto& task : chosen)
+        remaining.push_back (task.get());
+
+    // Highest row first, each row looked up just before its removal: the facade announces a removal
+    // at once, which moves the rows below it.
+    while (! remaining.empty())
+    {
+        auto highest = remaining.end();
+        auto highestRow = -1;
+        for (auto it = remaining.begin(); it != remaining.end(); ++it)
+            if (const auto row = rowOf (*it); row > highestRow)
+                highestRow = row, highest = it;
+        if (highest == remaining.end())
+            break;
+        remaining.erase (highest);
+        api.removeTask (highestRow);
+    }
+}
+
+void FerrinQueueListBox::retryTasks (const Tasks& chosen)
+{
+    for (const auto& task : chosen)
+    {
+        if (rowOf (task.get()) < 0 || task->status.load() != FerrinTaskStatus::failed)
+            continue;
+        task->stop = false;
+        task->retry = true;
+        task->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    }
+}
+
+void FerrinQueueListBox::retryTasksWithNewName (const Tasks& chosen)
+{
+    Tasks renamed;
+    for (const auto& task : chosen)
+    {
+        if (rowOf (task.get()) < 0 || task->status.load() != FerrinTaskStatus::failed)
+            continue;
+
+        ModalPrompts::NameRequest request;
+        request.title = "New file name";
+        request.label = "Enter new name";
+        request.initialText = QueueCellTexts::nameWithoutExtension (task->getName());
+        const auto name = ModalPrompts::askName (request, [&request] { return showNewFileNameDialog (request.initialText); });
+        if (! name.has_value())
+            continue;
+
+        auto destination = task->destination;
+        destination.name = *name;
+        destination.valid = true;
+        api.copyFromMachine (task->source, destination);
+        renamed.push_back (task);
+    }
+    removeTasks (renamed);
+}

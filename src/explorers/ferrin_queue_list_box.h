@@ -1,0 +1,111 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "jobs/ferrin_api_ifc.h"
+#include "jobs/ferrin_task.h"
+
+// The table of queued jobs under the device view's "Ferrins" bar: one row per task in queue order,
+// following each task's progress, with the menu that cancels, removes and retries tasks. It learns
+// of tasks only through the facade's listener and changes the queue only through the facade and the
+// tasks' retry flags. It joins each listed task's listeners and leaves them when the row goes and
+// when the view goes, since a task may outlive the view in the queue or in posted calls.
+// Message thread only.
+class FerrinQueueListBox : public juce::TableListBox,
+                           public juce::TableListBoxModel,
+                           public juce::Button::Listener,
+                           public juce::AsyncUpdater,
+                           public FerrinApiIfc::Listener,
+                           public FerrinTask::Listener,
+                           public juce::ValueTree::Listener
+{
+public:
+    enum ColumnIds
+    {
+        numberColumn = 1,
+        fileColumn = 3,
+        statusColumn = 5,
+        infoColumn = 6,
+        progressColumn = 8,
+        sizeColumn = 10,
+        speedColumn = 11,
+        timeTakenColumn = 12,
+        timeLeftColumn = 13,
+        directionColumn = 14,
+        sourceColumn = 15,
+        destinationColumn = 16
+    };
+
+    enum MenuItems
+    {
+        retryItem = 1,
+        removeItem = 2, // "Remove" or "Cancel"
+        keepInViewItem = 3,
+        autoClearItem = 4,
+        retryWithNewNameItem = 5
+    };
+
+    static constexpr int rowHeight = 19;
+
+    FerrinQueueListBox (FerrinApiIfc& api, juce::ValueTree keepInView);
+    ~FerrinQueueListBox() override;
+
+    void resized() override;
+
+    int getNumRows() override;
+    void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
+    void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool selected) override;
+    void cellClicked (int row, int columnId, const juce::MouseEvent&) override;
+    void backgroundClicked (const juce::MouseEvent&) override;
+    juce::String getCellTooltip (int row, int columnId) override;
+    void deleteKeyPressed (int lastRowSelected) override;
+
+    void buttonClicked (juce::Button*) override;
+    void handleAsyncUpdate() override;
+
+    void taskAdded (std::shared_ptr<FerrinTask>) override;
+    void taskRemoved (std::shared_ptr<FerrinTask>) override;
+
+    void statusChanged (std::shared_ptr<FerrinTask>) override;
+    void speedChanged (std::shared_ptr<FerrinTask>) override;
+    void progressChanged (std::shared_ptr<FerrinTask>) override;
+    void timeLeftChanged (std::shared_ptr<FerrinTask>) override;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    // The items a task's row offers: retry (or retry with a new name), cancel or remove.
+    static void addTaskMenuItems (juce::PopupMenu& menu, FerrinTask& task);
+    // Shows the menu of a row (-1: of the background) and performs the chosen item on the selected rows.
+    void runQueueMenu (int row);
+
+    // The text a cell shows; empty for the progress bar and rows that do not exist.
+    juce::String getCellText (int row, int columnId);
+
+    std::shared_ptr<FerrinTask> getTask (int row) const;
+    bool isKeepingActiveInView() const noexcept { return keepActiveInView; }
+    bool isAutoClearingFinished() const noexcept { return autoClearFinished; }
+
+private:
+    using Tasks = std::vector<std::shared_ptr<FerrinTask>>;
+
+    int rowOf (const FerrinTask* task) const;
+    Tasks selectedTasks() const;
+    // Each chosen task that is still listed, looked up again just before it is removed.
+    void removeTasks (const Tasks& chosen);
+    void retryTasks (const Tasks& chosen);
+    void retryTasksWithNewName (const Tasks& chosen);
+
+    bool keepActiveInView = true;
+    bool autoClearFinished = false;
+    Tasks rows;
+    // How many rows each task has (one, unless announced twice); a task with none is not listened to.
+    std::unordered_map<const FerrinTask*, int> listedRows;
+    FerrinApiIfc& api;
+    juce::ValueTree keepInView;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FerrinQueueListBox)
+};
