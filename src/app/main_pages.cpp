@@ -1,5 +1,7 @@
 #include "app/main_pages.h"
 
+#include "pages/legacy_sysex/legacy_os_upgrade_page.h"
+
 namespace
 {
 // Stands where a page will be until it is built; opaque, so that a slide shows which page is where.
@@ -28,7 +30,7 @@ std::unique_ptr<juce::Component> ApplicationPageFactory::makeDeviceView (const M
     return std::make_unique<EmptyPage> ("Device view");
 }
 
-std::unique_ptr<juce::Component> ApplicationPageFactory::makeLegacyPage (juce::ValueTree)
+std::unique_ptr<juce::Component> ApplicationPageFactory::makeLegacyPage (juce::ValueTree tree)
 {
-    return std::make_unique<EmptyPage> ("Legacy OS upgrade page");
+    return std::make_unique<LegacyOSUpgradePage> (tree);
 }

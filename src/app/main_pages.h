@@ -34,8 +34,8 @@ public:
     virtual std::unique_ptr<juce::Component> makeLegacyPage (juce::ValueTree tree) = 0;
 };
 
-// The application's pages. The connect page, the device view and the legacy OS-upgrade page are not
-// built yet: each is an empty page named after what it will hold.
+// The application's pages. The connect page and the device view are not built yet: each is an empty
+// page named after what it will hold.
 class ApplicationPageFactory : public MainPageFactory
 {
 public:
