@@ -1,6 +1,8 @@
 #include "app/main_pages.h"
 
+#include "pages/connect/connect_to_device_page.h"
 #include "pages/legacy_sysex/legacy_os_upgrade_page.h"
+#include "state/identifiers.h"
 
 namespace
 {
@@ -20,9 +22,11 @@ public:
 };
 } // namespace
 
-std::unique_ptr<juce::Component> ApplicationPageFactory::makeConnectPage (const MainPageContext&)
+std::unique_ptr<juce::Component> ApplicationPageFactory::makeConnectPage (const MainPageContext& context)
 {
-    return std::make_unique<EmptyPage> ("Connect page");
+    return std::make_unique<ConnectToDevicePage> (context.tree.getChildWithName (IDs::DEVICES), context.mainView, context.settings,
+                                                  context.poller, context.api, context.osUpgradeNeedsConfirm, context.updateChecker,
+                                                  context.httpClients);
 }
 
 std::unique_ptr<juce::Component> ApplicationPageFactory::makeDeviceView (const MainPageContext&)

@@ -29,9 +29,13 @@ public:
         for (char** e = environ; *e != nullptr; ++e)
         {
             const juce::String entry (*e);
-            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_"))
+            const auto proxy = entry.upToFirstOccurrenceOf ("=", false, false).toLowerCase().endsWith ("_proxy");
+            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_") && ! proxy)
                 env.push_back (*e);
         }
+        // The connect page checks for updates and pings at start: through a proxy on a closed
+        // loopback port, so that the test never reaches the network.
+        env.push_back ("https_proxy=http://127.0.0.1:9");
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
         env.push_back ("XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString());
         env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
