@@ -72,8 +72,9 @@ bool SendSysexThread::sendFile()
         return false;
     }
 
-    juce::MemoryBlock data;
-    if (size > 0 && stream.readIntoMemoryBlock (data, size) != static_cast<size_t> (size))
+    // One read into a block of the file's size: no growing copies of a large file.
+    juce::MemoryBlock data (static_cast<size_t> (std::max<int64_t> (size, 0)));
+    if (size > 0 && stream.read (data.getData(), static_cast<int> (size)) != static_cast<int> (size))
     {
         ferrin::log::error ("Failed to read file: {}", file.getFileName());
         return false;
