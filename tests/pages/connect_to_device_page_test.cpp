@@ -156,7 +156,7 @@ TEST_F (ConnectPageTest, ANewerVersionSlidesTheBannerInWithItsLink)
 {
     auto& p = open();
     ASSERT_TRUE (pumpUntil ([&p] { return p.getBanner().getX() == 0 && p.getBanner().isVisible()
-                                          && ! juce::Desktop::getInstance().getAnimator().isAnimating (&p.getBanner()); }));
+                                       && ! juce::Desktop::getInstance().getAnimator().isAnimating (&p.getBanner()); }));
     EXPECT_EQ (p.getBanner().link.toString (true), "https://example.org/ferrin");
     EXPECT_FALSE (p.getBanner().isHidden());
 }
@@ -183,9 +183,10 @@ TEST (ConnectPageLifetime, ACheckThatEndsAfterThePageIsGoneReachesNothing)
     PartsState parts;
     juce::ValueTree mainView { IDs::MAINVIEW };
     {
-        ConnectToDevicePage page (services.devices(), mainView, services.settings, services.poller, services.api, true, checker,
-                                  [] { return std::make_unique<ferrin::testing::FakeClient> (std::make_shared<ferrin::testing::FakeService>()); },
-                                  stubParts (parts));
+        ConnectToDevicePage page (
+            services.devices(), mainView, services.settings, services.poller, services.api, true, checker,
+            [] { return std::make_unique<ferrin::testing::FakeClient> (std::make_shared<ferrin::testing::FakeService>()); },
+            stubParts (parts));
         ASSERT_TRUE (waitUntil ([&] { return service->waitingCount() == 1; }));
     }
     service->setHold (false);

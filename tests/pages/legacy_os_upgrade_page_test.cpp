@@ -178,9 +178,7 @@ TEST_F (LegacyPageTest, AnOutputThatRefusesToOpenReturnsThePageToIdle)
 
 TEST_F (LegacyPageTest, WaitsForTheDeviceItDisconnectedToReleaseItsPort)
 {
-    auto device = juce::ValueTree (IDs::DEVICE, { { IDs::deviceIndex, 4242 },
-                                                 { IDs::midiOutputName, "Interface" },
-                                                 { IDs::midiOutputIdentifier, pair->getOutputInfo().identifier } });
+    auto device = juce::ValueTree (IDs::DEVICE, { { IDs::deviceIndex, 4242 }, { IDs::midiOutputName, "Interface" }, { IDs::midiOutputIdentifier, pair->getOutputInfo().identifier } });
     devices().appendChild (device, nullptr);
     legacySyx().setProperty (IDs::targetMachine, 4242, nullptr);
     pair->setInUse (true); // the device's link holds the port until it is retired
@@ -270,9 +268,7 @@ TEST_F (LegacyPageTest, ClosingReturnsToThePreviousPage)
 TEST_F (LegacyPageTest, TheOutputFollowsTheTargetDeviceAndSetsIt)
 {
     auto other = backend->createPortPair ("Device B");
-    devices().appendChild (juce::ValueTree (IDs::DEVICE, { { IDs::deviceIndex, 99 },
-                                                           { IDs::midiOutputName, "Device B" },
-                                                           { IDs::midiOutputIdentifier, other->getOutputInfo().identifier } }),
+    devices().appendChild (juce::ValueTree (IDs::DEVICE, { { IDs::deviceIndex, 99 }, { IDs::midiOutputName, "Device B" }, { IDs::midiOutputIdentifier, other->getOutputInfo().identifier } }),
                            nullptr);
     legacySyx().setProperty (IDs::targetMachine, 99, nullptr);
     auto& p = open();

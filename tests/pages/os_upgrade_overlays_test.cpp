@@ -126,7 +126,7 @@ protected:
     static std::string productsWithOspreyLink (const std::string& link)
     {
         return R"({"products":[{"product_name":"Osprey OS","link":")" + link
-               + R"(","versions":[{"version_name":"1.50","download_url":"https://d"}]}]})";
+            + R"(","versions":[{"version_name":"1.50","download_url":"https://d"}]}]})";
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

@@ -91,8 +91,9 @@ protected:
     bool sendAndWait (const juce::File& file, bool pacing)
     {
         std::atomic<int> result { -1 };
-        sender->sendAsync (std::make_unique<RecordingSink> (recording), file.getFullPathName().toStdString(),
-                           [&result] (bool whole) { result = whole ? 1 : 0; }, pacing);
+        sender->sendAsync (
+            std::make_unique<RecordingSink> (recording), file.getFullPathName().toStdString(),
+            [&result] (bool whole) { result = whole ? 1 : 0; }, pacing);
         EXPECT_TRUE (waitUntil ([&] { return result >= 0 && ! sender->sending; }));
         return result == 1;
     }
@@ -197,7 +198,8 @@ TEST_F (SendSysexThreadTest, AFileBeyondTheCapIsRefusedUnread)
 TEST_F (SendSysexThreadTest, WithoutASenderNothingStarts)
 {
     bool called = false;
-    sender->sendAsync (nullptr, write (message (8)).getFullPathName().toStdString(), [&called] (bool) { called = true; }, false);
+    sender->sendAsync (
+        nullptr, write (message (8)).getFullPathName().toStdString(), [&called] (bool) { called = true; }, false);
     EXPECT_FALSE (sender->sending);
     EXPECT_FALSE (called);
 }
@@ -211,8 +213,9 @@ TEST_F (SendSysexThreadTest, CancelDuringAWaitStopsBeforeTheNextMessage)
         waitUntil ([&] { return goOn.load(); });
     };
     std::atomic<int> result { -1 };
-    sender->sendAsync (std::make_unique<RecordingSink> (recording), write (join ({ message (8), message (8) })).getFullPathName().toStdString(),
-                       [&result] (bool whole) { result = whole ? 1 : 0; }, true);
+    sender->sendAsync (
+        std::make_unique<RecordingSink> (recording), write (join ({ message (8), message (8) })).getFullPathName().toStdString(),
+        [&result] (bool whole) { result = whole ? 1 : 0; }, true);
     ASSERT_TRUE (waitUntil ([&] { return waiting.load(); }));
     sender->cancel = true;
     goOn = true;
@@ -225,8 +228,9 @@ TEST_F (SendSysexThreadTest, DestructionWhileSendingCancelsAndWaits)
 {
     recording->hold = true;
     std::atomic<bool> done { false };
-    sender->sendAsync (std::make_unique<RecordingSink> (recording), write (join ({ message (8), message (8) })).getFullPathName().toStdString(),
-                       [&done] (bool) { done = true; }, false);
+    sender->sendAsync (
+        std::make_unique<RecordingSink> (recording), write (join ({ message (8), message (8) })).getFullPathName().toStdString(),
+        [&done] (bool) { done = true; }, false);
     ASSERT_TRUE (waitUntil ([&] { return recording->sent().size() == 1; }));
     auto* const raw = sender.get();
     std::thread releaser ([this, raw] {

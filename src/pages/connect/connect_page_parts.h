@@ -30,7 +30,7 @@ struct ConnectPageParts
 {
     std::function<std::unique_ptr<ConnectPagePart> (juce::ValueTree devices)> makePortSelector;
     std::function<std::unique_ptr<RememberedConnectionsPart> (juce::ValueTree devices, juce::ApplicationProperties& settings,
-                                                             DevicePoller& poller)>
+                                                              DevicePoller& poller)>
         makeRememberedConnections;
     // Replaces DEVICES' children by a DEVICE node for the connection's port pair, with "osFile" set.
     std::function<void (juce::ValueTree connection, juce::ValueTree devices, const juce::String& osFile)> connectPreviousConnection;

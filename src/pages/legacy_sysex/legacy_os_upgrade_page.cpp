@@ -388,14 +388,15 @@ void LegacyOSUpgradePage::tryToOpenAndSend()
     }
 
     openPending = false;
-    sender.sendAsync (std::move (output), sendingFile.toStdString(),
-                      [safe = juce::Component::SafePointer<LegacyOSUpgradePage> (this)] (bool wholeFileSent) {
-                          juce::MessageManager::callAsync ([safe, wholeFileSent] {
-                              if (auto* page = safe.getComponent())
-                                  page->sendFinished (wholeFileSent);
-                          });
-                      },
-                      recoveryMode);
+    sender.sendAsync (
+        std::move (output), sendingFile.toStdString(),
+        [safe = juce::Component::SafePointer<LegacyOSUpgradePage> (this)] (bool wholeFileSent) {
+            juce::MessageManager::callAsync ([safe, wholeFileSent] {
+                if (auto* page = safe.getComponent())
+                    page->sendFinished (wholeFileSent);
+            });
+        },
+        recoveryMode);
 }
 
 void LegacyOSUpgradePage::sendFinished (bool wholeFileSent)
