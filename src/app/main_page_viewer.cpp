@@ -1,24 +1,23 @@
 #include "app/main_page_viewer.h"
 
-#include "services/http_client.h"
 #include "services/log.h"
 #include "services/screenshot.h"
 #include "state/identifiers.h"
 
 MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, DevicePoller& poller, ListingCache& listingCache,
                                 juce::ApplicationProperties& settings, bool osUpgradeNeedsConfirm,
-                                std::unique_ptr<MainPageFactory> pageFactory)
+                                std::unique_ptr<MainPageFactory> pageFactory, HttpClientFactory httpClients)
     : factory (std::move (pageFactory)),
       tree (rootTree),
       mainView (IDs::MAINVIEW),
       devices (rootTree.getChildWithName (IDs::DEVICES)),
-      updateChecker (std::make_unique<HttpClient>())
+      updateChecker (makeHttpClient (httpClients))
 {
     mainView.setProperty (IDs::page, 0, nullptr);
     mainView.addListener (this);
     tree.appendChild (mainView, nullptr);
 
-    const MainPageContext context { tree, mainView, api, poller, listingCache, settings, osUpgradeNeedsConfirm, updateChecker };
+    const MainPageContext context { tree, mainView, api, poller, listingCache, settings, osUpgradeNeedsConfirm, updateChecker, httpClients };
     pages.push_back (factory->makeConnectPage (context));
     pages.push_back (factory->makeDeviceView (context));
 

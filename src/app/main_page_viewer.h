@@ -24,7 +24,8 @@ public:
 
     MainPageViewer (juce::ValueTree tree, FerrinApiIfc& api, DevicePoller& poller, ListingCache& listingCache,
                     juce::ApplicationProperties& settings, bool osUpgradeNeedsConfirm,
-                    std::unique_ptr<MainPageFactory> factory = std::make_unique<ApplicationPageFactory>());
+                    std::unique_ptr<MainPageFactory> factory = std::make_unique<ApplicationPageFactory>(),
+                    HttpClientFactory httpClients = {});
     ~MainPageViewer() override;
 
     void resized() override;

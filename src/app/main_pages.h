@@ -5,6 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "services/http_client_factory.h"
+
 class FerrinApiIfc;
 class DevicePoller;
 class ListingCache;
@@ -21,6 +23,7 @@ struct MainPageContext
     juce::ApplicationProperties& settings;
     bool osUpgradeNeedsConfirm;
     UpdateChecker& updateChecker;
+    HttpClientFactory httpClients; // for the usage ping; empty: the program's client
 };
 
 // Makes the viewer's pages, so that the viewer does not depend on how they are built and tests can
@@ -34,8 +37,7 @@ public:
     virtual std::unique_ptr<juce::Component> makeLegacyPage (juce::ValueTree tree) = 0;
 };
 
-// The application's pages. The connect page and the legacy OS-upgrade page are not built yet: each
-// is an empty page named after what it will hold.
+// The application's pages.
 class ApplicationPageFactory : public MainPageFactory
 {
 public:

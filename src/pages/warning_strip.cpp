@@ -1,10 +1,11 @@
 #include "pages/warning_strip.h"
 
+#include "pages/connect/firmware_link.h"
+
 #include "services/update_checker.h"
 #include "services/url_launcher.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/icon_glyphs.h"
-#include "ui/panels/maker_web_site.h"
 
 void DownloadFirmwareButton::paintButton (juce::Graphics& g, bool, bool down)
 {
@@ -34,10 +35,7 @@ WarningStrip::WarningStrip (UpdateChecker& checker) : updateChecker (checker)
 
 void WarningStrip::openFirmwarePage()
 {
-    // The maker's site is what the firmware link falls back to while no products list is known;
-    // the link of the product's own "<name> OS" entry is the connect page's firmware-link routine.
-    juce::ignoreUnused (updateChecker);
-    openLink (getMakerWebSite().toString (true));
+    openFirmwareLink (productType, updateChecker, openLink);
 }
 
 void WarningStrip::paint (juce::Graphics& g)

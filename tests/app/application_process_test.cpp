@@ -29,9 +29,13 @@ public:
         for (char** e = environ; *e != nullptr; ++e)
         {
             const juce::String entry (*e);
-            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_"))
+            const auto proxy = entry.upToFirstOccurrenceOf ("=", false, false).toLowerCase().endsWith ("_proxy");
+            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_") && ! proxy)
                 env.push_back (*e);
         }
+        // The connect page checks for updates and pings at start: through a proxy on a closed
+        // loopback port, so that the test never reaches the network.
+        env.push_back ("https_proxy=http://127.0.0.1:9");
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
         env.push_back ("XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString());
         env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
@@ -243,6 +247,10 @@ TEST_F (ApplicationProcessTest, SigusrOneUnplugsTheSimulatedDeviceAndSigusrTwoPl
     EXPECT_TRUE (logged ("the simulated device is plugged in"));
     app.signal (SIGINT);
     EXPECT_EQ (app.waitForExit(), 0);
-    EXPECT_FALSE (settingsFile().loadFileAsString().contains ("virtual-1-in"));
+    // The device nodes no longer hold the unplugged pair (the remembered connections still do).
+    const auto settings = juce::parseXML (settingsFile());
+    ASSERT_NE (settings, nullptr);
+    const auto* devices = settings->getChildByAttribute ("name", "MIDIDEVICES");
+    EXPECT_TRUE (devices == nullptr || ! devices->toString().contains ("virtual-1-in")) << settingsFile().loadFileAsString();
 }
 } // namespace

@@ -1,10 +1,10 @@
-// The firmware warning strip lives with the device pages; its tests sit here, beside the device
-// view that shows it, because this test program links the application's library.
+// The firmware warning strip: its layout, its colours and the page its button opens.
 #include <gtest/gtest.h>
 
 #include "pages/warning_strip.h"
 #include "services/update_checker.h"
 #include "testing/fake_http_client.h"
+#include "testing/message_pump.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "ui/panels/maker_web_site.h"
@@ -22,7 +22,8 @@ protected:
         };
     }
 
-    UpdateChecker checker { std::make_unique<ferrin::testing::FakeClient> (std::make_shared<ferrin::testing::FakeService>()) };
+    std::shared_ptr<ferrin::testing::FakeService> service = std::make_shared<ferrin::testing::FakeService>();
+    UpdateChecker checker { std::make_unique<ferrin::testing::FakeClient> (service) };
     WarningStrip strip { checker };
     juce::StringArray opened;
 };
@@ -66,5 +67,17 @@ TEST_F (FirmwareWarningStrip, DownloadBeforeAnyCheckOpensTheMakersSite)
     strip.getDownloadButton().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (opened, juce::StringArray { getMakerWebSite().toString (true) });
+}
+
+TEST_F (FirmwareWarningStrip, DownloadOpensTheDevicesOsPageFromTheProductsList)
+{
+    service->answer = R"({"products":[{"product_name":"Osprey OS","link":"https://example.org/osprey-os","versions":[{"version_name":"1.50","download_url":"https://d"}]}]})";
+    checker.checkForUpdates ("Ferrin", "1.10.4");
+    ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return ! checker.getLastAnswer().empty(); }));
+
+    strip.setProductType (23);
+    strip.getDownloadButton().triggerClick();
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return ! opened.isEmpty(); }));
+    EXPECT_EQ (opened, juce::StringArray { "https://example.org/osprey-os" });
 }
 } // namespace
