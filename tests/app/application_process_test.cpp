@@ -254,3 +254,49 @@ TEST_F (ApplicationProcessTest, SigusrOneUnplugsTheSimulatedDeviceAndSigusrTwoPl
     EXPECT_TRUE (devices == nullptr || ! devices->toString().contains ("virtual-1-in")) << settingsFile().loadFileAsString();
 }
 } // namespace
+
+namespace
+{
+TEST_F (ApplicationProcessTest, TheConnectedSimulatedDeviceIsRememberedAcrossARestart)
+{
+    seedSavedSimulatedDevice();
+    const auto remembered = [this] {
+        const auto settings = juce::parseXML (settingsFile());
+        const auto* value = settings != nullptr ? settings->getChildByAttribute ("name", "PREVIOUSCONNECTIONS") : nullptr;
+        if (value == nullptr)
+            return std::unique_ptr<juce::XmlElement>();
+        // An XML value is kept as the element's child, other values as its "val".
+        if (const auto* child = value->getFirstChildElement())
+            return std::make_unique<juce::XmlElement> (*child);
+        return juce::parseXML (value->getStringAttribute ("val"));
+    };
+    const auto rememberedGuid = [&remembered] {
+        const auto connections = remembered();
+        const auto* first = connections != nullptr ? connections->getFirstChildElement() : nullptr;
+        return first != nullptr && first->getStringAttribute ("midiInputIdentifier") == "virtual-1-in" ? first->getStringAttribute ("guid")
+                                                                                                       : juce::String();
+    };
+    {
+        Launch app (FERRIN_TRIAL_EXE, home);
+        ASSERT_TRUE (waitUntilRunning());
+        // The settings are written a few seconds after a change: the entry with the device's guid.
+        ASSERT_TRUE (waitUntil ([&] { return rememberedGuid().isNotEmpty(); }, 60000)) << settingsFile().loadFileAsString();
+        app.signal (SIGINT);
+        ASSERT_EQ (app.waitForExit(), 0);
+    }
+    const auto guid = rememberedGuid();
+    ASSERT_TRUE (guid.isNotEmpty() && guid != "0") << guid;
+
+    // The next start without the device node (as after a disconnect) keeps the remembered device.
+    auto settings = juce::parseXML (settingsFile());
+    ASSERT_NE (settings, nullptr);
+    settings->removeChildElement (settings->getChildByAttribute ("name", "MIDIDEVICES"), true);
+    ASSERT_TRUE (settings->writeTo (settingsFile()));
+    logFile().deleteFile(); // so that the wait sees the next run's window
+    Launch next (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    next.signal (SIGINT);
+    EXPECT_EQ (next.waitForExit(), 0);
+    EXPECT_EQ (rememberedGuid(), guid) << settingsFile().loadFileAsString();
+}
+} // namespace

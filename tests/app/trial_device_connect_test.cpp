@@ -1,0 +1,167 @@
+// The application's pages over the real registry with the trial build's simulated device: connecting
+// through the connect page brings the device view; after a restart the device is remembered under
+// "Available Devices" and one click on it connects it.
+#include "app/application_state.h"
+#include "app/device_view.h"
+#include "app/main_page_viewer.h"
+#include "jobs/ferrin_api.h"
+#include "jobs/ferrin_manager.h"
+#include "pages/connect/connect_to_device_page.h"
+#include "pages/connect/midi_device_list.h"
+#include "pages/connect/previous_connection_component.h"
+#include "pages/connect/previously_used.h"
+#include "state/device_collection.h"
+#include "state/device_pingers.h"
+#include "state/device_poller.h"
+#include "state/listing_cache.h"
+#include "testing/loopback_http_server.h"
+#include "testing/loopback_redirect_client.h"
+#include "testing/message_pump.h"
+#include "testing/scratch_settings.h"
+#include "testing/trial/trial_device.h"
+#include "testing/ui/component_painting.h"
+#include "testing/ui/desktop_mouse.h"
+#include "testing/ui/scoped_look_and_feel.h"
+#include "testing/ui/snapshot_folder.h"
+#include "tests/state/device_services_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ferrin::testing;
+
+template <typename Type>
+Type* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = findChild<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+// One run of the application's objects, made and ended in the application's order, with its user
+// settings read from the folder.
+struct AppRun
+{
+    AppRun (const juce::File& folder, const std::string& updateServer)
+    {
+        storeSettingsIn (settings, folder);
+        // The start-up check would only reach the loopback server: the run is about the device.
+        settings.getUserSettings()->setValue (ConnectToDevicePage::updateCheckKey, false);
+        poller.addListener (&pingers);
+        viewer = std::make_unique<MainPageViewer> (tree, api, poller, cache, settings, true, std::make_unique<ApplicationPageFactory>(),
+                                                   loopbackClients (updateServer));
+        viewer->setSize (1100, 760);
+        poller.startThread();
+    }
+
+    ~AppRun()
+    {
+        poller.stopThread (2000);
+        poller.removeListener (&pingers);
+        viewer.reset();
+        settings.saveIfNeeded();
+    }
+
+    juce::ValueTree devices() const { return tree.getChildWithName (IDs::DEVICES); }
+    ConnectToDevicePage& connectPage() { return dynamic_cast<ConnectToDevicePage&> (viewer->getPage (0)); }
+    MidiDeviceList& selector() { return *findChild<MidiDeviceList> (connectPage().getPortSelector()); }
+    PreviouslyUsed& remembered() { return *findChild<PreviouslyUsed> (connectPage().getPreviouslyUsed()); }
+
+    // The one device node is connected through the trial device's ports and the device view is in view.
+    bool connectedThrough (TrialDevice& trial)
+    {
+        return pumpUntil ([&] {
+            return devices().getNumChildren() == 1 && devices().getChild (0)[IDs::midiInputIdentifier] == trial.ports().getInputInfo().identifier
+                && static_cast<bool> (devices().getChild (0)[IDs::connected]) && viewer->getShownPage() == 1;
+        });
+    }
+
+    juce::Point<int> centreOf (juce::Component& c) { return viewer->getLocalPoint (&c, c.getLocalBounds().getCentre()); }
+
+    static juce::ValueTree makeTree()
+    {
+        juce::ValueTree t (IDs::TREE);
+        addStateTreeChildren (t, nullptr);
+        return t;
+    }
+
+    juce::ValueTree tree = makeTree();
+    juce::ApplicationProperties settings;
+    DevicePoller poller { 20 };
+    RpcDeviceFactory factory { shortWorkerTiming(), { 1000 } };
+    DeviceCollection registry { devices(), &factory, 20 };
+    FerrinAPI api { std::make_unique<FerrinManager> (registry, true), registry };
+    DevicePingers pingers { devices(), registry, shortPollTiming() };
+    ListingCache cache { registry, devices(), shortListingTiming() };
+    std::unique_ptr<MainPageViewer> viewer;
+};
+
+class TrialDeviceConnectTest : public ::testing::Test
+{
+protected:
+    ~TrialDeviceConnectTest() override
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+        folder.deleteRecursively();
+    }
+
+    TrialDevice trial { 0.0 };
+    ScopedNorvaneLookAndFeel lookAndFeel;
+    LoopbackHttpServer server;
+    juce::File folder { juce::File::createTempFile ("trial-connect") };
+};
+
+TEST_F (TrialDeviceConnectTest, ConnectBringsTheDeviceViewAndAfterARestartOneClickOnTheRememberedDeviceConnects)
+{
+    juce::String guid, name;
+    {
+        AppRun first (folder, server.baseUrl());
+        DesktopMouse mouse (*first.viewer);
+        EXPECT_EQ (first.viewer->getShownPage(), 0);
+        ASSERT_TRUE (pumpUntil ([&] {
+            return first.selector().getInputSelector().getText() == TrialDevice::portName
+                && first.selector().getOutputSelector().getText() == TrialDevice::portName && first.selector().getConnectButton().isEnabled();
+        }));
+        EXPECT_EQ (first.remembered().getListBox().getNumRows(), 0);
+
+        mouse.click (first.centreOf (first.selector().getConnectButton()));
+        ASSERT_TRUE (first.connectedThrough (trial));
+        EXPECT_NE (dynamic_cast<DeviceView*> (&first.viewer->getPage (1)), nullptr);
+        const auto entry = first.remembered().getPrevious().getChild (0);
+        ASSERT_TRUE (pumpUntil ([&] { return entry[IDs::guid].toString().isNotEmpty(); }));
+        guid = entry[IDs::guid].toString();
+        name = first.devices().getChild (0)[IDs::name].toString();
+    }
+
+    // The next run starts without a device node (its device was disconnected before the quit).
+    AppRun second (folder, server.baseUrl());
+    DesktopMouse mouse (*second.viewer);
+    EXPECT_EQ (second.devices().getNumChildren(), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return second.viewer->getShownPage() == 0 && second.remembered().getListBox().getNumRows() == 1; }));
+    auto& list = second.remembered().getListBox();
+    auto* row = dynamic_cast<PreviousConnectionComponent*> (list.getComponentForRowNumber (0));
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->getConnection()[IDs::guid].toString(), guid);
+    EXPECT_EQ (row->getConnection()[IDs::name].toString(), name);
+    EXPECT_TRUE (row->isShowing());
+    EXPECT_TRUE (second.viewer->getLocalArea (row, row->getLocalBounds()).intersects (second.viewer->getLocalBounds()));
+
+    // The connect page as the user sees it, with the pointer away from its rows.
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return second.selector().getConnectButton().isEnabled(); }));
+        const auto image = paintComponent (*second.viewer);
+        saveSnapshot (image, "connect-page-trial");
+    }
+
+    mouse.click (second.viewer->getLocalPoint (row, juce::Point<int> (200, 40)));
+    ASSERT_TRUE (second.connectedThrough (trial));
+    EXPECT_FALSE (second.devices().getChild (0).hasProperty (IDs::osFile));
+    EXPECT_TRUE (pumpUntil ([&] { return static_cast<bool> (row->getConnection()[IDs::connected]); }));
+}
+} // namespace
