@@ -37,6 +37,12 @@ protected:
     {
         // No update check or ping: the page is about its devices here.
         settings.getUserSettings()->setValue (ConnectToDevicePage::updateCheckKey, false);
+        open();
+    }
+
+    void open()
+    {
+        page.reset();
         page = std::make_unique<ConnectToDevicePage> (devices(), mainView, settings, poller, api, true, checker, loopbackClients (server.baseUrl()));
         page->setBounds (0, 0, 900, 700);
     }
@@ -138,5 +144,20 @@ TEST_F (ConnectPageProgramPartsTest, ADroppedOsFileConnectsTheOneAvailableRememb
     clickConnect (mouse);
     ASSERT_TRUE (pumpUntil ([&] { return rows() == 2; }));
     expectVerdicts ({ { "two rows", { os }, false } });
+}
+
+// The poller tells its listeners of changes only: a page made after its last change starts from the
+// lists it holds.
+TEST_F (ConnectPageProgramPartsTest, APageMadeWhileThePollerRunsListsThePortsItAlreadyFound)
+{
+    plugSimulator();
+    poller.startThread();
+    ASSERT_TRUE (pollerListsInputs (1));
+
+    open();
+    EXPECT_TRUE (pumpUntil ([&] {
+        return selector().getInputSelector().getText() == "Norvane Osprey" && selector().getOutputSelector().getText() == "Norvane Osprey"
+            && selector().getConnectButton().isEnabled();
+    }));
 }
 } // namespace

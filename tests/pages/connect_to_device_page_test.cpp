@@ -277,7 +277,7 @@ TEST_F (ConnectPageTest, LaysOutTheColumnFromTheBottomUp)
 {
     user().setValue (ConnectToDevicePage::updateCheckKey, false);
     auto& p = open();
-    EXPECT_EQ (parts.pollerCalls, 1);
+    EXPECT_EQ (parts.pollerCalls, 2); // both parts start from the poller's lists
     const std::pair<juce::Component*, juce::Rectangle<int>> table[] = {
         { &p.getEndOverlay(), { 0, 0, 900, 700 } },
         { &p.getDropOverlay(), { 0, 0, 900, 700 } },

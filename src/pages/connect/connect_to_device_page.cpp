@@ -29,6 +29,8 @@ ConnectToDevicePage::ConnectToDevicePage (juce::ValueTree devicesNode, juce::Val
 
     portSelector = parts.makePortSelector (devices);
     poller.addListener (portSelector.get());
+    // The poller reports changes only: a page made after its last change starts from its lists.
+    portSelector->midiDevicesChanged (poller);
     addAndMakeVisible (*portSelector);
     addAndMakeVisible (updateSwitch);
     updateSwitch.setHue (4);
