@@ -21,6 +21,7 @@
 #include "testing/trial/trial_device.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/desktop_mouse.h"
+#include "testing/ui/find_child.h"
 #include "testing/ui/scoped_look_and_feel.h"
 #include "testing/ui/snapshot_folder.h"
 #include "tests/state/device_services_fixture.h"
@@ -30,19 +31,6 @@
 namespace
 {
 using namespace ferrin::testing;
-
-template <typename Type>
-Type* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = findChild<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
 
 // One run of the application's objects, made and ended in the application's order, with its user
 // settings read from the folder.

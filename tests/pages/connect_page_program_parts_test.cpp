@@ -9,26 +9,13 @@
 #include "testing/loopback_http_server.h"
 #include "testing/loopback_redirect_client.h"
 #include "testing/ui/desktop_mouse.h"
+#include "testing/ui/find_child.h"
 #include "tests/pages/connect_fixture.h"
 #include "tests/pages/syx_files.h"
 
 namespace
 {
 using namespace ferrin::testing;
-
-// The first component of this type in the tree under the component.
-template <typename Type>
-Type* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = findChild<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
 
 class ConnectPageProgramPartsTest : public ConnectPartsTest
 {
