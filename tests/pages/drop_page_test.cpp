@@ -419,3 +419,24 @@ TEST_F (DropPageTest, ListensToTheListingCacheFromAConnectionUntilNothingIsPendi
     EXPECT_TRUE (listings.listeners.empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F (DropPageTest, SnapshotsWithoutAndWithADevice)
+{
+    const auto* folderName = std::getenv ("FERRIN_SNAPSHOT_DIR");
+    auto without = ferrin::testing::paintComponent (page);
+    // The dashed outline is drawn: its colour is on the top edge, not everywhere.
+    EXPECT_GT (ferrin::testing::countPixels (without, { 16, 15, 768, 3 }, juce::Colour (0xff646464), 8), 100);
+    EXPECT_LT (ferrin::testing::countPixels (without, { 16, 15, 768, 3 }, juce::Colour (0xff646464), 8), 768 * 3);
+
+    addDevice ({ 14, true, true, false, false, true });
+    auto with = ferrin::testing::paintComponent (page);
+    EXPECT_EQ (page.getStatusText(), "Drop files here\n(.mrsnd .mrprj .wav .aiff .aif .flac .ogg .mp3 .zip .syx)");
+    if (folderName != nullptr)
+    {
+        ferrin::testing::saveImage (without, juce::File (folderName).getChildFile ("drop_page_no_device.png"));
+        ferrin::testing::saveImage (with, juce::File (folderName).getChildFile ("drop_page_device.png"));
+    }
+}
+} // namespace
