@@ -30,7 +30,7 @@ void checkCleanPath (const juce::String& path, const juce::String& under)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // The payload name, then the sample's file name, split at the first zero byte.
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    const auto text = archiveText (std::string (reinterpret_cast<const char*> (data), size));
     const auto payload = text.upToFirstOccurrenceOf (juce::String::charToString (0), false, false);
     const auto fileName = text.fromFirstOccurrenceOf (juce::String::charToString (0), false, false);
 

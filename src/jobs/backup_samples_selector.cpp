@@ -171,7 +171,7 @@ void BackupSamplesSelector::getSamplesToSend (const norvane::cloud::model::Conta
         return;
     }
 
-    auto shown = callOnMessageThreadAwaitable ([s, title = "Import " + juce::String::fromUTF8 (container.FileType.c_str())] {
+    auto shown = callOnMessageThreadAwaitable ([s, title = "Import " + archiveText (container.FileType)] {
         if (s->abandoned || s->component == nullptr)
             return;
         s->component->onAnswer = [weak = std::weak_ptr<Session> (s)] (int code, Selection chosen) {

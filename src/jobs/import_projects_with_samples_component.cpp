@@ -14,7 +14,7 @@ const juce::Colour textColour { 0xfff0f0f0 };
 
 juce::String utf8 (const std::string& text)
 {
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+    return archiveText (text);
 }
 
 // The device's 32-bit sample hash from its decimal text; nothing for any other text.

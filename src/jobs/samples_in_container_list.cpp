@@ -13,6 +13,16 @@ juce::String withoutExtension (const juce::String& name)
 }
 } // namespace
 
+juce::String archiveText (const std::string& bytes)
+{
+    if (juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size())))
+        return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+    juce::String text;
+    for (unsigned char c : bytes)
+        text << (c < 0x80 ? static_cast<juce::juce_wchar> (c) : static_cast<juce::juce_wchar> (0xfffd));
+    return text;
+}
+
 juce::String toDevicePathComponent (const juce::String& text)
 {
     juce::String clean;

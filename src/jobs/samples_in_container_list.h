@@ -18,6 +18,10 @@ struct SampleRow
     juce::String destination;
 };
 
+// A text of a backup archive's manifest; bytes that are not valid UTF-8 become U+FFFD, since
+// JUCE reads a broken sequence past the end of its string.
+juce::String archiveText (const std::string& bytes);
+
 // Device path texts from a backup archive, which is outside input: each of these gives one
 // ordinary path component (no "/", no control characters, never "", "." or "..").
 juce::String toDevicePathComponent (const juce::String& text);

@@ -165,6 +165,10 @@ TEST_F (ImportDialogTest, ArchiveTextsBecomeCleanDevicePaths)
         const auto folder = "/" + toDevicePathComponent (c.payload) + "/";
         EXPECT_EQ (sampleDestination (row, c.ownPaths, "projects", folder), c.expected) << c.fileName;
     }
+
+    // A manifest text that is not UTF-8 (a broken sequence at its end) is read within its bytes.
+    EXPECT_EQ (archiveText ("kick\xdc"), "kick" + juce::String::charToString (0xfffd));
+    EXPECT_EQ (archiveText ("Samples/\xc3\xa9t\xc3\xa9.wav"), juce::String::fromUTF8 ("Samples/\xc3\xa9t\xc3\xa9.wav"));
 }
 
 TEST_F (ImportDialogTest, PagesAndTheirRectanglesAt500By340)
