@@ -196,6 +196,10 @@ void ImportProjectsWithSamplesComponent::lookUpSamples (const std::vector<norvan
             {
                 ferrin::log::error ("Couldn't look up sample {}: {}", row.fileName, e.what());
             }
+            catch (...)
+            {
+                ferrin::log::error ("Couldn't look up sample {}", row.fileName);
+            }
         }
         row.import = ! row.presentOnDevice;
         row.destination = sampleDestination (row, samplesList.useSamplePaths, samplesList.category, samplesList.folder);
