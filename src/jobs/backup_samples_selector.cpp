@@ -11,15 +11,6 @@ namespace
 {
 constexpr int waitSliceMs = 50;
 const juce::Colour background { 0xff1e1e1e };
-const juce::Colour textColour { 0xfff0f0f0 };
-
-juce::String utf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())); }
-
-juce::String withoutExtension (const juce::String& name)
-{
-    const auto dot = name.lastIndexOfChar ('.');
-    return dot < 0 ? name : name.substring (0, dot);
-}
 
 // Not modal; the close button and the Escape key only hide it, which the selector takes as a
 // closed dialog. Deleted at shutdown at the latest, so that a dialog whose close step the message
@@ -45,100 +36,6 @@ private:
     std::function<void()> onHidden;
 };
 } // namespace
-
-//==============================================================================
-ImportProjectsWithSamplesComponent::ImportProjectsWithSamplesComponent (DeviceCollectionIfc&, int,
-                                                                        const norvane::cloud::model::Container& container)
-    : samples (container.Samples.value_or (std::vector<norvane::cloud::model::Sample> {})),
-      category ((utf8 (container.FileType) + "s").toLowerCase()),
-      folder ("/" + utf8 (container.Payload) + "/"),
-      useSamplePaths (importToSamplePaths.load())
-{
-    countLabel.setText (juce::String (samples.size()) + " samples are included in the " + utf8 (container.FileType).toLowerCase() + ".",
-                        juce::dontSendNotification);
-    countLabel.setColour (juce::Label::textColourId, textColour);
-    addAndMakeVisible (countLabel);
-
-    samplePathButton.setToggleState (useSamplePaths, juce::dontSendNotification);
-    samplePathButton.onClick = [this] {
-        importToSamplePaths = samplePathButton.getToggleState();
-        useSamplePaths = samplePathButton.getToggleState();
-    };
-    addAndMakeVisible (samplePathButton);
-
-    applyToAllButton.setToggleState (importApplyToAll.load(), juce::dontSendNotification);
-    applyToAllButton.onClick = [this] { importApplyToAll = applyToAllButton.getToggleState(); };
-    addAndMakeVisible (applyToAllButton);
-
-    okButton.onClick = [this] { accept (getSelectedSamples()); };
-    cancelButton.onClick = [this] { cancel(); };
-    addAndMakeVisible (okButton);
-    addAndMakeVisible (cancelButton);
-
-    setSize (BackupSamplesSelector::dialogWidth, BackupSamplesSelector::dialogHeight);
-}
-
-ImportProjectsWithSamplesComponent::~ImportProjectsWithSamplesComponent() = default;
-
-juce::String ImportProjectsWithSamplesComponent::destinationOf (const norvane::cloud::model::Sample& sample) const
-{
-    const auto fileName = utf8 (sample.FileName);
-    if (useSamplePaths)
-        return withoutExtension (fileName.substring (7)); // after "Samples"
-    return "/" + category + folder + withoutExtension (fileName.fromLastOccurrenceOf ("/", false, false));
-}
-
-std::vector<ImportProjectsWithSamplesComponent::SelectedSample> ImportProjectsWithSamplesComponent::getSelectedSamples() const
-{
-    std::vector<SelectedSample> selected;
-    selected.reserve (samples.size());
-    for (const auto& sample : samples)
-        selected.push_back ({ destinationOf (sample), utf8 (sample.FileName), static_cast<uint64_t> (juce::jmax<int64_t> (0, sample.FileSize)) });
-    return selected;
-}
-
-void ImportProjectsWithSamplesComponent::applyRememberedChoice()
-{
-    useSamplePaths = importToSamplePaths.load();
-    samplePathButton.setToggleState (useSamplePaths, juce::dontSendNotification);
-}
-
-void ImportProjectsWithSamplesComponent::accept (std::vector<SelectedSample> chosen)
-{
-    answer (accepted, std::move (chosen));
-}
-
-void ImportProjectsWithSamplesComponent::cancel()
-{
-    answer (cancelled, std::nullopt);
-}
-
-void ImportProjectsWithSamplesComponent::answer (int code, std::optional<std::vector<SelectedSample>> chosen)
-{
-    int expected = undecided;
-    if (! result.compare_exchange_strong (expected, code))
-        return;
-    if (onAnswer)
-        onAnswer (code, std::move (chosen));
-}
-
-void ImportProjectsWithSamplesComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (background);
-}
-
-void ImportProjectsWithSamplesComponent::resized()
-{
-    auto area = getLocalBounds().reduced (8);
-    countLabel.setBounds (area.removeFromTop (24));
-    area.removeFromTop (8);
-    samplePathButton.setBounds (area.removeFromTop (24));
-    applyToAllButton.setBounds (area.removeFromTop (24));
-    auto buttons = area.removeFromBottom (28);
-    cancelButton.setBounds (buttons.removeFromRight (90));
-    buttons.removeFromRight (8);
-    okButton.setBounds (buttons.removeFromRight (90));
-}
 
 //==============================================================================
 // Shared by the selector and the steps it posts, so that a step that runs after the selector
@@ -274,7 +171,7 @@ void BackupSamplesSelector::getSamplesToSend (const norvane::cloud::model::Conta
         return;
     }
 
-    auto shown = callOnMessageThreadAwaitable ([s, title = "Import " + juce::String::fromUTF8 (container.FileType.c_str())] {
+    auto shown = callOnMessageThreadAwaitable ([s, title = "Import " + archiveText (container.FileType)] {
         if (s->abandoned || s->component == nullptr)
             return;
         s->component->onAnswer = [weak = std::weak_ptr<Session> (s)] (int code, Selection chosen) {

@@ -11,75 +11,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jobs/backup_container.h"
+#include "jobs/import_choices.h"
+#include "jobs/import_projects_with_samples_component.h"
 #include "state/device_collection.h"
-
-// The import dialog for projects with samples, as the restore job asks it which samples to send
-// and where. This is the dialog's small first form: it lists no rows and does not look the
-// samples up on the device, so every sample of the container counts as missing and is offered.
-
-// "Import samples to their original file path": remembered for the run of the application, applied
-// again by "Apply to all".
-inline std::atomic<bool> importToSamplePaths { false };
-
-class ImportProjectsWithSamplesComponent : public juce::Component
-{
-public:
-    struct SelectedSample
-    {
-        juce::String destination; // path on the device
-        juce::String fileName;    // the sample's entry name in the archive
-        uint64_t size = 0;        // bytes on the device
-
-        bool operator== (const SelectedSample&) const = default;
-    };
-
-    // Values of `result`.
-    enum Result : int
-    {
-        undecided = 0,
-        accepted = 1,
-        cancelled = 2
-    };
-
-    // Message thread, as every function of a component.
-    ImportProjectsWithSamplesComponent (DeviceCollectionIfc& registry, int deviceIndex, const norvane::cloud::model::Container& container);
-    ~ImportProjectsWithSamplesComponent() override;
-
-    // One entry per offered sample, in the container's order.
-    std::vector<SelectedSample> getSelectedSamples() const;
-    // Applies the remembered choices ("Apply to all").
-    void applyRememberedChoice();
-
-    // The user's answers: "OK" with the samples to send, "Cancel". Each reaches `onAnswer` once.
-    void accept (std::vector<SelectedSample> samples);
-    void cancel();
-
-    // Called on the message thread with the answer; the samples only with "OK".
-    std::function<void (int result, std::optional<std::vector<SelectedSample>> samples)> onAnswer;
-
-    // Written on the message thread, read by the job thread that waits.
-    std::atomic<int> result { undecided };
-
-    juce::Label countLabel;
-    juce::ToggleButton samplePathButton { "Import samples to their original file path" };
-    juce::ToggleButton applyToAllButton { "Apply to all" };
-    juce::TextButton okButton { "OK" };
-    juce::TextButton cancelButton { "Cancel" };
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-
-private:
-    void answer (int code, std::optional<std::vector<SelectedSample>> samples);
-    juce::String destinationOf (const norvane::cloud::model::Sample& sample) const;
-
-    const std::vector<norvane::cloud::model::Sample> samples;
-    const juce::String category; // "projects" for a project
-    const juce::String folder;   // "/" + payload name + "/"
-    bool useSamplePaths = false;
-
-    JUCE_DECLARE_NON_COPYABLE (ImportProjectsWithSamplesComponent)
-};
 
 // Owner of the import dialog of one restore job. Called on the job thread, it runs every step that
 // touches a component on the message thread and waits for it there, in slices of at most 100 ms

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "device_api/device_sample_format.h"
+#include "jobs/device_payload.h"
 #include "jobs/family_extensions.h"
 #include "jobs/file_kinds.h"
 #include "testing/device_simulator/midi_front_end.h"
+#include "testing/device_simulator/simulated_file_system.h"
 
 namespace ferrin::testing
 {
@@ -62,9 +64,11 @@ void TrialDevice::addContent (DeviceSimulator& simulator)
     simulator.addSampleFolder ("/Drums/Kicks");
     simulator.addSampleFolder ("/Loops");
     simulator.addSampleFolder ("/Empty folder");
-    simulator.putSampleFile ("/Drums/Kicks/Kick deep.wav", toneSample (55.0, 0.6, false));
+    const auto kickDeep = toneSample (55.0, 0.6, false);
+    const auto snare = toneSample (190.0, 0.3, false);
+    simulator.putSampleFile ("/Drums/Kicks/Kick deep.wav", kickDeep);
     simulator.putSampleFile ("/Drums/Kicks/Kick short.wav", toneSample (70.0, 0.25, false));
-    simulator.putSampleFile ("/Drums/Snare.wav", toneSample (190.0, 0.3, false));
+    simulator.putSampleFile ("/Drums/Snare.wav", snare);
     simulator.putSampleFile ("/Drums/Hat.wav", toneSample (6000.0, 0.1, false));
     simulator.putSampleFile ("/Loops/Pad 8 bars.wav", toneSample (220.0, 16.0, true));
     simulator.putSampleFile ("/Lead C3.wav", toneSample (130.81, 1.5, false));
@@ -82,6 +86,14 @@ void TrialDevice::addContent (DeviceSimulator& simulator)
     simulator.setSlot ("/projects", 1, { "Demo song", filler (48 * 1024, 4) });
     simulator.setSlot ("/projects", 2, { "Sketch", filler (12 * 1024, 5) });
     simulator.setSlot ("/projects", 5, { "Factory demo", filler (64 * 1024, 6), readOnly });
+    // A project that uses two of the samples above: its backup carries them, and restoring that
+    // backup shows the import dialog for them.
+    std::string references;
+    for (const auto* sample : { &kickDeep, &snare })
+        references += (references.empty() ? "" : ", ") + std::string (R"({"hash": )") + std::to_string (SimulatedFileSystem::contentHash (*sample))
+            + R"(, "size": )" + std::to_string (sample->size()) + "}";
+    const auto metadata = R"({"metaversion": "1", "sample_references": [)" + references + "]}";
+    simulator.setSlot ("/projects", 4, { "Beat with samples", buildDevicePayload (filler (8 * 1024, 12)), SimulatedSlot::readable | SimulatedSlot::writable, true, std::vector<uint8_t> (metadata.begin(), metadata.end()) });
     simulator.setSlot ("/soundbanks/A", 1, { "Kick drum", filler (4096, 7) });
     simulator.setSlot ("/soundbanks/A", 2, { "Snare drum", filler (4096, 8) });
     simulator.setSlot ("/soundbanks/A", 3, { "Factory bell", filler (4096, 9), readOnly });

@@ -3,6 +3,7 @@
 #include "jobs/backup_samples_selector.h"
 #include "jobs/import_apply_to_all.h"
 #include "testing/device_registry_stand_in.h"
+#include "testing/device_simulator/device_simulator.h"
 #include "testing/job_runner.h"
 #include "testing/log_capture.h"
 
@@ -24,7 +25,10 @@ Container kitWithSamples()
 
 TEST (ImportDialogFirstForm, OffersEverySampleUnderTheProjectOrAtItsOwnPath)
 {
+    // A device that holds neither sample.
+    ferrin::testing::DeviceSimulator sim;
     ferrin::testing::DeviceRegistryStandIn registry;
+    registry.addSimulatedDevice (5, sim);
     importToSamplePaths = false;
     ImportProjectsWithSamplesComponent dialog (registry, 5, kitWithSamples());
     EXPECT_EQ (dialog.getSelectedSamples(), (std::vector<SelectedSample> { { "/projects/KIT1/kick", "Samples/drums/kick.wav", 100 }, { "/projects/KIT1/pad.v2", "Samples/samples/pad.v2.wav", 200 } }));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "jobs/device_payload.h"
 
 #include "device_link/midi_device_lists.h"
 #include "state/device_collection.h"
@@ -45,6 +46,9 @@ TEST (TrialDevice, HoldsContentToTry)
     EXPECT_FALSE (sim.slot ("/projects/1")->content.empty());
     EXPECT_TRUE (sim.slot ("/projects/3")->content.empty());
     EXPECT_FALSE (sim.slot ("/projects/5")->flags & SimulatedSlot::writable);
+    ASSERT_TRUE (sim.slot ("/projects/4").has_value());
+    EXPECT_TRUE (verifyPayload (sim.slot ("/projects/4")->content));
+    EXPECT_TRUE (sim.slot ("/projects/4")->metadata.has_value());
     EXPECT_TRUE (sim.slot ("/soundbanks/A/1").has_value());
     EXPECT_TRUE (sim.slot ("/soundbanks/P/16").has_value());
     EXPECT_TRUE (sim.slot ("/samples/16").has_value());

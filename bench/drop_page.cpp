@@ -1,0 +1,69 @@
+// The drop page: expanding a dropped folder of 1,000 and 100,000 files and routing every file
+// (audio files into sample slots, other files to the device folder). Time per file should stay
+// flat as the count grows.
+
+#include <benchmark/benchmark.h>
+
+#include "pages/drop/drop_page.h"
+#include "state/identifiers.h"
+#include "testing/recording_facade.h"
+
+namespace
+{
+struct Folder
+{
+    explicit Folder (int files)
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferrin-bench-drop", {}, false);
+        for (int i = 0; i < files; ++i)
+            root.getChildFile ("Kit" + juce::String (i / 500)).getChildFile ("f" + juce::String (i) + (i % 2 ? ".wav" : ".txt")).create();
+    }
+    ~Folder() { root.deleteRecursively(); }
+    juce::File root;
+};
+
+// 128 sample slots, 64 of them free.
+struct SampleSlots : ListingCacheIfc
+{
+    SampleSlots()
+    {
+        for (int slot = 1; slot <= 128; ++slot)
+            samples.push_back ({ juce::String (slot), slot, 0, false, slot % 2 == 0, true, true });
+    }
+    std::vector<FileListingEntry> getSampleListing (const juce::String&) override { return {}; }
+    std::vector<FileListingEntry> getRawListing (const juce::String&) override { return {}; }
+    std::vector<DataListingEntry> getDataListing (const juce::String& path) override { return path == "/samples" ? samples : std::vector<DataListingEntry> {}; }
+    bool hasListing (int fsType, const juce::String& path) override { return withSlots && fsType == 2 && path == "/samples"; }
+    void addListener (Listener*) override {}
+    void removeListener (Listener*) override {}
+    size_t getNumPendingRequests() override { return 0; }
+    std::vector<DataListingEntry> samples;
+    bool withSlots = true;
+};
+
+void dropFolder (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto files = static_cast<int> (state.range (0));
+    const Folder folder (files);
+    SampleSlots listings;
+    listings.withSlots = state.range (1) != 0;
+    ferrin::testing::RecordingFacade facade;
+    juce::ValueTree devices (IDs::DEVICES), legacy (IDs::LEGACYSYX), mainView (IDs::MAINVIEW);
+    juce::ValueTree device ("DEVICE");
+    device.setProperty (IDs::deviceIndex, 3, nullptr);
+    device.setProperty (IDs::productType, 14, nullptr);
+    device.setProperty ("fsWriteFile", true, nullptr);
+    devices.appendChild (device, nullptr);
+    DropPage page (devices, legacy, facade, mainView, listings);
+    device.setProperty (IDs::connected, true, nullptr);
+
+    for (auto _ : state)
+    {
+        facade.calls.clear();
+        page.filesDropped ({ folder.root.getFullPathName() }, 0, 0);
+    }
+    state.SetItemsProcessed (state.iterations() * files);
+}
+BENCHMARK (dropFolder)->Args ({ 1000, 1 })->Args ({ 100000, 1 })->Args ({ 1000, 0 })->Args ({ 100000, 0 })->Unit (benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,285 @@
+#include "jobs/import_projects_with_samples_component.h"
+
+#include <chrono>
+#include <limits>
+
+#include "device_api/rpc_device_ifc.h"
+#include "jobs/import_choices.h"
+#include "services/log.h"
+
+namespace
+{
+const juce::Colour background { 0xff1e1e1e };
+const juce::Colour textColour { 0xfff0f0f0 };
+
+juce::String utf8 (const std::string& text)
+{
+    return archiveText (text);
+}
+
+// The device's 32-bit sample hash from its decimal text; nothing for any other text.
+std::optional<uint32_t> parseHash (const std::string& text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t> (c - '0');
+    }
+    if (value > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    return static_cast<uint32_t> (value);
+}
+} // namespace
+
+//==============================================================================
+ImportProjectsWithSamplesComponent::RadioButton::RadioButton (const juce::String& buttonText) : juce::Button ("RadioButton")
+{
+    setButtonText (buttonText);
+}
+
+void ImportProjectsWithSamplesComponent::RadioButton::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    const int m = std::min (getWidth(), 16);
+    g.setColour (textColour);
+    g.drawText (getButtonText(), m, 0, getWidth() - m, getHeight(), juce::Justification::centredLeft, true);
+    g.drawEllipse (juce::Rectangle<int> ((m - 9) / 2, (getHeight() - 9) / 2, 9, 9).toFloat(), 1.0f);
+    const auto dot = juce::Rectangle<int> ((m - 5) / 2, (getHeight() - 5) / 2, 5, 5).toFloat();
+    if (getToggleState())
+        g.fillEllipse (dot);
+    else if (highlighted)
+    {
+        g.setColour (juce::Colour (0xffa0a0a0));
+        g.fillEllipse (dot);
+    }
+}
+
+//==============================================================================
+ImportProjectsWithSamplesComponent::ImportProjectsWithSamplesComponent (DeviceCollectionIfc& devices, int targetIndex,
+                                                                        const norvane::cloud::model::Container& container)
+    : samplesList ((utf8 (container.FileType) + "s").toLowerCase()), registry (devices), deviceIndex (targetIndex)
+{
+    for (auto* label : { &questionLabel, &countLabel, &missingLabel, &nameLabel })
+        label->setColour (juce::Label::textColourId, textColour);
+
+    addAndMakeVisible (nameLabel);
+    okButton.onClick = [this] { accept (getSelectedSamples()); };
+    cancelButton.onClick = [this] { cancel(); };
+    nextButton.onClick = [this] {
+        page = 1;
+        resized();
+    };
+    backButton.onClick = [this] {
+        page = 0;
+        resized();
+    };
+    for (auto* button : { &okButton, &cancelButton, &nextButton, &backButton })
+        addAndMakeVisible (*button);
+
+    addAndMakeVisible (samplePathButton);
+    samplePathButton.setToggleState (importToSamplePaths.load(), juce::dontSendNotification);
+    samplePathButton.onClick = [this] {
+        importToSamplePaths = samplePathButton.getToggleState();
+        samplesList.useSamplePaths = samplePathButton.getToggleState();
+        recomputeDestinations();
+    };
+
+    addAndMakeVisible (questionLabel);
+    addAndMakeVisible (countLabel);
+    addAndMakeVisible (missingLabel);
+    for (auto* radio : { &onlyMissingButton, &allSamplesButton })
+    {
+        addAndMakeVisible (*radio);
+        radio->setRadioGroupId (1);
+        radio->setClickingTogglesState (true);
+    }
+    onlyMissingButton.onClick = [this] {
+        importOnlyMissingSamples = true;
+        samplesList.selectMissingSamples();
+    };
+    allSamplesButton.onClick = [this] {
+        importOnlyMissingSamples = false;
+        samplesList.selectAllSamples();
+    };
+
+    addChildComponent (applyToAllButton);
+    applyToAllButton.setVisible (multipleFilesDropped.load());
+    applyToAllButton.onClick = [this] { importApplyToAll = applyToAllButton.getToggleState(); };
+
+    addAndMakeVisible (samplesList);
+    loadContainer (container);
+
+    allSamplesButton.setToggleState (! importOnlyMissingSamples.load(), juce::dontSendNotification);
+    onlyMissingButton.setToggleState (importOnlyMissingSamples.load(), juce::dontSendNotification);
+    applyToAllButton.setToggleState (importApplyToAll.load(), juce::dontSendNotification);
+    if (importOnlyMissingSamples)
+        samplesList.selectMissingSamples();
+    else
+        samplesList.selectAllSamples();
+    samplesList.useSamplePaths = importToSamplePaths.load();
+    recomputeDestinations();
+    setSize (500, 340);
+}
+
+ImportProjectsWithSamplesComponent::~ImportProjectsWithSamplesComponent() = default;
+
+void ImportProjectsWithSamplesComponent::recomputeDestinations()
+{
+    samplesList.refreshDestinations();
+    samplesList.updateContent();
+    samplesList.repaint();
+}
+
+void ImportProjectsWithSamplesComponent::loadContainer (const norvane::cloud::model::Container& container)
+{
+    if (container.FormatVersion.empty())
+        return;
+
+    const auto fileType = utf8 (container.FileType);
+    nameLabel.setText (fileType + " Name: " + utf8 (container.Payload), juce::dontSendNotification);
+    samplesList.folder = "/" + toDevicePathComponent (utf8 (container.Payload)) + "/";
+    recomputeDestinations();
+
+    if (! container.Samples.has_value() || deviceIndex == 0)
+        return;
+    countLabel.setText (juce::String (container.Samples->size()) + " samples are included in the " + fileType.toLowerCase() + ".",
+                        juce::dontSendNotification);
+    lookUpSamples (*container.Samples);
+}
+
+void ImportProjectsWithSamplesComponent::lookUpSamples (const std::vector<norvane::cloud::model::Sample>& samples)
+{
+    auto device = registry.getDevice (deviceIndex).lock();
+    if (device == nullptr)
+    {
+        missingLabel.setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    samplesList.rows.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (lookupBudgetMs);
+    int missing = 0;
+    for (const auto& sample : samples)
+    {
+        SampleRow row;
+        row.fileName = utf8 (sample.FileName);
+        row.hash = sample.Hash;
+        row.size = sample.FileSize;
+        const auto hash = parseHash (sample.Hash);
+        // A size the device's 32-bit field cannot hold, or a hash that is no number, names no sample there.
+        if (hash.has_value() && sample.FileSize >= 0 && sample.FileSize <= std::numeric_limits<uint32_t>::max())
+        {
+            const auto left = deadline - std::chrono::steady_clock::now();
+            const auto limit = std::min<std::chrono::steady_clock::duration> (left, std::chrono::milliseconds (lookupTimeoutMs));
+            try
+            {
+                if (limit.count() > 0)
+                {
+                    auto answer = device->fsGetFileInfoFromHashAndSizeAsync (*hash, static_cast<uint32_t> (sample.FileSize));
+                    if (answer.valid() && answer.wait_for (limit) == std::future_status::ready)
+                    {
+                        const auto info = answer.get();
+                        row.presentOnDevice = info.ok != 0;
+                        if (row.presentOnDevice)
+                            row.devicePath = utf8 (info.path);
+                    }
+                    else
+                    {
+                        ferrin::log::error ("The device did not answer the lookup of sample {} in time", row.fileName);
+                    }
+                }
+            }
+            catch (const std::exception& e)
+            {
+                ferrin::log::error ("Couldn't look up sample {}: {}", row.fileName, e.what());
+            }
+            catch (...)
+            {
+                ferrin::log::error ("Couldn't look up sample {}", row.fileName);
+            }
+        }
+        row.import = ! row.presentOnDevice;
+        row.destination = sampleDestination (row, samplesList.useSamplePaths, samplesList.category, samplesList.folder);
+        missing += row.presentOnDevice ? 0 : 1;
+        samplesList.rows.push_back (std::move (row));
+    }
+    samplesList.updateContent();
+    missingLabel.setText (juce::String (missing) + " of them are missing on your device.", juce::dontSendNotification);
+}
+
+std::vector<ImportProjectsWithSamplesComponent::SelectedSample> ImportProjectsWithSamplesComponent::getSelectedSamples() const
+{
+    std::vector<SelectedSample> selected;
+    for (const auto& row : samplesList.rows)
+        if (row.import)
+            selected.push_back ({ row.destination, row.fileName, static_cast<uint64_t> (std::max<int64_t> (0, row.size)) });
+    return selected;
+}
+
+void ImportProjectsWithSamplesComponent::applyRememberedChoice()
+{
+    samplesList.useSamplePaths = importToSamplePaths.load();
+    samplePathButton.setToggleState (samplesList.useSamplePaths, juce::dontSendNotification);
+    recomputeDestinations();
+    if (importOnlyMissingSamples)
+        samplesList.selectMissingSamples();
+    else
+        samplesList.selectAllSamples();
+}
+
+void ImportProjectsWithSamplesComponent::accept (std::vector<SelectedSample> chosen)
+{
+    answer (accepted, std::move (chosen));
+}
+
+void ImportProjectsWithSamplesComponent::cancel()
+{
+    answer (cancelled, std::nullopt);
+}
+
+void ImportProjectsWithSamplesComponent::answer (int code, std::optional<std::vector<SelectedSample>> chosen)
+{
+    int expected = undecided;
+    if (! result.compare_exchange_strong (expected, code))
+        return;
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (code == accepted ? 1 : 0);
+    if (onAnswer)
+        onAnswer (code, std::move (chosen));
+}
+
+void ImportProjectsWithSamplesComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+}
+
+void ImportProjectsWithSamplesComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int cw = std::max (w - 16, 0);
+    for (auto* child : getChildren())
+        child->setBounds ({});
+
+    if (page == 0)
+    {
+        const int x = 40, width = std::max (cw - 32, 0);
+        nameLabel.setBounds (x, 24, width, 16);
+        questionLabel.setBounds (x, 72, width, 16);
+        countLabel.setBounds (x, 88, width, 16);
+        missingLabel.setBounds (x, 104, width, 16);
+        onlyMissingButton.setBounds (x, 152, width, 20);
+        allSamplesButton.setBounds (x, 172, width, 20);
+        nextButton.setBounds (cw - 128, h - 36, 132, 24);
+        cancelButton.setBounds (cw - 268, h - 36, 132, 24);
+        return;
+    }
+
+    samplesList.setBounds (8, 8, cw, std::max (h - 88, 0));
+    samplePathButton.setBounds (12, h - 64, std::min (std::max (cw - 8, 0), 400), 20);
+    okButton.setBounds (cw - 128, h - 36, 132, 24);
+    backButton.setBounds (cw - 268, h - 36, 132, 24);
+    applyToAllButton.setBounds (12, h - 36, std::max (std::min (cw - 288, 132), 0), 24);
+}
