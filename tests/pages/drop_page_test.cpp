@@ -424,7 +424,7 @@ namespace
 {
 TEST_F (DropPageTest, SnapshotsWithoutAndWithADevice)
 {
-    const auto* folderName = std::getenv ("FERRIN_SNAPSHOT_DIR");
+    const auto* snapshotDir = std::getenv ("FERRIN_SNAPSHOT_DIR");
     auto without = ferrin::testing::paintComponent (page);
     // The dashed outline is drawn: its colour is on the top edge, not everywhere.
     EXPECT_GT (ferrin::testing::countPixels (without, { 16, 15, 768, 3 }, juce::Colour (0xff646464), 8), 100);
@@ -433,10 +433,10 @@ TEST_F (DropPageTest, SnapshotsWithoutAndWithADevice)
     addDevice ({ 14, true, true, false, false, true });
     auto with = ferrin::testing::paintComponent (page);
     EXPECT_EQ (page.getStatusText(), "Drop files here\n(.mrsnd .mrprj .wav .aiff .aif .flac .ogg .mp3 .zip .syx)");
-    if (folderName != nullptr)
+    if (snapshotDir != nullptr)
     {
-        ferrin::testing::saveImage (without, juce::File (folderName).getChildFile ("drop_page_no_device.png"));
-        ferrin::testing::saveImage (with, juce::File (folderName).getChildFile ("drop_page_device.png"));
+        ferrin::testing::saveImage (without, juce::File (snapshotDir).getChildFile ("drop_page_no_device.png"));
+        ferrin::testing::saveImage (with, juce::File (snapshotDir).getChildFile ("drop_page_device.png"));
     }
 }
 } // namespace
