@@ -1,6 +1,8 @@
 #include "app/page_viewer.h"
 
+#include "pages/drop/drop_page.h"
 #include "state/identifiers.h"
+#include "state/listing_cache.h"
 
 namespace
 {
@@ -16,7 +18,11 @@ std::unique_ptr<juce::Component> makePlaceholderPage (const juce::String& name)
 std::vector<std::pair<int, PageViewer::PageFactory>> PageViewer::makePageFactories()
 {
     return {
-        { 1, [] (juce::ValueTree, FerrinApiIfc&, ListingCache&) { return makePlaceholderPage ("Drop page"); } },
+        { 1,
+          [] (juce::ValueTree tree, FerrinApiIfc& api, ListingCache& listingCache) -> std::unique_ptr<juce::Component> {
+              return std::make_unique<DropPage> (tree.getChildWithName (IDs::DEVICES), tree.getChildWithName (IDs::LEGACYSYX), api,
+                                                 tree.getChildWithName (IDs::MAINVIEW), listingCache);
+          } },
         { 2, [] (juce::ValueTree, FerrinApiIfc&, ListingCache&) { return makePlaceholderPage ("Explore page"); } },
     };
 }

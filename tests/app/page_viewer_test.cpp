@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/page_viewer.h"
+#include "pages/drop/drop_page.h"
 #include "state/identifiers.h"
 #include "state/listing_cache.h"
 #include "testing/device_registry_stand_in.h"
@@ -93,7 +94,7 @@ TEST_F (PageArea, TheApplicationsFactoriesMakeTheDropAndExplorePages)
     PageViewer viewer (tree, facade, cache);
     ASSERT_NE (viewer.getPage (1), nullptr);
     ASSERT_NE (viewer.getPage (2), nullptr);
-    EXPECT_EQ (viewer.getPage (1)->getName(), "Drop page");
+    EXPECT_NE (dynamic_cast<DropPage*> (viewer.getPage (1)), nullptr);
     EXPECT_EQ (viewer.getPage (2)->getName(), "Explore page");
 }
 } // namespace

@@ -1,0 +1,428 @@
+#include "pages/drop/drop_page.h"
+
+#include "explorers/supported_file_extensions.h"
+#include "jobs/family_extensions.h"
+#include "jobs/ferrin_api_ifc.h"
+#include "jobs/import_choices.h"
+#include "pages/sysex_file_checks.h"
+#include "services/log.h"
+#include "state/identifiers.h"
+#include "state/product_types.h"
+#include "ui/typeface_names.h"
+#include "ui/widgets/product_type.h"
+
+namespace
+{
+const juce::Colour outlineColour { 0xff646464 };
+
+juce::String lowerCaseExtension (const juce::String& path)
+{
+    return juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
+}
+
+// The product type that stands for a family when the extension of its files is named.
+int representativeProductType (FamilyID family)
+{
+    static constexpr int table[] = { 2, 8, 11, 14, 24, 46, 47, 33, 36, 39, 42 };
+    return family >= 0 && family < static_cast<int> (std::size (table)) ? table[family] : 0;
+}
+
+// A file name that would put control characters into a device path or a log line.
+bool hasControlCharacter (const juce::String& name)
+{
+    for (auto c : name)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
+// Dashes and gaps of equal length, an odd number of them, so that the edge starts and ends with a dash.
+float dashLength (float length)
+{
+    auto n = std::floor (std::max (1.0f, length * 0.125f));
+    if (static_cast<int> (n) % 2 == 0)
+        n = std::floor (std::max (1.0f, (length + 8.0f) * 0.125f));
+    return length / n;
+}
+
+void drawDashedOutline (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (outlineColour);
+    const float horizontal[] = { dashLength (area.getWidth()), dashLength (area.getWidth()) };
+    const float vertical[] = { dashLength (area.getHeight()), dashLength (area.getHeight()) };
+    const auto x = area.getX(), y = area.getY(), r = area.getRight(), b = area.getBottom();
+    g.drawDashedLine ({ x, y, r, y }, horizontal, 2, 2.0f);
+    g.drawDashedLine ({ x, y, x, b }, vertical, 2, 2.0f);
+    g.drawDashedLine ({ x, b, r, b }, horizontal, 2, 2.0f);
+    g.drawDashedLine ({ r, y, r, b }, vertical, 2, 2.0f);
+}
+} // namespace
+
+DropPage::DropPage (juce::ValueTree devicesNode, juce::ValueTree legacySyxNode, FerrinApiIfc& facade, juce::ValueTree mainViewNode,
+                    ListingCacheIfc& listings)
+    : devices (std::move (devicesNode)),
+      legacySyx (std::move (legacySyxNode)),
+      mainView (std::move (mainViewNode)),
+      api (facade),
+      supportedExtensions (getSupportedFileExtensions()),
+      listingCache (listings)
+{
+    deviceFolderLabel.setFont (juce::Font (TypefaceNames::text75, 12.0f, juce::Font::plain).withPointHeight (12.0f));
+    deviceFolderLabel.setColour (SmallLabel::textColourId, juce::Colour (0xff5d5d5d));
+    addAndMakeVisible (deviceFolderLabel);
+
+    deviceFolderEditor.setMultiLine (false);
+    deviceFolderEditor.setBorder ({ 2, 6, 2, 0 });
+    deviceFolderEditor.setJustification (juce::Justification::centredLeft);
+    deviceFolderEditor.setFont (juce::Font (TypefaceNames::text55, 12.0f, juce::Font::plain).withPointHeight (12.0f));
+    auto menuText = juce::Colour (0xfff0f0f0);
+    if (auto* v4 = dynamic_cast<juce::LookAndFeel_V4*> (&getLookAndFeel()))
+        menuText = v4->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::menuText);
+    deviceFolderEditor.setColour (juce::TextEditor::textColourId, menuText);
+    deviceFolderEditor.setText ("/ferrins-" + juce::Time::getCurrentTime().formatted ("%y%m%d"), false);
+    addAndMakeVisible (deviceFolderEditor);
+
+    devices.addListener (this);
+}
+
+DropPage::~DropPage()
+{
+    devices.removeListener (this);
+    listingCache.removeListener (this);
+}
+
+bool DropPage::supportsDataWrite() const
+{
+    return isDeviceConnected (devices, deviceIndex, dataWriteMethods);
+}
+
+bool DropPage::supportsSampleWrite() const
+{
+    return isDeviceConnected (devices, deviceIndex, sampleWriteMethods);
+}
+
+bool DropPage::supportsRawWrite() const
+{
+    return isDeviceConnected (devices, deviceIndex, rawWriteMethods);
+}
+
+bool DropPage::hasSampleSlots() const
+{
+    return listingCache.hasListing (2, "/samples");
+}
+
+bool DropPage::isWriteOnlyDevice() const
+{
+    const auto device = firstDevice();
+    return device.isValid() && static_cast<bool> (device.getProperty ("fsOpenFileWriter", false))
+        && ! static_cast<bool> (device.getProperty ("fsReadDir", false));
+}
+
+bool DropPage::supportsOsUpgrade (const juce::ValueTree& device)
+{
+    for (auto* method : { "osUpgradeEnd", "osUpgradeWrite", "osUpgradeStart" })
+        if (! static_cast<bool> (device.getProperty (method, false)))
+            return false;
+    return true;
+}
+
+void DropPage::resized()
+{
+    if (! (isWriteOnlyDevice() || supportsSampleWrite() || supportsRawWrite()))
+    {
+        deviceFolderEditor.setBounds ({});
+        deviceFolderLabel.setBounds ({});
+        return;
+    }
+
+    const int iw = std::max (getWidth() - 32, 0);
+    const int rh = std::min (36, std::max (getHeight() - 4, 0));
+    const int ih = std::max (std::max (rh - 4, 0) - 4, 0);
+    const int ry = (ih - 29) / 2 + 8;
+    const int c = std::min (240, iw);
+    deviceFolderEditor.setBounds (16 + iw - c + (c - 240) / 2, ry, 241, 29);
+
+    if (getWidth() >= 700)
+    {
+        const int rest = iw - c;
+        const int c2 = std::min (108, rest);
+        deviceFolderLabel.setBounds (16 + rest - c2 + (c2 - 108) / 2, ry, 108, 29);
+    }
+    else
+    {
+        deviceFolderLabel.setBounds ({});
+    }
+}
+
+juce::String DropPage::getStatusText() const
+{
+    const auto device = firstDevice();
+    if (static_cast<int> (device.getProperty (IDs::deviceIndex, 0)) == 0)
+        return "Select a device to drop to";
+    if (! filesSupported)
+        return juce::String ("File(s) not supported by ") + productTypeName (getProductType (device));
+    if (! dragHovering)
+        return "Drop files here\n(" + getAcceptedExtensionsText() + ")";
+    return "Ready to drop!";
+}
+
+void DropPage::paint (juce::Graphics& g)
+{
+    g.setColour (outlineColour);
+    g.setFont (juce::Font (TypefaceNames::text75, 14.0f, juce::Font::plain).withPointHeight (14.0f));
+
+    const int w = getWidth(), h = getHeight();
+    juce::Rectangle<int> textArea;
+    juce::Rectangle<float> dropArea;
+    if (isWriteOnlyDevice())
+    {
+        textArea = { 16, 52, std::max (w - 32, 0), std::max (std::max (h - 36, 0) - 32, 0) };
+        dropArea = juce::Rectangle<int> (16, 48, std::max (w - 32, 0), std::max (std::max (h - 32, 0) - 32, 0)).toFloat();
+    }
+    else
+    {
+        textArea = { 16, 20, std::max (w - 32, 0), std::max (std::max (h - 4, 0) - 32, 0) };
+        dropArea = juce::Rectangle<int> (16, 16, std::max (w - 32, 0), std::max (h - 32, 0)).toFloat();
+    }
+
+    g.drawFittedText (getStatusText(), textArea, juce::Justification::centred, 10, 0.0f);
+    drawDashedOutline (g, dropArea);
+
+    if (! filesSupported)
+        g.fillAll (juce::Colour (0x66d20000));
+    else if (dragHovering)
+        g.fillAll (juce::Colour (0x33ffffff));
+}
+
+juce::String DropPage::getAcceptedExtensionsText() const
+{
+    const auto device = firstDevice();
+    if (! device.isValid())
+        return {};
+
+    juce::String text;
+    const auto add = [&text] (const juce::String& item) {
+        if (text.isNotEmpty())
+            text << " ";
+        text << item;
+    };
+
+    if (supportsDataWrite())
+    {
+        std::vector<FileKind> kinds;
+        getCompatibleFileKinds (familyIdFromProductType (getProductType (device)), kinds);
+        for (const auto& kind : kinds)
+            add ("." + juce::String (fileExtensionFor (representativeProductType (kind.familyId), kind.fileType)));
+    }
+
+    if (supportsSampleWrite() || hasSampleSlots())
+        add (supportedExtensions.joinIntoString (" "));
+    else if (supportsRawWrite())
+    {
+        add (".pt-pst");
+        text << " .ptpst";
+    }
+
+    return text.isNotEmpty() ? text + " .syx" : juce::String ("Only .syx support");
+}
+
+bool DropPage::areFilesSupported (const juce::StringArray& paths) const
+{
+    const auto device = firstDevice();
+    if (! device.isValid() || static_cast<int> (device.getProperty (IDs::deviceIndex, 0)) == 0)
+        return false;
+
+    for (const auto& path : paths)
+    {
+        const juce::File file (path);
+        if (file.isDirectory() && file.getFileExtension().isEmpty())
+            return true;
+        const auto extension = lowerCaseExtension (path);
+        if (extension == ".syx" || extension == ".zip")
+            return true;
+    }
+
+    if (isDeviceConnected (devices, deviceIndex, dataWriteMethods))
+    {
+        const int productType = device.getProperty (IDs::productType, 0);
+        for (const auto& path : paths)
+            if (isCompatibleDeviceFile (juce::File::createFileWithoutCheckingPath (path).getFileName(), productType))
+                return true;
+    }
+
+    if (supportsRawWrite())
+        return std::any_of (paths.begin(), paths.end(), [] (const juce::String& p) { return isPresetExtension (lowerCaseExtension (p)); });
+
+    if (supportsSampleWrite() || hasSampleSlots())
+        return std::any_of (paths.begin(), paths.end(),
+                            [this] (const juce::String& p) { return supportedExtensions.contains (lowerCaseExtension (p), false); });
+    return false;
+}
+
+bool DropPage::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return true;
+}
+
+void DropPage::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    filesSupported = areFilesSupported (files);
+    dragHovering = true;
+    repaint();
+}
+
+void DropPage::fileDragMove (const juce::StringArray&, int, int) {}
+
+void DropPage::fileDragExit (const juce::StringArray&)
+{
+    filesSupported = true;
+    dragHovering = false;
+    repaint();
+}
+
+void DropPage::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragHovering = false;
+    repaint();
+
+    if (! filesSupported)
+    {
+        filesSupported = true;
+        return;
+    }
+    if (deviceIndex == 0 || files.isEmpty())
+        return;
+
+    const auto device = firstDevice();
+    if (! device.isValid())
+    {
+        ferrin::log::error ("No valid device.");
+        return;
+    }
+
+    const FerrinApiIfc::Target target { deviceIndex, deviceFolderEditor.getText(), {} };
+    if (files.size() == 1 && files[0].endsWith (".syx"))
+    {
+        if (isOsSyxFile (files[0]) && supportsOsUpgrade (device))
+        {
+            api.upgradeOs (Locurl::fromString (files[0]), target.location);
+            return;
+        }
+
+        legacySyx.setProperty (IDs::osPath, files[0], nullptr);
+        legacySyx.setProperty (IDs::targetMachine, deviceIndex, nullptr);
+        devices.removeChild (0, nullptr);
+        mainView.setProperty (IDs::previousPage, 0, nullptr);
+        mainView.setProperty (IDs::page, 5, nullptr);
+        return;
+    }
+
+    if (files[0].endsWith (".zip") && supportsOsUpgrade (device) && zipHoldsOsSyx (files[0]))
+    {
+        api.upgradeOs (Locurl::fromString (files[0]), target.location);
+        return;
+    }
+
+    const auto toSend = expandDroppedPaths (files);
+    multipleFilesDropped = toSend.size() > 1;
+
+    int soundCounter = 0, projectCounter = 0, sampleCounter = 0;
+    for (const auto& file : toSend)
+        sendFile (file, soundCounter, projectCounter, sampleCounter);
+}
+
+void DropPage::sendFile (const juce::File& file, int& soundCounter, int& projectCounter, int& sampleCounter)
+{
+    const auto name = file.getFileName();
+    if (name.startsWith ("."))
+        return;
+    if (hasControlCharacter (name))
+    {
+        ferrin::log::error ("Refused a file name with control characters in {}", file.getParentDirectory().getFullPathName());
+        return;
+    }
+
+    const auto kind = classifyFileName (name);
+    if (kind.fileType == FileType::sound && kind.familyId != 6)
+        sendToSlot (file, { kind.familyId, SlotCategory::sound }, soundCounter);
+    else if (kind.fileType == FileType::project)
+        sendToSlot (file, { kind.familyId, SlotCategory::project }, projectCounter);
+    else if (hasSampleSlots())
+        sendToSlot (file, { kind.familyId, SlotCategory::sample }, sampleCounter);
+    else if (kind.fileType == FileType::unknown || kind.familyId == 6)
+        api.sendSpecialFilesInFolder (Locurl::fromFile (file),
+                                      { deviceIndex, deviceFolderEditor.getText(), file.getParentDirectory().getFullPathName() });
+}
+
+void DropPage::sendToSlot (const juce::File& file, FileKind kind, int& counter)
+{
+    if (const auto slot = findEmptySlot (listingCache, kind, counter))
+    {
+        api.download (deviceIndex, slot->toStdString(), file.getFullPathName().toStdString());
+        ++counter;
+    }
+    else
+    {
+        ferrin::log::error ("Couldn't find empty slot for {}", file.getFileName());
+    }
+}
+
+void DropPage::refresh()
+{
+    const auto device = firstDevice();
+    deviceIndex = device.isValid() ? static_cast<int> (device.getProperty (IDs::deviceIndex, 0)) : 0;
+
+    const bool showFolder = isWriteOnlyDevice() && (supportsSampleWrite() || supportsRawWrite());
+    deviceFolderLabel.setVisible (showFolder);
+    deviceFolderEditor.setVisible (showFolder);
+
+    if (device.isValid() && device != osUpgradeNode && device.hasProperty (IDs::osFile))
+    {
+        const bool wantsUpgrade = device.getProperty ("osUpgradeStart", false);
+        const auto osFile = device.getProperty (IDs::osFile).toString();
+        if (wantsUpgrade && osFile.isNotEmpty())
+        {
+            osUpgradeNode = device;
+            api.upgradeOs (Locurl::fromFile (juce::File (osFile)), deviceIndex);
+        }
+    }
+
+    resized();
+    repaint();
+}
+
+void DropPage::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == IDs::connected)
+    {
+        listingCache.addListener (this);
+    }
+    refresh();
+}
+
+void DropPage::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    refresh();
+}
+
+void DropPage::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    refresh();
+}
+
+void DropPage::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    refresh();
+}
+
+void DropPage::valueTreeParentChanged (juce::ValueTree&)
+{
+    refresh();
+}
+
+void DropPage::dataListingChanged (const juce::String&, const std::vector<DataListingEntry>&)
+{
+    if (listingCache.getNumPendingRequests() == 0)
+        listingCache.removeListener (this);
+    repaint();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "pages/drop/drop_routing.h"
+#include "ui/widgets/small_label.h"
+
+class FerrinApiIfc;
+
+// The device view's page for files dropped from the desktop: an OS image becomes an OS upgrade, a
+// SysEx file the device cannot take that way opens the legacy SysEx page, device files and (on
+// devices that keep samples in slots) audio files go into the first free data slots, and anything
+// else goes to the facade's special-file handling with the "DEVICE FOLDER" destination. Message
+// thread only.
+class DropPage : public juce::Component,
+                 public juce::FileDragAndDropTarget,
+                 public juce::ValueTree::Listener,
+                 public ListingCacheIfc::Listener
+{
+public:
+    DropPage (juce::ValueTree devices, juce::ValueTree legacySyx, FerrinApiIfc& api, juce::ValueTree mainView, ListingCacheIfc& listingCache);
+    ~DropPage() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+    void valueTreeParentChanged (juce::ValueTree&) override;
+
+    void dataListingChanged (const juce::String& path, const std::vector<DataListingEntry>& listing) override;
+
+    bool areFilesSupported (const juce::StringArray& paths) const;
+    juce::String getAcceptedExtensionsText() const;
+    // The centred status line as painted now.
+    juce::String getStatusText() const;
+
+    SmallLabel& getDeviceFolderLabel() noexcept { return deviceFolderLabel; }
+    juce::TextEditor& getDeviceFolderEditor() noexcept { return deviceFolderEditor; }
+    bool isTinted() const noexcept { return ! filesSupported || dragHovering; }
+
+private:
+    void refresh();
+    void sendFile (const juce::File& file, int& soundCounter, int& projectCounter, int& sampleCounter);
+    void sendToSlot (const juce::File& file, FileKind kind, int& counter);
+
+    bool supportsDataWrite() const;
+    bool supportsSampleWrite() const;
+    bool supportsRawWrite() const;
+    bool hasSampleSlots() const;
+    bool isWriteOnlyDevice() const;
+    static bool supportsOsUpgrade (const juce::ValueTree& device);
+    juce::ValueTree firstDevice() const { return devices.getChild (0); }
+
+    int deviceIndex = -1;
+    bool filesSupported = true;
+    bool dragHovering = false;
+    juce::ValueTree devices, legacySyx, mainView;
+    SmallLabel deviceFolderLabel { "DEVICE FOLDER" };
+    juce::TextEditor deviceFolderEditor;
+    const std::vector<juce::Identifier> dataWriteMethods { "dataWriteWritePartial" };
+    const std::vector<juce::Identifier> sampleWriteMethods { "fsWriteFile" };
+    const std::vector<juce::Identifier> rawWriteMethods { "fsRawWriteFile" };
+    FerrinApiIfc& api;
+    const juce::StringArray supportedExtensions;
+    // The DEVICE node whose "osFile" upgrade was queued: a missed ping during the upgrade flips
+    // "connected" of the same node, which must not queue the image a second time.
+    juce::ValueTree osUpgradeNode;
+    ListingCacheIfc& listingCache;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DropPage)
+};

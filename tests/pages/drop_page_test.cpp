@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "jobs/import_choices.h"
+#include "pages/drop/drop_page.h"
+#include "state/identifiers.h"
+#include "syx_files.h"
+#include "testing/log_capture.h"
+#include "testing/recording_facade.h"
+#include "testing/ui/component_painting.h"
+#include "testing/ui/look_and_feel_test.h"
+
+namespace
+{
+// Data listings by folder; "/samples" counts as listed when it has entries.
+class FakeListings : public ListingCacheIfc
+{
+public:
+    std::vector<FileListingEntry> getSampleListing (const juce::String&) override { return {}; }
+    std::vector<FileListingEntry> getRawListing (const juce::String&) override { return {}; }
+    std::vector<DataListingEntry> getDataListing (const juce::String& path) override { return data[path]; }
+    bool hasListing (int fsType, const juce::String& path) override { return fsType == 2 && data.count (path) > 0; }
+    void addListener (Listener* l) override { listeners.insert (l); }
+    void removeListener (Listener* l) override { listeners.erase (l); }
+    size_t getNumPendingRequests() override { return pending; }
+
+    // Slots 1..count of a folder, free and writable where listed in `free`.
+    void setSlots (const juce::String& folder, int count, std::set<int> free)
+    {
+        auto& entries = data[folder];
+        entries.clear();
+        for (int slot = 1; slot <= count; ++slot)
+            entries.push_back ({ juce::String (slot), slot, 0, false, free.count (slot) == 0, true, true });
+    }
+
+    std::map<juce::String, std::vector<DataListingEntry>> data;
+    std::set<Listener*> listeners;
+    size_t pending = 0;
+};
+
+// Keeps every call with its arguments.
+class ArgumentsFacade : public ferrin::testing::RecordingFacade
+{
+public:
+    void upgradeOs (Locurl osFile, const int& deviceIndex) override
+    {
+        log.add ("upgradeOs " + juce::String (deviceIndex) + " " + osFile.getFullPath());
+    }
+    void download (int deviceIndex, std::string devicePath, std::string computerPath) override
+    {
+        log.add ("download " + juce::String (deviceIndex) + " " + juce::String (devicePath) + " "
+                 + juce::File (juce::String (computerPath)).getFileName());
+    }
+    void sendSpecialFilesInFolder (Locurl file, const Target& target) override
+    {
+        log.add ("special " + file.getFullPath() + " -> " + target.destinationPath + " root " + target.sourceRoot);
+    }
+    juce::StringArray log;
+};
+
+struct Capabilities
+{
+    int productType = 14;
+    bool dataWrite = false, sampleWrite = false, rawWrite = false, osUpgrade = false, writeOnly = false;
+};
+
+class DropPageTest : public ferrin::testing::LookAndFeelTest
+{
+protected:
+    DropPageTest()
+    {
+        root.appendChild (devices, nullptr);
+        root.appendChild (legacy, nullptr);
+        root.appendChild (mainView, nullptr);
+        page.setSize (800, 500);
+    }
+
+    juce::ValueTree addDevice (const Capabilities& c, int index = 3)
+    {
+        juce::ValueTree device ("DEVICE");
+        device.setProperty (IDs::deviceIndex, index, nullptr);
+        device.setProperty (IDs::productType, c.productType, nullptr);
+        device.setProperty ("dataWriteWritePartial", c.dataWrite, nullptr);
+        device.setProperty ("fsWriteFile", c.sampleWrite, nullptr);
+        device.setProperty ("fsRawWriteFile", c.rawWrite, nullptr);
+        device.setProperty ("fsOpenFileWriter", c.writeOnly, nullptr);
+        device.setProperty ("fsReadDir", ! c.writeOnly, nullptr);
+        for (auto* method : { "osUpgradeEnd", "osUpgradeWrite", "osUpgradeStart" })
+            device.setProperty (method, c.osUpgrade, nullptr);
+        devices.appendChild (device, nullptr);
+        device.setProperty (IDs::connected, true, nullptr);
+        return device;
+    }
+
+    juce::File file (const juce::String& relative, const juce::MemoryBlock& bytes = juce::MemoryBlock ("x", 1))
+    {
+        auto f = folder.getFile().getChildFile (relative);
+        f.getParentDirectory().createDirectory();
+        // Written in place: a temporary file beside it would exceed a 255-byte name.
+        f.deleteFile();
+        f.appendData (bytes.getData(), bytes.getSize());
+        return f;
+    }
+
+    juce::String path (const juce::String& relative) { return folder.getFile().getChildFile (relative).getFullPathName(); }
+
+    void drop (const juce::StringArray& paths)
+    {
+        page.fileDragEnter (paths, 10, 10);
+        page.filesDropped (paths, 10, 10);
+    }
+
+    juce::ValueTree root { "ROOT" }, devices { IDs::DEVICES }, legacy { IDs::LEGACYSYX }, mainView { IDs::MAINVIEW };
+    FakeListings listings;
+    ArgumentsFacade facade;
+    juce::TemporaryFile folderName;
+    struct Folder
+    {
+        juce::File dir = juce::File::createTempFile ("drop");
+        Folder() { dir.createDirectory(); }
+        ~Folder() { dir.deleteRecursively(); }
+        juce::File getFile() const { return dir; }
+    } folder;
+    DropPage page { devices, legacy, facade, mainView, listings };
+};
+
+TEST_F (DropPageTest, WhichDragsAreAccepted)
+{
+    file ("v1.2/kick.wav");
+    file ("v1.2/a.mrprj");
+    file ("plain/readme.txt");
+    struct Case
+    {
+        Capabilities caps;
+        bool sampleSlots;
+        juce::StringArray relative;
+        bool expected;
+    };
+    const Case cases[] = {
+        { {}, false, { "a.syx" }, true }, // no write method: SysEx and zip only
+        { {}, false, { "b.ZIP" }, true },
+        { {}, false, { "kick.wav" }, false },
+        { {}, false, { "plain" }, true },                          // a folder without extension
+        { {}, false, { "v1.2" }, false },                          // a folder with one is not
+        { { 14, true }, false, { "v1.2/a.mrprj" }, true },         // a file under "v1.2" keeps its own extension
+        { { 14, true }, false, { "song.coprj" }, false },          // another family
+        { { 14, true }, false, { "x.mrptn" }, false },             // patterns never
+        { { 47, true }, false, { "p.ptpst" }, false },             // Pebble:Two presets not into slots
+        { { 47, true, false, true }, false, { "p.ptpst" }, true }, // ...but as raw files
+        { { 36, true }, false, { "s.fnpst" }, true },              // Fennel +FX takes Fennel presets
+        { { 36, true }, false, { "s.fnprj" }, false },
+        { { 39, true }, false, { "s.mrprj" }, true },              // Marlin II takes Marlin projects
+        { { 14, false, true }, false, { "v1.2/kick.wav" }, true }, // sample writers take audio
+        { { 14, false, true }, false, { ".hidden.txt" }, false },
+        { { 14, false, true }, false, { "plain/readme.txt" }, false },
+        { { 14 }, true, { "KICK.WAV" }, true }, // sample slots, compared in lower case
+    };
+    for (const auto& c : cases)
+    {
+        devices.removeAllChildren (nullptr);
+        listings.data.clear();
+        if (c.sampleSlots)
+            listings.setSlots ("/samples", 4, { 1 });
+        addDevice (c.caps);
+        juce::StringArray paths;
+        for (auto& r : c.relative)
+            paths.add (path (r));
+        EXPECT_EQ (page.areFilesSupported (paths), c.expected) << c.relative[0] << " on " << c.caps.productType;
+    }
+
+    devices.removeAllChildren (nullptr);
+    EXPECT_FALSE (page.areFilesSupported ({ path ("a.syx") })) << "no device";
+    addDevice ({}, 0);
+    EXPECT_FALSE (page.areFilesSupported ({ path ("a.syx") })) << "device index 0 is no device";
+}
+
+TEST_F (DropPageTest, AcceptedExtensionsText)
+{
+    EXPECT_EQ (page.getAcceptedExtensionsText(), "");
+    auto device = addDevice ({ 14 });
+    EXPECT_EQ (page.getAcceptedExtensionsText(), "Only .syx support");
+    device.setProperty ("dataWriteWritePartial", true, nullptr);
+    EXPECT_EQ (page.getAcceptedExtensionsText(), ".mrsnd .mrprj .syx");
+    device.setProperty ("fsRawWriteFile", true, nullptr);
+    EXPECT_EQ (page.getAcceptedExtensionsText(), ".mrsnd .mrprj .pt-pst .ptpst .syx");
+    device.setProperty ("fsWriteFile", true, nullptr);
+    EXPECT_EQ (page.getAcceptedExtensionsText(), ".mrsnd .mrprj .wav .aiff .aif .flac .ogg .mp3 .zip .syx");
+
+    devices.removeAllChildren (nullptr);
+    addDevice ({ 39, true });
+    EXPECT_EQ (page.getAcceptedExtensionsText(), ".mr2pst .mr2prj .mrsnd .mrprj .syx");
+    EXPECT_EQ (page.getStatusText(), "Drop files here\n(.mr2pst .mr2prj .mrsnd .mrprj .syx)");
+}
+
+TEST_F (DropPageTest, StatusTextAndTintFollowTheDrag)
+{
+    EXPECT_EQ (page.getStatusText(), "Select a device to drop to");
+    addDevice ({ 14, true });
+    const juce::StringArray text { path ("notes.txt") };
+    page.fileDragEnter (text, 5, 5);
+    EXPECT_EQ (page.getStatusText(), juce::String ("File(s) not supported by ") + "Marlin");
+    auto image = ferrin::testing::paintComponent (page);
+    auto tint = ferrin::testing::pixelAt (image, 400, 300);
+    EXPECT_GT (tint.getRed(), tint.getGreen() + 40) << "tinted red";
+    page.fileDragExit (text);
+    EXPECT_FALSE (page.isTinted());
+
+    page.fileDragEnter ({ path ("a.mrprj") }, 5, 5);
+    EXPECT_EQ (page.getStatusText(), "Ready to drop!");
+    page.filesDropped ({ path ("notes.txt") }, 5, 5); // nothing there: a plain file
+    EXPECT_FALSE (page.isTinted());
+}
+
+TEST_F (DropPageTest, SlotPathsAndTheEmptySlotSearch)
+{
+    EXPECT_EQ (makeSlotPath ({ 3, SlotCategory::sound }, 2 * 256 + 16), "/soundbanks/C/17");
+    EXPECT_EQ (makeSlotPath ({ 3, SlotCategory::project }, 4), "/projects/5");
+    EXPECT_EQ (makeSlotPath ({ 3, SlotCategory::sample }, 0), "/samples/1");
+    EXPECT_EQ (makeSlotPath ({ 2, SlotCategory::sound }, 5 * 256 + 1), "/presets/2");
+    EXPECT_EQ (makeSlotPath ({ 8, SlotCategory::sound }, 0), "/presets/1");
+
+    listings.setSlots ("/projects", 12, { 4, 5, 9 });
+    int counter = 0;
+    juce::StringArray found;
+    while (auto slot = findEmptySlot (listings, { 3, SlotCategory::project }, counter))
+    {
+        found.add (*slot);
+        ++counter;
+    }
+    EXPECT_EQ (found.joinIntoString (" "), "/projects/4 /projects/5 /projects/9");
+
+    // Bank A full from index 10 on: the search goes on in bank B from the same index.
+    listings.setSlots ("/soundbanks/A", 128, { 3 });
+    listings.setSlots ("/soundbanks/B", 128, { 3, 12 });
+    counter = 10;
+    EXPECT_EQ (findEmptySlot (listings, { 3, SlotCategory::sound }, counter).value_or ("none"), "/soundbanks/B/12");
+    EXPECT_EQ (counter, 256 + 11);
+
+    // Past bank P nothing is found.
+    listings.setSlots ("/soundbanks/P", 128, {});
+    counter = 15 * 256;
+    EXPECT_FALSE (findEmptySlot (listings, { 3, SlotCategory::sound }, counter));
+    counter = 16 * 256;
+    EXPECT_FALSE (findEmptySlot (listings, { 3, SlotCategory::sound }, counter));
+
+    // Families 2 and 8 scan the one "/presets" folder, once per bank.
+    listings.setSlots ("/presets", 4, { 2 });
+    counter = 0;
+    EXPECT_EQ (findEmptySlot (listings, { 8, SlotCategory::sound }, counter).value_or ("none"), "/presets/2");
+    counter = 2;
+    EXPECT_FALSE (findEmptySlot (listings, { 2, SlotCategory::sound }, counter));
+
+    counter = 0;
+    EXPECT_FALSE (findEmptySlot (listings, { 3, FileType::kit }, counter)) << "kits have no slot search";
+}
+
+TEST_F (DropPageTest, RoutingOfDrops)
+{
+    const auto osImage = [] { auto b = ferrin::testing::osImageFor (0x0f); return juce::MemoryBlock (b.data(), b.size()); }();
+    file ("os.syx", osImage);
+    file ("CAPS.SYX", osImage);
+    file ("legacy.syx", juce::MemoryBlock ("\xf0\x43\x00", 3));
+    ferrin::testing::writeZip (file ("os.zip"), { "os.syx", "notes.txt" });
+    file ("p1.mrprj");
+    file ("p2.mrprj");
+    file ("p3.mrprj");
+    file ("p4.mrprj");
+    file ("bass.mrsnd");
+    file ("beat.mrptn");
+    file ("drums.mrkit");
+    file ("two.ptpst");
+    file ("kick.wav");
+
+    struct Case
+    {
+        Capabilities caps;
+        bool sampleSlots;
+        juce::StringArray relative;
+        juce::StringArray expected; // facade calls; "legacy" for the legacy page
+    };
+    const Case cases[] = {
+        { { 14, true, false, false, true }, false, { "os.syx" }, { "upgradeOs 3 " + path ("os.syx") } },
+        { { 14, true }, false, { "os.syx" }, { "legacy" } },                         // no OS-upgrade methods
+        { { 14, true, false, false, true }, false, { "legacy.syx" }, { "legacy" } }, // no OS image
+        { { 14, true, false, false, true }, false, { "os.zip", "p1.mrprj" }, { "upgradeOs 3 " + path ("os.zip") } },
+        // Accepted on entry, but not the OS path: a plain file for the device folder.
+        { { 14, true, false, false, true }, false, { "CAPS.SYX" }, { "special " + path ("CAPS.SYX") + " -> /dest root " + folder.getFile().getFullPathName() } },
+        { { 14, true }, false, { "p1.mrprj", "p2.mrprj", "bass.mrsnd" }, { "download 3 /projects/4 p1.mrprj", "download 3 /projects/5 p2.mrprj", "download 3 /soundbanks/A/1 bass.mrsnd" } },
+        { { 14, true }, false, { "beat.mrptn", "drums.mrkit" }, {} }, // skipped without slots
+        { { 14, true }, true, { "beat.mrptn", "drums.mrkit", "kick.wav" }, { "download 3 /samples/2 beat.mrptn", "download 3 /samples/3 drums.mrkit", "download 3 /samples/7 kick.wav" } },
+        { { 47, true, false, true }, false, { "two.ptpst", "kick.wav" }, { "special " + path ("two.ptpst") + " -> /dest root " + folder.getFile().getFullPathName(), "special " + path ("kick.wav") + " -> /dest root " + folder.getFile().getFullPathName() } },
+    };
+
+    for (const auto& c : cases)
+    {
+        devices.removeAllChildren (nullptr);
+        listings.data.clear();
+        listings.setSlots ("/projects", 12, { 4, 5, 9 });
+        listings.setSlots ("/soundbanks/A", 4, { 1 });
+        if (c.sampleSlots)
+            listings.setSlots ("/samples", 8, { 2, 3, 7 });
+        mainView.setProperty (IDs::page, 1, nullptr);
+        addDevice (c.caps);
+        page.getDeviceFolderEditor().setText ("/dest", false);
+        facade.log.clear();
+
+        juce::StringArray paths;
+        for (auto& r : c.relative)
+            paths.add (path (r));
+        drop (paths);
+
+        if (c.expected == juce::StringArray { "legacy" })
+        {
+            EXPECT_EQ (legacy[IDs::osPath].toString(), paths[0]);
+            EXPECT_EQ (static_cast<int> (legacy[IDs::targetMachine]), 3);
+            EXPECT_EQ (devices.getNumChildren(), 0) << "the device is disconnected";
+            EXPECT_EQ (static_cast<int> (mainView[IDs::page]), 5);
+            EXPECT_EQ (static_cast<int> (mainView[IDs::previousPage]), 0);
+            EXPECT_TRUE (facade.log.isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (facade.log.joinIntoString ("\n"), c.expected.joinIntoString ("\n")) << c.relative.joinIntoString (" ");
+            EXPECT_EQ (static_cast<int> (mainView[IDs::page]), 1);
+        }
+    }
+}
+
+TEST_F (DropPageTest, AFourthProjectWithoutASlotIsLogged)
+{
+    for (auto* name : { "p1.mrprj", "p2.mrprj", "p3.mrprj", "p4.mrprj" })
+        file (name);
+    listings.setSlots ("/projects", 12, { 4, 5, 9 });
+    addDevice ({ 14, true });
+    ferrin::testing::ScopedLogCapture log;
+    drop ({ path ("p1.mrprj"), path ("p2.mrprj"), path ("p3.mrprj"), path ("p4.mrprj") });
+    EXPECT_EQ (facade.log.size(), 3);
+    EXPECT_TRUE (facade.log[2].startsWith ("download 3 /projects/9 p3"));
+    EXPECT_TRUE (log.contains (spdlog::level::err, "Couldn't find empty slot for p4.mrprj"));
+    EXPECT_TRUE (multipleFilesDropped);
+    drop ({ path ("p1.mrprj") });
+    EXPECT_FALSE (multipleFilesDropped);
+}
+
+TEST_F (DropPageTest, HostileFolders)
+{
+    // Two "kick.wav" from different folders, a hidden file, a control character, a 255-byte name,
+    // a name with "..", and a symbolic-link loop.
+    file ("in/a/kick.wav");
+    file ("in/B/kick.wav");
+    file ("in/.DS_Store");
+    file ("in/bad\x01name.wav");
+    file ("in/" + juce::String::repeatedString ("k", 251) + ".wav");
+    file ("in/x..y.wav");
+    folder.getFile().getChildFile ("in/a/loop").createSymbolicLink (folder.getFile().getChildFile ("in"), true);
+    listings.setSlots ("/samples", 32, { 1, 2, 3, 4, 5, 6, 7, 8 });
+    addDevice ({ 14 });
+
+    ferrin::testing::ScopedLogCapture log;
+    drop ({ path ("in") });
+    // Each usable file once, in its own slot; the loop is not followed round.
+    juce::StringArray names;
+    for (auto& line : facade.log)
+        names.add (line.fromLastOccurrenceOf (" ", false, false).substring (0, 6));
+    EXPECT_EQ (names.joinIntoString (" "), "kick.w kick.w kkkkkk x..y.w") << facade.log.joinIntoString ("\n");
+    for (int i = 0; i < facade.log.size(); ++i)
+        EXPECT_TRUE (facade.log[i].startsWith ("download 3 /samples/" + juce::String (i + 1) + " "));
+    EXPECT_TRUE (log.sink().anyContaining ("control characters"));
+}
+
+TEST_F (DropPageTest, LayoutByWidthAndWriteOnlyDevices)
+{
+    addDevice ({ 14 });
+    EXPECT_TRUE (page.getDeviceFolderEditor().getBounds().isEmpty()) << "nothing to write plain files with";
+    EXPECT_TRUE (page.getDeviceFolderEditor().getText().startsWith ("/ferrins-" + juce::Time::getCurrentTime().formatted ("%y%m%d")));
+
+    devices.removeAllChildren (nullptr);
+    addDevice ({ 14, false, true, false, false, true });
+    EXPECT_TRUE (page.getDeviceFolderEditor().isVisible());
+    EXPECT_EQ (page.getDeviceFolderEditor().getBounds(), juce::Rectangle<int> (544, 8, 241, 29));
+    EXPECT_EQ (page.getDeviceFolderLabel().getBounds(), juce::Rectangle<int> (436, 8, 108, 29));
+    page.setSize (699, 500);
+    EXPECT_EQ (page.getDeviceFolderEditor().getBounds(), juce::Rectangle<int> (443, 8, 241, 29));
+    EXPECT_TRUE (page.getDeviceFolderLabel().getBounds().isEmpty());
+}
+
+TEST_F (DropPageTest, AnOsFileIsInstalledOncePerNode)
+{
+    Capabilities caps { 14 };
+    caps.osUpgrade = true;
+    auto first = addDevice (caps);
+    first.setProperty (IDs::osFile, "/tmp/os.syx", nullptr);
+    EXPECT_EQ (facade.log.joinIntoString ("|"), "upgradeOs 3 /tmp/os.syx");
+
+    // A missed ping during the upgrade: the same node goes off and on again.
+    first.setProperty (IDs::connected, false, nullptr);
+    first.setProperty (IDs::connected, true, nullptr);
+    EXPECT_EQ (facade.log.size(), 1);
+
+    // A new node starts its own.
+    devices.removeAllChildren (nullptr);
+    auto second = addDevice (caps, 4);
+    second.setProperty (IDs::osFile, "/tmp/os2.syx", nullptr);
+    EXPECT_EQ (facade.log.joinIntoString ("|"), "upgradeOs 3 /tmp/os.syx|upgradeOs 4 /tmp/os2.syx");
+}
+
+TEST_F (DropPageTest, ListensToTheListingCacheFromAConnectionUntilNothingIsPending)
+{
+    EXPECT_TRUE (listings.listeners.empty());
+    addDevice ({ 14 });
+    EXPECT_EQ (listings.listeners.count (&page), 1u);
+    listings.pending = 1;
+    page.dataListingChanged ("/projects", {});
+    EXPECT_EQ (listings.listeners.count (&page), 1u);
+    listings.pending = 0;
+    page.dataListingChanged ("/samples", {});
+    EXPECT_TRUE (listings.listeners.empty());
+}
+} // namespace
