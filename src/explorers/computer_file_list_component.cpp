@@ -226,7 +226,7 @@ juce::Component* ComputerFileListComponent::refreshComponentForCell (int row, in
     label->setColour (0x200110e, findColour (juce::DirectoryContentsDisplayComponent::textColourId));
     label->setText (info.filename, juce::dontSendNotification);
     label->row = row;
-    label->getProperties().set ("isDirectory", info.isDirectory);
+    label->showFolderIcon = info.isDirectory;
     const auto border = info.isDirectory ? juce::BorderSize<int> (4, 18, 4, 4) : juce::BorderSize<int> (4, 1, 4, 4);
     if (label->getBorderSize() != border)
     {
@@ -332,8 +332,10 @@ void ComputerFileListComponent::changeListenerCallback (juce::ChangeBroadcaster*
 
 void ComputerFileListComponent::selectRequestedFile()
 {
+    // Not during a scan: its completion in a new folder deselects every row, and the request would be
+    // spent on a selection that is wiped at once. Completion sends one more listing change.
     const auto request = column[IDs::computerSideSelectAfterRefresh].toString();
-    if (! juce::File::isAbsolutePath (request))
+    if (! juce::File::isAbsolutePath (request) || directoryContentsList.isStillLoading())
         return;
     const juce::File file (request);
     if (directoryContentsList.contains (file))
