@@ -332,15 +332,19 @@ void ComputerFileListComponent::changeListenerCallback (juce::ChangeBroadcaster*
 
 void ComputerFileListComponent::selectRequestedFile()
 {
-    // Not during a scan: its completion in a new folder deselects every row, and the request would be
-    // spent on a selection that is wiped at once. Completion sends one more listing change.
+    // Only once this table has seen the folder's scan complete: that completion deselects every row,
+    // and a request honoured before it would be spent on a selection wiped at once. Completion always
+    // sends one more listing change.
     const auto request = column[IDs::computerSideSelectAfterRefresh].toString();
-    if (! juce::File::isAbsolutePath (request) || directoryContentsList.isStillLoading())
+    if (! juce::File::isAbsolutePath (request) || directoryContentsList.isStillLoading()
+        || directoryContentsList.getDirectory() != lastDirectory)
         return;
     const juce::File file (request);
     if (directoryContentsList.contains (file))
     {
         column.setProperty (IDs::computerSideSelectAfterRefresh, juce::String(), nullptr);
+        updateContent();
+        shownRowCount = getNumRows();
         setSelectedFile (file);
     }
 }
