@@ -1,7 +1,9 @@
-// The computer browser's table over folders of 100 and 100,000 WAV files with the audio columns
+// The computer browser's table over folders of 100 and 2,000 WAV files with the audio columns
 // shown: one painted frame, one frame after scrolling to another place, and the audio cells of one
 // visible row. The audio cells open a reader per cell and paint, so a frame should cost the same
-// for both folder sizes: only the visible rows are painted.
+// for both folder sizes: only the visible rows are painted. (10,000 and 100,000 files are not measured: the
+// framework's listing checks each new entry against every earlier one, so its scan alone takes many
+// minutes on a loaded machine.)
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -109,6 +111,6 @@ void oneRowOfAudioCells (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintFrame)->Arg (100)->Arg (100000)->Unit (benchmark::kMillisecond);
-BENCHMARK (scrollAndPaint)->Arg (100)->Arg (100000)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintFrame)->Arg (100)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (scrollAndPaint)->Arg (100)->Arg (2000)->Unit (benchmark::kMillisecond);
 BENCHMARK (oneRowOfAudioCells)->Unit (benchmark::kMicrosecond);
