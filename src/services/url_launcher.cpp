@@ -50,6 +50,44 @@ void reapWhenDone (pid_t pid)
         }
     }).detach();
 }
+
+// Starts the program with one argument, without a shell; a helper thread reaps it.
+bool spawnWithOneArgument (const juce::String& program, const juce::String& argument, const char* what)
+{
+    auto programText = program.toStdString();
+    auto argumentText = argument.toStdString();
+    char* arguments[] = { programText.data(), argumentText.data(), nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The browser needs none of our files, sockets or pipes.
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
+    // The process ignores SIGPIPE; an ignored signal would stay ignored in the browser.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults, noneBlocked;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    sigemptyset (&noneBlocked);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setsigmask (&attributes, &noneBlocked);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = 0;
+    const int result = posix_spawnp (&pid, programText.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (result != 0)
+    {
+        ferrin::log::error ("Couldn't start {} to open {}: {}", programText, what, std::strerror (result));
+        return false;
+    }
+    reapWhenDone (pid);
+    return true;
+}
 } // namespace
 
 namespace UrlLauncher
@@ -81,38 +119,15 @@ bool open (const juce::String& url, const juce::String& program)
         return false;
     }
 
-    auto programText = program.toStdString();
-    auto urlText = url.toStdString();
-    char* arguments[] = { programText.data(), urlText.data(), nullptr };
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    // The browser needs none of our files, sockets or pipes.
-    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
-
-    // The process ignores SIGPIPE; an ignored signal would stay ignored in the browser.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    sigset_t defaults, noneBlocked;
-    sigemptyset (&defaults);
-    sigaddset (&defaults, SIGPIPE);
-    sigemptyset (&noneBlocked);
-    posix_spawnattr_setsigdefault (&attributes, &defaults);
-    posix_spawnattr_setsigmask (&attributes, &noneBlocked);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = 0;
-    const int result = posix_spawnp (&pid, programText.c_str(), &actions, &attributes, arguments, environ);
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (result != 0)
+    return spawnWithOneArgument (program, url, "a link");
+}
+bool openFolder (const juce::File& folder, const juce::String& program)
+{
+    if (! folder.isDirectory())
     {
-        ferrin::log::error ("Couldn't start {} to open a link: {}", programText, std::strerror (result));
+        ferrin::log::warn ("Refused to open \"{}\": not an existing folder", printable (folder.getFullPathName()));
         return false;
     }
-    reapWhenDone (pid);
-    return true;
+    return spawnWithOneArgument (program, folder.getFullPathName(), "a folder");
 }
 } // namespace UrlLauncher

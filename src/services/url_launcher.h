@@ -21,4 +21,7 @@ bool open (const juce::String& url);
 
 // The same with another program in place of xdg-open (tests put a stand-in here).
 bool open (const juce::String& url, const juce::String& program);
+// Opens an existing folder in the desktop's file manager: the full path goes to xdg-open as its one
+// argument, without a shell, so no character of a folder name means anything to a program.
+bool openFolder (const juce::File& folder, const juce::String& program = "xdg-open");
 } // namespace UrlLauncher

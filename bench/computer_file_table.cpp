@@ -1,0 +1,116 @@
+// The computer browser's table over folders of 100 and 2,000 WAV files with the audio columns
+// shown: one painted frame, one frame after scrolling to another place, and the audio cells of one
+// visible row. The audio cells open a reader per cell and paint, so a frame should cost the same
+// for both folder sizes: only the visible rows are painted. (10,000 and 100,000 files are not measured: the
+// framework's listing checks each new entry against every earlier one, so its scan alone takes many
+// minutes on a loaded machine.)
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "explorers/computer_file_browser_component.h"
+#include "side_by_side.h"
+#include "state/identifiers.h"
+#include "testing/audio_fixtures.h"
+#include "testing/message_pump.h"
+#include "testing/recording_facade.h"
+
+namespace
+{
+using ferrin::bench::environment;
+
+constexpr int width = 900, height = 600;
+
+// One folder per size, made once for the whole run and removed at exit.
+const juce::File& folderOf (int count)
+{
+    struct Folders
+    {
+        ~Folders()
+        {
+            for (auto& [n, folder] : byCount)
+                folder.deleteRecursively (false);
+        }
+        std::map<int, juce::File> byCount;
+    };
+    static Folders folders;
+    auto& folder = folders.byCount[count];
+    if (folder == juce::File())
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferrin-bench-table", "");
+        folder.createDirectory();
+        const auto bytes = ferrin::testing::makeWavBytes (ferrin::testing::makeAudio (2, 16, [] (int, int) { return 0.0f; }), 48000, 24);
+        for (int i = 0; i < count; ++i)
+            folder.getChildFile ("take " + juce::String (i).paddedLeft ('0', 6) + ".wav").replaceWithData (bytes.getData(), bytes.getSize());
+    }
+    return folder;
+}
+
+struct Browser
+{
+    explicit Browser (int count)
+    {
+        explore.setProperty (IDs::dataSource, 1, nullptr);
+        browser = std::make_unique<ComputerFileBrowserComponent> (ComputerFileBrowserComponent::columnFlags, folderOf (count), nullptr,
+                                                                  nullptr, "1", 1, column, audioPreview, api, explore, selection);
+        browser->setSize (width, height);
+        ferrin::testing::pumpUntil (
+            [&] { return ! browser->getListing().isStillLoading() && browser->getTable().getShownRowCount() == count; }, 600000);
+    }
+
+    juce::ValueTree column { IDs::COLUMN }, audioPreview { IDs::AUDIOPREVIEW }, explore { IDs::EXPLORE };
+    ferrin::testing::RecordingFacade api;
+    LastSelectedFile selection;
+    std::unique_ptr<ComputerFileBrowserComponent> browser;
+};
+
+void paintFrame (benchmark::State& state)
+{
+    environment();
+    Browser b (static_cast<int> (state.range (0)));
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        b.browser->getTable().paintEntireComponent (g, true);
+    }
+    state.counters["entries"] = static_cast<double> (state.range (0));
+}
+
+void scrollAndPaint (benchmark::State& state)
+{
+    environment();
+    const auto count = static_cast<int> (state.range (0));
+    Browser b (count);
+    auto& table = b.browser->getTable();
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    int step = 0;
+    for (auto _ : state)
+    {
+        table.scrollToEnsureRowIsOnscreen ((++step * 37) % count);
+        juce::Graphics g (image);
+        table.paintEntireComponent (g, true);
+    }
+    state.counters["entries"] = static_cast<double> (count);
+}
+
+void oneRowOfAudioCells (benchmark::State& state)
+{
+    environment();
+    Browser b (100);
+    auto& table = b.browser->getTable();
+    juce::Image image (juce::Image::ARGB, 80, 21, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        for (auto id : { ComputerFileListComponent::channelsColumn, ComputerFileListComponent::bitDepthColumn,
+                         ComputerFileListComponent::sampleRateColumn })
+            table.paintCell (g, 5, id, 80, 21, false);
+    }
+}
+} // namespace
+
+BENCHMARK (paintFrame)->Arg (100)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (scrollAndPaint)->Arg (100)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (oneRowOfAudioCells)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,143 @@
+// The computer browser's drop handling: rows of the explorer tables, slots of the data-slot
+// table, and files from the operating system.
+#include "explorers/computer_file_browser_component.h"
+
+#include "explorers/file_list.h"
+#include "jobs/drag_text.h"
+#include "state/identifiers.h"
+
+namespace
+{
+// The drag text as one line: line feeds outside double quotes end a line, each line is trimmed
+// and empty ones are dropped.
+juce::String joinDragTextLines (const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addTokens (text, "\n", "\"");
+    lines.trim();
+    lines.removeEmptyStrings();
+    return lines.joinIntoString ({});
+}
+} // namespace
+
+juce::String ComputerFileBrowserComponent::makeDropHeadline (int count)
+{
+    return makeCopyDescription (count, juce::SystemStats::getComputerName(), getCurrentPath());
+}
+
+bool ComputerFileBrowserComponent::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* source = details.sourceComponent.get();
+    return source == nullptr || (source != fileListComponent.get() && ! fileListComponent->isParentOf (source));
+}
+
+void ComputerFileBrowserComponent::itemDragEnter (const SourceDetails& details)
+{
+    try
+    {
+        int count = -1;
+        if (details.description.isString())
+        {
+            const auto tree = valueTreeFromXmlString (joinDragTextLines (details.description.toString()));
+            if (tree.isValid())
+                count = tree.getNumChildren() - 1;
+        }
+        else if (const auto* array = details.description.getArray())
+        {
+            count = array->size() - 1;
+        }
+
+        if (count < 0)
+            return;
+        dropOverlay.supported = true;
+        dropOverlay.setText (makeDropHeadline (count));
+        dropOverlay.repaint();
+        dropOverlay.setVisible (true);
+        repaint();
+    }
+    catch (...)
+    {
+        // A drag that cannot be described shows no overlay; the drop still decides on its own.
+    }
+}
+
+void ComputerFileBrowserComponent::itemDragExit (const SourceDetails&)
+{
+    dropOverlay.setVisible (false);
+    repaint();
+}
+
+void ComputerFileBrowserComponent::itemDropped (const SourceDetails& details)
+{
+    dropOverlay.setVisible (false);
+
+    if (const auto* array = details.description.getArray())
+    {
+        if (array->isEmpty())
+            return;
+        const int deviceIndex = column.getProperty (IDs::targetMachine, 0);
+        const auto folder = (*array)[0].toString();
+        const bool several = array->size() > 2;
+        const auto destination = getCurrentPath().toStdString();
+
+        for (int i = 1; i < array->size(); ++i)
+        {
+            const auto slot = juce::String ((int) (*array)[i]);
+            const auto devicePath = folder + (folder.endsWith ("/") ? "" : "/") + slot;
+            ferrinApi.upload (deviceIndex, devicePath.toStdString(), destination, several);
+        }
+        return;
+    }
+
+    if (! details.description.isString())
+        return;
+
+    const auto tree = valueTreeFromXmlString (joinDragTextLines (details.description.toString()));
+    if (! tree.isValid())
+        return;
+
+    const auto list = FileList::fromValueTree (tree);
+    for (const auto& entry : list.files)
+    {
+        const Locurl source (list.targetMachine, entry.location, entry.name, entry.isDirectory, (uint64_t) juce::jmax<juce::int64> (0, entry.size));
+        ferrinApi.copy (source, { LocurlLocation::computer, getCurrentPath(), entry.location });
+    }
+}
+
+bool ComputerFileBrowserComponent::isInterestedInFileDrag (const juce::StringArray&)
+{
+    dropOverlay.supported = true;
+    dropOverlay.repaint();
+    return true;
+}
+
+void ComputerFileBrowserComponent::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    dropOverlay.setText (makeDropHeadline (files.size()));
+    dropOverlay.setVisible (true);
+}
+
+void ComputerFileBrowserComponent::fileDragExit (const juce::StringArray&)
+{
+    dropOverlay.setVisible (false);
+}
+
+void ComputerFileBrowserComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    dropOverlay.setVisible (false);
+    const auto folder = juce::File::createFileWithoutCheckingPath (getCurrentPath());
+
+    for (const auto& path : files)
+    {
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+        const juce::File source (path);
+        // A folder cannot be copied as a file; the others are still copied.
+        if (! source.existsAsFile())
+            continue;
+        const auto target = folder.getNonexistentChildFile (source.getFileNameWithoutExtension(), source.getFileExtension(), true);
+        if (target != source)
+            source.copyFileTo (target);
+    }
+    refresh();
+}
