@@ -45,9 +45,39 @@ struct DropPageRestore : ::testing::Test
         return stack.manager().getTasks().back();
     }
 
+    // Makes the page before the device comes, as the page viewer makes it at start-up, then connects
+    // the simulator; its device index, or 0.
+    int makePageAndConnect()
+    {
+        page = std::make_unique<DropPage> (stack.devices, legacy, *stack.api, mainView, stack.cache);
+        page->setSize (800, 500);
+        return stack.connectSimulator();
+    }
+
+    // Backs the project slots up into the scratch folder; true when every backup was made.
+    bool backUp (int device, const std::vector<std::string>& slots)
+    {
+        for (const auto& slot : slots)
+            stack.api->upload (device, slot, scratch.folder.getFullPathName().toStdString(), false);
+        if (! pumpUntil ([&] { return stack.manager().getTasks().size() >= slots.size() && allTasksEnded(); }))
+            return false;
+        return std::all_of (stack.manager().getTasks().begin(), stack.manager().getTasks().end(),
+                            [] (const auto& task) { return task->status.load() == FerrinTaskStatus::done; });
+    }
+
+    bool allTasksEnded()
+    {
+        const auto& tasks = stack.manager().getTasks();
+        return std::all_of (tasks.begin(), tasks.end(), [] (const auto& task) {
+            const auto status = task->status.load();
+            return status == FerrinTaskStatus::done || status == FerrinTaskStatus::failed;
+        });
+    }
+
     ScratchFolder scratch;
     ferrin::testing::JobStack stack;
     juce::ValueTree legacy { IDs::LEGACYSYX }, mainView { IDs::MAINVIEW };
+    std::unique_ptr<DropPage> page;
 };
 } // namespace
 
@@ -58,15 +88,9 @@ TEST_F (DropPageRestore, ABackupDroppedOnThePageAsksForItsMissingSamplesAndSends
     const auto payload = payloadOf (20000, 3);
     putSamples (stack.sim, samples);
     stack.sim.setSlot ("/projects", 3, SimulatedSlot { "Beat", payload, readWrite, true, metadataNaming (samples) });
-    // Made before the device comes, as the page viewer makes it at start-up.
-    DropPage page (stack.devices, legacy, *stack.api, mainView, stack.cache);
-    page.setSize (800, 500);
-    const int device = stack.connectSimulator();
+    const int device = makePageAndConnect();
     ASSERT_NE (device, 0);
-
-    stack.api->upload (device, "/projects/3", scratch.folder.getFullPathName().toStdString(), false);
-    const auto backup = lastTaskWhenEnded (1);
-    ASSERT_EQ (backup->status.load(), FerrinTaskStatus::done) << backup->getMessage();
+    ASSERT_TRUE (backUp (device, { "/projects/3" }));
     const auto archive = scratch.folder.getChildFile ("Beat.oyprj");
     ASSERT_TRUE (archive.existsAsFile());
 
@@ -77,8 +101,8 @@ TEST_F (DropPageRestore, ABackupDroppedOnThePageAsksForItsMissingSamplesAndSends
     ASSERT_TRUE (stack.registry.getDevice (device).lock()->fsDeleteFile ("/samples/drums/snare").ok);
 
     ASSERT_TRUE (pumpUntil ([&] { return stack.cache.hasListing (2, "/projects"); }));
-    page.fileDragEnter ({ archive.getFullPathName() }, 5, 5);
-    page.filesDropped ({ archive.getFullPathName() }, 5, 5);
+    page->fileDragEnter ({ archive.getFullPathName() }, 5, 5);
+    page->filesDropped ({ archive.getFullPathName() }, 5, 5);
     ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().size() == 2; }));
 
     auto* dialog = ferrin::testing::waitForImportDialog();
@@ -99,31 +123,13 @@ TEST_F (DropPageRestore, ABackupDroppedOnThePageAsksForItsMissingSamplesAndSends
     EXPECT_TRUE (pumpUntil ([] { return ferrin::testing::importDialogWindowCount() == 0; }));
 }
 
-namespace
-{
-// At least `count` tasks were queued and every one has ended.
-bool allEnded (ferrin::testing::JobStack& stack, size_t count)
-{
-    const auto& tasks = stack.manager().getTasks();
-    return tasks.size() >= count && std::all_of (tasks.begin(), tasks.end(), [] (const auto& task) {
-               const auto status = task->status.load();
-               return status == FerrinTaskStatus::done || status == FerrinTaskStatus::failed;
-           });
-}
-} // namespace
-
 TEST_F (DropPageRestore, AWavAndAProjectDroppedTogetherBecomeASampleCopyAndAProjectRestore)
 {
     const auto payload = payloadOf (12000, 7);
     stack.sim.setSlot ("/projects", 3, SimulatedSlot { "Tune", payload, readWrite, true, metadataNaming ({}) });
-    DropPage page (stack.devices, legacy, *stack.api, mainView, stack.cache);
-    page.setSize (800, 500);
-    const int device = stack.connectSimulator();
+    const int device = makePageAndConnect();
     ASSERT_NE (device, 0);
-
-    stack.api->upload (device, "/projects/3", scratch.folder.getFullPathName().toStdString(), false);
-    const auto backup = lastTaskWhenEnded (1);
-    ASSERT_EQ (backup->status.load(), FerrinTaskStatus::done) << backup->getMessage();
+    ASSERT_TRUE (backUp (device, { "/projects/3" }));
     const auto project = scratch.folder.getChildFile ("Tune.oyprj");
     ASSERT_TRUE (project.existsAsFile());
 
@@ -139,13 +145,13 @@ TEST_F (DropPageRestore, AWavAndAProjectDroppedTogetherBecomeASampleCopyAndAProj
             buffer.setSample (0, i, std::sin (static_cast<float> (i) * 0.05f) * 0.5f);
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
     }
-    const auto deviceFolder = page.getDeviceFolderEditor().getText().toStdString();
+    const auto deviceFolder = page->getDeviceFolderEditor().getText().toStdString();
     ASSERT_TRUE (stack.sim.addSampleFolder (deviceFolder));
 
     ASSERT_TRUE (pumpUntil ([&] { return stack.cache.hasListing (2, "/projects"); }));
     const juce::StringArray paths { wav.getFullPathName(), project.getFullPathName() };
-    page.fileDragEnter (paths, 5, 5);
-    page.filesDropped (paths, 5, 5);
+    page->fileDragEnter (paths, 5, 5);
+    page->filesDropped (paths, 5, 5);
     ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().size() == 3; }));
 
     // The project names no samples: there is nothing to ask, and no dialog may hold the restore.
@@ -156,7 +162,7 @@ TEST_F (DropPageRestore, AWavAndAProjectDroppedTogetherBecomeASampleCopyAndAProj
             ++dialogs;
             dialog->okButton.triggerClick();
         }
-        return allEnded (stack, 3);
+        return (stack.manager().getTasks().size() >= 3 && allTasksEnded());
     }));
     EXPECT_EQ (dialogs, 0);
     const auto& tasks = stack.manager().getTasks();
@@ -180,16 +186,9 @@ TEST_F (DropPageRestore, TwoBackupsDroppedTogetherWithApplyToAllShowOneDialogAnd
     putSamples (stack.sim, songSamples);
     stack.sim.setSlot ("/projects", 3, SimulatedSlot { "Beat", beatPayload, readWrite, true, metadataNaming (beatSamples) });
     stack.sim.setSlot ("/projects", 4, SimulatedSlot { "Song", songPayload, readWrite, true, metadataNaming (songSamples) });
-    DropPage page (stack.devices, legacy, *stack.api, mainView, stack.cache);
-    page.setSize (800, 500);
-    const int device = stack.connectSimulator();
+    const int device = makePageAndConnect();
     ASSERT_NE (device, 0);
-
-    stack.api->upload (device, "/projects/3", scratch.folder.getFullPathName().toStdString(), false);
-    stack.api->upload (device, "/projects/4", scratch.folder.getFullPathName().toStdString(), false);
-    ASSERT_TRUE (pumpUntil ([&] { return allEnded (stack, 2); }));
-    for (const auto& task : stack.manager().getTasks())
-        ASSERT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
+    ASSERT_TRUE (backUp (device, { "/projects/3", "/projects/4" }));
     const auto beat = scratch.folder.getChildFile ("Beat.oyprj"), song = scratch.folder.getChildFile ("Song.oyprj");
     ASSERT_TRUE (beat.existsAsFile());
     ASSERT_TRUE (song.existsAsFile());
@@ -207,8 +206,8 @@ TEST_F (DropPageRestore, TwoBackupsDroppedTogetherWithApplyToAllShowOneDialogAnd
 
     ASSERT_TRUE (pumpUntil ([&] { return stack.cache.hasListing (2, "/projects"); }));
     const juce::StringArray paths { beat.getFullPathName(), song.getFullPathName() };
-    page.fileDragEnter (paths, 5, 5);
-    page.filesDropped (paths, 5, 5);
+    page->fileDragEnter (paths, 5, 5);
+    page->filesDropped (paths, 5, 5);
     ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().size() == 4; }));
 
     auto* dialog = ferrin::testing::waitForImportDialog();
@@ -222,7 +221,7 @@ TEST_F (DropPageRestore, TwoBackupsDroppedTogetherWithApplyToAllShowOneDialogAnd
     ASSERT_TRUE (pumpUntil ([&] {
         if (auto* shown = ferrin::testing::findImportDialog(); shown != nullptr && shown != dialog)
             ++laterDialogs;
-        return allEnded (stack, 4);
+        return (stack.manager().getTasks().size() >= 4 && allTasksEnded());
     }));
     EXPECT_EQ (laterDialogs, 0);
     for (const auto& task : stack.manager().getTasks())
