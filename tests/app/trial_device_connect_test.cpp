@@ -10,6 +10,7 @@
 #include "pages/connect/midi_device_list.h"
 #include "pages/connect/previous_connection_component.h"
 #include "pages/connect/previously_used.h"
+#include "pages/drop/drop_page.h"
 #include "state/device_collection.h"
 #include "state/device_pingers.h"
 #include "state/device_poller.h"
@@ -151,5 +152,41 @@ TEST_F (TrialDeviceConnectTest, ConnectBringsTheDeviceViewAndAfterARestartOneCli
     ASSERT_TRUE (second.connectedThrough (trial));
     EXPECT_FALSE (second.devices().getChild (0).hasProperty (IDs::osFile));
     EXPECT_TRUE (pumpUntil ([&] { return static_cast<bool> (row->getConnection()[IDs::connected]); }));
+}
+// The drop page as the real application holds it (the device view's first tab), painted before the
+// trial device is connected and after; both pictures are kept in docs/screenshots.
+TEST_F (TrialDeviceConnectTest, TheDropPageAsksForADeviceAndThenListsTheTrialDevicesExtensions)
+{
+    AppRun run (folder, server.baseUrl());
+    DesktopMouse mouse (*run.viewer);
+    auto* view = dynamic_cast<DeviceView*> (&run.viewer->getPage (1));
+    ASSERT_NE (view, nullptr);
+    auto* drop = findChild<DropPage> (*view);
+    ASSERT_NE (drop, nullptr);
+
+    // Without a device the page viewer shows the connect page and the device view lays out no tab:
+    // the drop page alone is drawn, at the size of the viewer's content.
+    EXPECT_EQ (drop->getStatusText(), "Select a device to drop to");
+    if (drop->getBounds().isEmpty())
+        drop->setSize (run.viewer->getWidth(), 400);
+    {
+        // The page paints no background of its own: it is drawn over the window's.
+        juce::Image image (juce::Image::ARGB, drop->getWidth(), drop->getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (view->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        g.drawImageAt (paintComponent (*drop), 0, 0);
+        saveSnapshot (image, "drop-page-trial-no-device");
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return run.selector().getConnectButton().isEnabled(); }));
+    mouse.click (run.centreOf (run.selector().getConnectButton()));
+    ASSERT_TRUE (run.connectedThrough (trial));
+    ASSERT_EQ (&run.viewer->getPage (1), view);
+    ASSERT_TRUE (pumpUntil ([&] { return drop->getStatusText().startsWith ("Drop files here\n("); }));
+    // The device view slides in; the picture is taken once it stands still.
+    ASSERT_TRUE (pumpUntil ([&] { return view->getX() == 0 && ! juce::Desktop::getInstance().getAnimator().isAnimating (view); }));
+    EXPECT_TRUE (drop->isVisible() && ! drop->getBounds().isEmpty());
+    EXPECT_TRUE (drop->getStatusText().endsWith (" .syx)")) << drop->getStatusText();
+    saveSnapshot (paintComponent (*run.viewer), "drop-page-trial-device");
 }
 } // namespace
