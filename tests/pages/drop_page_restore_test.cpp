@@ -98,7 +98,9 @@ TEST_F (DropPageRestore, ABackupDroppedOnThePageAsksForItsMissingSamplesAndSends
     // does not have, and the restore job makes none.
     stack.sim.addSampleFolder ("/projects");
     stack.sim.addSampleFolder ("/projects/Beat");
-    ASSERT_TRUE (stack.registry.getDevice (device).lock()->fsDeleteFile ("/samples/drums/snare").ok);
+    const auto connected = stack.registry.getDevice (device).lock();
+    ASSERT_NE (connected, nullptr);
+    ASSERT_TRUE (connected->fsDeleteFile ("/samples/drums/snare").ok);
 
     ASSERT_TRUE (pumpUntil ([&] { return stack.cache.hasListing (2, "/projects"); }));
     page->fileDragEnter ({ archive.getFullPathName() }, 5, 5);
