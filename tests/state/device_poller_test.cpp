@@ -47,8 +47,9 @@ struct DevicePollerTest : ::testing::Test
 TEST_F (DevicePollerTest, NotifiesOncePerChangedPassAndNeverWhenNothingChanged)
 {
     auto first = backend->createPortPair ("Alpha");
+    // Declared before the poller, so that its thread has ended before they go.
+    CountingListener a, b, late;
     DevicePoller poller (5);
-    CountingListener a, b;
     poller.addListener (&a);
     poller.addListener (&b);
     poller.startThread();
@@ -58,16 +59,17 @@ TEST_F (DevicePollerTest, NotifiesOncePerChangedPassAndNeverWhenNothingChanged)
 
     // A device adding an input and an output between passes is one notification.
     auto second = backend->createPortPair ("Beta");
-    ASSERT_TRUE (waitUntil ([&] { return a.calls == 2; }));
+    ASSERT_TRUE (waitUntil ([&] { return a.calls == 2 && b.calls == 2; }));
     EXPECT_EQ (a.inputs(), (std::vector<juce::String> { "Alpha", "Beta" }));
 
-    // Passes without a change notify nobody: wait until several passes have surely run.
+    // Passes without a change notify nobody: a listener added later hears only the next change,
+    // and the others hear it once. (One pass calls the listeners one after another, in any order.)
     const auto before = a.calls.load();
-    CountingListener late;
     poller.addListener (&late);
     first->setPresent (false);
-    ASSERT_TRUE (waitUntil ([&] { return late.calls == 1; }));
+    ASSERT_TRUE (waitUntil ([&] { return late.calls == 1 && a.calls > before && b.calls > before; }));
     EXPECT_EQ (a.calls, before + 1);
+    EXPECT_EQ (b.calls, before + 1);
     EXPECT_EQ (late.inputs(), std::vector<juce::String> { "Beta" });
 }
 
