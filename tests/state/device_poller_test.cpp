@@ -15,25 +15,37 @@ namespace
 struct CountingListener : DevicePoller::Listener
 {
     std::atomic<int> calls { 0 };
-    std::vector<juce::String> lastInputs;
+    std::vector<juce::String> lastInputs, lastOutputs;
     std::mutex copyLock;
 
     void midiDevicesChanged (DevicePoller& poller) override
     {
-        std::vector<juce::String> names;
+        std::vector<juce::String> names, outputNames;
         {
             const std::lock_guard<std::mutex> guard (poller.midiInputsMutex);
             for (const auto& info : poller.midiInputs)
                 names.push_back (info.name);
         }
+        {
+            const std::lock_guard<std::mutex> guard (poller.midiOutputsMutex);
+            for (const auto& info : poller.midiOutputs)
+                outputNames.push_back (info.name);
+        }
         const std::lock_guard<std::mutex> guard (copyLock);
         lastInputs = names;
+        lastOutputs = outputNames;
         ++calls;
     }
     std::vector<juce::String> inputs()
     {
         const std::lock_guard<std::mutex> guard (copyLock);
         return lastInputs;
+    }
+    // Whether the last notification showed both ports of every pair named.
+    bool heard (const std::vector<juce::String>& pairs)
+    {
+        const std::lock_guard<std::mutex> guard (copyLock);
+        return lastInputs == pairs && lastOutputs == pairs;
     }
 };
 
@@ -54,40 +66,41 @@ TEST_F (DevicePollerTest, NotifiesOncePerChangedPassAndNeverWhenNothingChanged)
     poller.addListener (&b);
     poller.startThread();
 
-    ASSERT_TRUE (waitUntil ([&] { return a.calls == 1 && b.calls == 1; }));
-    EXPECT_EQ (a.inputs(), std::vector<juce::String> { "Alpha" });
+    ASSERT_TRUE (waitUntil ([&] { return a.heard ({ "Alpha" }) && b.heard ({ "Alpha" }); }));
+    EXPECT_EQ (a.calls, 1);
 
-    // A device adding an input and an output between passes is one notification.
+    // A device adding an input and an output shows as one change (two, when a pass falls between
+    // the two ports).
     auto second = backend->createPortPair ("Beta");
-    ASSERT_TRUE (waitUntil ([&] { return a.calls == 2 && b.calls == 2; }));
-    EXPECT_EQ (a.inputs(), (std::vector<juce::String> { "Alpha", "Beta" }));
+    ASSERT_TRUE (waitUntil ([&] { return a.heard ({ "Alpha", "Beta" }) && b.heard ({ "Alpha", "Beta" }); }));
+    EXPECT_LE (a.calls, 3);
 
     // Passes without a change notify nobody: a listener added later hears only the next change,
-    // and the others hear it once. (One pass calls the listeners one after another, in any order.)
+    // and exactly as often as the listeners that were there before it.
     const auto before = a.calls.load();
     poller.addListener (&late);
     first->setPresent (false);
-    ASSERT_TRUE (waitUntil ([&] { return late.calls == 1 && a.calls > before && b.calls > before; }));
-    EXPECT_EQ (a.calls, before + 1);
-    EXPECT_EQ (b.calls, before + 1);
-    EXPECT_EQ (late.inputs(), std::vector<juce::String> { "Beta" });
+    ASSERT_TRUE (waitUntil ([&] { return late.heard ({ "Beta" }) && a.heard ({ "Beta" }) && b.heard ({ "Beta" }); }));
+    EXPECT_LE (a.calls, before + 2);
+    EXPECT_EQ (a.calls - before, late.calls.load());
 }
 
-TEST_F (DevicePollerTest, PortsSwappingPlacesCountAsAChange)
+TEST_F (DevicePollerTest, UnplugAndReplugEachReachTheListener)
 {
     auto x = backend->createPortPair ("X");
     auto y = backend->createPortPair ("Y");
-    DevicePoller poller (5);
     CountingListener listener;
+    DevicePoller poller (5);
     poller.addListener (&listener);
     poller.startThread();
     ASSERT_TRUE (waitUntil ([&] { return listener.calls == 1; }));
 
-    // Unplug and replug X: the backend now lists Y before X.
+    // Unplug and replug X: each reaches the listener with both of its ports. (A pass that runs
+    // while a pair changes may see its input change before its output, and so notify twice.)
     x->setPresent (false);
-    ASSERT_TRUE (waitUntil ([&] { return listener.calls == 2; }));
+    ASSERT_TRUE (waitUntil ([&] { return listener.heard ({ "Y" }); }));
     x->setPresent (true);
-    ASSERT_TRUE (waitUntil ([&] { return listener.calls == 3; }));
+    ASSERT_TRUE (waitUntil ([&] { return listener.heard ({ "X", "Y" }); }));
 }
 
 TEST_F (DevicePollerTest, ListenersMayRemoveThemselvesOrOthersDuringANotification)
