@@ -6,6 +6,7 @@
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/job_runner.h"
 #include "testing/log_capture.h"
+#include "testing/ui/snapshot_folder.h"
 
 using norvane::cloud::model::Container;
 using SelectedSample = ImportProjectsWithSamplesComponent::SelectedSample;
@@ -63,11 +64,7 @@ TEST (ImportDialogFirstForm, AnswersOnceAndPaintsItsBackground)
     const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds());
     EXPECT_EQ (image.getPixelAt (2, 2), juce::Colour (0xff1e1e1e));
     EXPECT_EQ (image.getPixelAt (250, 200), juce::Colour (0xff1e1e1e));
-    if (const auto* folder = std::getenv ("FERRIN_SNAPSHOT_DIR"))
-    {
-        juce::FileOutputStream out (juce::File (folder).getChildFile ("import_dialog.png"));
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    ferrin::testing::saveSnapshot (image, "import_dialog");
 }
 
 TEST (ImportDialogFirstForm, IsNeverWaitedForOnTheMessageThread)

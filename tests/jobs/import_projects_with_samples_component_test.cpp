@@ -5,6 +5,7 @@
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/device_simulator/simulated_file_system.h"
 #include "testing/log_capture.h"
+#include "testing/ui/snapshot_folder.h"
 
 using ferrin::testing::DeviceSimulator;
 using ferrin::testing::Fault;
@@ -197,16 +198,10 @@ TEST_F (ImportDialogTest, PagesAndTheirRectanglesAt500By340)
     EXPECT_EQ (dialog.getPage(), 0);
     EXPECT_EQ (dialog.getSelectedSamples(), before);
 
-    if (const auto* folder = std::getenv ("FERRIN_SNAPSHOT_DIR"))
+    for (int page : { 0, 1 })
     {
-        for (int page : { 0, 1 })
-        {
-            dialog.page = page;
-            dialog.resized();
-            juce::FileOutputStream out (juce::File (folder).getChildFile ("import_dialog_page" + juce::String (page) + ".png"));
-            out.setPosition (0);
-            out.truncate();
-            juce::PNGImageFormat().writeImageToStream (dialog.createComponentSnapshot (dialog.getLocalBounds()), out);
-        }
+        dialog.page = page;
+        dialog.resized();
+        ferrin::testing::saveSnapshot (dialog.createComponentSnapshot (dialog.getLocalBounds()), "import_dialog_page" + juce::String (page));
     }
 }

@@ -11,6 +11,7 @@
 #include "testing/recording_facade.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/look_and_feel_test.h"
+#include "testing/ui/snapshot_folder.h"
 
 namespace
 {
@@ -424,7 +425,6 @@ namespace
 {
 TEST_F (DropPageTest, SnapshotsWithoutAndWithADevice)
 {
-    const auto* snapshotDir = std::getenv ("FERRIN_SNAPSHOT_DIR");
     auto without = ferrin::testing::paintComponent (page);
     // The dashed outline is drawn: its colour is on the top edge, not everywhere.
     EXPECT_GT (ferrin::testing::countPixels (without, { 16, 15, 768, 3 }, juce::Colour (0xff646464), 8), 100);
@@ -433,10 +433,7 @@ TEST_F (DropPageTest, SnapshotsWithoutAndWithADevice)
     addDevice ({ 14, true, true, false, false, true });
     auto with = ferrin::testing::paintComponent (page);
     EXPECT_EQ (page.getStatusText(), "Drop files here\n(.mrsnd .mrprj .wav .aiff .aif .flac .ogg .mp3 .zip .syx)");
-    if (snapshotDir != nullptr)
-    {
-        ferrin::testing::saveImage (without, juce::File (snapshotDir).getChildFile ("drop_page_no_device.png"));
-        ferrin::testing::saveImage (with, juce::File (snapshotDir).getChildFile ("drop_page_device.png"));
-    }
+    ferrin::testing::saveSnapshot (without, "drop_page_no_device");
+    ferrin::testing::saveSnapshot (with, "drop_page_device");
 }
 } // namespace
