@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "explorers/new_folder_dialog.h"
+#include "explorers/refresh_button.h"
 #include "explorers/supported_file_extensions.h"
 #include "services/log.h"
 #include "state/identifiers.h"
@@ -33,12 +34,6 @@ std::unique_ptr<FontButton> makeButton (juce::juce_wchar glyph, const juce::Stri
     return button;
 }
 
-// Until the spinning refresh button is in: a plain one with the same glyph and name.
-std::unique_ptr<juce::Button> makeRefreshButton (ListingCache&)
-{
-    auto button = makeButton (IconGlyphs::refresh, "Refresh", "Refresh");
-    return button;
-}
 } // namespace
 
 MachineFileExplorerPanelComponent::MachineFileExplorerPanelComponent (int listId, juce::ValueTree columnNode, juce::ValueTree devicesNode,
@@ -62,7 +57,8 @@ MachineFileExplorerPanelComponent::MachineFileExplorerPanelComponent (int listId
 
     goUpButton = makeButton (IconGlyphs::arrowUp, "Go up to parent directory", "GoUp");
     createFolderButton = makeButton (IconGlyphs::plusSquare, "Create a folder", "CreateFolder");
-    refreshButton = makeRefreshButton (listingCache);
+    refreshButton = std::make_unique<RefreshButton> (listingCache);
+    refreshButton->setComponentID ("Refresh");
     for (auto* button : { static_cast<juce::Button*> (goUpButton.get()), static_cast<juce::Button*> (createFolderButton.get()), refreshButton.get() })
     {
         button->setColour (FontButton::backgroundColourId, juce::Colour (buttonBackground));

@@ -4,6 +4,7 @@
 
 #include "explorers/clipboard_file_list.h"
 #include "explorers/file_list.h"
+#include "explorers/table_small_label_factory.h"
 #include "services/log.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
@@ -28,15 +29,6 @@ void showWarningBox (const juce::String& title, const juce::String& message)
 bool isEnterableName (const juce::String& name)
 {
     return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/');
-}
-
-// Until the shared factory of name cells is in: the same cell, blank, hue 9, letting clicks through to the row.
-std::unique_ptr<TableSmallLabel> makeTableSmallLabel()
-{
-    auto label = std::make_unique<TableSmallLabel>();
-    label->setHue (9);
-    label->setInterceptsMouseClicks (false, true);
-    return label;
 }
 
 Locurl locurlOf (int machine, const FileListingEntry& entry)
