@@ -46,28 +46,41 @@ struct DirectoryRecord
     uint32_t externalAttributes = 0;
 };
 
-int64_t findCentralDirectory (juce::InputStream& input, int& numEntries)
+int64_t findCentralDirectory (juce::InputStream& in, int& numEntries)
 {
-    juce::BufferedInputStream in (input, 8192);
-    in.setPosition (in.getTotalLength());
-    auto pos = in.getPosition();
-    const auto lowestPos = std::max<int64_t> (0, pos - endOfDirectorySearchSpan);
+    // The searched span is read once: stepping back 22 bytes at a time through a buffered stream
+    // would fetch a whole buffer for every step, hundreds of megabytes for a large file that is no
+    // archive.
+    const auto length = in.getTotalLength();
+    const auto lowestPos = std::max<int64_t> (0, length - endOfDirectorySearchSpan);
+    const auto tailStart = std::max<int64_t> (0, lowestPos - 22);
+    juce::MemoryBlock tail;
+    if (length <= 0 || ! in.setPosition (tailStart)
+        || in.readIntoMemoryBlock (tail, static_cast<ssize_t> (length - tailStart)) != static_cast<size_t> (length - tailStart))
+        return 0;
+
+    // Copies what the file holds of [position, position + 22), as a stream read would.
+    const auto readTail = [&tail, tailStart, length] (int64_t position, char* out) {
+        const auto count = std::clamp<int64_t> (length - position, 0, 22);
+        std::memcpy (out, static_cast<const char*> (tail.getData()) + (position - tailStart), static_cast<size_t> (count));
+        return count;
+    };
+
+    auto pos = length;
     char buffer[32] = {};
 
     while (pos > lowestPos)
     {
-        in.setPosition (pos - 22);
-        pos = in.getPosition();
+        pos = std::max<int64_t> (0, pos - 22);
         std::memcpy (buffer + 22, buffer, 4);
-        if (in.read (buffer, 22) != 22)
+        if (readTail (pos, buffer) != 22)
             return 0;
 
         for (int i = 0; i < 22; ++i)
         {
             if (le32 (buffer + i) != endOfDirectorySignature)
                 continue;
-            in.setPosition (pos + i);
-            in.read (buffer, 22);
+            readTail (pos + i, buffer);
             numEntries = le16 (buffer + 10);
             auto offset = static_cast<int64_t> (le32 (buffer + 16));
             if (offset >= 4)

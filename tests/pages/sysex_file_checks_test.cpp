@@ -2,7 +2,6 @@
 #include "testing/log_capture.h"
 #include "tests/pages/syx_files.h"
 
-#include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,16 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 using ferrin::testing::ScopedLogCapture;
+
+// What every read of this process has fetched so far ("rchar" of /proc/self/io), -1 when unknown.
+int64_t bytesReadByThisProcess()
+{
+    const auto io = juce::File ("/proc/self/io").loadFileAsString();
+    for (const auto& line : juce::StringArray::fromLines (io))
+        if (line.startsWith ("rchar:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return -1;
+}
 
 class SysexFileChecksTest : public ::testing::Test
 {
@@ -117,12 +126,13 @@ TEST_F (SysexFileChecksTest, ASparseFourGibibyteFileIsAnsweredFromItsFirstBytes)
     }
     ASSERT_EQ (big.getSize(), (int64_t (4) << 30) + 1);
 
-    const auto started = std::chrono::steady_clock::now();
+    const auto readBefore = bytesReadByThisProcess();
+    ASSERT_GE (readBefore, 0);
     EXPECT_TRUE (isOsSyxFile (big.getFullPathName()));
     EXPECT_TRUE (checkSyxFileForDeviceType (13, big.getFullPathName()));
     EXPECT_FALSE (zipHoldsOsSyx (big.getFullPathName()));
-    // Reading the whole file would take many seconds; this is only a guard against that.
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (3));
+    // The archive check looks for a directory near the end; nothing reads the gigabytes between.
+    EXPECT_LT (bytesReadByThisProcess() - readBefore, int64_t (16) << 20);
 }
 
 TEST_F (SysexFileChecksTest, ZipArchivesHoldAnOsImageOnlyAsOneOfExactlyTwoEntries)
