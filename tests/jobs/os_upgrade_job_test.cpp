@@ -82,12 +82,17 @@ juce::File writeFile (const juce::File& file, const Bytes& bytes)
     return file;
 }
 
-HttpDownloadLimits testLimits()
+// A server that answers at all answers well within the stall limit, however loaded the machine;
+// only the stalling cases ask for a short one.
+constexpr int answeredStallMs = 20000;
+constexpr int shortStallMs = 300;
+
+HttpDownloadLimits testLimits (int stallTimeoutMs = answeredStallMs)
 {
     HttpDownloadLimits limits;
     limits.maxBodyBytes = testCap;
     limits.connectTimeoutMs = 5000;
-    limits.stallTimeoutMs = 300;
+    limits.stallTimeoutMs = stallTimeoutMs;
     limits.maxRedirects = 3;
     return limits;
 }
@@ -100,10 +105,10 @@ std::shared_ptr<FerrinTask> upgradeTask (const Locurl& source)
 // One simulated device, a fresh one per run, and a job run to its end.
 struct Upgrade
 {
-    explicit Upgrade (const Locurl& source) : task (upgradeTask (source))
+    explicit Upgrade (const Locurl& source, HttpDownloadLimits limits = testLimits()) : task (upgradeTask (source))
     {
         registry.addSimulatedDevice (deviceIndex, sim);
-        ComputerToMachineOSUpgradeFerrinJob job (task, registry, testLimits());
+        ComputerToMachineOSUpgradeFerrinJob job (task, registry, limits);
         JobRunner runner;
         EXPECT_TRUE (runner.run (job));
     }
@@ -208,11 +213,12 @@ TEST_F (OsUpgradeJobTest, DownloadsThatFailSendNothing)
         std::string name;
         std::string address;
         std::string logged;
+        int stallTimeoutMs = answeredStallMs;
     };
     const Case cases[] = {
         { "an archive without a .syx", url ("/readme.zip"), "Error could not find a syx" },
         { "a 404", url ("/missing.zip"), "Download failed" },
-        { "a body that stalls", url ("/stall.zip"), "Download failed" },
+        { "a body that stalls", url ("/stall.zip"), "Download failed", shortStallMs },
         { "a body declared over the cap", url ("/declared-large.zip"), "Download failed" },
         { "a body over the cap without a declared length", url ("/undeclared-large.zip"), "Download failed" },
         { "a redirect to an address the rule refuses", url ("/away.zip"), "Download failed" },
@@ -222,7 +228,7 @@ TEST_F (OsUpgradeJobTest, DownloadsThatFailSendNothing)
     {
         SCOPED_TRACE (c.name);
         log.sink().clear();
-        Upgrade upgrade (Locurl::fromString (c.address));
+        Upgrade upgrade (Locurl::fromString (c.address), testLimits (c.stallTimeoutMs));
         EXPECT_EQ (upgrade.task->status.load(), FerrinTaskStatus::failed);
         EXPECT_EQ (upgrade.task->getMessage(), "");
         EXPECT_TRUE (log.contains (spdlog::level::err, c.logged));
