@@ -320,6 +320,11 @@ juce::Component* MachineFileTableListComponent::refreshComponentForCell (int row
         label->setColour (TableSmallLabel::textColourId, findColour (juce::DirectoryContentsDisplayComponent::textColourId));
     }
 
+    // Setting a label's text closes its editor: a listing that arrives while the user types a new
+    // name must not throw the typing away.
+    if (label->isBeingEdited() && label->row == row)
+        return label;
+
     label->row = row;
     // Sound files are shown without their extension; a rename keeps it.
     const auto shown = entry.name.endsWith (soundExtension) ? entry.name.upToLastOccurrenceOf (".", false, false) : entry.name;
