@@ -116,10 +116,6 @@ TEST_F (DeviceExplorerOnSimulator, MouseAndKeysEnterRenameAndDelete)
     ferrin::testing::DesktopWindow window ({ &panel() }, 420, 320);
     ferrin::testing::DesktopMouse mouse (panel());
     ASSERT_TRUE (shows ("/", { "Drums", "top.wav" }));
-    {
-        const auto image = ferrin::testing::paintComponent (panel());
-        ferrin::testing::saveSnapshot (image, "device-explorer-panel");
-    }
 
     // A double click enters the folder.
     mouse.click (rowCentre ("Drums", panel()));
@@ -171,6 +167,54 @@ TEST_F (DeviceExplorerOnSimulator, MouseAndKeysEnterRenameAndDelete)
     ASSERT_TRUE (shows ("/", { "Drums", "top.wav" }));
     EXPECT_EQ (columns[0][IDs::selectAfterRefresh].toString(), "Drums");
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("; ");
+}
+
+TEST_F (DeviceExplorerOnSimulator, PicturesOfTheSampleFileSystemAndTheDropOverlay)
+{
+    for (const auto* folder : { "/Drums", "/Loops", "/Vocals" })
+        stack.sim.addSampleFolder (folder);
+    int seed = 0;
+    for (const auto* file : { "/Drums/kick.wav", "/Drums/snare.wav", "/Drums/hat closed.wav", "/Drums/hat open.wav", "/Drums/clap.wav" })
+        stack.sim.putSampleFile (file, backup_fixtures::deviceSampleBytes (2000 + 900 * seed, seed % 2 == 1, 0, 0, 0, seed++));
+    // A sampler: no writer of preset files, which would take file drops for presets only.
+    auto commands = ferrin::testing::SimulatorConfig::everyCommandTheSystemSends();
+    std::erase_if (commands, [] (uint8_t id) { return id == 0x43 || id == 0x45 || id == 0x47; });
+    stack.sim.setSupportedCommands (commands);
+    ASSERT_TRUE (connect());
+    panel().setHue (2);
+    table().setPath ("/Drums");
+    ASSERT_TRUE (shows ("/Drums", { "kick.wav", "snare.wav", "hat closed.wav", "hat open.wav", "clap.wav" }));
+    table().selectRow (rowOf ("snare.wav"));
+    ASSERT_TRUE (pumpUntil ([&] { return panel().getItemCountLabel().getText() == "1 items selected of 5"; }));
+
+    const auto image = ferrin::testing::paintComponent (panel());
+    ferrin::testing::saveSnapshot (image, "device-explorer-panel");
+    // The frame around the table, and the selected row in the highlight colour.
+    const auto frame = table().getBounds().expanded (1);
+    EXPECT_TRUE (ferrin::testing::coloursMatch (ferrin::testing::pixelAt (image, frame.getX(), frame.getCentreY()), juce::Colour (0xff646464)));
+    const auto selectedRow = panel().getLocalArea (&table(), table().getRowPosition (rowOf ("snare.wav"), true));
+    const auto otherRow = panel().getLocalArea (&table(), table().getRowPosition (rowOf ("kick.wav"), true));
+    EXPECT_FALSE (ferrin::testing::coloursMatch (ferrin::testing::pixelAt (image, selectedRow.getX() + 200, selectedRow.getCentreY()),
+                                                 ferrin::testing::pixelAt (image, otherRow.getX() + 200, otherRow.getCentreY()), 4));
+
+    const auto wav = scratch.folder.getChildFile ("take.wav");
+    ASSERT_TRUE (ferrin::testing::writeWavFile (wav, ferrin::testing::makeAudio (1, 100, [] (int, int) { return 0.0f; }), 48000.0, 16));
+    panel().fileDragEnter ({ wav.getFullPathName(), wav.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (panel().getDropOverlay().isVisible() && panel().getDropOverlay().supported);
+    const auto accepting = ferrin::testing::paintComponent (panel());
+    ferrin::testing::saveSnapshot (accepting, "device-explorer-panel-drop-overlay");
+    panel().fileDragEnter ({ scratch.folder.getChildFile ("os.syx").getFullPathName() }, 10, 10);
+    ASSERT_FALSE (panel().getDropOverlay().supported);
+    const auto refusing = ferrin::testing::paintComponent (panel());
+    ferrin::testing::saveSnapshot (refusing, "device-explorer-panel-drop-refused");
+    panel().fileDragExit ({});
+
+    // The overlay lightens the body while it accepts and reddens it while it refuses.
+    const auto probe = panel().getDropOverlay().getBounds().getCentre().translated (0, 60);
+    const auto plain = ferrin::testing::pixelAt (image, probe.x, probe.y);
+    EXPECT_GT (ferrin::testing::pixelAt (accepting, probe.x, probe.y).getBrightness(), plain.getBrightness());
+    const auto red = ferrin::testing::pixelAt (refusing, probe.x, probe.y);
+    EXPECT_GT (red.getRed(), red.getGreen() + 20);
 }
 
 TEST_F (DeviceExplorerOnSimulator, CtrlVPastesComputerFilesAsCopyJobs)
