@@ -31,6 +31,8 @@ class DeviceExplorerOnSimulator : public ferrin::testing::LookAndFeelTest
 protected:
     ~DeviceExplorerOnSimulator() override
     {
+        // A drag image still fading out must go while the display is there.
+        pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 5000);
         panels.clear();
     }
 
@@ -259,20 +261,22 @@ TEST_F (DeviceExplorerOnSimulator, RowsDraggedBetweenTwoPanelsOfOneDeviceMove)
     ASSERT_TRUE (shows ("/A", { "kick.wav" }, 0));
     ASSERT_TRUE (shows ("/B", {}, 1));
 
-    juce::Component both;
+    // The two panels side by side in one drag-and-drop container, the mouse's own window.
+    struct Both : juce::Component, juce::DragAndDropContainer
+    {
+    } both;
     both.setSize (840, 320);
     both.addAndMakeVisible (panel (0));
     both.addAndMakeVisible (panel (1));
     panel (1).setTopLeftPosition (420, 0);
-    ferrin::testing::DragHostWindow host (both);
-    ferrin::testing::DesktopMouse mouse (host);
+    ferrin::testing::DesktopMouse mouse (both);
 
     const auto start = rowCentre ("kick.wav", both, 0);
     mouse.press (start);
     for (int x = start.x; x < 640; x += 20)
         mouse.move ({ x, start.y + (x - start.x) / 10 });
     mouse.move ({ 640, 150 });
-    EXPECT_TRUE (host.isDragAndDropActive());
+    EXPECT_TRUE (both.isDragAndDropActive());
     EXPECT_EQ (table (0).getNumSelectedRows(), 1);
     ASSERT_TRUE (pumpUntil ([&] { return panel (1).getDropOverlay().isVisible(); }, 3000));
     EXPECT_EQ (panel (1).getDropOverlay().headline, "Copy 1 item to \n/B\n on " + stack.devices.getChild (0)[IDs::name].toString());
@@ -283,6 +287,8 @@ TEST_F (DeviceExplorerOnSimulator, RowsDraggedBetweenTwoPanelsOfOneDeviceMove)
     ASSERT_TRUE (pumpUntil ([&] { return stack.sim.sampleFile ("/B/kick.wav").has_value(); }));
     EXPECT_FALSE (stack.sim.sampleFile ("/A/kick.wav").has_value());
     ASSERT_TRUE (shows ("/B", { "kick.wav" }, 1));
+    // The drag image fades out on a window of its own: let it go before the display does.
+    EXPECT_TRUE (pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
     both.removeAllChildren();
 }
 
