@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "explorers/clipboard_file_list.h"
+#include "explorers/computer_file_browser_component.h"
 #include "explorers/machine_file_explorer_panel_component.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
@@ -219,32 +220,40 @@ TEST_F (DeviceExplorerOnSimulator, PicturesOfTheSampleFileSystemAndTheDropOverla
     EXPECT_GT (red.getRed(), red.getGreen() + 20);
 }
 
-TEST_F (DeviceExplorerOnSimulator, CtrlVPastesComputerFilesAsCopyJobs)
+TEST_F (DeviceExplorerOnSimulator, CtrlVPastesFilesCopiedInTheComputerBrowserAsCopyJobs)
 {
-    if (! juce::File ("/usr/bin/xclip").existsAsFile())
-        GTEST_SKIP() << "xclip is not installed";
     stack.sim.addSampleFolder ("/In");
     ASSERT_TRUE (connect());
-    ferrin::testing::DesktopWindow window ({ &panel() }, 420, 320);
     table().setPath ("/In");
     ASSERT_TRUE (shows ("/In", {}));
 
-    juce::StringArray paths;
+    const auto folder = scratch.folder.getChildFile ("takes");
+    folder.createDirectory();
     for (const auto* name : { "a.wav", "b.wav" })
-    {
-        const auto file = scratch.folder.getChildFile (name);
-        ASSERT_TRUE (ferrin::testing::writeWavFile (file, ferrin::testing::makeAudio (1, 800, [] (int, int f) { return (float) (f % 50) / 60.0f; }),
+        ASSERT_TRUE (ferrin::testing::writeWavFile (folder.getChildFile (name),
+                                                    ferrin::testing::makeAudio (1, 800, [] (int, int f) { return (float) (f % 50) / 60.0f; }),
                                                     48000.0, 16));
-        paths.add (file.getFullPathName());
-    }
-    ASSERT_TRUE (copyFilesToClipboard (paths));
-    ASSERT_TRUE (pumpUntil ([&] { return getFilesFromClipboard().size() == 2; }));
-    ASSERT_TRUE (ferrin::testing::pressKey (table(), juce::KeyPress ('v', juce::ModifierKeys::ctrlModifier, 0)));
 
+    // Ctrl+C in the computer browser puts the two files on the clipboard.
+    juce::ValueTree computerColumn (IDs::COLUMN), audioPreview (IDs::AUDIOPREVIEW), explore (IDs::EXPLORE);
+    ComputerFileBrowserComponent browser (ComputerFileBrowserComponent::columnFlags, folder, nullptr, nullptr, "9", 9, computerColumn, audioPreview,
+                                          *stack.api, explore, selection);
+    browser.setSize (420, 320);
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser.getListing().isStillLoading() && browser.getTable().getShownRowCount() == 2; }));
+    browser.getTable().selectRangeOfRows (0, 1);
+    ASSERT_EQ (browser.getChosenFiles().size(), 2);
+    ASSERT_TRUE (browser.keyPressed (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
+    ASSERT_TRUE (pumpUntil ([&] { return getFilesFromClipboard().size() == 2; }));
+
+    // Ctrl+V in the device table queues one copy job per file into the shown folder.
+    ferrin::testing::DesktopWindow window ({ &panel() }, 420, 320);
+    ASSERT_TRUE (ferrin::testing::pressKey (table(), juce::KeyPress ('v', juce::ModifierKeys::ctrlModifier, 0)));
     ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().size() == 2; }));
     for (const auto& task : stack.manager().getTasks())
+    {
         EXPECT_EQ (task->type, FerrinTaskType::copy);
-    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.sampleFile ("/In/a").has_value() || stack.sim.sampleFile ("/In/a.wav").has_value(); }));
+        EXPECT_EQ (task->destination.location, device);
+    }
     // The finished uploads refresh the shown folder.
     ASSERT_TRUE (pumpUntil ([&] { return table().getNumRows() == 2; }));
 }
