@@ -114,6 +114,8 @@ private:
     void refreshIfShownFolder (const juce::String& fullPath);
     void refreshIfNewEntry (const juce::String& fullPath, const juce::String& cwd);
     juce::ValueTree columnDevice() const;
+    // Whether a drop lands on the raw file system (presets) rather than the sample one.
+    bool dropTargetsRawFileSystem (bool deviceWritesRaw) const;
     void dropFromComputer (const FileList& list);
     void dropFromDevice (const FileList& list, juce::Component* source);
     // A move on one device that could not end well: see the drops file.

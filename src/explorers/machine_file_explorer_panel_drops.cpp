@@ -67,7 +67,8 @@ bool MachineFileExplorerPanelComponent::isInterestedInDragSource (const SourceDe
 
     if (list->targetMachine == LocurlLocation::computer)
     {
-        const bool raw = devices.getNumChildren() > 0 && (bool) devices.getChild (0).getProperty (IDs::fsRawOpenFileWriter, false);
+        const bool raw = dropTargetsRawFileSystem (devices.getNumChildren() > 0
+                                                   && (bool) devices.getChild (0).getProperty (IDs::fsRawOpenFileWriter, false));
         for (const auto& entry : list->files)
         {
             if (computerFileFromPath (entry.path).isDirectory())
@@ -175,11 +176,24 @@ bool MachineFileExplorerPanelComponent::isFileDragAcceptable (const juce::String
         return false;
 
     const auto anyPath = [&] (auto&& test) { return std::any_of (files.begin(), files.end(), [&] (const auto& p) { return test (getLowerCaseExtension (p)); }); };
-    if ((bool) node.getProperty (juce::Identifier (rawWriteMethods.front()), false))
-        return anyPath ([] (const juce::String& ext) { return isPresetExtension (ext); });
-    if ((bool) node.getProperty (juce::Identifier (sampleWriteMethods.front()), false))
+    const bool writesRaw = node.getProperty (juce::Identifier (rawWriteMethods.front()), false);
+    const bool writesSamples = node.getProperty (juce::Identifier (sampleWriteMethods.front()), false);
+    if (dropTargetsRawFileSystem (writesRaw))
+        return writesRaw && anyPath ([] (const juce::String& ext) { return isPresetExtension (ext); });
+    if (writesSamples)
         return anyPath ([this] (const juce::String& ext) { return supportedExtensions.contains (ext); });
     return false;
+}
+
+bool MachineFileExplorerPanelComponent::dropTargetsRawFileSystem (bool deviceWritesRaw) const
+{
+    // A device with both file systems takes presets on its raw side and samples on its sample
+    // side: deciding by its abilities alone would refuse every sample dropped on its sample side.
+    const auto node = devices.getNumChildren() > 0 ? devices.getChild (0) : juce::ValueTree();
+    const bool both = (bool) node.getProperty (IDs::fsReadDir, false) && (bool) node.getProperty (IDs::fsRawReadDir, false);
+    if (both && fileSystem.load() != 0)
+        return fileSystem.load() == 2;
+    return deviceWritesRaw;
 }
 
 void MachineFileExplorerPanelComponent::fileDragEnter (const juce::StringArray& files, int, int)

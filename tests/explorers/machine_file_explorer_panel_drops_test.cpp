@@ -69,6 +69,21 @@ TEST_F (DeviceExplorerDropTest, ComputerFilesAreTestedAgainstTheDevicesPresetWri
             << c.files.joinIntoString (",") << " raw " << (int) c.rawWriter;
     }
 
+    // A device with both file systems takes samples on its sample side and presets on its raw
+    // side, whichever writer it reports.
+    for (const auto side : { 1, 2 })
+    {
+        devices.removeAllChildren (nullptr);
+        addDevice (device, { IDs::fsReadDir, IDs::fsRawReadDir, IDs::fsWriteFile, IDs::fsRawWriteFile, IDs::fsRawOpenFileWriter });
+        panel->setFileSystem (side);
+        ASSERT_EQ (panel->getFileSystem(), side);
+        EXPECT_EQ (panel->isInterestedInDragSource (Details (computerList ({ "kick.wav" }), &computerTable, {})), side == 1);
+        EXPECT_EQ (panel->isInterestedInDragSource (Details (computerList ({ "lead.pt-pst" }), &computerTable, {})), side == 2);
+        EXPECT_EQ (panel->isFileDragAcceptable ({ makeFile ("kick.wav").getFullPathName() }), side == 1);
+        EXPECT_EQ (panel->isFileDragAcceptable ({ makeFile ("lead.pt-pst").getFullPathName() }), side == 2);
+    }
+    panel->setFileSystem (1);
+
     // Rows of the panel's own table, and text that is no file list, are refused.
     show ("/a", { { "kick.wav" } });
     table().selectRow (0);
