@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "explorers/supported_file_extensions.h"
+#include "explorers/table_small_label_factory.h"
 #include "services/log.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
@@ -272,8 +273,7 @@ juce::Component* FsDataList::refreshComponentForCell (int row, int columnId, boo
     if (label == nullptr)
     {
         delete existing;
-        label = new TableSmallLabel();
-        label->setInterceptsMouseClicks (false, true);
+        label = makeTableSmallLabel().release();
         label->addListener (this);
         label->setHue (ownHue);
         label->setColour (0x200110e, juce::Colour (huePaletteFor (*this, ownHue).bright));
