@@ -62,18 +62,10 @@ FsDataList::FsDataList (FerrinApiIfc& apiToUse, juce::ValueTree devices, const s
 FsDataList::~FsDataList()
 {
     cancelPendingUpdate();
-    forgetTasks();
+    joinedTasks.leaveAll();
     lastSelectedFile.removeListener (this);
     api.removeListener (this);
     listingCache.removeListener (this);
-}
-
-void FsDataList::forgetTasks()
-{
-    for (auto& weak : joinedTasks)
-        if (auto task = weak.lock())
-            task->listeners.remove (this);
-    joinedTasks.clear();
 }
 
 //==============================================================================
@@ -591,9 +583,7 @@ void FsDataList::labelTextChanged (juce::Label* changed)
 //==============================================================================
 void FsDataList::taskAdded (std::shared_ptr<FerrinTask> task)
 {
-    task->listeners.add (this);
-    joinedTasks.erase (std::remove_if (joinedTasks.begin(), joinedTasks.end(), [] (auto& w) { return w.expired(); }), joinedTasks.end());
-    joinedTasks.push_back (task);
+    joinedTasks.join (task);
 }
 
 void FsDataList::statusChanged (std::shared_ptr<FerrinTask> task)

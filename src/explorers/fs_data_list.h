@@ -11,6 +11,7 @@
 
 #include "explorers/last_selected_file.h"
 #include "explorers/slot_clipboard.h"
+#include "explorers/task_subscriptions.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "state/listing_cache.h"
 #include "ui/widgets/has_hue.h"
@@ -157,7 +158,6 @@ private:
     void setDropRow (int row);
     void dropSlots (const juce::Array<juce::var>& description, int targetSlot);
     void dropFileList (const SourceDetails& details, int targetSlot);
-    void forgetTasks();
     void showContextMenu (int clickedRow);
     juce::Colour brightColour();
 
@@ -176,7 +176,7 @@ private:
     std::vector<DataListingEntry> rows;
     std::string rowsPath; // the path `rows` were listed for
 
-    std::vector<std::weak_ptr<FerrinTask>> joinedTasks;
+    TaskSubscriptions joinedTasks { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FsDataList)
 };

@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr int panelHue = 2;
 const juce::String bankFolder ("/soundbanks");
 
 std::string bankPath (const juce::String& bank)
@@ -20,12 +19,7 @@ PlusVaultBackup::PlusVaultBackup (FerrinApiIfc& api, juce::ValueTree devices, Li
       listingCache (cache)
 {
     setName ("SoundBankPanel");
-    addAndMakeVisible (list);
-    setOpaque (true);
-    list.setHue (panelHue);
-    addAndMakeVisible (refreshButton);
-    refreshButton.addListener (this);
-    styleSlotPanelRefreshButton (refreshButton, *this);
+    setUpSlotPanel (*this, *this, list, refreshButton);
     listingCache.addListener (this);
 }
 

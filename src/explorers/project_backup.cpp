@@ -7,8 +7,13 @@ namespace
 constexpr int panelHue = 2;
 }
 
-void styleSlotPanelRefreshButton (RefreshButton& button, const juce::Component& panel)
+void setUpSlotPanel (juce::Component& panel, juce::Button::Listener& listener, FsDataList& list, RefreshButton& button)
 {
+    panel.addAndMakeVisible (list);
+    panel.setOpaque (true);
+    list.setHue (panelHue);
+    panel.addAndMakeVisible (button);
+    button.addListener (&listener);
     const auto& palette = huePaletteFor (panel, panelHue);
     button.setColour (0x20206202, juce::Colour (0xff1e1e1e));
     button.setColour (0x20206203, juce::Colour (0xff1e1e1e));
@@ -30,12 +35,7 @@ ProjectBackup::ProjectBackup (FerrinApiIfc& api, juce::ValueTree devices, Listin
       refreshButton (listingCache)
 {
     setName ("ProjectPanel");
-    addAndMakeVisible (list);
-    setOpaque (true);
-    list.setHue (panelHue);
-    addAndMakeVisible (refreshButton);
-    refreshButton.addListener (this);
-    styleSlotPanelRefreshButton (refreshButton, *this);
+    setUpSlotPanel (*this, *this, list, refreshButton);
 }
 
 ProjectBackup::~ProjectBackup()

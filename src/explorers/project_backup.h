@@ -5,8 +5,9 @@
 #include "explorers/fs_data_list.h"
 #include "explorers/refresh_button.h"
 
-// Colours both slot panels give their refresh button: its glyph in the table's hue.
-void styleSlotPanelRefreshButton (RefreshButton& button, const juce::Component& panel);
+// What both slot panels do at construction: show the table in the panels' hue and the refresh
+// button, coloured in that hue, with the panel listening to its clicks.
+void setUpSlotPanel (juce::Component& panel, juce::Button::Listener& listener, FsDataList& list, RefreshButton& button);
 
 // Draws the panel's background and the outline around its table.
 void paintSlotPanel (juce::Graphics& g, const juce::Component& panel, const juce::Component& table);

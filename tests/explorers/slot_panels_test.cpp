@@ -5,6 +5,7 @@
 #include "explorers/project_backup.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/snapshot_folder.h"
+#include "ui/hue_palette.h"
 
 using namespace ferrin::testing;
 
@@ -26,6 +27,9 @@ TEST_F (DataSlotTest, PanelLayouts)
     EXPECT_EQ (projects.refreshButton.getBounds(), juce::Rectangle<int> (366, 3, 22, 22));
     EXPECT_EQ (projects.list.getBounds(), juce::Rectangle<int> (1, 33, 388, 266));
     EXPECT_EQ (projects.refreshButton.getName(), "Refresh");
+    EXPECT_EQ (projects.refreshButton.findColour (RefreshButton::glyphColourId), juce::Colour (huePaletteFor (projects, 2).bright));
+    EXPECT_EQ (projects.refreshButton.findColour (RefreshButton::glyphDownColourId), juce::Colour (huePaletteFor (projects, 2).dark));
+    EXPECT_EQ (projects.list.hue, 2);
 
     PlusVaultBackup vault (api, devices, cache, clipboard, 0, selection);
     vault.setSize (390, 300);
