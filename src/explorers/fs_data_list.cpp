@@ -326,7 +326,11 @@ bool FsDataList::keyPressed (const juce::KeyPress& key)
     {
         switch (juce::CharacterFunctions::toUpperCase (key.getTextCharacter() >= ' ' ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode()))
         {
-            case 'A': selectRangeOfRows (0, getNumRows() - 1, true); return true;
+            case 'A':
+                // An empty table has nothing to select (the list box would mark a row that is not there).
+                if (getNumRows() > 0)
+                    selectRangeOfRows (0, getNumRows() - 1, true);
+                return true;
             case 'C': copySelected(); return true;
             case 'D': deselectAllRows(); return true;
             case 'V': paste(); return true;

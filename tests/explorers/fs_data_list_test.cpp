@@ -284,8 +284,10 @@ TEST_F (DataSlotTest, KeysAndMenuActions)
 {
     ModalAnswers answers;
     auto table = makeTable ("/projects");
-    list (*table, { slotEntry (1, true), slotEntry (2, true), slotEntry (3, false) });
     const auto ctrl = [] (char c) { return juce::KeyPress (c, juce::ModifierKeys::commandModifier, 0); };
+    EXPECT_TRUE (table->keyPressed (ctrl ('a')));
+    EXPECT_EQ (table->getNumSelectedRows(), 0) << "an empty table selects nothing";
+    list (*table, { slotEntry (1, true), slotEntry (2, true), slotEntry (3, false) });
 
     EXPECT_TRUE (table->keyPressed (ctrl ('a')));
     EXPECT_EQ (table->getNumSelectedRows(), 3);
