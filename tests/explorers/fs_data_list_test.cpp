@@ -5,6 +5,7 @@
 #include "data_slot_fixture.h"
 #include "jobs/family_extensions.h"
 #include "testing/log_capture.h"
+#include "testing/ui/desktop_mouse.h"
 #include "testing/ui/modal_answers.h"
 
 using namespace ferrin::testing;
@@ -331,4 +332,17 @@ TEST_F (DataSlotTest, OnlyTheLatestSelectingTableKeepsItsSelection)
     EXPECT_FALSE (left->holdsSelection);
     EXPECT_EQ (left->getNumSelectedRows(), 0);
     EXPECT_EQ (right->getNumSelectedRows(), 1);
+}
+
+TEST_F (DataSlotTest, RightClickShowsTheMenuOfTheClickedSlot)
+{
+    ModalAnswers answers;
+    answers.queueMenu (FsDataList::copyItem);
+    auto table = makeTable ("/projects");
+    list (*table, { slotEntry (1, false), slotEntry (2, true) });
+    DesktopMouse mouse (*table);
+    mouse.click ({ 60, table->getHeaderHeight() + table->getRowHeight() + 10 }, juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (pumpUntil ([&] { return answers.menus.size() == 1; }));
+    EXPECT_EQ (answers.menus[0], (juce::StringArray { "Refresh", "Rename", "Save to Computer", "Delete", "Copy", "Cut" }));
+    EXPECT_EQ (clipboard.copied, (std::vector<std::string> { "/projects/2" }));
 }
