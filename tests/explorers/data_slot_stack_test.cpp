@@ -8,6 +8,7 @@
 #include "state/identifiers.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
+#include "testing/ui/desktop_mouse.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/drag_host_window.h"
 #include "testing/ui/look_and_feel_test.h"
@@ -273,4 +274,28 @@ TEST_F (SlotStackTest, SlotsDroppedOnTheComputerBrowserBecomeUploads)
         EXPECT_TRUE (task->destination.isComputer());
     }
     EXPECT_TRUE (pumpUntil ([&] { return scratch.folder.getNumberOfChildFiles (juce::File::findFiles) >= 2; }));
+}
+
+TEST_F (SlotStackTest, DraggingSlotThreeOntoSlotSevenWithTheMouseMovesIt)
+{
+    ASSERT_NE (device, 0);
+    auto& table = projects->list;
+    ASSERT_TRUE (listed (table, 8));
+
+    struct DragContainer : juce::Component, juce::DragAndDropContainer
+    {
+    } container;
+    window.reset();
+    container.setSize (400, 400);
+    container.addAndMakeVisible (*projects);
+    DesktopMouse mouse (container);
+    const auto at = [&] (int row) { return table.getBoundsInParent().getPosition() + projects->getPosition() + rowPosition (table, row); };
+
+    mouse.click (at (2));
+    mouse.waitOutDoubleClickTime();
+    mouse.press (at (2));
+    for (int step = 1; step <= 8; ++step)
+        mouse.move (at (2) + (at (6) - at (2)) * step / 8);
+    mouse.release (at (6));
+    ASSERT_TRUE (pumpUntil ([&] { return holds ("/projects/7", 3) && isEmpty ("/projects/3"); }));
 }
