@@ -118,7 +118,7 @@ ComputerFileBrowserComponent::ComputerFileBrowserComponent (int flagsToUse, cons
 ComputerFileBrowserComponent::~ComputerFileBrowserComponent()
 {
     // A task may outlive the browser: it must not call back into freed memory.
-    forgetTasks();
+    joinedTasks.leaveAll();
     ferrinApi.removeListener (this);
     explore.removeListener (this);
     column.removeListener (this);
@@ -139,14 +139,6 @@ void ComputerFileBrowserComponent::callBrowserListeners (const std::function<voi
     browserListeners.call (call);
 }
 #pragma GCC diagnostic pop
-
-void ComputerFileBrowserComponent::forgetTasks()
-{
-    for (auto& weak : joinedTasks)
-        if (auto task = weak.lock())
-            task->listeners.remove (this);
-    joinedTasks.clear();
-}
 
 void ComputerFileBrowserComponent::getRoots (juce::StringArray& rootNames, juce::StringArray& rootPaths)
 {
@@ -486,9 +478,7 @@ void ComputerFileBrowserComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 {
     if (task->destination.location != LocurlLocation::computer)
         return;
-    task->listeners.add (this);
-    joinedTasks.erase (std::remove_if (joinedTasks.begin(), joinedTasks.end(), [] (auto& w) { return w.expired(); }), joinedTasks.end());
-    joinedTasks.push_back (task);
+    joinedTasks.join (task);
 }
 
 void ComputerFileBrowserComponent::finished (std::shared_ptr<FerrinTask> task)

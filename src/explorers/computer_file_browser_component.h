@@ -9,6 +9,7 @@
 #include "explorers/computer_explorer_ifc.h"
 #include "explorers/computer_file_list_component.h"
 #include "explorers/last_selected_file.h"
+#include "explorers/task_subscriptions.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "ui/async_updater_with_capped_frequency.h"
 #include "ui/panels/file_drop_overlay_component.h"
@@ -132,7 +133,6 @@ public:
 
 private:
     void applyDataSource();
-    void forgetTasks();
     void callBrowserListeners (const std::function<void (juce::FileBrowserListener&)>& call);
 
     const juce::WildcardFileFilter* fileFilter;
@@ -155,7 +155,7 @@ private:
     const int selectionId;
     juce::ListenerList<juce::FileBrowserListener> browserListeners;
     juce::StringArray rootPaths;
-    std::vector<std::weak_ptr<FerrinTask>> joinedTasks;
+    TaskSubscriptions joinedTasks { *this };
     int refreshCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComputerFileBrowserComponent)

@@ -74,19 +74,11 @@ ComputerFileListComponent::ComputerFileListComponent (juce::DirectoryContentsLis
 ComputerFileListComponent::~ComputerFileListComponent()
 {
     // A task may outlive the table: it must not call back into freed memory.
-    forgetTasks();
+    joinedTasks.leaveAll();
     lastSelectedFile.removeListener (this);
     column.removeListener (this);
     ferrinApi.removeListener (this);
     directoryContentsList.removeChangeListener (this);
-}
-
-void ComputerFileListComponent::forgetTasks()
-{
-    for (auto& weak : joinedTasks)
-        if (auto task = weak.lock())
-            task->listeners.remove (this);
-    joinedTasks.clear();
 }
 
 void ComputerFileListComponent::paintOverChildren (juce::Graphics& g)
@@ -361,10 +353,7 @@ void ComputerFileListComponent::taskAdded (std::shared_ptr<FerrinTask> task)
     if (task->destination.location == LocurlLocation::computer || task->type == FerrinTaskType::splitChannels
         || task->type == FerrinTaskType::sumChannels)
     {
-        task->listeners.add (this);
-        joinedTasks.erase (std::remove_if (joinedTasks.begin(), joinedTasks.end(), [] (auto& w) { return w.expired(); }),
-                           joinedTasks.end());
-        joinedTasks.push_back (task);
+        joinedTasks.join (task);
     }
 }
 

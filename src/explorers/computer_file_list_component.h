@@ -8,6 +8,7 @@
 
 #include "explorers/computer_explorer_ifc.h"
 #include "explorers/last_selected_file.h"
+#include "explorers/task_subscriptions.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "ui/widgets/has_hue.h"
 
@@ -109,7 +110,6 @@ public:
 
 private:
     juce::String cellAudioText (const juce::File& file, int columnId);
-    void forgetTasks();
     // Selects the file COLUMN asks for once the listing holds it, and clears the request.
     void selectRequestedFile();
 
@@ -122,7 +122,7 @@ private:
     FerrinApiIfc& ferrinApi;
     juce::ValueTree column;
     LastSelectedFile& lastSelectedFile;
-    std::vector<std::weak_ptr<FerrinTask>> joinedTasks;
+    TaskSubscriptions joinedTasks { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComputerFileListComponent)
 };
