@@ -226,7 +226,8 @@ void ColumnViewComponent::resized()
             auto& message = sharedSamplesWarning.getMessage();
             message.setSize (std::max (0, (w - 4) - 40), 1);
             const int wanted = message.getTextHeight() + (sharedSamplesWarning.getTitle().getText().isEmpty() ? 22 : 38);
-            const int b = std::max (0, std::min (wanted, h - 2));
+            // In a column under 2 px this goes negative: every child then gets zero height.
+            const int b = std::min (wanted, h - 2);
             sharedSamplesWarning.setBounds (clampedBounds (2, 2 + (h - 2 - b) - 1, w - 4, b + 1));
             projectPanel.setBounds (clampedBounds (2, 2, w - 4, h - 2 - b));
             machinePanel.setBounds (none);
