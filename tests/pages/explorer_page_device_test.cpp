@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/application_state.h"
+#include "explorers/machine_file_explorer_panel_component.h"
+#include "explorers/plus_vault_backup.h"
+#include "explorers/project_backup.h"
 #include "pages/explore/explorer_page.h"
 #include "testing/device_nodes.h"
 #include "testing/message_pump.h"
@@ -95,5 +98,18 @@ TEST_F (ExplorerPageOnTheTrialDevice, OffersItsStoragesAndShowsEachDataSource)
         EXPECT_EQ (page.getColumn (0).getComputerBrowser()->getBounds(), juce::Rectangle<int>()) << name;
         keep (page, juce::String ("explore-page-") + name);
     }
+
+    // Every device-side panel and table of the right column shows the device; unplugged, device 0
+    // (the left one may meanwhile have turned to the computer).
+    const auto shownDevices = [this] (int column) {
+        auto& panels = page.getColumn (column).getPanels();
+        auto& machine = dynamic_cast<MachineFileExplorerPanelComponent&> (panels.getMachinePanel());
+        auto& projects = dynamic_cast<ProjectBackup&> (panels.getProjectPanel());
+        auto& soundBanks = dynamic_cast<PlusVaultBackup&> (panels.getSoundBankPanel());
+        return std::vector<int> { machine.getTable().getDeviceIndex(), projects.list.deviceIndex, soundBanks.list.deviceIndex };
+    };
+    EXPECT_EQ (shownDevices (1), std::vector<int> (3, deviceIndex));
+    devices.removeAllChildren (nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return shownDevices (1) == std::vector<int> (3, 0); }));
 }
 } // namespace
