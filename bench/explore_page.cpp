@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "explorers/explorer_method_groups.h"
 #include "explorers/machine_file_explorer_panel_component.h"
 #include "pages/explore/explorer_page.h"
 #include "side_by_side.h"
@@ -20,11 +21,6 @@ namespace
 using ferrin::bench::environment;
 
 constexpr int width = 1200, height = 800;
-
-const char* const sampleMethods[] = { "fsWriteFile", "fsDeleteDir", "fsDeleteFile", "fsRenameFile",
-                                      "fsGetFileInfoFromPath", "fsGetFileInfoFromHashAndSize", "fsOpenFileReader",
-                                      "fsCloseFileReader", "fsReadFile", "fsOpenFileWriter", "fsCloseFileWriter",
-                                      "fsCreateDir", "fsReadDir" };
 
 struct Page
 {
@@ -41,8 +37,8 @@ struct Page
         device.setProperty (IDs::midiOutputIdentifier, "out", nullptr);
         const auto index = deviceUidFromTree (device);
         device.setProperty (IDs::deviceIndex, index, nullptr);
-        for (auto* method : sampleMethods)
-            device.setProperty (method, true, nullptr);
+        for (const auto& method : ExplorerMethodGroups::sampleFileSystem())
+            device.setProperty (juce::Identifier (method), true, nullptr);
         devices.appendChild (device, nullptr);
         device.setProperty (IDs::connected, true, nullptr);
         ferrin::testing::pumpUntil ([&] { return page->getDeviceSelector().getComboBox().getNumItems() == 2; });

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "explorers/explorer_method_groups.h"
 #include "pages/explore/explorer_page.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
@@ -19,14 +20,9 @@ using ferrin::testing::pumpUntil;
 namespace
 {
 // The method groups that make a device choosable in the device selector.
-const juce::StringArray sampleReads { "fsWriteFile", "fsDeleteDir", "fsDeleteFile", "fsRenameFile", "fsGetFileInfoFromPath",
-                                      "fsGetFileInfoFromHashAndSize", "fsOpenFileReader", "fsCloseFileReader", "fsReadFile",
-                                      "fsOpenFileWriter", "fsCloseFileWriter", "fsCreateDir", "fsReadDir" };
-const juce::StringArray rawReads { "fsRawWriteFile", "fsRawDeleteDir", "fsRawDeleteFile", "fsRawRenameFile",
-                                   "fsRawGetFileInfoFromPath", "fsRawGetFileInfoFromHashAndSize", "fsRawOpenFileReader",
-                                   "fsRawCloseFileReader", "fsRawReadFile", "fsRawOpenFileWriter", "fsRawCloseFileWriter",
-                                   "fsRawCreateDir", "fsRawReadDir" };
-const juce::StringArray dataStore { "dataList", "dataReadOpen", "dataWriteOpen" };
+const juce::StringArray& sampleReads = ExplorerMethodGroups::sampleFileSystem();
+const juce::StringArray& rawReads = ExplorerMethodGroups::rawFileSystem();
+const juce::StringArray& dataStore = ExplorerMethodGroups::dataStore();
 
 juce::StringArray joined (std::initializer_list<juce::StringArray> groups)
 {
