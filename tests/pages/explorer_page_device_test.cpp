@@ -8,6 +8,7 @@
 #include "explorers/plus_vault_backup.h"
 #include "explorers/project_backup.h"
 #include "pages/explore/explorer_page.h"
+#include "testing/audio_fixtures.h"
 #include "testing/device_nodes.h"
 #include "testing/message_pump.h"
 #include "testing/recording_facade.h"
@@ -77,7 +78,19 @@ TEST_F (ExplorerPageOnTheTrialDevice, OffersItsStoragesAndShowsEachDataSource)
     // Samples and presets on the file systems; projects, sounds and sample slots in the data store.
     const std::vector<int> expected { 1, 2, 3, 4, 6 };
     ASSERT_TRUE (pumpUntil ([&] { return offeredIds() == expected; }));
+
+    // The computer side in a folder of a few takes.
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    folder.createDirectory();
+    const auto wav = ferrin::testing::makeWavBytes (ferrin::testing::makeAudio (2, 4800, [] (int, int i) { return 0.1f * std::sin (i * 0.05f); }), 48000, 24);
+    for (auto* name : { "Kick take 1.wav", "Kick take 2.wav", "Pad.wav" })
+        folder.getChildFile (name).replaceWithData (wav.getData(), wav.getSize());
+    auto* browser = page.getColumn (0).getComputerBrowser();
+    browser->setRoot (folder);
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser->getListing().isStillLoading() && browser->getTable().getShownRowCount() == 3; }));
     keep (page, "explore-page-computer");
+    folder.deleteRecursively();
 
     auto& machines = page.getDeviceSelector().getComboBox();
     ASSERT_TRUE (pumpUntil ([&] { return machines.getNumItems() == 2; }));
