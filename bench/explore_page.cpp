@@ -15,6 +15,7 @@
 #include "testing/device_registry_stand_in.h"
 #include "testing/message_pump.h"
 #include "testing/recording_facade.h"
+#include "testing/ui/posted_messages.h"
 
 namespace
 {
@@ -44,7 +45,8 @@ struct Page
         ferrin::testing::pumpUntil ([&] { return page->getDeviceSelector().getComboBox().getNumItems() == 2; });
         page->getDeviceSelector().getComboBox().setSelectedId (index, juce::sendNotificationSync);
         page->getDataSourceSelector().setSelectedId (1, juce::sendNotificationSync);
-        ferrin::testing::pumpUntil ([] { return false; }, 300);
+        for (int round = 0; round < 4; ++round)
+            ferrin::testing::runPostedMessages();
 
         std::vector<FileListingEntry> listing;
         listing.reserve (static_cast<size_t> (entries));
@@ -53,7 +55,7 @@ struct Page
         for (int column : { 0, 1 })
             table (column).setListing (listing);
         ferrin::testing::pumpUntil ([&] { return table (0).getNumRows() == entries && table (1).getNumRows() == entries; });
-        ferrin::testing::pumpUntil ([] { return false; }, 100);
+        ferrin::testing::runPostedMessages();
     }
 
     MachineFileTableListComponent& table (int column)

@@ -13,6 +13,7 @@
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/look_and_feel_test.h"
+#include "testing/ui/posted_messages.h"
 #include "tests/explorers/fake_column_panels.h"
 
 using ferrin::testing::pumpUntil;
@@ -65,15 +66,20 @@ protected:
         return device;
     }
 
-    // Runs the message loop until the page, its selectors and its columns have done their updates.
+    // Runs the message loop until the page, its selectors and its columns have done their updates,
+    // also those that the selectors' posted change notifications start in turn.
     void settle()
     {
-        ASSERT_TRUE (pumpUntil ([&] {
+        const auto idle = [&] {
             return ! page.isUpdatePending() && ! page.getDeviceSelector().isUpdatePending() && ! page.getColumn (0).isUpdatePending()
                 && ! page.getColumn (1).isUpdatePending();
-        }));
-        // The selectors' change notifications are posted messages of their own.
-        pumpUntil ([] { return false; }, 50);
+        };
+        for (int round = 0; round < 4; ++round)
+        {
+            ASSERT_TRUE (pumpUntil (idle));
+            ASSERT_TRUE (ferrin::testing::runPostedMessages());
+        }
+        ASSERT_TRUE (pumpUntil (idle));
     }
 
     void listRoot (const juce::StringArray& folders)
