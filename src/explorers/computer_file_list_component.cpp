@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "explorers/file_list.h"
+#include "explorers/table_small_label_factory.h"
 #include "services/url_launcher.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
@@ -218,7 +219,7 @@ juce::Component* ComputerFileListComponent::refreshComponentForCell (int row, in
     if (label == nullptr)
     {
         delete existing;
-        label = new TableSmallLabel();
+        label = makeTableSmallLabel().release();
         label->addListener (this);
         label->setHue (hue);
     }

@@ -1,0 +1,292 @@
+// The data-slot table's drags and drops: slots dragged out, slots dropped from a slot table, file
+// lists dragged from the computer table, and files dropped by the operating system.
+#include "explorers/fs_data_list.h"
+
+#include "explorers/file_list.h"
+#include "jobs/drag_text.h"
+#include "jobs/family_extensions.h"
+#include "jobs/file_kinds.h"
+#include "jobs/import_choices.h"
+#include "services/log.h"
+#include "state/identifiers.h"
+#include "state/path_strings.h"
+
+juce::var FsDataList::getDragSourceDescription (const juce::SparseSet<int>&)
+{
+    juce::Array<juce::var> description;
+    description.add (juce::String::fromUTF8 (path.c_str()));
+    for (const auto row : selectedRowsAscending())
+        if (const auto entry = getEntry (row); entry && ! entry->isDirectory && entry->inUse && entry->readable)
+            description.add (entry->slot);
+    return description;
+}
+
+bool FsDataList::isInterestedInDragSource (const SourceDetails& details)
+{
+    return details.sourceComponent.get() == this || details.description.isArray() || details.description.isString();
+}
+
+void FsDataList::setDropRow (int row)
+{
+    if (row == dropRow)
+        return;
+    repaintRow (dropRow);
+    dropRow = row;
+    repaintRow (dropRow);
+}
+
+void FsDataList::itemDragEnter (const SourceDetails& details)
+{
+    setDropRow (getRowContainingPosition (details.localPosition.x, details.localPosition.y));
+}
+
+void FsDataList::itemDragMove (const SourceDetails& details)
+{
+    setDropRow (getRowContainingPosition (details.localPosition.x, details.localPosition.y));
+}
+
+void FsDataList::itemDragExit (const SourceDetails&)
+{
+    setDropRow (-1);
+}
+
+void FsDataList::itemDropped (const SourceDetails& details)
+{
+    setDropRow (-1);
+    const auto entry = getEntry (getRowContainingPosition (details.localPosition.x, details.localPosition.y));
+    if (! entry || entry->isDirectory)
+        return;
+
+    if (details.sourceComponent.get() == this || details.description.isArray())
+    {
+        if (const auto* array = details.description.getArray())
+            dropSlots (*array, entry->slot);
+    }
+    else if (details.description.isString())
+    {
+        dropFileList (details, entry->slot);
+    }
+}
+
+void FsDataList::dropSlots (const juce::Array<juce::var>& description, int targetSlot)
+{
+    if (description.size() < 2)
+        return;
+    const auto sourcePath = description.getReference (0).toString().toStdString();
+    std::vector<int> slots;
+    for (int i = 1; i < description.size(); ++i)
+        slots.push_back ((int) description.getReference (i));
+
+    if (targetSlot == slots.front() && sourcePath == path)
+        return;
+    if (! acceptsSlotsFrom (sourcePath))
+    {
+        ferrin::log::error ("Cannot drop slots of {} into {}: slots stay within one kind of data.", sourcePath, path);
+        return;
+    }
+
+    const bool copying = juce::ModifierKeys::currentModifiers.isAltDown()
+        || juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
+    if (! copying && slots.size() > 1 && sourcePath == path)
+    {
+        showMessage ("Error", "Warning! Cannot move multiple entries at once.");
+        return;
+    }
+
+    for (const auto slot : slots)
+    {
+        const auto destination = slotPathOf (targetSlot);
+        if (! hasRoomAtSlot (targetSlot))
+        {
+            ferrin::log::error ("Could not find empty slot to insert {} to. {}, {}", destination, targetSlot, path);
+            continue;
+        }
+        const auto source = slotLocation (sourcePath + "/" + std::to_string (slot));
+        if (copying)
+            api.copyData (source, slotLocation (destination));
+        else
+            api.moveData (source, slotLocation (destination));
+        ++targetSlot;
+    }
+}
+
+void FsDataList::dropFileList (const SourceDetails& details, int targetSlot)
+{
+    // A drag whose table has gone: its rows may describe files that no longer mean anything.
+    if (details.sourceComponent.wasObjectDeleted())
+        return;
+    const auto tree = valueTreeFromXmlString (details.description.toString());
+    if (! tree.isValid())
+        return;
+
+    const auto paths = FileList::existingPaths (FileList::expandAndFilter (FileList::fromValueTree (tree), fileFilterPattern));
+    const auto requested = (int) paths.size();
+    const auto available = countFreeSlotsFrom (targetSlot);
+    if (available < requested)
+    {
+        showMessage ("Error", notEnoughSlotsMessage (requested, available));
+        return;
+    }
+
+    multipleFilesDropped = requested > 1;
+    for (const auto& file : paths)
+    {
+        if (! hasRoomAtSlot (targetSlot))
+            continue;
+        api.download (deviceIndex, slotPathOf (targetSlot), file.toStdString());
+        ++targetSlot;
+    }
+}
+
+//==============================================================================
+bool FsDataList::hasRoomAtSlot (int slot)
+{
+    const std::lock_guard lock (rowsMutex);
+    if (! rowsAreCurrent())
+        return false;
+    const auto count = rows.size();
+    size_t row = 0;
+    while (row < count && rows[row].slot != slot)
+        ++row;
+    if (row == count)
+        return false;
+    if (rows[row].isDirectory)
+    {
+        ferrin::log::error ("Invalid file list.");
+        return false;
+    }
+    for (; row < count; ++row)
+        if (rows[row].writable && ! rows[row].inUse && ! rows[row].isDirectory)
+            return true;
+    ferrin::log::error ("Insert index out of range.");
+    return false;
+}
+
+int FsDataList::countFreeSlotsFrom (int slot)
+{
+    const std::lock_guard lock (rowsMutex);
+    if (! rowsAreCurrent())
+        return 0;
+    int count = 0;
+    for (const auto& entry : rows)
+        if (! entry.isDirectory && entry.slot >= slot && ! entry.inUse)
+            ++count;
+    return count;
+}
+
+juce::String FsDataList::notEnoughSlotsMessage (int requested, int available) const
+{
+    const bool banks = dataKind == soundKind;
+    if (available > 0)
+        return "There are not enough free slots to complete the operation. " + juce::String (requested) + " "
+            + (requested > 1 ? "were" : "was") + " requested but only " + juce::String (available) + " "
+            + (available > 1 ? "are" : "is") + " available.\n\nPlease start from another slot"
+            + (banks ? " or choose another bank." : ".");
+    return juce::String ("There are no free slots available to complete the operation.") + (banks ? "\n\nPlease choose another bank. " : "");
+}
+
+bool FsDataList::checkDroppedFiles (const juce::StringArray& paths)
+{
+    const auto device = devicesTree.getChildWithName (IDs::DEVICE);
+    if (! device.isValid())
+        return false;
+
+    std::vector<FileKind> compatible;
+    getCompatibleFileKinds (familyIdFromProductType ((int) device.getProperty (IDs::productType, 0)), compatible);
+
+    for (const auto& dropped : paths)
+    {
+        const juce::File file (dropped);
+        if (juce::File::isAbsolutePath (dropped) && file.isDirectory())
+            continue;
+        // The name only: a dot in a folder name is no extension.
+        const auto extension = getLowerCaseExtension (juce::File::isAbsolutePath (dropped) ? file.getFileName() : dropped);
+        if (dataKind == sampleKind)
+        {
+            if (! supportedExtensions.contains (extension))
+                return false;
+            continue;
+        }
+
+        const auto kind = fileKindFromExtension (extension.substring (1).toStdString());
+        const auto refused = kind.familyId == noFamily || kind.fileType == FileType::pattern || kind.fileType == FileType::kit
+            || kind.fileType == FileType::unknown || (kind.fileType == FileType::sound && kind.familyId == 6)
+            || (kind.fileType == FileType::project && (kind.familyId == 2 || kind.familyId == 8))
+            || std::find (compatible.begin(), compatible.end(), kind) == compatible.end();
+        if (refused)
+            return false;
+    }
+    return true;
+}
+
+void FsDataList::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    fileDragOver = true;
+    filesAcceptable = checkDroppedFiles (files);
+    if (filesAcceptable)
+        setDropRow (getRowContainingPosition (x, y));
+    repaint();
+}
+
+void FsDataList::fileDragMove (const juce::StringArray&, int x, int y)
+{
+    if (filesAcceptable)
+        setDropRow (getRowContainingPosition (x, y));
+}
+
+void FsDataList::fileDragExit (const juce::StringArray&)
+{
+    fileDragOver = false;
+    if (filesAcceptable)
+        setDropRow (-1);
+    repaint();
+}
+
+void FsDataList::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    setDropRow (-1);
+    if (! filesAcceptable)
+    {
+        fileDragOver = false;
+        repaint();
+        return;
+    }
+    fileDragOver = false;
+    repaint();
+
+    int row = getRowContainingPosition (x, y);
+    const auto entry = getEntry (row);
+    if (! entry || entry->isDirectory)
+    {
+        ferrin::log::error ("Could not find a valid entry for row {}", row);
+        return;
+    }
+
+    const auto paths = FileList::existingPaths (FileList::expandAndFilter (FileList::fromFiles (files), fileFilterPattern));
+    const auto requested = (int) paths.size();
+    const auto available = countFreeSlotsFrom (entry->slot);
+    if (available < requested)
+    {
+        showMessage ("Error", notEnoughSlotsMessage (requested, available));
+        return;
+    }
+
+    multipleFilesDropped = requested > 1;
+    for (const auto& file : paths)
+    {
+        if (! findFreeSlot (row))
+        {
+            ferrin::log::error ("Couldn't find empty slot for {}", file);
+            continue;
+        }
+        if (const auto slot = slotPath (row))
+        {
+            api.download (deviceIndex, *slot, file.toStdString());
+            ++row;
+        }
+        else
+        {
+            ferrin::log::error ("Could not create path from: {}", row);
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class ListingCacheIfc;
+
+// The circular-arrows button of the device-side panels. Owners listen to its clicks and ask the
+// listing cache for a fresh listing; the button itself only shows, by turning, that the cache's
+// listing thread still has requests queued, and tells their number in its tooltip.
+class RefreshButton : public juce::Button,
+                      private juce::Timer
+{
+public:
+    explicit RefreshButton (ListingCacheIfc& listingCache);
+    ~RefreshButton() override;
+
+    // Owners set these; 0x20206202 and 0x20206203 are set alongside but not read here.
+    enum ColourIds
+    {
+        glyphColourId = 0x20206200,
+        glyphDownColourId = 0x20206201,
+    };
+
+    float getPhase() const noexcept { return phase; }
+    juce::uint64 getNumPendingRequests() const noexcept { return numPendingRequests; }
+
+    // The glyph's colour while hovered: two sevenths of the way towards white, alpha kept.
+    static juce::Colour lightenedForHover (juce::Colour colour);
+
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void timerCallback() override;
+
+private:
+    ListingCacheIfc& listingCache;
+    const float step = 0.01f; // a turn in 100 ticks, about 3.3 s
+    float phase = 0.0f;       // in turns, within [0, 1]
+    juce::uint64 numPendingRequests = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RefreshButton)
+};

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "explorers/refresh_button.h"
+#include "explorers/table_small_label_factory.h"
+#include "state/listing_cache_ifc.h"
+#include "testing/ui/component_painting.h"
+#include "testing/ui/look_and_feel_test.h"
+
+#include <cmath>
+
+namespace
+{
+using ferrin::testing::countPixels;
+using ferrin::testing::paintComponent;
+
+struct PendingCount : ListingCacheIfc
+{
+    std::vector<FileListingEntry> getSampleListing (const juce::String&) override { return {}; }
+    std::vector<FileListingEntry> getRawListing (const juce::String&) override { return {}; }
+    std::vector<DataListingEntry> getDataListing (const juce::String&) override { return {}; }
+    bool hasListing (int, const juce::String&) override { return false; }
+    void addListener (Listener*) override {}
+    void removeListener (Listener*) override {}
+    size_t getNumPendingRequests() override { return pending; }
+
+    size_t pending = 0;
+};
+
+class RefreshButtonTest : public ferrin::testing::LookAndFeelTest
+{
+protected:
+    PendingCount cache;
+    RefreshButton button { cache };
+};
+
+TEST_F (RefreshButtonTest, AnEmptyQueueKeepsTheArrowUprightAndTellsZero)
+{
+    EXPECT_EQ (button.getName(), "Refresh");
+    button.timerCallback();
+    EXPECT_EQ (button.getTooltip(), "Number of requests active: 0");
+    EXPECT_EQ (button.getPhase(), 0.0f);
+
+    cache.pending = 3;
+    for (int tick = 0; tick < 40; ++tick)
+        button.timerCallback();
+    EXPECT_EQ (button.getTooltip(), "Number of requests active: 3");
+    EXPECT_GT (button.getPhase(), 0.3f);
+
+    cache.pending = 0;
+    button.timerCallback();
+    EXPECT_EQ (button.getPhase(), 0.0f) << "the arrow snaps back when the queue empties";
+}
+
+TEST_F (RefreshButtonTest, APendingQueueTurnsOneStepPerTickAndWrapsWithoutAJump)
+{
+    cache.pending = 1;
+    float previous = button.getPhase();
+    bool wrapped = false;
+    for (int tick = 0; tick < 250; ++tick)
+    {
+        button.timerCallback();
+        const auto phase = button.getPhase();
+        ASSERT_GE (phase, 0.0f);
+        ASSERT_LE (phase, 1.0f);
+        // Forward by one step, measured round the circle.
+        auto advance = phase - previous;
+        if (advance < 0.0f)
+        {
+            advance += 1.0f;
+            wrapped = true;
+        }
+        ASSERT_NEAR (advance, 0.01f, 1.0e-4f) << "at tick " << tick;
+        previous = phase;
+    }
+    EXPECT_TRUE (wrapped);
+}
+
+TEST (RefreshButtonColours, HoverLightensTwoSeventhsTowardsWhiteAndKeepsAlpha)
+{
+    struct Case
+    {
+        juce::uint32 colour, expected;
+    };
+    for (auto [colour, expected] : { Case { 0xff000000, 0xff484848 }, Case { 0xffffffff, 0xffffffff },
+                                     Case { 0x80306090, 0x806b8daf }, Case { 0xff1e1e1e, 0xff5e5e5e } })
+        EXPECT_EQ (RefreshButton::lightenedForHover (juce::Colour (colour)).getARGB(), expected)
+            << juce::String::toHexString ((int) colour);
+}
+
+TEST_F (RefreshButtonTest, PaintsItsGlyphInTheColourOfItsState)
+{
+    const juce::Colour normal (0xff30c060), down (0xffc03060);
+    button.setColour (RefreshButton::glyphColourId, normal);
+    button.setColour (RefreshButton::glyphDownColourId, down);
+    button.setSize (24, 24);
+
+    struct Case
+    {
+        juce::Button::ButtonState state;
+        juce::Colour drawn, absent;
+    };
+    const auto hovered = RefreshButton::lightenedForHover (normal);
+    for (const auto& c : { Case { juce::Button::buttonNormal, normal, hovered },
+                           Case { juce::Button::buttonOver, hovered, normal },
+                           Case { juce::Button::buttonDown, RefreshButton::lightenedForHover (down), normal } })
+    {
+        button.setState (c.state);
+        const auto image = paintComponent (button, 2.0f);
+        const auto all = image.getBounds();
+        EXPECT_EQ (ferrin::testing::pixelAt (image, 0, 0), juce::Colour (0xff1e1e1e));
+        EXPECT_GT (countPixels (image, all, c.drawn), 0) << (int) c.state;
+        EXPECT_EQ (countPixels (image, all, c.absent), 0) << (int) c.state;
+    }
+}
+
+TEST (TableSmallLabelFactory, ABlankFileCellWhoseEditorTakesClicks)
+{
+    const auto label = makeTableSmallLabel();
+    EXPECT_TRUE (label->getText().isEmpty());
+    EXPECT_EQ (label->hue, 9);
+    EXPECT_EQ (label->row, -1);
+    EXPECT_FALSE (label->showFolderIcon);
+    bool self = true, children = false;
+    label->getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self);
+    EXPECT_TRUE (children);
+}
+} // namespace

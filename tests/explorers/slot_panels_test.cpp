@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "data_slot_fixture.h"
+#include "explorers/plus_vault_backup.h"
+#include "explorers/project_backup.h"
+#include "testing/ui/component_painting.h"
+
+using namespace ferrin::testing;
+
+namespace
+{
+std::vector<DataListingEntry> banks (int count)
+{
+    std::vector<DataListingEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back ({ juce::String::charToString ((juce::juce_wchar) ('A' + i)), -1, 0, true, false, true, true });
+    return entries;
+}
+} // namespace
+
+TEST_F (DataSlotTest, PanelLayouts)
+{
+    ProjectBackup projects (api, devices, cache, clipboard, 0, selection);
+    projects.setSize (390, 300);
+    EXPECT_EQ (projects.refreshButton.getBounds(), juce::Rectangle<int> (366, 3, 22, 22));
+    EXPECT_EQ (projects.list.getBounds(), juce::Rectangle<int> (1, 33, 388, 266));
+    EXPECT_EQ (projects.refreshButton.getName(), "Refresh");
+
+    PlusVaultBackup vault (api, devices, cache, clipboard, 0, selection);
+    vault.setSize (390, 300);
+    EXPECT_TRUE (vault.getBankButtons().empty());
+    EXPECT_EQ (vault.list.getBounds(), juce::Rectangle<int> (1, 29, 388, 270));
+    EXPECT_EQ (vault.list.getPath(), "/soundbanks/A");
+
+    vault.dataListingChanged ("/soundbanks", banks (16));
+    ASSERT_TRUE (pumpUntil ([&] { return vault.getBankButtons().size() == 16 && vault.getBankButtons()[0]->getToggleState(); }));
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ (vault.getBankButtons()[i]->getBounds(), juce::Rectangle<int> ((int) i * 23, 0, 19, 29)) << i;
+    EXPECT_EQ (vault.list.getBounds(), juce::Rectangle<int> (1, 33, 388, 266));
+
+    // Tiny panels keep every size at zero or more.
+    vault.setSize (10, 2);
+    EXPECT_GE (vault.list.getHeight(), 0);
+    EXPECT_GE (vault.getBankButtons()[0]->getWidth(), 0);
+    projects.setSize (0, 0);
+    EXPECT_EQ (projects.list.getBounds(), juce::Rectangle<int> (1, 0, 0, 0));
+}
+
+TEST_F (DataSlotTest, BankButtonsFollowTheListingAndTheDevice)
+{
+    PlusVaultBackup vault (api, devices, cache, clipboard, 0, selection);
+    vault.setSize (390, 300);
+    vault.dataListingChanged ("/soundbanks", banks (3));
+    ASSERT_TRUE (pumpUntil ([&] { return vault.getBankButtons().size() == 3; }));
+
+    vault.getBankButtons()[2]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return vault.list.getPath() == "/soundbanks/C"; }));
+    EXPECT_EQ (vault.getCurrentBank(), "C");
+
+    // A new bank list keeps the current bank selected.
+    vault.dataListingChanged ("/soundbanks", banks (4));
+    ASSERT_TRUE (pumpUntil ([&] { return vault.getBankButtons().size() == 4 && vault.getBankButtons()[2]->getToggleState(); }));
+    EXPECT_EQ (vault.list.getPath(), "/soundbanks/C");
+    EXPECT_EQ (vault.getBankButtons()[2]->getComponentID(), "C");
+
+    // Listings of other paths leave the buttons alone.
+    vault.dataListingChanged ("/soundbanks/C", {});
+    EXPECT_FALSE (vault.isUpdatePending());
+
+    vault.setDeviceIndex (42);
+    EXPECT_EQ (vault.getCurrentBank(), "A");
+    EXPECT_EQ (vault.list.getPath(), "/soundbanks/A");
+    EXPECT_EQ (vault.list.deviceIndex, 42);
+}
+
+TEST_F (DataSlotTest, PanelsPaintTheirOutlineAroundTheTable)
+{
+    ProjectBackup projects (api, devices, cache, clipboard, 0, selection);
+    projects.setSize (300, 200);
+    const auto image = paintComponent (projects);
+    EXPECT_EQ (pixelAt (image, 0, 100), juce::Colour (0xff646464));
+    EXPECT_EQ (pixelAt (image, 150, 32), juce::Colour (0xff646464));
+    EXPECT_EQ (pixelAt (image, 150, 10), juce::Colour (0xff1e1e1e));
+}
