@@ -1,19 +1,9 @@
 #include "app/page_viewer.h"
 
 #include "pages/drop/drop_page.h"
+#include "pages/explore/explorer_page.h"
 #include "state/identifiers.h"
 #include "state/listing_cache.h"
-
-namespace
-{
-// Holds the place of a device page that is not built yet.
-std::unique_ptr<juce::Component> makePlaceholderPage (const juce::String& name)
-{
-    auto page = std::make_unique<juce::Component> (name);
-    page->setInterceptsMouseClicks (false, false);
-    return page;
-}
-} // namespace
 
 std::vector<std::pair<int, PageViewer::PageFactory>> PageViewer::makePageFactories()
 {
@@ -23,7 +13,12 @@ std::vector<std::pair<int, PageViewer::PageFactory>> PageViewer::makePageFactori
               return std::make_unique<DropPage> (tree.getChildWithName (IDs::DEVICES), tree.getChildWithName (IDs::LEGACYSYX), api,
                                                  tree.getChildWithName (IDs::MAINVIEW), listingCache);
           } },
-        { 2, [] (juce::ValueTree, FerrinApiIfc&, ListingCache&) { return makePlaceholderPage ("Explore page"); } },
+        { 2,
+          [] (juce::ValueTree tree, FerrinApiIfc& api, ListingCache& listingCache) -> std::unique_ptr<juce::Component> {
+              return std::make_unique<ExplorerPage> (tree.getChildWithName (IDs::DEVICES), tree.getChildWithName (IDs::COLUMNS),
+                                                     tree.getChildWithName (IDs::AUDIOPREVIEW), tree.getChildWithName (IDs::CURRENTPAGE),
+                                                     api, listingCache);
+          } },
     };
 }
 

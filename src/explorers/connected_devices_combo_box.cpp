@@ -102,6 +102,16 @@ void ConnectedDevicesComboBox::addRequiredMethod (const juce::String& methodName
     triggerAsyncUpdate();
 }
 
+void ConnectedDevicesComboBox::selectLocalDeviceWithNotification()
+{
+    // "My Computer" is always an item once the items are built.
+    handleUpdateNowIfNeeded();
+    if (comboBox.getNumItems() == 0)
+        refreshItems();
+    comboBox.setSelectedId (localDeviceId, juce::dontSendNotification);
+    comboBoxChanged (&comboBox);
+}
+
 void ConnectedDevicesComboBox::resized()
 {
     comboBox.setBounds (getLocalBounds());

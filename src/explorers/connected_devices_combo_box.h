@@ -44,6 +44,10 @@ public:
     // Adds a method name to a requirement group, creating the groups up to it.
     void addRequiredMethod (const juce::String& methodName, int group);
 
+    // Chooses "My Computer" and tells EXPLORE so, also before the first rebuild of the items and
+    // when it is chosen already.
+    void selectLocalDeviceWithNotification();
+
     void resized() override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;

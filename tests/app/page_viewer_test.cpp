@@ -2,6 +2,7 @@
 
 #include "app/page_viewer.h"
 #include "pages/drop/drop_page.h"
+#include "pages/explore/explorer_page.h"
 #include "state/identifiers.h"
 #include "state/listing_cache.h"
 #include "testing/device_registry_stand_in.h"
@@ -91,10 +92,16 @@ TEST_F (PageArea, SeveralChangesInARowGiveOneLayout)
 
 TEST_F (PageArea, TheApplicationsFactoriesMakeTheDropAndExplorePages)
 {
+    for (const auto& type : { IDs::DEVICES, IDs::COLUMNS, IDs::AUDIOPREVIEW })
+        tree.appendChild (juce::ValueTree (type), nullptr);
     PageViewer viewer (tree, facade, cache);
     ASSERT_NE (viewer.getPage (1), nullptr);
     ASSERT_NE (viewer.getPage (2), nullptr);
     EXPECT_NE (dynamic_cast<DropPage*> (viewer.getPage (1)), nullptr);
-    EXPECT_EQ (viewer.getPage (2)->getName(), "Explore page");
+    auto* explore = dynamic_cast<ExplorerPage*> (viewer.getPage (2));
+    ASSERT_NE (explore, nullptr);
+    // The page's EXPLORE node joins the tree, and each column its COLUMN node.
+    EXPECT_EQ (tree.getChildWithName (IDs::EXPLORE), explore->getExploreTree());
+    EXPECT_EQ (tree.getChildWithName (IDs::COLUMNS).getNumChildren(), 2);
 }
 } // namespace

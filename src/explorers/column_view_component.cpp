@@ -1,0 +1,246 @@
+#include "explorers/column_view_component.h"
+
+#include <algorithm>
+
+#include "state/identifiers.h"
+#include "state/method_names.h"
+#include "ui/widgets/has_hue.h"
+
+namespace
+{
+// The data sources of the explore page's data-source selector.
+enum DataSource
+{
+    samplesOnFileSystem = 1,
+    presetsOnFileSystem = 2,
+    projects = 3,
+    soundBanks = 4,
+    presetSlots = 5,
+    sampleSlots = 6
+};
+
+constexpr int computerMachine = 1;
+
+void setHueOf (juce::Component& component, int hue)
+{
+    if (auto* tinted = dynamic_cast<HasHue*> (&component))
+        tinted->setHue (hue);
+}
+
+juce::Rectangle<int> clampedBounds (int x, int y, int w, int h)
+{
+    return { x, y, std::max (0, w), std::max (0, h) };
+}
+} // namespace
+
+ColumnViewComponent::ColumnViewComponent (juce::ValueTree columns, int index, const juce::WildcardFileFilter* fileFilter,
+                                          juce::ValueTree devices, juce::ValueTree audioPreview, FerrinApiIfc& api,
+                                          juce::ValueTree explore, ListingCache& listingCache, SlotClipboard& projectClipboard,
+                                          SlotClipboard& soundBankClipboard, LastSelectedFile& lastSelectedFile,
+                                          const ColumnDevicePanelsFactory& makePanels)
+    : exploreTree (std::move (explore)), columnTree (IDs::COLUMN), devicesTree (std::move (devices)), columnIndex (index)
+{
+    setComponentID ("ExplorerColumn" + juce::String (columnIndex));
+    panels = makePanels ({ columnIndex, columnTree, devicesTree, api, listingCache, projectClipboard, soundBankClipboard,
+                           lastSelectedFile });
+
+    columnTree.setProperty (IDs::dataSource, static_cast<int> (exploreTree.getProperty (IDs::dataSource, 0)), nullptr);
+    columnTree.setProperty (IDs::targetMachine, static_cast<int> (exploreTree.getProperty (IDs::targetMachine, 0)), nullptr);
+    columns.appendChild (columnTree, nullptr);
+
+    addAndMakeVisible (panels->getMachinePanel());
+    setHueOf (panels->getMachinePanel(), 2);
+
+    if (columnIndex == 0)
+    {
+        computerBrowser = std::make_unique<ComputerFileBrowserComponent> (
+            ComputerFileBrowserComponent::columnFlags, juce::File::getSpecialLocation (juce::File::userDesktopDirectory), fileFilter,
+            nullptr, "Browser: " + juce::String (columnIndex), columnIndex, columnTree, audioPreview, api, exploreTree,
+            lastSelectedFile);
+        computerBrowser->setComponentID ("ComputerFileBrowser");
+        addAndMakeVisible (*computerBrowser);
+        computerBrowser->setHue (6);
+    }
+
+    addAndMakeVisible (panels->getSoundBankPanel());
+    addAndMakeVisible (panels->getProjectPanel());
+    sharedSamplesWarning.setComponentID ("SharedSamplesWarning");
+    addAndMakeVisible (sharedSamplesWarning);
+
+    exploreTree.setProperty (IDs::targetMachine, 0, nullptr);
+    exploreTree.addListener (this);
+    devicesTree.addListener (this);
+}
+
+ColumnViewComponent::~ColumnViewComponent()
+{
+    devicesTree.removeListener (this);
+    exploreTree.removeListener (this);
+}
+
+void ColumnViewComponent::setTargetMachine (int deviceIndex)
+{
+    if (static_cast<int> (columnTree.getProperty (IDs::targetMachine)) != deviceIndex
+        || ! columnTree.hasProperty (IDs::targetMachine))
+        columnTree.setProperty (IDs::targetMachine, deviceIndex, nullptr);
+}
+
+void ColumnViewComponent::setFileFilter (const juce::WildcardFileFilter* newFilter, const juce::String& pattern)
+{
+    if (computerBrowser != nullptr)
+        computerBrowser->setFileFilter (newFilter);
+    panels->setSlotFilePattern (pattern);
+}
+
+bool ColumnViewComponent::isDevicesOrAbove (const juce::ValueTree& tree) const
+{
+    return tree == devicesTree || devicesTree.isAChildOf (tree);
+}
+
+bool ColumnViewComponent::isComputerMode() const
+{
+    return columnIndex == 0 && static_cast<int> (exploreTree.getProperty (IDs::targetMachine, computerMachine)) == computerMachine;
+}
+
+void ColumnViewComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == devicesTree)
+        return;
+    if (tree.hasType (IDs::DEVICE))
+    {
+        if (property == IDs::connected && static_cast<bool> (tree.getProperty (IDs::connected, false)))
+            triggerAsyncUpdate();
+        return;
+    }
+    if (tree != exploreTree)
+        return;
+
+    if (property == IDs::targetMachine && static_cast<int> (tree.getProperty (IDs::targetMachine, computerMachine)) != computerMachine)
+        exploreTree.setPropertyExcludingListener (this, IDs::cwd, "/", nullptr);
+    triggerAsyncUpdate();
+}
+
+// DEVICE nodes need no listener of their own: the DEVICES listener hears their changes.
+void ColumnViewComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (! isDevicesOrAbove (parent) && ! child.hasType (IDs::DEVICE))
+        triggerAsyncUpdate();
+}
+
+void ColumnViewComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    // An unplugged device must not stay the panels' device even while EXPLORE keeps its values.
+    if (! isDevicesOrAbove (parent) || child.hasType (IDs::DEVICE))
+        triggerAsyncUpdate();
+}
+
+void ColumnViewComponent::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    if (! isDevicesOrAbove (parent))
+        triggerAsyncUpdate();
+}
+
+void ColumnViewComponent::handleAsyncUpdate()
+{
+    const int source = exploreTree.getProperty (IDs::dataSource, -1);
+
+    panels->getMachinePanel().setVisible (source == samplesOnFileSystem || source == presetsOnFileSystem);
+    panels->getProjectPanel().setVisible (source == projects || source == presetSlots || source == sampleSlots);
+    panels->getSoundBankPanel().setVisible (source == soundBanks);
+
+    switch (source)
+    {
+        case projects: panels->showProjectPath ("/projects", 0); break;
+        case presetSlots: panels->showProjectPath ("/presets", 3); break;
+        case sampleSlots: panels->showProjectPath ("/samples", 4); break;
+        case soundBanks: panels->refreshSoundBanks(); break;
+        default: break;
+    }
+
+    if (isComputerMode())
+    {
+        resized();
+        return;
+    }
+
+    const auto device = devicesTree.getChild (0);
+    const int deviceIndex = device.isValid() ? static_cast<int> (device.getProperty (IDs::deviceIndex, 0)) : 0;
+    panels->setMachineTarget (deviceIndex);
+    if (device.isValid())
+    {
+        const bool sampleFs = device.getProperty (IDs::fsReadDir, false);
+        const bool rawFs = device.getProperty (IDs::fsRawReadDir, false);
+        // A device with both file systems keeps its presets on the raw one.
+        const int fileSystem = (source == presetsOnFileSystem && rawFs) ? 2 : sampleFs ? 1
+            : rawFs                                                                    ? 2
+                                                                                       : 0;
+        panels->setMachineFileSystem (fileSystem);
+    }
+    panels->setProjectDeviceIndex (deviceIndex);
+    panels->refreshProjectTable();
+    panels->setSoundBankDeviceIndex (deviceIndex);
+
+    resized();
+    repaint();
+}
+
+void ColumnViewComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const juce::Rectangle<int> none;
+    auto& machinePanel = panels->getMachinePanel();
+    auto& soundBankPanel = panels->getSoundBankPanel();
+    auto& projectPanel = panels->getProjectPanel();
+
+    sharedSamplesWarning.setBounds (none);
+
+    if (isComputerMode())
+    {
+        if (computerBrowser != nullptr)
+            computerBrowser->setBounds (clampedBounds (0, -2, w, h + 2));
+        machinePanel.setBounds (none);
+        soundBankPanel.setBounds (none);
+        projectPanel.setBounds (none);
+        return;
+    }
+
+    const int source = exploreTree.getProperty (IDs::dataSource, -1);
+    const auto slotArea = clampedBounds (2, 2, w - 4, h - 2);
+    switch (source)
+    {
+        case samplesOnFileSystem:
+        case presetsOnFileSystem:
+            machinePanel.setBounds (clampedBounds (0, -2, w - 1, h + 2));
+            soundBankPanel.setBounds (none);
+            projectPanel.setBounds (none);
+            break;
+        case projects:
+        case presetSlots:
+            projectPanel.setBounds (slotArea);
+            machinePanel.setBounds (none);
+            soundBankPanel.setBounds (none);
+            break;
+        case sampleSlots:
+        {
+            auto& message = sharedSamplesWarning.getMessage();
+            message.setSize (std::max (0, (w - 4) - 40), 1);
+            const int wanted = message.getTextHeight() + (sharedSamplesWarning.getTitle().getText().isEmpty() ? 22 : 38);
+            // In a column under 2 px this goes negative: every child then gets zero height.
+            const int b = std::min (wanted, h - 2);
+            sharedSamplesWarning.setBounds (clampedBounds (2, 2 + (h - 2 - b) - 1, w - 4, b + 1));
+            projectPanel.setBounds (clampedBounds (2, 2, w - 4, h - 2 - b));
+            machinePanel.setBounds (none);
+            soundBankPanel.setBounds (none);
+            break;
+        }
+        case soundBanks:
+            soundBankPanel.setBounds (slotArea);
+            machinePanel.setBounds (none);
+            projectPanel.setBounds (none);
+            break;
+        default: return;
+    }
+    if (computerBrowser != nullptr)
+        computerBrowser->setBounds (none);
+}
