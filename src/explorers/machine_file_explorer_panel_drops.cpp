@@ -1,0 +1,223 @@
+// The device explorer panel's drop handling: rows of the explorer tables and files from the
+// operating system.
+#include "explorers/machine_file_explorer_panel_component.h"
+
+#include "jobs/drag_text.h"
+#include "jobs/family_extensions.h"
+#include "state/identifiers.h"
+#include "state/method_names.h"
+#include "state/path_strings.h"
+
+namespace
+{
+std::optional<FileList> readFileList (const juce::var& description)
+{
+    if (! description.isString())
+        return std::nullopt;
+    const auto tree = valueTreeFromXmlString (description.toString());
+    if (! tree.isValid())
+        return std::nullopt;
+    return FileList::fromValueTree (tree);
+}
+
+juce::String fullPathOf (const FileList::Entry& entry)
+{
+    return ensureTrailingSlash (entry.location) + entry.name;
+}
+} // namespace
+
+juce::ValueTree MachineFileExplorerPanelComponent::columnDevice() const
+{
+    return devices.getChildWithProperty (IDs::deviceIndex, targetMachine);
+}
+
+bool MachineFileExplorerPanelComponent::isSameDevice (const FileList& list) const
+{
+    return devices.getNumChildren() > 0 && (int) devices.getChild (0).getProperty (IDs::deviceIndex, 0) == list.targetMachine;
+}
+
+bool MachineFileExplorerPanelComponent::isRefusedMove (const FileList& list, const FileList::Entry& entry, juce::Component* source)
+{
+    // The move job picks the device's storage by what the device supports, not by the path: an
+    // entry cannot change between its sample and raw file systems this way.
+    if (auto* sourceTable = dynamic_cast<MachineFileTableListComponent*> (source))
+        if (sourceTable->getFileSystemType() != table->getFileSystemType())
+            return true;
+
+    const auto shown = ensureTrailingSlash (getCurrentPath());
+    if (ensureTrailingSlash (list.cwd.isEmpty() ? entry.location : entry.location) == shown)
+        return true; // already there
+    // A folder moved into itself or below itself: the move deletes its source folder at the end,
+    // which would then hold the moved files.
+    return entry.isDirectory && shown.startsWith (ensureTrailingSlash (fullPathOf (entry)));
+}
+
+bool MachineFileExplorerPanelComponent::isInterestedInDragSource (const SourceDetails& details)
+{
+    dropOverlay.supported = true;
+    dropOverlay.repaint();
+
+    auto* source = details.sourceComponent.get();
+    if (source != nullptr && (source == table.get() || table->isParentOf (source)))
+        return false;
+
+    const auto list = readFileList (details.description);
+    if (! list.has_value())
+        return false;
+
+    if (list->targetMachine == LocurlLocation::computer)
+    {
+        const bool raw = devices.getNumChildren() > 0 && (bool) devices.getChild (0).getProperty (IDs::fsRawOpenFileWriter, false);
+        for (const auto& entry : list->files)
+        {
+            if (computerFileFromPath (entry.path).isDirectory())
+                continue;
+            const bool preset = isPresetExtension (getLowerCaseExtension (entry.path));
+            if (raw != preset)
+                return false;
+        }
+        return true;
+    }
+
+    if (isSameDevice (*list) && ! list->files.empty())
+        return ! std::all_of (list->files.begin(), list->files.end(), [&] (const auto& e) { return isRefusedMove (*list, e, source); });
+    return true;
+}
+
+void MachineFileExplorerPanelComponent::itemDragEnter (const SourceDetails& details)
+{
+    const auto list = readFileList (details.description);
+    const auto node = columnDevice();
+    if (! list.has_value() || ! node.isValid())
+        return;
+    dropOverlay.setText (makeCopyDescription ((int) list->files.size(), node.getProperty (IDs::name, "your device").toString(), getCurrentPath()));
+    dropOverlay.setVisible (true);
+}
+
+void MachineFileExplorerPanelComponent::itemDragExit (const SourceDetails&)
+{
+    dropOverlay.setVisible (false);
+}
+
+void MachineFileExplorerPanelComponent::itemDropped (const SourceDetails& details)
+{
+    dropOverlay.setVisible (false);
+    auto* source = details.sourceComponent.get();
+    if (source == nullptr)
+        return;
+    const auto list = readFileList (details.description);
+    if (! list.has_value())
+        return;
+
+    if (source->getName() == "Local Machine")
+        dropFromComputer (*list);
+    else if (source->getName() == "External Machine")
+        dropFromDevice (*list, source);
+}
+
+void MachineFileExplorerPanelComponent::dropFromComputer (const FileList& list)
+{
+    const int machine = column.getProperty (IDs::targetMachine, 0);
+    const auto folder = getCurrentPath();
+    for (const auto& entry : list.files)
+    {
+        const auto file = Locurl::fromString (entry.path);
+        if (file.getFullPath().endsWith (".zip"))
+            ferrinApi.sendSpecialFile (file, { machine, folder, {} });
+        else
+            ferrinApi.copy (file, { machine, folder, file.path });
+    }
+}
+
+void MachineFileExplorerPanelComponent::dropFromDevice (const FileList& list, juce::Component* source)
+{
+    if (devices.getNumChildren() == 0)
+        return;
+
+    const auto folder = getCurrentPath();
+    if (isSameDevice (list))
+    {
+        for (const auto& entry : list.files)
+        {
+            if (isRefusedMove (list, entry, source))
+                continue;
+            const auto size = (uint64_t) std::max<juce::int64> (0, entry.size);
+            ferrinApi.moveOnComputer (Locurl (list.targetMachine, entry.location, entry.name, entry.isDirectory, size),
+                                      Locurl (list.targetMachine, folder, entry.name, entry.isDirectory, size));
+        }
+        return;
+    }
+
+    const int machine = column.getProperty (IDs::targetMachine, 0);
+    for (const auto& entry : list.files)
+    {
+        const auto size = (uint64_t) std::max<juce::int64> (0, entry.size);
+        ferrinApi.copy (Locurl (list.targetMachine, entry.location, entry.name, entry.isDirectory, size), { machine, folder, entry.location });
+    }
+}
+
+bool MachineFileExplorerPanelComponent::isFileDragAcceptable (const juce::StringArray& files)
+{
+    if (devices.getNumChildren() == 0 || (int) devices.getChild (0).getProperty (IDs::deviceIndex, 0) == 0)
+        return false;
+
+    for (const auto& path : files)
+    {
+        if (path.toLowerCase().endsWith (".syx"))
+            return false;
+        const auto file = computerFileFromPath (path);
+        if (file.isDirectory() && ! file.getFileName().containsChar ('.'))
+            return true;
+    }
+
+    const auto node = columnDevice();
+    if (! node.isValid() || ! (bool) node.getProperty (IDs::connected, false))
+        return false;
+
+    const auto anyPath = [&] (auto&& test) { return std::any_of (files.begin(), files.end(), [&] (const auto& p) { return test (getLowerCaseExtension (p)); }); };
+    if ((bool) node.getProperty (juce::Identifier (rawWriteMethods.front()), false))
+        return anyPath ([] (const juce::String& ext) { return isPresetExtension (ext); });
+    if ((bool) node.getProperty (juce::Identifier (sampleWriteMethods.front()), false))
+        return anyPath ([this] (const juce::String& ext) { return supportedExtensions.contains (ext); });
+    return false;
+}
+
+void MachineFileExplorerPanelComponent::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    acceptsFileDrag = isFileDragAcceptable (files);
+    const auto node = columnDevice();
+    if (! node.isValid())
+        return;
+    dropOverlay.supported = acceptsFileDrag;
+    dropOverlay.repaint();
+    dropOverlay.setText (makeCopyDescription (files.size(), node.getProperty (IDs::name, "your device").toString(), getCurrentPath()));
+    dropOverlay.setVisible (true);
+    repaint();
+}
+
+void MachineFileExplorerPanelComponent::fileDragExit (const juce::StringArray&)
+{
+    dropOverlay.setVisible (false);
+    repaint();
+}
+
+void MachineFileExplorerPanelComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    dropOverlay.setVisible (false);
+    if (! acceptsFileDrag)
+        return;
+
+    const FerrinApiIfc::Target target { (int) column.getProperty (IDs::targetMachine, 0), getCurrentPath(), {} };
+    for (const auto& path : files)
+    {
+        // Only absolute computer paths: anything else would be read from the working folder.
+        if (! juce::File::isAbsolutePath (path))
+            continue;
+        const auto file = Locurl::fromString (path);
+        const auto full = file.getFullPath();
+        if (full.endsWith (".zip") || full.endsWith (".syx"))
+            ferrinApi.sendSpecialFile (file, target);
+        else
+            ferrinApi.copy (file, target);
+    }
+}
