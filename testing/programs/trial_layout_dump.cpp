@@ -6,6 +6,8 @@
 #include "explorers/computer_file_browser_component.h"
 #include "explorers/computer_file_list_component.h"
 #include "explorers/ferrin_queue_list_box.h"
+#include "explorers/fs_data_list.h"
+#include "explorers/machine_file_table_list_component.h"
 
 namespace ferrin::testing
 {
@@ -41,6 +43,22 @@ juce::Array<juce::var> rowCells (juce::TableListBox& table, int row)
     {
         if (auto* browser = table.findParentComponentOfClass<ComputerFileBrowserComponent>())
             cells.add (browser->getListing().getFile (row).getFileName());
+        return cells;
+    }
+    if (auto* machine = dynamic_cast<MachineFileTableListComponent*> (&table))
+    {
+        const auto rows = machine->getRows();
+        if (row < (int) rows.size())
+        {
+            const auto& entry = rows[(size_t) row];
+            cells.add (entry.name, entry.isDirectory ? "folder" : "file", (int) entry.size);
+        }
+        return cells;
+    }
+    if (auto* slots = dynamic_cast<FsDataList*> (&table))
+    {
+        if (const auto entry = slots->getEntry (row))
+            cells.add (entry->slot, entry->name, entry->inUse ? "occupied" : "empty", entry->size);
         return cells;
     }
     if (auto* model = table.getModel())
@@ -108,6 +126,8 @@ void describe (juce::Component& c, const juce::String& path, juce::Rectangle<int
     if (auto* handler = c.getAccessibilityHandler())
     {
         entry->setProperty ("title", handler->getTitle());
+        // A highlighted menu item takes the accessibility focus and reads as selected.
+        entry->setProperty ("highlighted", handler->getCurrentState().isSelected());
         if (auto* value = handler->getValueInterface())
             entry->setProperty ("value", value->getCurrentValueAsString());
     }
