@@ -1,24 +1,19 @@
 #include "explorers/column_device_panels.h"
 
-#include <string>
-#include <vector>
-
-// Stands for the data-slot tables' clipboard until those tables exist.
-struct SlotClipboard
-{
-    std::vector<std::string> copied, cut;
-};
+#include "explorers/machine_file_explorer_panel_component.h"
+#include "explorers/plus_vault_backup.h"
+#include "explorers/project_backup.h"
 
 namespace
 {
-// Empty places for the device-side panels, which are still to come: the column lays them out and
-// shows them as it will show the real ones.
-class PlaceholderPanels : public ColumnDevicePanels
+class ApplicationColumnPanels : public ColumnDevicePanels
 {
 public:
-    PlaceholderPanels()
+    explicit ApplicationColumnPanels (const ColumnDevicePanelsContext& c)
+        : machinePanel (c.columnIndex, c.column, c.devices, c.api, c.listingCache, c.lastSelectedFile),
+          soundBankPanel (c.api, c.devices, c.listingCache, c.soundBankClipboard, c.columnIndex, c.lastSelectedFile),
+          projectPanel (c.api, c.devices, c.listingCache, c.projectClipboard, c.columnIndex, c.lastSelectedFile)
     {
-        machinePanel.setComponentID ("MachineFileExplorer");
         soundBankPanel.setComponentID ("SoundBankPanel");
         projectPanel.setComponentID ("ProjectPanel");
     }
@@ -26,26 +21,52 @@ public:
     juce::Component& getMachinePanel() override { return machinePanel; }
     juce::Component& getSoundBankPanel() override { return soundBankPanel; }
     juce::Component& getProjectPanel() override { return projectPanel; }
-    void setMachineTarget (int) override {}
-    void setMachineFileSystem (int) override {}
-    void showProjectPath (const juce::String&, int) override {}
-    void setProjectDeviceIndex (int) override {}
-    void refreshProjectTable() override {}
-    void refreshSoundBanks() override {}
-    void setSoundBankDeviceIndex (int) override {}
-    void setSlotFilePattern (const juce::String&) override {}
+
+    void setMachineTarget (int deviceIndex) override { machinePanel.setTargetMachine (deviceIndex); }
+    void setMachineFileSystem (int fileSystem) override { machinePanel.setFileSystem (fileSystem); }
+
+    void showProjectPath (const juce::String& path, int dataKind) override
+    {
+        auto& table = projectPanel.list;
+        table.dataKind = dataKind;
+        table.showSampleColumns (dataKind == FsDataList::sampleKind);
+        table.setPath (path.toStdString());
+        table.requestRefresh();
+    }
+
+    void setProjectDeviceIndex (int deviceIndex) override
+    {
+        auto& table = projectPanel.list;
+        if (table.deviceIndex == deviceIndex)
+            return;
+        table.deviceIndex = deviceIndex;
+        table.requestRefresh();
+    }
+
+    void refreshProjectTable() override { projectPanel.list.requestRefresh(); }
+
+    void refreshSoundBanks() override
+    {
+        soundBankPanel.list.requestRefresh();
+        soundBankPanel.requestBankList();
+    }
+
+    void setSoundBankDeviceIndex (int deviceIndex) override { soundBankPanel.setDeviceIndex (deviceIndex); }
+
+    void setSlotFilePattern (const juce::String& pattern) override
+    {
+        projectPanel.list.fileFilterPattern = pattern;
+        soundBankPanel.list.fileFilterPattern = pattern;
+    }
 
 private:
-    juce::Component machinePanel, soundBankPanel, projectPanel;
+    MachineFileExplorerPanelComponent machinePanel;
+    PlusVaultBackup soundBankPanel;
+    ProjectBackup projectPanel;
 };
 } // namespace
 
-std::unique_ptr<ColumnDevicePanels> makeColumnDevicePanels (const ColumnDevicePanelsContext&)
+std::unique_ptr<ColumnDevicePanels> makeColumnDevicePanels (const ColumnDevicePanelsContext& context)
 {
-    return std::make_unique<PlaceholderPanels>();
-}
-
-std::shared_ptr<SlotClipboard> makeSlotClipboard()
-{
-    return std::make_shared<SlotClipboard>();
+    return std::make_unique<ApplicationColumnPanels> (context);
 }

@@ -5,10 +5,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "explorers/slot_clipboard.h"
+
 class FerrinApiIfc;
 class LastSelectedFile;
 class ListingCache;
-struct SlotClipboard;
 
 // The device side of an explorer column: the device explorer panel for the two file systems, the
 // sound-bank panel and the project panel, with the few operations the column view steers them by.
@@ -58,6 +59,3 @@ using ColumnDevicePanelsFactory = std::function<std::unique_ptr<ColumnDevicePane
 
 // The application's panels.
 std::unique_ptr<ColumnDevicePanels> makeColumnDevicePanels (const ColumnDevicePanelsContext& context);
-
-// A data-slot clipboard of the explore page, shared by the tables of one kind in both columns.
-std::shared_ptr<SlotClipboard> makeSlotClipboard();

@@ -29,7 +29,7 @@ protected:
     std::unique_ptr<ColumnViewComponent> makeColumn (int index)
     {
         auto column = std::make_unique<ColumnViewComponent> (columns, index, &filter, devices, audioPreview, facade, explore, cache,
-                                                             *projectClipboard, *soundBankClipboard, selection,
+                                                             projectClipboard, soundBankClipboard, selection,
                                                              FakeColumnPanels::factory (logs));
         column->setSize (400, 300);
         return column;
@@ -76,7 +76,7 @@ protected:
     ferrin::testing::DeviceRegistryStandIn registry;
     ListingCache cache { registry, devices };
     LastSelectedFile selection;
-    std::shared_ptr<SlotClipboard> projectClipboard = makeSlotClipboard(), soundBankClipboard = makeSlotClipboard();
+    SlotClipboard projectClipboard, soundBankClipboard;
     juce::WildcardFileFilter filter { "*.wav", {}, {} };
     std::map<int, juce::StringArray> logs;
 };

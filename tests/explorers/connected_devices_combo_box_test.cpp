@@ -134,6 +134,30 @@ TEST_F (ConnectedDevicesComboBoxTest, TheSelectedDeviceFollowsItsNodeAndFallsBac
     EXPECT_EQ (static_cast<int> (explore.getProperty (IDs::targetMachine)), 1);
 }
 
+TEST_F (ConnectedDevicesComboBoxTest, SelectingTheComputerWithNotificationWritesExploreEvenBeforeTheFirstRebuild)
+{
+    auto node = deviceNode ("in", true);
+    devices.appendChild (node, nullptr);
+    // Before any rebuild: the computer is chosen at once.
+    selector.selectLocalDeviceWithNotification();
+    EXPECT_EQ (selector.getComboBox().getSelectedId(), 1);
+    EXPECT_EQ (static_cast<int> (explore.getProperty (IDs::targetMachine)), 1);
+
+    const auto id = deviceUidFromTree (node);
+    selector.getComboBox().setSelectedId (id, juce::sendNotificationSync);
+    ASSERT_EQ (static_cast<int> (explore.getProperty (IDs::targetMachine)), id);
+    selector.selectLocalDeviceWithNotification();
+    EXPECT_EQ (selector.getComboBox().getSelectedId(), 1);
+    EXPECT_EQ (static_cast<int> (explore.getProperty (IDs::targetMachine)), 1);
+
+    // Already chosen: EXPLORE is told again (another writer may have changed it meanwhile).
+    explore.setProperty (IDs::targetMachine, id, nullptr);
+    selector.selectLocalDeviceWithNotification();
+    EXPECT_EQ (static_cast<int> (explore.getProperty (IDs::targetMachine)), 1);
+    runPostedMessages();
+    EXPECT_EQ (selector.getComboBox().getSelectedId(), 1);
+}
+
 TEST (DeviceComboBoxDeviceItemTest, NamesAndFamilyLabelsOfProductTypes)
 {
     struct Case

@@ -81,7 +81,7 @@ ExplorerPage::ExplorerPage (juce::ValueTree devicesNode, juce::ValueTree columns
     for (int index = 0; index < 2; ++index)
     {
         columnViews[static_cast<size_t> (index)] = makeColumnView (columnsTree, index, fileFilter.get(), devices, audioPreview, api,
-                                                                   explore, listingCache, *projectClipboard, *soundBankClipboard,
+                                                                   explore, listingCache, projectClipboard, soundBankClipboard,
                                                                    lastSelectedFile);
         addAndMakeVisible (*columnViews[static_cast<size_t> (index)]);
     }

@@ -66,8 +66,8 @@ private:
     void serveOpenRequest (int request);
 
     LastSelectedFile lastSelectedFile;
-    std::shared_ptr<SlotClipboard> projectClipboard = makeSlotClipboard();
-    std::shared_ptr<SlotClipboard> soundBankClipboard = makeSlotClipboard();
+    // Shared by the project panels of both columns, and by their sound-bank panels.
+    SlotClipboard projectClipboard, soundBankClipboard;
     juce::AudioFormatManager formatManager;
     juce::AudioDeviceManager audioDeviceManager;
     std::unique_ptr<juce::WildcardFileFilter> fileFilter;
