@@ -67,7 +67,11 @@ bool MachineFileExplorerPanelComponent::isInterestedInDragSource (const SourceDe
 
     if (list->targetMachine == LocurlLocation::computer)
     {
-        const bool raw = devices.getNumChildren() > 0 && (bool) devices.getChild (0).getProperty (IDs::fsRawOpenFileWriter, false);
+        // A device with both file systems takes samples while the panel shows its writable sample
+        // file system; the preset rule holds for the raw one and for devices that only write presets.
+        const auto node = devices.getChild (0);
+        const bool samplesShown = fileSystem.load() == 1 && (bool) node.getProperty (juce::Identifier (sampleWriteMethods.front()), false);
+        const bool raw = fileSystem.load() == 2 || (! samplesShown && (bool) node.getProperty (IDs::fsRawOpenFileWriter, false));
         for (const auto& entry : list->files)
         {
             if (computerFileFromPath (entry.path).isDirectory())
@@ -175,7 +179,8 @@ bool MachineFileExplorerPanelComponent::isFileDragAcceptable (const juce::String
         return false;
 
     const auto anyPath = [&] (auto&& test) { return std::any_of (files.begin(), files.end(), [&] (const auto& p) { return test (getLowerCaseExtension (p)); }); };
-    if ((bool) node.getProperty (juce::Identifier (rawWriteMethods.front()), false))
+    const bool samplesShown = fileSystem.load() == 1 && (bool) node.getProperty (juce::Identifier (sampleWriteMethods.front()), false);
+    if (! samplesShown && (bool) node.getProperty (juce::Identifier (rawWriteMethods.front()), false))
         return anyPath ([] (const juce::String& ext) { return isPresetExtension (ext); });
     if ((bool) node.getProperty (juce::Identifier (sampleWriteMethods.front()), false))
         return anyPath ([this] (const juce::String& ext) { return supportedExtensions.contains (ext); });
