@@ -110,7 +110,7 @@ juce::String textOf (juce::Component& c)
     return {};
 }
 
-void describe (juce::Component& c, const juce::String& path, juce::Rectangle<int> clip, juce::String& out)
+void describe (juce::Component& c, const juce::String& path, juce::Rectangle<int> clip, juce::MemoryOutputStream& out)
 {
     if (! c.isVisible())
         return;
@@ -159,12 +159,13 @@ LayoutDump::~LayoutDump()
 
 juce::String LayoutDump::describeDesktop()
 {
-    juce::String out;
+    // A stream grows its buffer geometrically: appending to one string would copy it for every line.
+    juce::MemoryOutputStream out;
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
             describe (*window, "w" + juce::String (i), window->getScreenBounds(), out);
-    return out;
+    return out.toString();
 }
 
 void LayoutDump::timerCallback()
