@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explorers/explorer_method_groups.h"
 #include "state/identifiers.h"
 #include "ui/typeface_names.h"
 
@@ -17,19 +18,11 @@ struct Entry
     std::vector<std::pair<int, juce::StringArray>> methods;
 };
 
-const juce::StringArray sampleMethods { "fsWriteFile", "fsDeleteDir", "fsDeleteFile", "fsRenameFile", "fsGetFileInfoFromPath",
-                                        "fsGetFileInfoFromHashAndSize", "fsOpenFileReader", "fsCloseFileReader", "fsReadFile",
-                                        "fsOpenFileWriter", "fsCloseFileWriter", "fsCreateDir", "fsReadDir" };
-const juce::StringArray rawMethods { "fsRawWriteFile", "fsRawDeleteDir", "fsRawDeleteFile", "fsRawRenameFile",
-                                     "fsRawGetFileInfoFromPath", "fsRawGetFileInfoFromHashAndSize", "fsRawOpenFileReader",
-                                     "fsRawCloseFileReader", "fsRawReadFile", "fsRawOpenFileWriter", "fsRawCloseFileWriter",
-                                     "fsRawCreateDir", "fsRawReadDir" };
-
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> list {
         { 1, "Drop", 64, IDs::showDrop, { { -1, { "deviceInfo" } } } },
-        { 2, "Explore", 87, IDs::showExplore, { { -1, sampleMethods }, { 1, rawMethods }, { 2, { "dataList", "dataReadOpen", "dataWriteOpen" } } } },
+        { 2, "Explore", 87, IDs::showExplore, { { -1, ExplorerMethodGroups::sampleFileSystem() }, { 1, ExplorerMethodGroups::rawFileSystem() }, { 2, ExplorerMethodGroups::dataStore() } } },
     };
     return list;
 }

@@ -316,9 +316,15 @@ juce::Component* MachineFileTableListComponent::refreshComponentForCell (int row
         delete existing;
         label = makeTableSmallLabel().release();
         label->addListener (this);
-        label->setHue (hue);
-        label->setColour (TableSmallLabel::textColourId, findColour (juce::DirectoryContentsDisplayComponent::textColourId));
     }
+    // Every time: a label made before the latest hue would keep the old colour.
+    label->setHue (hue);
+    label->setColour (TableSmallLabel::textColourId, findColour (juce::DirectoryContentsDisplayComponent::textColourId));
+
+    // Setting a label's text closes its editor: a listing that arrives while the user types a new
+    // name must not throw the typing away.
+    if (label->isBeingEdited() && label->row == row)
+        return label;
 
     label->row = row;
     // Sound files are shown without their extension; a rename keeps it.

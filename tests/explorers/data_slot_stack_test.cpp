@@ -158,8 +158,10 @@ TEST_F (SlotStackTest, BankToBankIsAllowedAndProjectsToSamplesIsRefused)
     table.selectRow (0);
     const auto fromProjects = table.getDragSourceDescription (table.getSelectedRows());
     table.showSampleColumns (true);
+    ASSERT_TRUE (pumpUntil ([&] { return stack.cache.hasListing (2, "/samples"); }));
     table.setPath ("/samples");
-    ASSERT_TRUE (pumpUntil ([&] { return table.getEntry (0).has_value() && ! table.getEntry (0)->inUse; }));
+    ASSERT_TRUE (table.getEntry (0).has_value()) << "a listing the cache holds is shown at once";
+    EXPECT_FALSE (table.getEntry (0)->inUse);
     const auto jobs = stack.manager().getTasks().size();
     table.itemDropped (Details (fromProjects, nullptr, rowPosition (table, 2)));
     EXPECT_EQ (stack.manager().getTasks().size(), jobs);

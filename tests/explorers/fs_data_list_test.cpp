@@ -257,6 +257,10 @@ TEST_F (DataSlotTest, FailedRenamePutsTheOldNameBackOnTheRenamedSlot)
     auto* label = dynamic_cast<juce::Label*> (table->getCellComponent (FsDataList::nameColumn, 1));
     ASSERT_NE (label, nullptr);
 
+    table->performMenuItem (FsDataList::renameItem, 1);
+    EXPECT_TRUE (label->isBeingEdited());
+    label->hideEditor (true);
+
     label->setText ("   ", juce::dontSendNotification);
     table->labelTextChanged (label);
     EXPECT_EQ (label->getText(), "Two");
@@ -306,4 +310,23 @@ TEST_F (DataSlotTest, KeysAndMenuActions)
     EXPECT_EQ (answers.fileChoices.back().title, "Load");
     EXPECT_EQ (api.log, (juce::StringArray { "upload 7:/projects/1 " + folder.getFullPathName() + " several", "upload 7:/projects/2 " + folder.getFullPathName() + " several", "download 7:/projects/3 " + file.getFullPathName() }));
     EXPECT_EQ (table->lastFolder, file);
+}
+
+TEST_F (DataSlotTest, OnlyTheLatestSelectingTableKeepsItsSelection)
+{
+    auto left = makeTable ("/projects", FsDataList::projectKind, 1);
+    auto right = makeTable ("/projects", FsDataList::projectKind, 2);
+    for (auto* table : { left.get(), right.get() })
+        list (*table, { slotEntry (1, true), slotEntry (2, true) });
+
+    left->selectRow (0);
+    EXPECT_TRUE (left->holdsSelection);
+    EXPECT_EQ (selection.getCurrent().side, "R");
+    EXPECT_EQ (selection.getCurrent().listId, 1);
+
+    right->selectRow (1);
+    EXPECT_TRUE (right->holdsSelection);
+    EXPECT_FALSE (left->holdsSelection);
+    EXPECT_EQ (left->getNumSelectedRows(), 0);
+    EXPECT_EQ (right->getNumSelectedRows(), 1);
 }

@@ -4,6 +4,7 @@
 #include "explorers/plus_vault_backup.h"
 #include "explorers/project_backup.h"
 #include "testing/ui/component_painting.h"
+#include "testing/ui/snapshot_folder.h"
 
 using namespace ferrin::testing;
 
@@ -81,4 +82,32 @@ TEST_F (DataSlotTest, PanelsPaintTheirOutlineAroundTheTable)
     EXPECT_EQ (pixelAt (image, 0, 100), juce::Colour (0xff646464));
     EXPECT_EQ (pixelAt (image, 150, 32), juce::Colour (0xff646464));
     EXPECT_EQ (pixelAt (image, 150, 10), juce::Colour (0xff1e1e1e));
+}
+
+TEST_F (DataSlotTest, Snapshots)
+{
+    ProjectBackup projects (api, devices, cache, clipboard, 0, selection);
+    projects.setSize (480, 260);
+    projects.list.showSampleColumns (true);
+    projects.list.dataKind = FsDataList::sampleKind;
+    projects.list.setPath ("/samples");
+    list (projects.list, { slotEntry (1, true, true, 96064, "Kick"), slotEntry (2, true, true, 48, "Click"), slotEntry (3, true, false, 2 * 48000 * 3 + 64, "Pad (protected)"), slotEntry (4, false), slotEntry (5, false) });
+    projects.list.selectRow (0);
+    selection.setSelectedFile ({ "R", "Name", "Path", 0 });
+    ASSERT_TRUE (pumpUntil ([&] { return projects.list.getCellComponent (FsDataList::nameColumn, 2) != nullptr; }));
+    const auto samples = projects.createComponentSnapshot (projects.getLocalBounds());
+    EXPECT_TRUE (saveSnapshot (samples, "project-panel-samples"));
+    // The selected row is highlighted; odd and even rows alternate.
+    const auto rowAt = [&] (int row) { return projects.list.getY() + projects.list.getHeaderHeight() + row * 21 + 10; };
+    EXPECT_EQ (samples.getPixelAt (470, rowAt (3)).getARGB(), 0xff1e1e1eu);
+    EXPECT_EQ (samples.getPixelAt (470, rowAt (4)).getARGB(), 0xff222222u);
+    EXPECT_NE (samples.getPixelAt (470, rowAt (0)), samples.getPixelAt (470, rowAt (4)));
+
+    PlusVaultBackup vault (api, devices, cache, clipboard, 1, selection);
+    vault.setSize (480, 260);
+    vault.dataListingChanged ("/soundbanks", banks (8));
+    ASSERT_TRUE (pumpUntil ([&] { return vault.getBankButtons().size() == 8 && vault.getBankButtons()[0]->getToggleState(); }));
+    list (vault.list, { slotEntry (1, true, true, 0, "Bass"), slotEntry (2, true, false, 0, "Lead"), slotEntry (3, false) });
+    ASSERT_TRUE (pumpUntil ([&] { return vault.list.getCellComponent (FsDataList::nameColumn, 1) != nullptr; }));
+    EXPECT_TRUE (saveSnapshot (vault.createComponentSnapshot (vault.getLocalBounds()), "sound-bank-panel"));
 }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/application_state.h"
+#include "explorers/machine_file_explorer_panel_component.h"
+#include "explorers/plus_vault_backup.h"
+#include "explorers/project_backup.h"
 #include "pages/explore/explorer_page.h"
+#include "testing/audio_fixtures.h"
 #include "testing/device_nodes.h"
 #include "testing/message_pump.h"
 #include "testing/recording_facade.h"
@@ -74,7 +78,19 @@ TEST_F (ExplorerPageOnTheTrialDevice, OffersItsStoragesAndShowsEachDataSource)
     // Samples and presets on the file systems; projects, sounds and sample slots in the data store.
     const std::vector<int> expected { 1, 2, 3, 4, 6 };
     ASSERT_TRUE (pumpUntil ([&] { return offeredIds() == expected; }));
+
+    // The computer side in a folder of a few takes.
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    folder.createDirectory();
+    const auto wav = ferrin::testing::makeWavBytes (ferrin::testing::makeAudio (2, 4800, [] (int, int i) { return 0.1f * std::sin (i * 0.05f); }), 48000, 24);
+    for (auto* name : { "Kick take 1.wav", "Kick take 2.wav", "Pad.wav" })
+        folder.getChildFile (name).replaceWithData (wav.getData(), wav.getSize());
+    auto* browser = page.getColumn (0).getComputerBrowser();
+    browser->setRoot (folder);
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser->getListing().isStillLoading() && browser->getTable().getShownRowCount() == 3; }));
     keep (page, "explore-page-computer");
+    folder.deleteRecursively();
 
     auto& machines = page.getDeviceSelector().getComboBox();
     ASSERT_TRUE (pumpUntil ([&] { return machines.getNumItems() == 2; }));
@@ -95,5 +111,18 @@ TEST_F (ExplorerPageOnTheTrialDevice, OffersItsStoragesAndShowsEachDataSource)
         EXPECT_EQ (page.getColumn (0).getComputerBrowser()->getBounds(), juce::Rectangle<int>()) << name;
         keep (page, juce::String ("explore-page-") + name);
     }
+
+    // Every device-side panel and table of the right column shows the device; unplugged, device 0
+    // (the left one may meanwhile have turned to the computer).
+    const auto shownDevices = [this] (int column) {
+        auto& panels = page.getColumn (column).getPanels();
+        auto& machine = dynamic_cast<MachineFileExplorerPanelComponent&> (panels.getMachinePanel());
+        auto& projects = dynamic_cast<ProjectBackup&> (panels.getProjectPanel());
+        auto& soundBanks = dynamic_cast<PlusVaultBackup&> (panels.getSoundBankPanel());
+        return std::vector<int> { machine.getTable().getDeviceIndex(), projects.list.deviceIndex, soundBanks.list.deviceIndex };
+    };
+    EXPECT_EQ (shownDevices (1), std::vector<int> (3, deviceIndex));
+    devices.removeAllChildren (nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return shownDevices (1) == std::vector<int> (3, 0); }));
 }
 } // namespace

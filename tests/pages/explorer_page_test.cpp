@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "explorers/explorer_method_groups.h"
 #include "pages/explore/explorer_page.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
@@ -12,6 +13,7 @@
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/look_and_feel_test.h"
+#include "testing/ui/posted_messages.h"
 #include "tests/explorers/fake_column_panels.h"
 
 using ferrin::testing::pumpUntil;
@@ -19,14 +21,9 @@ using ferrin::testing::pumpUntil;
 namespace
 {
 // The method groups that make a device choosable in the device selector.
-const juce::StringArray sampleReads { "fsWriteFile", "fsDeleteDir", "fsDeleteFile", "fsRenameFile", "fsGetFileInfoFromPath",
-                                      "fsGetFileInfoFromHashAndSize", "fsOpenFileReader", "fsCloseFileReader", "fsReadFile",
-                                      "fsOpenFileWriter", "fsCloseFileWriter", "fsCreateDir", "fsReadDir" };
-const juce::StringArray rawReads { "fsRawWriteFile", "fsRawDeleteDir", "fsRawDeleteFile", "fsRawRenameFile",
-                                   "fsRawGetFileInfoFromPath", "fsRawGetFileInfoFromHashAndSize", "fsRawOpenFileReader",
-                                   "fsRawCloseFileReader", "fsRawReadFile", "fsRawOpenFileWriter", "fsRawCloseFileWriter",
-                                   "fsRawCreateDir", "fsRawReadDir" };
-const juce::StringArray dataStore { "dataList", "dataReadOpen", "dataWriteOpen" };
+const juce::StringArray& sampleReads = ExplorerMethodGroups::sampleFileSystem();
+const juce::StringArray& rawReads = ExplorerMethodGroups::rawFileSystem();
+const juce::StringArray& dataStore = ExplorerMethodGroups::dataStore();
 
 juce::StringArray joined (std::initializer_list<juce::StringArray> groups)
 {
@@ -69,15 +66,20 @@ protected:
         return device;
     }
 
-    // Runs the message loop until the page, its selectors and its columns have done their updates.
+    // Runs the message loop until the page, its selectors and its columns have done their updates,
+    // also those that the selectors' posted change notifications start in turn.
     void settle()
     {
-        ASSERT_TRUE (pumpUntil ([&] {
+        const auto idle = [&] {
             return ! page.isUpdatePending() && ! page.getDeviceSelector().isUpdatePending() && ! page.getColumn (0).isUpdatePending()
                 && ! page.getColumn (1).isUpdatePending();
-        }));
-        // The selectors' change notifications are posted messages of their own.
-        pumpUntil ([] { return false; }, 50);
+        };
+        for (int round = 0; round < 4; ++round)
+        {
+            ASSERT_TRUE (pumpUntil (idle));
+            ASSERT_TRUE (ferrin::testing::runPostedMessages());
+        }
+        ASSERT_TRUE (pumpUntil (idle));
     }
 
     void listRoot (const juce::StringArray& folders)

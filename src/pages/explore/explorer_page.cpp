@@ -1,6 +1,7 @@
 #include "pages/explore/explorer_page.h"
 
 #include "explorers/data_source_from_file_name.h"
+#include "explorers/explorer_method_groups.h"
 #include "jobs/family_extensions.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
@@ -11,18 +12,6 @@
 namespace
 {
 constexpr int localMachine = ConnectedDevicesComboBox::localDeviceId;
-
-const char* const sampleStorageMethods[] = { "fsWriteFile", "fsDeleteDir", "fsDeleteFile",
-                                             "fsRenameFile", "fsGetFileInfoFromPath", "fsGetFileInfoFromHashAndSize",
-                                             "fsOpenFileReader", "fsCloseFileReader", "fsReadFile",
-                                             "fsOpenFileWriter", "fsCloseFileWriter", "fsCreateDir",
-                                             "fsReadDir" };
-const char* const rawStorageMethods[] = { "fsRawWriteFile", "fsRawDeleteDir", "fsRawDeleteFile",
-                                          "fsRawRenameFile", "fsRawGetFileInfoFromPath", "fsRawGetFileInfoFromHashAndSize",
-                                          "fsRawOpenFileReader", "fsRawCloseFileReader", "fsRawReadFile",
-                                          "fsRawOpenFileWriter", "fsRawCloseFileWriter", "fsRawCreateDir",
-                                          "fsRawReadDir" };
-const char* const dataStoreMethods[] = { "dataList", "dataReadOpen", "dataWriteOpen" };
 
 bool flag (const juce::ValueTree& node, const juce::Identifier& property)
 {
@@ -62,12 +51,11 @@ ExplorerPage::ExplorerPage (juce::ValueTree devicesNode, juce::ValueTree columns
     deviceSelector->setComponentID ("DeviceSelector");
     dataSourceSelector.setComponentID ("DataSourceSelector");
 
-    for (auto* method : sampleStorageMethods)
-        deviceSelector->addRequiredMethod (method, 0);
-    for (auto* method : rawStorageMethods)
-        deviceSelector->addRequiredMethod (method, 1);
-    for (auto* method : dataStoreMethods)
-        deviceSelector->addRequiredMethod (method, 2);
+    const juce::StringArray* groups[] = { &ExplorerMethodGroups::sampleFileSystem(), &ExplorerMethodGroups::rawFileSystem(),
+                                          &ExplorerMethodGroups::dataStore() };
+    for (int group = 0; group < 3; ++group)
+        for (const auto& method : *groups[group])
+            deviceSelector->addRequiredMethod (method, group);
 
     formatManager.registerBasicFormats();
     preview = std::make_unique<AudioPreviewComponent> (audioDeviceManager, formatManager, audioPreview, currentPage, lastSelectedFile);

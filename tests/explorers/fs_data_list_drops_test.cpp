@@ -1,0 +1,162 @@
+// Files dropped onto slots, from the operating system and from the computer table, hostile names
+// included: each file sent takes its own slot, and nothing else is sent.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <unistd.h>
+
+#include "data_slot_fixture.h"
+#include "explorers/file_list.h"
+#include "jobs/import_choices.h"
+#include "testing/ui/component_painting.h"
+#include "testing/ui/snapshot_folder.h"
+#include "tests/jobs/scratch_folder.h"
+
+using namespace ferrin::testing;
+
+namespace
+{
+class SlotDropTest : public DataSlotTest
+{
+protected:
+    SlotDropTest()
+    {
+        table = makeTable ("/samples", FsDataList::sampleKind);
+        table->fileFilterPattern = "*.wav";
+        std::vector<DataListingEntry> slots;
+        for (int slot = 1; slot <= 16; ++slot)
+            slots.push_back (slotEntry (slot, slot == 1 || slot == 4, slot != 6));
+        list (*table, slots);
+    }
+
+    juce::File makeFile (const juce::String& relative)
+    {
+        auto file = scratch.folder.getChildFile (relative);
+        file.getParentDirectory().createDirectory();
+        // Written in place: a replacement through a temporary file would need a longer name than 255 bytes.
+        juce::FileOutputStream (file).writeText ("RIFF", false, false, nullptr);
+        return file;
+    }
+
+    // The slot and computer path of every download, in order.
+    std::vector<std::pair<int, juce::String>> downloads() const
+    {
+        std::vector<std::pair<int, juce::String>> result;
+        for (const auto& line : api.log)
+        {
+            EXPECT_TRUE (line.startsWith ("download 7:/samples/")) << line;
+            const auto rest = line.fromFirstOccurrenceOf ("download 7:/samples/", false, false);
+            result.emplace_back (rest.upToFirstOccurrenceOf (" ", false, false).getIntValue(), rest.fromFirstOccurrenceOf (" ", false, false));
+        }
+        return result;
+    }
+
+    int rowY (int row) const { return table->getHeaderHeight() + row * table->getRowHeight() + 5; }
+
+    ScratchFolder scratch;
+    std::unique_ptr<FsDataList> table;
+};
+} // namespace
+
+TEST_F (SlotDropTest, HostileNamesEachTakeTheirOwnSlot)
+{
+    const auto longName = juce::String::repeatedString ("n", 251) + ".wav";
+    const juce::Array<juce::File> files {
+        makeFile ("a..b.wav"),
+        makeFile ("..dots.wav"),
+        makeFile (juce::String ("ctl") + juce::String::charToString (1) + "\nx.wav"),
+        makeFile (longName),
+        makeFile ("one/kick.wav"),
+        makeFile ("two/kick.wav"),
+    };
+    ASSERT_EQ (files.getLast().getParentDirectory().getFileName(), "two");
+    ASSERT_TRUE (files[3].existsAsFile()) << "a 255-byte name";
+    // A folder holding a link back to itself, and a file beside it.
+    const auto looped = scratch.folder.getChildFile ("looped");
+    const auto inLoop = makeFile ("looped/inner.wav");
+    ASSERT_EQ (symlink (looped.getFullPathName().toRawUTF8(), looped.getChildFile ("again").getFullPathName().toRawUTF8()), 0);
+    makeFile ("looped/notes.txt");
+
+    juce::StringArray dropped;
+    for (const auto& file : files)
+        dropped.add (file.getFullPathName());
+    dropped.add (looped.getFullPathName());
+    dropped.add (scratch.folder.getFullPathName() + "/one/../two/kick.wav"); // the same file once more, by another way
+
+    // From the operating system: free, writable slots from the drop row on (2, 3, 5, 7, 8, ...).
+    table->fileDragEnter (dropped, 10, rowY (1));
+    ASSERT_TRUE (table->areFilesAcceptable());
+    table->filesDropped (dropped, 10, rowY (1));
+    const auto sent = downloads();
+    ASSERT_EQ (sent.size(), 8u) << api.log.joinIntoString ("\n");
+    const std::vector<int> expectedSlots { 2, 3, 5, 7, 8, 9, 10, 11 };
+    std::set<juce::String> sentPaths;
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        EXPECT_EQ (sent[i].first, expectedSlots[i]);
+        EXPECT_TRUE (juce::File (sent[i].second).existsAsFile()) << sent[i].second;
+        EXPECT_TRUE (juce::File (sent[i].second).isAChildOf (scratch.folder));
+        sentPaths.insert (sent[i].second);
+    }
+    for (const auto& file : files)
+        EXPECT_EQ (sentPaths.count (file.getFullPathName()), 1u) << file.getFullPathName();
+    EXPECT_EQ (sentPaths.count (inLoop.getFullPathName()), 1u);
+    EXPECT_TRUE (multipleFilesDropped.load());
+
+    // From the computer table: consecutive slot numbers from the target on.
+    api.log.clear();
+    const auto description = FileList::describeComputerFiles (scratch.folder, files);
+    table->itemDropped ({ description, nullptr, { 10, rowY (6) } });
+    const auto listed = downloads();
+    ASSERT_EQ (listed.size(), (size_t) files.size());
+    for (int i = 0; i < files.size(); ++i)
+    {
+        EXPECT_EQ (listed[(size_t) i].first, 7 + i);
+        EXPECT_EQ (listed[(size_t) i].second, files[i].getFullPathName());
+    }
+}
+
+TEST_F (SlotDropTest, TooFewFreeSlotsSendNothing)
+{
+    const juce::StringArray three { makeFile ("1.wav").getFullPathName(), makeFile ("2.wav").getFullPathName(),
+                                    makeFile ("3.wav").getFullPathName() };
+    list (*table, { slotEntry (1, true), slotEntry (2, false), slotEntry (3, true), slotEntry (4, false) });
+    table->fileDragEnter (three, 10, rowY (0));
+    table->filesDropped (three, 10, rowY (0));
+    EXPECT_TRUE (api.log.isEmpty());
+    EXPECT_EQ (messages, (juce::StringArray { "Error: " + table->notEnoughSlotsMessage (3, 2) }));
+
+    // A folder without matching files sends nothing either.
+    makeFile ("empty/readme.txt");
+    const juce::StringArray folder { scratch.folder.getChildFile ("empty").getFullPathName() };
+    table->fileDragEnter (folder, 10, rowY (1));
+    table->filesDropped (folder, 10, rowY (1));
+    EXPECT_TRUE (api.log.isEmpty());
+}
+
+TEST_F (SlotDropTest, UnsupportedFilesDarkenTheTableAndDropNothing)
+{
+    const juce::StringArray text { makeFile ("notes.txt").getFullPathName() };
+    table->fileDragEnter (text, 10, rowY (2));
+    EXPECT_FALSE (table->areFilesAcceptable());
+    EXPECT_EQ (table->getDropRow(), -1);
+
+    const auto image = paintComponent (*table);
+    const auto expected = juce::Colour (0xff661212); // ff1e1e1e under 66d20000
+    EXPECT_EQ (pixelAt (image, 2, 2), expected);
+    EXPECT_EQ (pixelAt (image, image.getWidth() - 3, image.getHeight() - 3), expected);
+    saveSnapshot (image, "data-slot-table-unsupported-drop");
+
+    table->filesDropped (text, 10, rowY (2));
+    EXPECT_TRUE (api.log.isEmpty());
+    EXPECT_FALSE (table->isFileDragOver());
+
+    // Without a device: not acceptable, and no overlay.
+    devices.removeAllChildren (nullptr);
+    table->fileDragEnter ({ makeFile ("k.wav").getFullPathName() }, 10, rowY (2));
+    EXPECT_FALSE (table->areFilesAcceptable());
+    EXPECT_NE (pixelAt (paintComponent (*table), 2, 30), expected);
+    table->filesDropped ({ makeFile ("k.wav").getFullPathName() }, 10, rowY (2));
+    EXPECT_TRUE (api.log.isEmpty());
+}
