@@ -1,12 +1,15 @@
 // The trial build: the application with a simulated device on virtual MIDI ports, for trying Ferrin
 // without hardware. SIGUSR1 unplugs the device, SIGUSR2 plugs it back in. The link is paced at
 // FERRIN_TRIAL_LINK_BYTES_PER_SECOND (default: USB-MIDI at full speed, 1000000; 0 unpaced).
+// FERRIN_TRIAL_LAYOUT_DUMP=<file> keeps a description of what is on screen in that file, for scripts
+// that drive the window from outside.
 
 #include <csignal>
 #include <cstdlib>
 
 #include "app/stashwell_application.h"
 #include "services/log.h"
+#include "testing/programs/trial_layout_dump.h"
 #include "testing/trial/trial_device.h"
 
 namespace
@@ -19,6 +22,13 @@ double linkRateFromEnvironment()
     const auto rate = juce::String (text).getDoubleValue();
     return rate >= 0.0 ? rate : ferrin::testing::TrialDevice::usbMidiFullSpeedBytesPerSecond;
 }
+
+// What the start-up hook keeps alive until the application object goes.
+struct TrialParts
+{
+    std::unique_ptr<ferrin::testing::TrialDevice> device;
+    std::unique_ptr<ferrin::testing::LayoutDump> layoutDump;
+};
 } // namespace
 
 class TrialApplication : public StashwellApplication
@@ -26,7 +36,9 @@ class TrialApplication : public StashwellApplication
 protected:
     std::shared_ptr<void> startUpHook() override
     {
-        auto device = std::make_shared<ferrin::testing::TrialDevice> (linkRateFromEnvironment());
+        auto parts = std::make_shared<TrialParts>();
+        parts->device = std::make_unique<ferrin::testing::TrialDevice> (linkRateFromEnvironment());
+        const std::shared_ptr<ferrin::testing::TrialDevice> device (parts, parts->device.get());
         ferrin::log::info ("Trial build: simulated device \"{}\" on ports {} / {}", ferrin::testing::TrialDevice::portName,
                            device->ports().getInputInfo().identifier, device->ports().getOutputInfo().identifier);
 
@@ -45,7 +57,13 @@ protected:
                 d->plugIn();
             }
         });
-        return device;
+        if (const auto* dump = std::getenv ("FERRIN_TRIAL_LAYOUT_DUMP"); dump != nullptr && *dump != 0)
+        {
+            parts->layoutDump = std::make_unique<ferrin::testing::LayoutDump> (
+                juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (dump)));
+            ferrin::log::info ("Trial build: layout dump in {}", juce::String::fromUTF8 (dump));
+        }
+        return parts;
     }
 };
 
