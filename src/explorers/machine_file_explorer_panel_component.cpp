@@ -205,25 +205,7 @@ void MachineFileExplorerPanelComponent::createFolder()
 
     const ModalPrompts::NameRequest request { "Create new folder", "New folder name", {} };
     juce::Component::SafePointer<MachineFileExplorerPanelComponent> safeThis (this);
-    const auto entered = ModalPrompts::askName (request, [this, &request]() -> std::optional<juce::String> {
-        auto content = makeNewFolderNameDialog();
-        content->setLookAndFeel (&getLookAndFeel());
-
-        juce::DialogWindow::LaunchOptions options;
-        options.content.setNonOwned (content.get());
-        options.dialogTitle = request.title;
-        options.dialogBackgroundColour = juce::Colour (0xff7d928d);
-        options.componentToCentreAround = this;
-        options.escapeKeyTriggersCloseButton = true;
-        options.useNativeTitleBar = true;
-        options.resizable = false;
-        options.useBottomRightCornerResizer = false;
-        const auto result = options.runModal();
-        content->setLookAndFeel (nullptr);
-        if (result <= 0)
-            return std::nullopt;
-        return content->getEditor().getText();
-    });
+    const auto entered = ModalPrompts::askName (request, [this, &request] { return runNewFolderNameDialog (*this, request.title); });
     if (! entered.has_value() || safeThis == nullptr)
         return;
 
