@@ -147,7 +147,9 @@ TEST_F (RpcWorkerTest, AnUnansweredCallIsSentFourTimesWithTheSameBytesThenDiscar
 // give-up time: the calls behind it end with it instead of waiting out a give-up each.
 TEST_F (RpcWorkerTest, AGiveUpEndsTheQueuedCallsTooAndMarksTheDeviceLostUntilAnAnswer)
 {
-    auto worker = makeWorker (fast);
+    // The give-up must come after all three calls are queued: with the fast timing a test thread
+    // descheduled for 80 ms between two invokes would see the front call given up alone.
+    auto worker = makeWorker ({ 1, 500, 4 });
     CallProbe probes[3];
     for (auto& probe : probes)
         ASSERT_TRUE (worker->invoke (request(), probe.callback()));
