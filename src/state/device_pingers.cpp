@@ -27,7 +27,8 @@ DevicePingers::InfoThread::InfoThread (juce::ValueTree node, int index, DeviceCo
     : juce::Thread ("DevicePingers InfoThread: " + juce::String (index)), deviceIndex (index), deviceNode (std::move (node)),
       registry (&r), timing (t)
 {
-    startThread();
+    // Started by the owner once a shared_ptr holds it: the thread's first post calls
+    // shared_from_this, which is not yet usable while make_shared is still constructing.
 }
 
 DevicePingers::InfoThread::~InfoThread()
@@ -186,7 +187,9 @@ void DevicePingers::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
         stopThreadWithoutKill (*entry->second, replacedPollerStopMs);
         pollers.erase (entry);
     }
-    pollers[deviceIndex] = std::make_shared<InfoThread> (child, deviceIndex, *registry, timing);
+    auto poller = std::make_shared<InfoThread> (child, deviceIndex, *registry, timing);
+    poller->startThread();
+    pollers[deviceIndex] = std::move (poller);
 }
 
 void DevicePingers::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
