@@ -298,4 +298,6 @@ TEST_F (SlotStackTest, DraggingSlotThreeOntoSlotSevenWithTheMouseMovesIt)
         mouse.move (at (2) + (at (6) - at (2)) * step / 8);
     mouse.release (at (6));
     ASSERT_TRUE (pumpUntil ([&] { return holds ("/projects/7", 3) && isEmpty ("/projects/3"); }));
+    // The drag image fades out on a window of its own: let it go before the display does.
+    EXPECT_TRUE (pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
 }
