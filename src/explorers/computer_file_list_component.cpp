@@ -217,15 +217,7 @@ juce::Component* ComputerFileListComponent::refreshComponentForCell (int row, in
     }
 
     label->setColour (0x200110e, findColour (juce::DirectoryContentsDisplayComponent::textColourId));
-    label->setText (info.filename, juce::dontSendNotification);
-    label->row = row;
-    label->showFolderIcon = info.isDirectory;
-    const auto border = info.isDirectory ? juce::BorderSize<int> (4, 18, 4, 4) : juce::BorderSize<int> (4, 1, 4, 4);
-    if (label->getBorderSize() != border)
-    {
-        label->setBorderSize (border);
-        label->repaint();
-    }
+    label->showEntry (row, info.filename, info.isDirectory);
     return label;
 }
 

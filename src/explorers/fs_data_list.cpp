@@ -271,15 +271,7 @@ juce::Component* FsDataList::refreshComponentForCell (int row, int columnId, boo
         label->setColour (0x200110e, juce::Colour (huePaletteFor (*this, ownHue).bright));
     }
 
-    label->row = row;
-    label->setText (entry->name, juce::dontSendNotification);
-    label->showFolderIcon = entry->isDirectory;
-    const auto border = entry->isDirectory ? juce::BorderSize<int> (4, 18, 4, 4) : juce::BorderSize<int> (4, 1, 4, 4);
-    if (label->getBorderSize() != border)
-    {
-        label->setBorderSize (border);
-        label->repaint();
-    }
+    label->showEntry (row, entry->name, entry->isDirectory);
     return label;
 }
 

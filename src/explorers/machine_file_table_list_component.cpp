@@ -326,17 +326,9 @@ juce::Component* MachineFileTableListComponent::refreshComponentForCell (int row
     if (label->isBeingEdited() && label->row == row)
         return label;
 
-    label->row = row;
     // Sound files are shown without their extension; a rename keeps it.
     const auto shown = entry.name.endsWith (soundExtension) ? entry.name.upToLastOccurrenceOf (".", false, false) : entry.name;
-    label->setText (shown, juce::dontSendNotification);
-    label->showFolderIcon = entry.isDirectory;
-    const auto border = entry.isDirectory ? juce::BorderSize<int> (4, 18, 4, 4) : juce::BorderSize<int> (4, 1, 4, 4);
-    if (label->getBorderSize() != border)
-    {
-        label->setBorderSize (border);
-        label->repaint();
-    }
+    label->showEntry (row, shown, entry.isDirectory);
     return label;
 }
 

@@ -14,6 +14,19 @@ juce::Rectangle<int> TableSmallLabel::folderIconArea (int width, int height)
     return { 5, 0, juce::jmax (0, juce::jmin (width, 20) - 5), height };
 }
 
+void TableSmallLabel::showEntry (int rowNumber, const juce::String& text, bool isFolder)
+{
+    row = rowNumber;
+    setText (text, juce::dontSendNotification);
+    showFolderIcon = isFolder;
+    const auto newBorder = isFolder ? juce::BorderSize<int> (4, 18, 4, 4) : juce::BorderSize<int> (4, 1, 4, 4);
+    if (getBorderSize() != newBorder)
+    {
+        setBorderSize (newBorder);
+        repaint();
+    }
+}
+
 void TableSmallLabel::paint (juce::Graphics& g)
 {
     SmallLabel::paint (g);

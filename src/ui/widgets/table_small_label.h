@@ -14,6 +14,10 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // Shows a table row's entry: its row number, its text (listeners are not told) and, for a
+    // folder, the folder glyph with room for it on the left; repaints when that room changes.
+    void showEntry (int rowNumber, const juce::String& text, bool isFolder);
+
     // Where the folder glyph is drawn for a size: from x 5 to at most x 20, empty in a label
     // 5 pixels wide or less.
     static juce::Rectangle<int> folderIconArea (int width, int height);
