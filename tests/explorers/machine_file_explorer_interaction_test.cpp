@@ -178,7 +178,10 @@ TEST_F (DeviceExplorerOnSimulator, PicturesOfTheSampleFileSystemAndTheDropOverla
         stack.sim.addSampleFolder (folder);
     int seed = 0;
     for (const auto* file : { "/Drums/kick.wav", "/Drums/snare.wav", "/Drums/hat closed.wav", "/Drums/hat open.wav", "/Drums/clap.wav" })
-        stack.sim.putSampleFile (file, backup_fixtures::deviceSampleBytes (2000 + 900 * seed, seed % 2 == 1, 0, 0, 0, seed++));
+    {
+        stack.sim.putSampleFile (file, backup_fixtures::deviceSampleBytes (2000 + 900 * seed, seed % 2 == 1, 0, 0, 0, seed));
+        ++seed;
+    }
     // A sampler: no writer of preset files, which would take file drops for presets only.
     auto commands = ferrin::testing::SimulatorConfig::everyCommandTheSystemSends();
     std::erase_if (commands, [] (uint8_t id) { return id == 0x43 || id == 0x45 || id == 0x47; });
