@@ -131,14 +131,17 @@ ComputerFileBrowserComponent::~ComputerFileBrowserComponent()
 
 // JUCE's listener list links a stack iterator into the list for the length of a call; GCC takes that for
 // a dangling pointer.
+#if defined(__GNUC__) && ! defined(__clang__)
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 void ComputerFileBrowserComponent::callBrowserListeners (const std::function<void (juce::FileBrowserListener&)>& call)
 {
     browserListeners.call (call);
 }
+#if defined(__GNUC__) && ! defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 void ComputerFileBrowserComponent::getRoots (juce::StringArray& rootNames, juce::StringArray& rootPaths)
 {
