@@ -6,3 +6,7 @@ target_compile_options(ferrin_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor
   -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
   -Wmissing-declarations -Wcast-qual -Wundef)
+# In a batched build each source is an included file, for which gcc warns that a test derives from
+# a fixture in the anonymous namespace; the batch is still compiled as one unit, so nothing leaks.
+target_compile_options(ferrin_warnings INTERFACE
+  $<$<AND:$<BOOL:${FERRIN_UNITY_BUILD}>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)

@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr int onlyVisible = juce::TableHeaderComponent::visible;
 
 // A stream that keeps nothing: the writer test needs one but must never touch the tested file.
 class DiscardingOutputStream : public juce::OutputStream
@@ -52,11 +51,11 @@ ComputerFileListComponent::ComputerFileListComponent (juce::DirectoryContentsLis
     ferrinApi.addListener (this);
 
     auto& columns = getHeader();
-    columns.addColumn ("Name", nameColumn, 300, 50, -1, onlyVisible);
-    columns.addColumn ("Size", sizeColumn, 80, 50, -1, onlyVisible);
-    columns.addColumn ("Channels", channelsColumn, 80, 50, -1, onlyVisible);
-    columns.addColumn ("Bit Rate", bitDepthColumn, 80, 50, -1, onlyVisible);
-    columns.addColumn ("Sample Rate", sampleRateColumn, 80, 50, 100, onlyVisible);
+    columns.addColumn ("Name", nameColumn, 300, 50, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Size", sizeColumn, 80, 50, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Channels", channelsColumn, 80, 50, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Bit Rate", bitDepthColumn, 80, 50, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Sample Rate", sampleRateColumn, 80, 50, 100, juce::TableHeaderComponent::visible);
     columns.setPopupMenuActive (false);
 
     setName ("Local Machine");

@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr int onlyVisible = juce::TableHeaderComponent::visible;
 constexpr int ownHue = 2;
 constexpr int sampleHeaderBytes = 64;
 } // namespace
@@ -38,11 +37,11 @@ FsDataList::FsDataList (FerrinApiIfc& apiToUse, juce::ValueTree devices, const s
     };
 
     auto& columns = getHeader();
-    columns.addColumn ("#", slotColumn, 40, 40, -1, onlyVisible);
-    columns.addColumn ("Name", nameColumn, 200, 50, -1, onlyVisible);
-    columns.addColumn ("Size", sizeColumn, 100, 50, -1, onlyVisible);
-    columns.addColumn ("Duration", durationColumn, 100, 50, -1, onlyVisible);
-    columns.addColumn ("Write Protected", protectedColumn, 120, 50, -1, onlyVisible);
+    columns.addColumn ("#", slotColumn, 40, 40, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Name", nameColumn, 200, 50, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Size", sizeColumn, 100, 50, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Duration", durationColumn, 100, 50, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Write Protected", protectedColumn, 120, 50, -1, juce::TableHeaderComponent::visible);
     columns.setPopupMenuActive (false);
     showSampleColumns (dataKind == sampleKind);
 

@@ -20,11 +20,6 @@ namespace
 constexpr juce::uint32 buttonBackground = 0xff1e1e1e;
 constexpr juce::uint32 tableFrame = 0xff646464;
 
-void showWarningBox (const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
-}
-
 std::unique_ptr<FontButton> makeButton (juce::juce_wchar glyph, const juce::String& tooltip, const juce::String& id)
 {
     auto button = std::make_unique<FontButton> (juce::String::charToString (glyph), [] (float h) { return getIconFontAwesome (h); });
@@ -47,7 +42,7 @@ MachineFileExplorerPanelComponent::MachineFileExplorerPanelComponent (int listId
 {
     setName ("MachineFileExplorerPanel");
     setComponentID ("MachineFileExplorerPanel");
-    showWarning = showWarningBox;
+    showWarning = ModalPrompts::showWarning;
     dropOverlay.setText ("drop files here");
     dropOverlay.subText = "Including subfolders";
 

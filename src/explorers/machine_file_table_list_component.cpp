@@ -16,14 +16,8 @@
 
 namespace
 {
-constexpr int onlyVisible = juce::TableHeaderComponent::visible;
 constexpr int maxDirectDeletes = 10;
 const juce::String soundExtension { ".pt-snd" };
-
-void showWarningBox (const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
-}
 
 // A name no folder path can carry: entering it would name another folder than the row's.
 bool isEnterableName (const juce::String& name)
@@ -48,7 +42,7 @@ MachineFileTableListComponent::MachineFileTableListComponent (DeviceExplorerIfc&
       listingCache (&cache),
       lastSelectedFile (&selection)
 {
-    showWarning = showWarningBox;
+    showWarning = ModalPrompts::showWarning;
 
     // Drop targets tell a drag from a device table by this name.
     setName ("External Machine");
@@ -59,8 +53,8 @@ MachineFileTableListComponent::MachineFileTableListComponent (DeviceExplorerIfc&
     setOutlineThickness (0);
 
     auto& columns = getHeader();
-    columns.addColumn ("Name", nameColumn, 300, 50, -1, onlyVisible);
-    columns.addColumn ("Size", sizeColumn, 80, 50, -1, onlyVisible);
+    columns.addColumn ("Name", nameColumn, 300, 50, -1, juce::TableHeaderComponent::visible);
+    columns.addColumn ("Size", sizeColumn, 80, 50, -1, juce::TableHeaderComponent::visible);
     columns.setPopupMenuActive (false);
 
     column.addListener (this);
@@ -188,7 +182,7 @@ void MachineFileTableListComponent::setFileSystemType (int type)
         auto& columns = getHeader();
         columns.removeColumn (samplesColumn);
         if (type == sampleFileSystem)
-            columns.addColumn ("Samples", samplesColumn, 80, 50, 100, onlyVisible);
+            columns.addColumn ("Samples", samplesColumn, 80, 50, 100, juce::TableHeaderComponent::visible);
         updateContent();
     }
     fileSystemType = type;

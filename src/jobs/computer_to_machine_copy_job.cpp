@@ -4,6 +4,7 @@
 
 #include "device_api/device_charset.h"
 #include "jobs/device_job_routines.h"
+#include "jobs/family_extensions.h"
 #include "jobs/safe_zip.h"
 #include "state/path_strings.h"
 
@@ -11,11 +12,6 @@ namespace
 {
 constexpr int writeAttempts = 3;
 const char* const unreadableSource = "Could not convert file to proper format.";
-
-bool isPresetExtension (const juce::String& lowerCaseExtension)
-{
-    return lowerCaseExtension == ".pt-pst" || lowerCaseExtension == ".ptpst";
-}
 
 auto mainStorage()
 {

@@ -9,6 +9,7 @@
 // the sample count, a 16-byte name, zeros), then signed 16-bit big-endian mono samples at 48000 Hz.
 inline constexpr size_t sampleBlockHeaderSize = 64;
 inline constexpr size_t sampleBlockNameSize = 16;
+inline constexpr int sampleBlockRate = 48000;
 
 // The name as the device shows it: the UTF-8 bytes upper-cased (ASCII only) and kept only when in
 // the device's sample-name alphabet, cut to 16 bytes.

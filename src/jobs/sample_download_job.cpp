@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr int slotSampleRate = 48000;
 } // namespace
 
 juce::String sampleFileNameForSlot (const juce::String& slotName)
@@ -119,7 +118,7 @@ bool MachineToComputerSampleFerrinJob::doWork()
     }
 
     const auto target = nonexistentFileIn (computerFileFromPath (destinationFolder), sampleName, ".wav");
-    const auto written = norvane::midi_rpc::writeSampleToTempWavFile (target, decoded.samples, false, 0, 0, 0, slotSampleRate);
+    const auto written = norvane::midi_rpc::writeSampleToTempWavFile (target, decoded.samples, false, 0, 0, 0, sampleBlockRate);
     if (! written.ok)
     {
         // The name was free when chosen: whatever is there now is the writer's unfinished file.

@@ -11,7 +11,6 @@
 namespace
 {
 constexpr int writeAttempts = 3;
-constexpr double slotSampleRate = 48000.0;
 constexpr double slotMaxSeconds = 5.0;
 } // namespace
 
@@ -88,7 +87,7 @@ bool ComputerToMachineSampleFerrinJob::doWork()
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (sourceFile) })
-            samples = readMonoResampled (*reader, slotSampleRate, slotMaxSeconds);
+            samples = readMonoResampled (*reader, sampleBlockRate, slotMaxSeconds);
     }
     if (samples.empty())
     {

@@ -113,3 +113,8 @@ std::optional<std::string> resolveRedirectTarget (const std::string& base, const
     target.append (location);
     return target;
 }
+
+bool isRedirectStatus (long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}

@@ -8,6 +8,9 @@
 // refused before it reaches the transport.
 bool isAllowedHttpAddress (const std::string& url);
 
+// Whether an answer's status sends the client elsewhere (301, 302, 303, 307, 308).
+bool isRedirectStatus (long status);
+
 // A redirect target must pass the same rule, and an https address never hands over to plain http
 // (which would let a remote service point the client at the local machine).
 bool isAllowedRedirect (const std::string& from, const std::string& to);

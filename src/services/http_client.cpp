@@ -7,11 +7,6 @@
 
 namespace
 {
-bool isRedirectStatus (int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // As the framework's text reader does: a byte-order mark selects UTF-16, anything else is UTF-8.
 std::string bodyAsUtf8 (const std::string& bytes)
 {

@@ -21,11 +21,6 @@ using Outcome = HttpDownloadResult::Outcome;
 
 constexpr int waitSliceMs = 50;
 
-bool isRedirectStatus (long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 bool startsWithIgnoringCase (std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size()

@@ -36,7 +36,6 @@ const juce::var* firstVersionObject (const juce::var& versions)
 
 // ASCII only: the C library's classes follow the locale.
 bool isSpace (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit (char c) { return c >= '0' && c <= '9'; }
 bool isLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // As atoi reads a number, but clamped to the int range, and made non-negative.
@@ -49,7 +48,7 @@ int tokenValue (const std::string& token)
         ++i;
 
     long long magnitude = 0;
-    for (; i < token.size() && isDigit (token[i]); ++i)
+    for (; i < token.size() && juce::CharacterFunctions::isDigit (token[i]); ++i)
         magnitude = std::min<long long> (magnitude * 10 + (token[i] - '0'), INT_MAX);
     return static_cast<int> (magnitude);
 }

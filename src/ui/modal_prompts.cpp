@@ -14,6 +14,11 @@ int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& optio
     return juce::PopupMenu (menu).showMenu (options);
 }
 
+void showWarning (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
+}
+
 int ask (const Question& question)
 {
     if (installed != nullptr)

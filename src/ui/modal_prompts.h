@@ -55,6 +55,8 @@ public:
 };
 
 int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options = {});
+// A warning with an "OK" button; returns at once.
+void showWarning (const juce::String& title, const juce::String& message);
 int ask (const Question& question);
 juce::Array<juce::File> chooseFiles (const FileChoice& choice);
 std::optional<juce::String> askName (const NameRequest& request);

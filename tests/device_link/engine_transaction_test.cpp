@@ -7,12 +7,14 @@
 #include "device_link/async_transaction_sender.h"
 #include "device_link/engine_message_limits.h"
 #include "device_link/lz4_frame.h"
+#include "message_test_support.h"
 #include "testing/engine_peer.h"
 #include "testing/log_capture.h"
 #include "testing/recording_packet_sink.h"
 
 using namespace norvane::midi_rpc;
 using ferrin::testing::Bytes;
+using ferrin::testing::concat;
 using ferrin::testing::EnginePeer;
 
 namespace
@@ -45,14 +47,6 @@ struct ReceiverUnderTest
     }
     bool feed (const Bytes& packet) { return receiver.handleAsyncData (packet.data(), static_cast<int> (packet.size())); }
 };
-
-Bytes concat (std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const auto& p : parts)
-        out.insert (out.end(), p.begin(), p.end());
-    return out;
-}
 
 // The payload a multi-chunk transaction delivers: the chunk bytes after each 28-byte header.
 Bytes reassemble (const std::vector<Bytes>& packets)

@@ -20,7 +20,7 @@ using ferrin::testing::waitUntil;
 
 namespace
 {
-std::shared_ptr<norvane::MidiRpcMessage> requestWithPayload (size_t n, bool compressible)
+std::shared_ptr<norvane::MidiRpcMessage> workerRequest (size_t n, bool compressible)
 {
     auto message = std::make_shared<norvane::MidiRpcMessage> (uint8_t { 0x60 });
     std::mt19937 gen (static_cast<unsigned> (n) + 11);
@@ -70,7 +70,7 @@ TEST (EngineTransportThroughWorker, EverySizeClassIsMatchedToItsCall)
     for (const auto& [size, compressible] : std::vector<std::pair<size_t, bool>> {
              { 0, false }, { 395, false }, { 396, true }, { 396, false }, { 990, false }, { 1500, false }, { 33000, false }, { 120000, true } })
     {
-        requests.push_back (requestWithPayload (size, compressible));
+        requests.push_back (workerRequest (size, compressible));
         ASSERT_TRUE (worker.invoke (requests.back(), replies.recorder()));
     }
     ASSERT_TRUE (waitUntil ([&] { return replies.count() == requests.size(); }, 20000));
@@ -92,7 +92,7 @@ TEST (EngineTransportThroughWorker, DroppedReplyIsRecoveredByTheResend)
     peer.injectFault (EnginePeer::Fault::checksumMismatch);
 
     Replies replies;
-    const auto request = requestWithPayload (2000, false);
+    const auto request = workerRequest (2000, false);
     ASSERT_TRUE (worker.invoke (request, replies.recorder()));
     ASSERT_TRUE (waitUntil ([&] { return replies.count() == 1; }));
     EXPECT_TRUE (replies.echoes (*request));
@@ -108,13 +108,13 @@ TEST (EngineTransportThroughWorker, PeerClosingMidTransactionEndsTheWorkerThread
     peer.injectFault (EnginePeer::Fault::closeMidTransaction);
 
     Replies replies;
-    ASSERT_TRUE (worker.invoke (requestWithPayload (3000, false), replies.recorder()));
+    ASSERT_TRUE (worker.invoke (workerRequest (3000, false), replies.recorder()));
     EXPECT_TRUE (waitUntil ([&] { return ! worker.isRunning(); }));
     EXPECT_EQ (replies.count(), 0u);
 
     // Starting again reconnects, and calls go through.
     worker.start();
-    const auto request = requestWithPayload (3000, false);
+    const auto request = workerRequest (3000, false);
     ASSERT_TRUE (worker.invoke (request, replies.recorder()));
     ASSERT_TRUE (waitUntil ([&] { return replies.count() == 1; }));
     EXPECT_TRUE (replies.echoes (*request));

@@ -6,6 +6,7 @@
 #include "explorers/plus_vault_backup.h"
 #include "explorers/project_backup.h"
 #include "state/identifiers.h"
+#include "testing/command_ids.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
 #include "testing/ui/desktop_mouse.h"
@@ -21,7 +22,7 @@ namespace
 {
 using Details = juce::DragAndDropTarget::SourceDetails;
 constexpr uint16_t readWrite = SimulatedSlot::readable | SimulatedSlot::writable;
-constexpr uint8_t dataListCommand = 0x53;
+using ferrin::testing::dataListCommand;
 
 SimulatedSlot occupied (const std::string& name, uint8_t fill)
 {

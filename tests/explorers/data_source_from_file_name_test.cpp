@@ -4,7 +4,7 @@
 
 namespace
 {
-struct Case
+struct FileNameCase
 {
     const char* name;
     int dataSource;
@@ -12,7 +12,7 @@ struct Case
 
 TEST (DataSourceFromFileName, ChoosesTheViewByTheExtensionAlone)
 {
-    const Case cases[] {
+    const FileNameCase cases[] {
         { "/music/kick.wav", 1 },
         { "bank.pt-snd", 4 },
         { "song.pt-prj", 3 },

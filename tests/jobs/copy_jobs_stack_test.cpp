@@ -10,6 +10,7 @@
 #include "jobs/safe_zip.h"
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
+#include "testing/command_ids.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
 #include "testing/task_listener_log.h"
@@ -21,7 +22,7 @@ using ferrin::testing::pumpUntil;
 namespace
 {
 constexpr uint8_t fileInfoCommand = 0x22;
-constexpr uint8_t readDirCommand = 0x10;
+using ferrin::testing::readDirCommand;
 constexpr uint8_t openWriterCommand = 0x40;
 constexpr uint8_t openRawWriterCommand = 0x43;
 constexpr uint8_t readChunkCommand = 0x36;

@@ -5,6 +5,7 @@
 #include "device_api/query_keys.h"
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
+#include "testing/command_ids.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
 
@@ -14,7 +15,7 @@ using ferrin::testing::pumpUntil;
 
 namespace
 {
-constexpr uint8_t readDirCommand = 0x10;
+using ferrin::testing::readDirCommand;
 
 struct CopyPlanningStack : ::testing::Test
 {

@@ -9,6 +9,7 @@
 #include "jobs/ferrin_api.h"
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
+#include "testing/command_ids.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
@@ -23,7 +24,7 @@ namespace
 {
 constexpr int sampleDevice = 5;
 constexpr int rawDevice = 6;
-constexpr uint8_t dataListCommand = 0x53;
+using ferrin::testing::dataListCommand;
 
 // One queued task as a row of text: kind, source, destination.
 struct Row

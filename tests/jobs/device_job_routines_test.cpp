@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/device_job_routines.h"
+#include "testing/command_ids.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
 #include "testing/log_capture.h"
@@ -15,7 +16,7 @@ using ferrin::testing::SimulatorConfig;
 
 namespace
 {
-constexpr uint8_t dataListCommand = 0x53;
+using ferrin::testing::dataListCommand;
 constexpr uint8_t sampleInfoCommand = 0x22;
 constexpr uint8_t rawInfoCommand = 0x26;
 

@@ -4,6 +4,7 @@
 #include "jobs/device_job_routines.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/ferrin_manager.h"
+#include "testing/command_ids.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
 #include "testing/job_stack.h"
@@ -16,7 +17,7 @@ using ferrin::testing::pumpUntil;
 
 namespace
 {
-constexpr uint8_t dataListCommand = 0x53;
+using ferrin::testing::dataListCommand;
 // The product's give-up takes four sends 5 s apart, 20 s or more: twice this still tells an end by
 // cancel or unplug from a call waited out, while a loaded machine running sanitized tests side by
 // side has been seen to take 4 s for the cancel alone.

@@ -3,7 +3,8 @@
 #include "testing/message_pump.h"
 #include "testing/task_listener_log.h"
 
-using namespace sample_slots;
+namespace sample_slots
+{
 using ferrin::testing::Fault;
 using ferrin::testing::FaultPlan;
 
@@ -258,3 +259,5 @@ TEST_F (SampleDownloadJobTest, SilenceMidReadIsResentOrGivenUp)
     registry.remove (6);
     registry.remove (7);
 }
+
+} // namespace sample_slots

@@ -17,10 +17,11 @@ using ferrin::testing::Fault;
 using ferrin::testing::pumpUntil;
 using ferrin::testing::SimulatedSlot;
 
+namespace sample_slots
+{
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-constexpr uint8_t dataWriteOpen = 0x57, dataWritePartial = 0x58, dataReadPartial = 0x55;
 
 struct SampleSlotRoundTrip : ::testing::Test
 {
@@ -220,3 +221,5 @@ TEST_F (SampleSlotRoundTrip, DeviceUnpluggedMidRead)
     EXPECT_FALSE (reading->getMessage().isEmpty());
     EXPECT_EQ (saved.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
+
+} // namespace sample_slots

@@ -3,7 +3,8 @@
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
 
-using namespace sample_slots;
+namespace sample_slots
+{
 using ferrin::testing::Fault;
 using ferrin::testing::FaultPlan;
 
@@ -176,3 +177,5 @@ TEST_F (SampleUploadJobTest, PoolExitRequestMidWriteEndsTheCallInFlight)
     EXPECT_EQ (sim.requestCount (dataWriteOpen), 1);
     EXPECT_TRUE (slotContent (1).empty());
 }
+
+} // namespace sample_slots

@@ -29,7 +29,7 @@ struct Scenario
     std::vector<Step> steps;
 };
 
-const Bytes abc = cstr ("abc");
+const Bytes abcField = cstr ("abc");
 const Bytes stereoKey = cstr ("sample_file.interleaved_stereo_support");
 const Bytes chunkKey = cstr ("midi.rpc_file_chunk_size_max");
 

@@ -34,6 +34,14 @@ struct SimulatedDevice
     std::shared_ptr<RpcDevice> device;
 };
 
+// The three places a transfer can write to and read from.
+enum class Store
+{
+    sampleFiles,
+    rawFiles,
+    dataSlots
+};
+
 inline std::vector<uint8_t> patternBytes (size_t count, uint8_t seed = 3)
 {
     std::vector<uint8_t> bytes (count);

@@ -16,7 +16,7 @@ using ferrin::testing::OsUpgradeRecord;
 namespace
 {
 constexpr int every = FaultPlan::everyOccurrence;
-const auto content = patternBytes (20000); // three chunks of the simulator's 8192
+const auto threeChunks = patternBytes (20000); // three chunks of the simulator's 8192
 
 // How a case sets the device up. One that silences a command lets its calls be given up, and
 // runs with the short give-up; every other case runs with the product's pacing.
@@ -41,9 +41,9 @@ struct FaultCase
 
 void stock (DeviceSimulator& sim)
 {
-    sim.putSampleFile ("/s.bin", content);
-    sim.putRawFile ("/r.bin", content);
-    sim.setSlot ("/projects", 1, { "P", content, ferrin::testing::SimulatedSlot::readable | ferrin::testing::SimulatedSlot::writable, true });
+    sim.putSampleFile ("/s.bin", threeChunks);
+    sim.putRawFile ("/r.bin", threeChunks);
+    sim.setSlot ("/projects", 1, { "P", threeChunks, ferrin::testing::SimulatedSlot::readable | ferrin::testing::SimulatedSlot::writable, true });
 }
 
 // A whole download, failed when the bytes differ from what the device holds.
@@ -52,7 +52,7 @@ RpcCallResult expectContent (Read&& read)
 {
     std::vector<uint8_t> bytes;
     auto result = read (bytes);
-    if (result.ok && bytes != content)
+    if (result.ok && bytes != threeChunks)
         return { false, "content differs" };
     return result;
 }
@@ -69,7 +69,7 @@ RpcCallResult readRaw (RpcDevice& device)
 
 RpcCallResult readSlot (RpcDevice& device)
 {
-    return expectContent ([&] (auto& bytes) { return device.readDataFile ("/projects/1", bytes, static_cast<int> (content.size()), true, {}); });
+    return expectContent ([&] (auto& bytes) { return device.readDataFile ("/projects/1", bytes, static_cast<int> (threeChunks.size()), true, {}); });
 }
 
 Arrangement fault (uint8_t command, Fault f, int first = 1, int count = 1)
@@ -112,24 +112,24 @@ std::vector<FaultCase> cases()
 
         // ---- writes ----
         { "sample chunk refused three times", fault (0x46, Fault::refusal ("Flash busy"), 2, 3),
-          [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, true, "",
+          [] (RpcDevice& d) { return d.writeSampleFile ("/new", threeChunks, {}); }, true, "",
           "Failed to write sample chunk. No response from device? Error Message: Flash busy", 3,
-          [] (DeviceSimulator& sim) { EXPECT_EQ (sim.sampleFile ("/new"), content); } },
+          [] (DeviceSimulator& sim) { EXPECT_EQ (sim.sampleFile ("/new"), threeChunks); } },
         { "sample chunk refused four times", fault (0x46, Fault::refusal ("Flash busy"), 2, 4),
-          [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, false, "Too many retries. /new", "Too many retries. /new", 1, noSampleStored },
+          [] (RpcDevice& d) { return d.writeSampleFile ("/new", threeChunks, {}); }, false, "Too many retries. /new", "Too many retries. /new", 1, noSampleStored },
         { "sample chunk with a bad crc without end", fault (0x46, Fault::badCrc(), 1, every),
-          [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, false, "Too many retries. /new", "Too many retries. /new", 1, noSampleStored },
+          [] (RpcDevice& d) { return d.writeSampleFile ("/new", threeChunks, {}); }, false, "Too many retries. /new", "Too many retries. /new", 1, noSampleStored },
         { "sample writes fall silent mid-transfer", fault (0x46, Fault::noAnswer(), 2, every),
-          [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, {}); }, false, "Too many retries. /new", "Too many retries. /new", 1, noSampleStored },
-        { "sample write aborted", {}, [] (RpcDevice& d) { return d.writeSampleFile ("/new", content, abortAtCall (3)); }, false, "Ferrin aborted", "Aborting file ferrin!", 1, noSampleStored },
+          [] (RpcDevice& d) { return d.writeSampleFile ("/new", threeChunks, {}); }, false, "Too many retries. /new", "Too many retries. /new", 1, noSampleStored },
+        { "sample write aborted", {}, [] (RpcDevice& d) { return d.writeSampleFile ("/new", threeChunks, abortAtCall (3)); }, false, "Ferrin aborted", "Aborting file ferrin!", 1, noSampleStored },
         { "raw chunk refused", fault (0x47, Fault::refusal ("Flash busy"), 2),
-          [] (RpcDevice& d) { return d.writeRawFile ("/new", content, {}); }, false, "Flash busy", nullptr, 0,
+          [] (RpcDevice& d) { return d.writeRawFile ("/new", threeChunks, {}); }, false, "Flash busy", nullptr, 0,
           [] (DeviceSimulator& sim) { EXPECT_FALSE (sim.rawFile ("/new").has_value()); } },
-        { "raw write aborted", {}, [] (RpcDevice& d) { return d.writeRawFile ("/new", content, abortAtCall (1)); }, false, "Ferrin aborted" },
+        { "raw write aborted", {}, [] (RpcDevice& d) { return d.writeRawFile ("/new", threeChunks, abortAtCall (1)); }, false, "Ferrin aborted" },
         { "slot part with a bad crc", fault (0x58, Fault::badCrc(), 2),
-          [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", content, {}); }, false, std::nullopt, nullptr, 0,
+          [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", threeChunks, {}); }, false, std::nullopt, nullptr, 0,
           [] (DeviceSimulator& sim) { EXPECT_TRUE (sim.slot ("/projects/2")->content.empty()); } },
-        { "slot write aborted", {}, [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", content, abortAtCall (2)); }, false, "Ferrin aborted", nullptr, 0, [] (DeviceSimulator& sim) { EXPECT_TRUE (sim.slot ("/projects/2")->content.empty()); } },
+        { "slot write aborted", {}, [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", threeChunks, abortAtCall (2)); }, false, "Ferrin aborted", nullptr, 0, [] (DeviceSimulator& sim) { EXPECT_TRUE (sim.slot ("/projects/2")->content.empty()); } },
 
         // ---- OS images ----
         { "os chunk with a bad crc three times", fault (0x51, Fault::badCrc(), 2, 3),

@@ -12,13 +12,6 @@ using namespace transfer_tests;
 
 namespace
 {
-enum class Store
-{
-    sampleFiles,
-    rawFiles,
-    dataSlots
-};
-
 RpcCallResult upload (RpcDevice& device, Store store, const std::vector<uint8_t>& bytes)
 {
     switch (store)

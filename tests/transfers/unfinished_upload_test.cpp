@@ -11,13 +11,6 @@ using ferrin::testing::SimulatedSlot;
 
 namespace
 {
-enum class Store
-{
-    sampleFiles,
-    rawFiles,
-    dataSlots
-};
-
 const char* nameOf (Store store)
 {
     switch (store)

@@ -1,6 +1,14 @@
 #include "gallery_sheet.h"
 
+#include "ui/look_and_feel_norvane.h"
 #include "ui/typeface_names.h"
+
+LookAndFeelNorvane& installedLookAndFeel()
+{
+    auto* norvane = dynamic_cast<LookAndFeelNorvane*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    jassert (norvane != nullptr);
+    return *norvane;
+}
 
 namespace
 {

@@ -33,6 +33,11 @@ private:
 };
 
 // A colour over a checkerboard, so that transparency shows, outlined in mid grey.
+class LookAndFeelNorvane;
+
+// The program's look-and-feel, which the gallery installs as the default before painting.
+LookAndFeelNorvane& installedLookAndFeel();
+
 void drawSwatch (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour);
 
 // "0xAARRGGBB"

@@ -1,21 +1,12 @@
 #include "pages/connect/previous_connection_trees.h"
 
 #include "state/identifiers.h"
+#include "state/tree_properties.h"
 
 namespace PreviousConnections
 {
 namespace
 {
-juce::String text (const juce::ValueTree& node, const juce::Identifier& property, const juce::String& whenAbsent = {})
-{
-    return node.getProperty (property, whenAbsent).toString();
-}
-
-bool flag (const juce::ValueTree& node, const juce::Identifier& property)
-{
-    return static_cast<bool> (node.getProperty (property, false));
-}
-
 // The depth of element nesting in XML text, or -1 when it goes beyond maxDepth. The PREVIOUS tree
 // is three levels deep; the XML parser recurses per level and an unbounded text could exhaust the
 // stack.
@@ -60,8 +51,8 @@ bool nestsWithin (const juce::String& xml, int maxDepth)
 
 bool pairsMatch (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    return text (a, IDs::midiInputIdentifier) == text (b, IDs::midiInputIdentifier)
-        && text (a, IDs::midiOutputIdentifier) == text (b, IDs::midiOutputIdentifier);
+    return propertyText (a, IDs::midiInputIdentifier) == propertyText (b, IDs::midiInputIdentifier)
+        && propertyText (a, IDs::midiOutputIdentifier) == propertyText (b, IDs::midiOutputIdentifier);
 }
 
 bool connectionHasPair (const juce::ValueTree& connection, const juce::ValueTree& pair)
@@ -91,25 +82,25 @@ juce::ValueTree findConnection (const juce::ValueTree& previous, const juce::Str
 
 void updateConnectionFromDevice (const juce::ValueTree& device, juce::ValueTree connection)
 {
-    const auto guid = text (device, IDs::guid, "0");
-    connection.setProperty (IDs::name, text (device, IDs::name), nullptr);
-    connection.setProperty (IDs::osVersion, text (device, IDs::osVersion), nullptr);
-    connection.setProperty (IDs::midiInputName, text (device, IDs::midiInputName), nullptr);
-    connection.setProperty (IDs::midiOutputName, text (device, IDs::midiOutputName), nullptr);
-    connection.setProperty (IDs::connected, flag (device, IDs::connected), nullptr);
-    connection.setProperty (IDs::productType, text (device, IDs::productType, "0"), nullptr);
+    const auto guid = propertyText (device, IDs::guid, "0");
+    connection.setProperty (IDs::name, propertyText (device, IDs::name), nullptr);
+    connection.setProperty (IDs::osVersion, propertyText (device, IDs::osVersion), nullptr);
+    connection.setProperty (IDs::midiInputName, propertyText (device, IDs::midiInputName), nullptr);
+    connection.setProperty (IDs::midiOutputName, propertyText (device, IDs::midiOutputName), nullptr);
+    connection.setProperty (IDs::connected, propertyFlag (device, IDs::connected), nullptr);
+    connection.setProperty (IDs::productType, propertyText (device, IDs::productType, "0"), nullptr);
     if (guid != "0")
         connection.setProperty (IDs::guid, guid, nullptr);
-    connection.setProperty ("deviceInfo", flag (device, "deviceInfo"), nullptr);
+    connection.setProperty ("deviceInfo", propertyFlag (device, "deviceInfo"), nullptr);
 
-    auto pair = makePair (text (device, IDs::midiInputIdentifier), text (device, IDs::midiOutputIdentifier));
+    auto pair = makePair (propertyText (device, IDs::midiInputIdentifier), propertyText (device, IDs::midiOutputIdentifier));
     if (! connectionHasPair (connection, pair))
         connection.appendChild (pair, nullptr);
 }
 
 bool hasZeroGuid (const juce::ValueTree& node)
 {
-    return text (node, IDs::guid) == "0";
+    return propertyText (node, IDs::guid) == "0";
 }
 
 void mergePairs (juce::ValueTree target, juce::ValueTree source)
@@ -137,7 +128,7 @@ juce::Array<juce::ValueTree> findDuplicateConnections (const juce::ValueTree& pr
         for (int j = i + 1; j < previous.getNumChildren(); ++j)
         {
             auto source = previous.getChild (j);
-            if (groupable (source) && text (source, IDs::guid) == text (target, IDs::guid))
+            if (groupable (source) && propertyText (source, IDs::guid) == propertyText (target, IDs::guid))
             {
                 mergePairs (target, source);
                 chosen.add (source);
@@ -154,7 +145,7 @@ int countAvailableConnections (const juce::ValueTree& previous)
     {
         for (const auto& pair : connection)
         {
-            if (pair.hasType (IDs::PAIR) && flag (pair, IDs::DeviceAvailable))
+            if (pair.hasType (IDs::PAIR) && propertyFlag (pair, IDs::DeviceAvailable))
             {
                 ++count;
                 break;
@@ -166,8 +157,8 @@ int countAvailableConnections (const juce::ValueTree& previous)
 
 int AvailableFirstComparator::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    const auto availableA = flag (a, IDs::DeviceAvailable);
-    const auto availableB = flag (b, IDs::DeviceAvailable);
+    const auto availableA = propertyFlag (a, IDs::DeviceAvailable);
+    const auto availableB = propertyFlag (b, IDs::DeviceAvailable);
     if (availableA == availableB)
         return 0;
     return availableA ? -1 : 1;

@@ -4,17 +4,13 @@
 
 #include "services/log.h"
 #include "state/identifiers.h"
+#include "state/tree_properties.h"
 #include "ui/typeface_names.h"
 
 using namespace PreviousConnections;
 
 namespace
 {
-juce::String text (const juce::ValueTree& node, const juce::Identifier& property)
-{
-    return node.getProperty (property, juce::String()).toString();
-}
-
 std::set<juce::String> identifiersOf (std::mutex& mutex, const std::vector<juce::MidiDeviceInfo>& list)
 {
     std::set<juce::String> identifiers;
@@ -94,7 +90,7 @@ void PreviouslyUsed::valueTreePropertyChanged (juce::ValueTree& tree, const juce
         || ! (property == IDs::name || property == IDs::osVersion || property == IDs::connected || property == IDs::guid))
         return;
 
-    auto connection = findConnection (previous, text (tree, IDs::midiInputIdentifier), text (tree, IDs::midiOutputIdentifier));
+    auto connection = findConnection (previous, propertyText (tree, IDs::midiInputIdentifier), propertyText (tree, IDs::midiOutputIdentifier));
     if (! connection.isValid())
     {
         ferrin::log::error ("Could not find valid connection to update.");
@@ -110,14 +106,14 @@ void PreviouslyUsed::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chi
     if (! child.hasType (IDs::DEVICE))
         return;
 
-    const auto input = text (child, IDs::midiInputIdentifier);
-    const auto output = text (child, IDs::midiOutputIdentifier);
+    const auto input = propertyText (child, IDs::midiInputIdentifier);
+    const auto output = propertyText (child, IDs::midiOutputIdentifier);
     if (! findConnection (previous, input, output).isValid())
     {
         juce::ValueTree connection (CONNECTION);
         connection.setProperty (IDs::midiInputIdentifier, input, nullptr);
         connection.setProperty (IDs::midiOutputIdentifier, output, nullptr);
-        connection.setProperty (IDs::name, text (child, IDs::name), nullptr);
+        connection.setProperty (IDs::name, propertyText (child, IDs::name), nullptr);
         connection.appendChild (makePair (input, output), nullptr);
         previous.appendChild (connection, nullptr);
     }
@@ -128,7 +124,7 @@ void PreviouslyUsed::valueTreeChildRemoved (juce::ValueTree& parent, juce::Value
 {
     if (child.hasType (IDs::DEVICE))
     {
-        auto connection = findConnection (previous, text (child, IDs::midiInputIdentifier), text (child, IDs::midiOutputIdentifier));
+        auto connection = findConnection (previous, propertyText (child, IDs::midiInputIdentifier), propertyText (child, IDs::midiOutputIdentifier));
         if (connection.isValid())
         {
             connection.setProperty (IDs::connected, false, nullptr);
@@ -169,8 +165,8 @@ void PreviouslyUsed::updateAvailability()
         bool anyAvailable = false;
         for (auto pair : connection)
         {
-            const bool available = inputs.count (text (pair, IDs::midiInputIdentifier)) > 0
-                && outputs.count (text (pair, IDs::midiOutputIdentifier)) > 0;
+            const bool available = inputs.count (propertyText (pair, IDs::midiInputIdentifier)) > 0
+                && outputs.count (propertyText (pair, IDs::midiOutputIdentifier)) > 0;
             pair.setProperty (IDs::DeviceAvailable, available, nullptr);
             anyAvailable = anyAvailable || available;
             connection.setProperty (IDs::DeviceAvailable, anyAvailable, nullptr);

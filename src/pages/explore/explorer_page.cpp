@@ -5,6 +5,7 @@
 #include "jobs/family_extensions.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
+#include "state/tree_properties.h"
 #include "ui/hue_palette.h"
 #include "ui/look_and_feel_norvane.h"
 #include "ui/widgets/product_type.h"
@@ -12,11 +13,6 @@
 namespace
 {
 constexpr int localMachine = ConnectedDevicesComboBox::localDeviceId;
-
-bool flag (const juce::ValueTree& node, const juce::Identifier& property)
-{
-    return node.getProperty (property, false);
-}
 
 // The file kinds a product type takes, as wildcards: its own and, for the second generation of a
 // family, those of the first.
@@ -171,9 +167,9 @@ void ExplorerPage::readDeviceCapabilities()
     }
     else
     {
-        hasSampleStorage = flag (device, IDs::fsReadDir) && flag (device, IDs::fsReadFile);
-        hasRawStorage = flag (device, IDs::fsRawReadDir) && flag (device, IDs::fsRawReadFile);
-        if (flag (device, IDs::dataList))
+        hasSampleStorage = propertyFlag (device, IDs::fsReadDir) && propertyFlag (device, IDs::fsReadFile);
+        hasRawStorage = propertyFlag (device, IDs::fsRawReadDir) && propertyFlag (device, IDs::fsRawReadFile);
+        if (propertyFlag (device, IDs::dataList))
         {
             if (! dataRootListed)
                 listingCache.requestRefresh (2, "/");
@@ -213,7 +209,7 @@ void ExplorerPage::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
         }
         deviceSelector->selectLocalDeviceWithNotification();
     }
-    else if (tree.hasType (IDs::DEVICE) && property == IDs::connected && flag (tree, IDs::connected))
+    else if (tree.hasType (IDs::DEVICE) && property == IDs::connected && propertyFlag (tree, IDs::connected))
     {
         const auto path = explore.getProperty (IDs::doubleClickedFilePath).toString();
         if (path.isNotEmpty())

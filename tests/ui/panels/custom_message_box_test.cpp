@@ -9,7 +9,7 @@ namespace
 using ferrin::testing::LookAndFeelTest;
 using ferrin::testing::RecordingGraphicsContext;
 
-const juce::Colour background (0xff2b2b2b), foreground (0xff646464);
+const juce::Colour boxBackground (0xff2b2b2b), boxForeground (0xff646464);
 
 float pointHeight14 (const juce::Font& font)
 {
@@ -29,16 +29,16 @@ TEST_F (CustomMessageBoxTest, TitleAndMessageAreSetUpInTheDarkStyle)
     EXPECT_TRUE (title.getFont().isBold());
     EXPECT_FLOAT_EQ (title.getFont().getHeight(), pointHeight14 (title.getFont()));
     EXPECT_EQ (title.getJustificationType(), juce::Justification::centredLeft);
-    EXPECT_EQ (title.findColour (0x200110e), foreground);
+    EXPECT_EQ (title.findColour (0x200110e), boxForeground);
     EXPECT_TRUE (title.isVisible());
 
     EXPECT_EQ (message.getText(), "Some samples are used by other projects.");
     EXPECT_EQ (message.getFont().getTypefaceName(), "Grotesk Text 55");
     EXPECT_FALSE (message.getFont().isBold());
     EXPECT_FLOAT_EQ (message.getFont().getHeight(), pointHeight14 (message.getFont()));
-    EXPECT_EQ (message.findColour (juce::TextEditor::backgroundColourId), background);
-    EXPECT_EQ (message.findColour (juce::TextEditor::textColourId), foreground);
-    EXPECT_EQ (message.findColour (juce::TextEditor::outlineColourId), background);
+    EXPECT_EQ (message.findColour (juce::TextEditor::backgroundColourId), boxBackground);
+    EXPECT_EQ (message.findColour (juce::TextEditor::textColourId), boxForeground);
+    EXPECT_EQ (message.findColour (juce::TextEditor::outlineColourId), boxBackground);
     EXPECT_EQ (message.getLeftIndent(), 0);
     EXPECT_EQ (message.getTopIndent(), 0);
     EXPECT_EQ (message.getBorder(), juce::BorderSize<int> (0));
@@ -88,14 +88,14 @@ TEST_F (CustomMessageBoxTest, PaintsTheBackgroundAndAOnePixelOutline)
 
     const auto fills = recording.fills();
     ASSERT_EQ (fills.size(), 5u);
-    EXPECT_EQ (fills[0].colour, background);
+    EXPECT_EQ (fills[0].colour, boxBackground);
     EXPECT_EQ (fills[0].bounds, juce::Rectangle<float> (0.0f, 0.0f, 300.0f, 100.0f));
 
     juce::Rectangle<float> outline;
 
     for (size_t i = 1; i < fills.size(); ++i)
     {
-        EXPECT_EQ (fills[i].colour, foreground);
+        EXPECT_EQ (fills[i].colour, boxForeground);
         EXPECT_TRUE (fills[i].bounds.getWidth() == 1.0f || fills[i].bounds.getHeight() == 1.0f);
         outline = outline.isEmpty() ? fills[i].bounds : outline.getUnion (fills[i].bounds);
     }
@@ -119,7 +119,7 @@ TEST_F (CustomMessageBoxTest, ALongMessageIsCutAtTheBottomNotScrolled)
     // message area, inside the outline, there is only background.
     const auto image = ferrin::testing::paintComponent (box);
     const auto textPixels = [&] (juce::Rectangle<int> area) {
-        return area.getWidth() * area.getHeight() - ferrin::testing::countPixels (image, area, background, 2);
+        return area.getWidth() * area.getHeight() - ferrin::testing::countPixels (image, area, boxBackground, 2);
     };
 
     EXPECT_GT (textPixels ({ 20, 27, 260, 12 }), 20);

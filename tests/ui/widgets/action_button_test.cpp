@@ -11,7 +11,7 @@ using ferrin::testing::LookAndFeelTest;
 using ferrin::testing::RecordingGraphicsContext;
 using ferrin::testing::recordPainting;
 
-const juce::Colour up (0xff101010), on (0xff303030), outlineOn (0xff404040), text (0xff505050), textOn (0xff606060);
+const juce::Colour up (0xff101010), on (0xff303030), outlineOn (0xff404040), textOff (0xff505050), textOn (0xff606060);
 
 class ActionButtonDrawing : public LookAndFeelTest
 {
@@ -22,7 +22,7 @@ protected:
         button.setColour (ActionButton::backgroundColourId, up);
         button.setColour (ActionButton::backgroundOnColourId, on);
         button.setColour (ActionButton::outlineOnColourId, outlineOn);
-        button.setColour (ActionButton::textColourId, text);
+        button.setColour (ActionButton::textColourId, textOff);
         button.setColour (ActionButton::textOnColourId, textOn);
     }
 
@@ -83,7 +83,7 @@ TEST_F (ActionButtonDrawing, AnUntoggledButtonHasItsHuesOutlineAndDarkensWhenPre
     ASSERT_EQ (outline.size(), 4u);
     for (const auto colour : outline)
         EXPECT_EQ (colour, hueOutline);
-    EXPECT_EQ (recording->findTextRun ("Send")->colour, text);
+    EXPECT_EQ (recording->findTextRun ("Send")->colour, textOff);
 
     // A pressed button is also under the mouse.
     button.setState (juce::Button::buttonDown);

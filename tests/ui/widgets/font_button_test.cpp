@@ -10,7 +10,7 @@ using ferrin::testing::LookAndFeelTest;
 using ferrin::testing::recordPainting;
 using Kind = ferrin::testing::RecordingGraphicsContext::Kind;
 
-const juce::Colour glyph (0xff20a040), glyphOn (0xff40c060), background (0xff102030), backgroundOn (0xff304050);
+const juce::Colour glyph (0xff20a040), glyphOn (0xff40c060), offBackground (0xff102030), backgroundOn (0xff304050);
 
 class FontButtonDrawing : public LookAndFeelTest
 {
@@ -20,7 +20,7 @@ protected:
         button.setSize (24, 20);
         button.setColour (FontButton::glyphColourId, glyph);
         button.setColour (FontButton::glyphOnColourId, glyphOn);
-        button.setColour (FontButton::backgroundColourId, background);
+        button.setColour (FontButton::backgroundColourId, offBackground);
         button.setColour (FontButton::backgroundOnColourId, backgroundOn);
     }
 
@@ -40,8 +40,8 @@ TEST_F (FontButtonDrawing, ColourIdsFollowTheToggleAndPressedStates)
     const Case cases[] = {
         { "toggled, not pressed", true, juce::Button::buttonNormal, backgroundOn, glyphOn },
         { "pressed, off", false, juce::Button::buttonDown, backgroundOn, glyphOn.darker (0.4f) },
-        { "neither", false, juce::Button::buttonNormal, background, glyph },
-        { "neither, under the mouse", false, juce::Button::buttonOver, background, glyph.brighter (0.4f) },
+        { "neither", false, juce::Button::buttonNormal, offBackground, glyph },
+        { "neither, under the mouse", false, juce::Button::buttonOver, offBackground, glyph.brighter (0.4f) },
     };
 
     for (const auto& c : cases)

@@ -7,13 +7,6 @@
 
 namespace
 {
-LookAndFeelNorvane& lookAndFeel()
-{
-    auto* norvane = dynamic_cast<LookAndFeelNorvane*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    jassert (norvane != nullptr);
-    return *norvane;
-}
-
 // Paints a component, children included, at the top left of an area.
 void paintAt (juce::Graphics& g, juce::Component& component, juce::Point<int> topLeft)
 {
@@ -105,7 +98,7 @@ juce::Image alertWindowsPage()
 
     for (const auto& box : boxes)
     {
-        std::shared_ptr<juce::AlertWindow> window (lookAndFeel().createAlertWindow (
+        std::shared_ptr<juce::AlertWindow> window (installedLookAndFeel().createAlertWindow (
             box.title, box.message, box.buttons[0], box.buttons[1], box.buttons[2], box.icon, box.buttons.size(), nullptr));
         const auto height = window->getHeight() + 16;
 
@@ -123,7 +116,7 @@ juce::Image menusPage()
 
     sheet.heading ("Popup menu");
     sheet.row ("ticked, disabled, highlighted, separator, sub-menu", 190, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        auto& lf = lookAndFeel();
+        auto& lf = installedLookAndFeel();
         const juce::Rectangle<int> menu (area.getX(), area.getY() + 8, 220, 24 * 5 + 2 + 2);
         juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (menu.getPosition());
@@ -159,7 +152,7 @@ juce::Image menusPage()
 
     sheet.heading ("Menu bar");
     sheet.row ("enabled, with an open menu; disabled", 64, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        auto& lf = lookAndFeel();
+        auto& lf = installedLookAndFeel();
         juce::MenuBarComponent bar;
         bar.setSize (300, 24);
 
@@ -211,7 +204,7 @@ juce::Image menusPage()
             g.setOrigin (area.getPosition().translated (size == 20 ? 0 : 40, 4));
             g.setColour (juce::Colour (0xff2b2b2b));
             g.fillRect (0, 0, size, size);
-            lookAndFeel().drawCornerResizer (g, size, size, false, false);
+            installedLookAndFeel().drawCornerResizer (g, size, size, false, false);
         }
     });
 
@@ -224,7 +217,7 @@ juce::Image scrollBarsEditorsPage()
 
     sheet.heading ("Scroll bars");
     sheet.row ("vertical idle and under the mouse; horizontal", 110, [] (juce::Graphics& g, juce::Rectangle<int> area) {
-        auto& lf = lookAndFeel();
+        auto& lf = installedLookAndFeel();
         juce::ScrollBar vertical (true), horizontal (false);
         vertical.setSize (6, 100);
         horizontal.setSize (200, 6);
@@ -257,7 +250,7 @@ juce::Image scrollBarsEditorsPage()
 
         paintInRow (g, area, { &enabled, &readOnly, &disabled });
     });
-    std::shared_ptr<juce::AlertWindow> alert (lookAndFeel().createAlertWindow (
+    std::shared_ptr<juce::AlertWindow> alert (installedLookAndFeel().createAlertWindow (
         "New folder", "Name of the folder:", "Create", "Cancel", {}, juce::MessageBoxIconType::NoIcon, 2, nullptr));
     alert->addTextEditor ("name", "Drums");
     const auto alertHeight = alert->getHeight() + 16;
@@ -302,24 +295,24 @@ juce::Image tooltipsTablesPage()
 
     sheet.row ("tooltip", 40, [] (juce::Graphics& g, juce::Rectangle<int> area) {
         const juce::String tip ("Copy the selected samples to the device");
-        const auto bounds = lookAndFeel().getTooltipBounds (tip, {}, { 0, 0, 2000, 2000 });
+        const auto bounds = installedLookAndFeel().getTooltipBounds (tip, {}, { 0, 0, 2000, 2000 });
         juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (area.getPosition().translated (0, 4));
-        lookAndFeel().drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
+        installedLookAndFeel().drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
     });
     sheet.row ("long tooltip: balanced lines", 80, [] (juce::Graphics& g, juce::Rectangle<int> area) {
         const auto tip = juce::String::repeatedString ("Sends every selected sample to the first free slot. ", 3);
-        const auto bounds = lookAndFeel().getTooltipBounds (tip, {}, { 0, 0, 2000, 2000 });
+        const auto bounds = installedLookAndFeel().getTooltipBounds (tip, {}, { 0, 0, 2000, 2000 });
         juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (area.getPosition().translated (0, 4));
-        lookAndFeel().drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
+        installedLookAndFeel().drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
     });
 
     for (const auto level : { 1.0f, 0.5f, 0.07f })
         sheet.row ("level meter at " + juce::String (level), 28, [level] (juce::Graphics& g, juce::Rectangle<int> area) {
             juce::Graphics::ScopedSaveState state (g);
             g.setOrigin (area.getPosition().translated (0, 4));
-            lookAndFeel().drawLevelMeter (g, 200, 18, level);
+            installedLookAndFeel().drawLevelMeter (g, 200, 18, level);
         });
 
     sheet.row ("table header, sorted by name", 40, [] (juce::Graphics& g, juce::Rectangle<int> area) {

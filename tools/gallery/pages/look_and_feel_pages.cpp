@@ -11,13 +11,6 @@
 
 namespace
 {
-LookAndFeelNorvane& lookAndFeel()
-{
-    auto* norvane = dynamic_cast<LookAndFeelNorvane*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    jassert (norvane != nullptr);
-    return *norvane;
-}
-
 void drawValueText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
 {
     g.setColour (juce::Colour (0xfff0f0f0));
@@ -31,7 +24,7 @@ juce::Image colourSchemePage()
 
     for (const auto& [role, name] : colourSchemeRoles)
     {
-        const auto colour = lookAndFeel().colourScheme.getUIColour (role);
+        const auto colour = installedLookAndFeel().colourScheme.getUIColour (role);
         sheet.row (name, 28, [colour] (juce::Graphics& g, juce::Rectangle<int> area) {
             drawSwatch (g, area.removeFromLeft (120).reduced (0, 4), colour);
             drawValueText (g, argbText (colour), area.withTrimmedLeft (12));
@@ -44,7 +37,7 @@ juce::Image colourSchemePage()
 juce::Image colourTablePage()
 {
     constexpr int columns = 5, cellWidth = 172, rowHeight = 20;
-    const auto table = LookAndFeelNorvane::makeColourTable (lookAndFeel().colourScheme);
+    const auto table = LookAndFeelNorvane::makeColourTable (installedLookAndFeel().colourScheme);
 
     GallerySheet sheet ("Colour table: " + juce::String ((int) table.size()) + " ids as findColour answers",
                         32 + columns * cellWidth, 0);
@@ -63,7 +56,7 @@ juce::Image colourTablePage()
             for (auto id : rowIds)
             {
                 auto cell = area.removeFromLeft (cellWidth);
-                const auto colour = lookAndFeel().findColour (id);
+                const auto colour = installedLookAndFeel().findColour (id);
                 drawSwatch (g, cell.removeFromLeft (24).reduced (2, 3), colour);
                 g.setColour (juce::Colour (0xfff0f0f0));
                 g.setFont (juce::Font (TypefaceNames::text55, 11.0f, juce::Font::plain));
@@ -87,7 +80,7 @@ juce::Image huePalettesPage()
 
     for (int hue = 0; hue < numHues; ++hue)
     {
-        const auto palette = lookAndFeel().huePalettes[(size_t) hue];
+        const auto palette = installedLookAndFeel().huePalettes[(size_t) hue];
         sheet.row ("hue " + juce::String (hue), 30, [palette] (juce::Graphics& g, juce::Rectangle<int> area) {
             for (auto argb : { palette.bright, palette.mid, palette.dark, palette.darkest })
             {
