@@ -27,24 +27,24 @@ struct Column
     int flags;
 };
 
-constexpr int shown = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
+constexpr int shownColumn = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
     | juce::TableHeaderComponent::draggable | juce::TableHeaderComponent::appearsOnColumnMenu
     | juce::TableHeaderComponent::sortable;
-constexpr int hidden = shown & ~juce::TableHeaderComponent::visible;
+constexpr int hiddenColumn = shownColumn & ~juce::TableHeaderComponent::visible;
 
-const Column columns[] = {
-    { FerrinQueueListBox::numberColumn, "#", 32, 30, shown },
-    { FerrinQueueListBox::progressColumn, "Progress", 80, 80, shown },
-    { FerrinQueueListBox::fileColumn, "File", 210, 30, shown },
-    { FerrinQueueListBox::sizeColumn, "Size", 64, 30, shown },
-    { FerrinQueueListBox::statusColumn, "Status", 80, 30, shown },
-    { FerrinQueueListBox::speedColumn, "Speed", 80, 30, shown },
-    { FerrinQueueListBox::directionColumn, "Direction", 80, 30, shown },
-    { FerrinQueueListBox::timeTakenColumn, "Time taken", 80, 30, hidden },
-    { FerrinQueueListBox::timeLeftColumn, "Time left", 80, 30, shown },
-    { FerrinQueueListBox::infoColumn, "Info", 420, 30, shown },
-    { FerrinQueueListBox::sourceColumn, "Source", 420, 30, hidden },
-    { FerrinQueueListBox::destinationColumn, "Destination", 420, 30, hidden },
+const Column queueColumns[] = {
+    { FerrinQueueListBox::numberColumn, "#", 32, 30, shownColumn },
+    { FerrinQueueListBox::progressColumn, "Progress", 80, 80, shownColumn },
+    { FerrinQueueListBox::fileColumn, "File", 210, 30, shownColumn },
+    { FerrinQueueListBox::sizeColumn, "Size", 64, 30, shownColumn },
+    { FerrinQueueListBox::statusColumn, "Status", 80, 30, shownColumn },
+    { FerrinQueueListBox::speedColumn, "Speed", 80, 30, shownColumn },
+    { FerrinQueueListBox::directionColumn, "Direction", 80, 30, shownColumn },
+    { FerrinQueueListBox::timeTakenColumn, "Time taken", 80, 30, hiddenColumn },
+    { FerrinQueueListBox::timeLeftColumn, "Time left", 80, 30, shownColumn },
+    { FerrinQueueListBox::infoColumn, "Info", 420, 30, shownColumn },
+    { FerrinQueueListBox::sourceColumn, "Source", 420, 30, hiddenColumn },
+    { FerrinQueueListBox::destinationColumn, "Destination", 420, 30, hiddenColumn },
 };
 
 // The program's name dialog: a FileNameComponent in a modal window titled "New file name".
@@ -76,7 +76,7 @@ FerrinQueueListBox::FerrinQueueListBox (FerrinApiIfc& facade, juce::ValueTree ke
     setRowHeight (rowHeight);
     setMultipleSelectionEnabled (true);
     setAutoSizeMenuOptionShown (false);
-    for (const auto& column : columns)
+    for (const auto& column : queueColumns)
         getHeader().addColumn (column.title, column.id, column.width, column.minimumWidth, -1, column.flags);
 
     keepInView.addListener (this);

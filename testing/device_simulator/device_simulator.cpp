@@ -9,7 +9,7 @@
 namespace ferrin::testing
 {
 using Bytes = DeviceSimulator::Bytes;
-using State = SimulatorCore::State;
+using CoreState = SimulatorCore::State;
 
 DeviceSimulator::DeviceSimulator (SimulatorConfig config) : core (std::make_shared<SimulatorCore> (std::move (config))) {}
 
@@ -64,21 +64,21 @@ void DeviceSimulator::setPresent (bool present)
 
 namespace
 {
-using FileSystemOf = SimulatedFileSystem State::*;
+using FileSystemOf = SimulatedFileSystem CoreState::*;
 
 bool addFolderTo (SimulatorCore& core, FileSystemOf fs, const std::string& path)
 {
-    return core.withState ([&] (State& s) { return (s.*fs).addFolder (path); });
+    return core.withState ([&] (CoreState& s) { return (s.*fs).addFolder (path); });
 }
 
 bool putFileTo (SimulatorCore& core, FileSystemOf fs, const std::string& path, Bytes bytes)
 {
-    return core.withState ([&] (State& s) { return (s.*fs).putFile (path, std::move (bytes)); });
+    return core.withState ([&] (CoreState& s) { return (s.*fs).putFile (path, std::move (bytes)); });
 }
 
 std::optional<Bytes> fileIn (SimulatorCore& core, FileSystemOf fs, const std::string& path)
 {
-    return core.withState ([&] (State& s) -> std::optional<Bytes> {
+    return core.withState ([&] (CoreState& s) -> std::optional<Bytes> {
         const auto* bytes = (s.*fs).file (path);
         return bytes == nullptr ? std::nullopt : std::optional<Bytes> (*bytes);
     });
@@ -86,47 +86,47 @@ std::optional<Bytes> fileIn (SimulatorCore& core, FileSystemOf fs, const std::st
 
 bool isFolderIn (SimulatorCore& core, FileSystemOf fs, const std::string& path)
 {
-    return core.withState ([&] (State& s) { return (s.*fs).isFolder (path); });
+    return core.withState ([&] (CoreState& s) { return (s.*fs).isFolder (path); });
 }
 } // namespace
 
-bool DeviceSimulator::addSampleFolder (const std::string& path) { return addFolderTo (*core, &State::sampleFs, path); }
-bool DeviceSimulator::putSampleFile (const std::string& path, Bytes bytes) { return putFileTo (*core, &State::sampleFs, path, std::move (bytes)); }
-std::optional<Bytes> DeviceSimulator::sampleFile (const std::string& path) const { return fileIn (*core, &State::sampleFs, path); }
-bool DeviceSimulator::isSampleFolder (const std::string& path) const { return isFolderIn (*core, &State::sampleFs, path); }
-bool DeviceSimulator::addRawFolder (const std::string& path) { return addFolderTo (*core, &State::rawFs, path); }
-bool DeviceSimulator::putRawFile (const std::string& path, Bytes bytes) { return putFileTo (*core, &State::rawFs, path, std::move (bytes)); }
-std::optional<Bytes> DeviceSimulator::rawFile (const std::string& path) const { return fileIn (*core, &State::rawFs, path); }
-bool DeviceSimulator::isRawFolder (const std::string& path) const { return isFolderIn (*core, &State::rawFs, path); }
+bool DeviceSimulator::addSampleFolder (const std::string& path) { return addFolderTo (*core, &CoreState::sampleFs, path); }
+bool DeviceSimulator::putSampleFile (const std::string& path, Bytes bytes) { return putFileTo (*core, &CoreState::sampleFs, path, std::move (bytes)); }
+std::optional<Bytes> DeviceSimulator::sampleFile (const std::string& path) const { return fileIn (*core, &CoreState::sampleFs, path); }
+bool DeviceSimulator::isSampleFolder (const std::string& path) const { return isFolderIn (*core, &CoreState::sampleFs, path); }
+bool DeviceSimulator::addRawFolder (const std::string& path) { return addFolderTo (*core, &CoreState::rawFs, path); }
+bool DeviceSimulator::putRawFile (const std::string& path, Bytes bytes) { return putFileTo (*core, &CoreState::rawFs, path, std::move (bytes)); }
+std::optional<Bytes> DeviceSimulator::rawFile (const std::string& path) const { return fileIn (*core, &CoreState::rawFs, path); }
+bool DeviceSimulator::isRawFolder (const std::string& path) const { return isFolderIn (*core, &CoreState::rawFs, path); }
 
 void DeviceSimulator::addListedSampleEntry (const std::string& folder, norvane::FsDirEntry entry)
 {
-    core->withState ([&] (State& s) { s.sampleFs.addListedEntry (folder, std::move (entry)); });
+    core->withState ([&] (CoreState& s) { s.sampleFs.addListedEntry (folder, std::move (entry)); });
 }
 
 void DeviceSimulator::addListedRawEntry (const std::string& folder, norvane::FsDirEntry entry)
 {
-    core->withState ([&] (State& s) { s.rawFs.addListedEntry (folder, std::move (entry)); });
+    core->withState ([&] (CoreState& s) { s.rawFs.addListedEntry (folder, std::move (entry)); });
 }
 
 void DeviceSimulator::addDataFolder (const std::string& path)
 {
-    core->withState ([&] (State& s) { s.dataStore.addFolder (path); });
+    core->withState ([&] (CoreState& s) { s.dataStore.addFolder (path); });
 }
 
 void DeviceSimulator::setSlot (const std::string& folder, int number, SimulatedSlot slot)
 {
-    core->withState ([&] (State& s) { s.dataStore.setSlot (folder, number, std::move (slot)); });
+    core->withState ([&] (CoreState& s) { s.dataStore.setSlot (folder, number, std::move (slot)); });
 }
 
 void DeviceSimulator::addListedDataEntry (const std::string& folder, norvane::MidiRpcDataListResponse::Entry entry)
 {
-    core->withState ([&] (State& s) { s.dataStore.addListedEntry (folder, std::move (entry)); });
+    core->withState ([&] (CoreState& s) { s.dataStore.addListedEntry (folder, std::move (entry)); });
 }
 
 std::optional<SimulatedSlot> DeviceSimulator::slot (const std::string& slotPath) const
 {
-    return core->withState ([&] (State& s) -> std::optional<SimulatedSlot> {
+    return core->withState ([&] (CoreState& s) -> std::optional<SimulatedSlot> {
         const auto* found = s.dataStore.slot (slotPath);
         return found == nullptr ? std::nullopt : std::optional<SimulatedSlot> (*found);
     });
@@ -134,49 +134,49 @@ std::optional<SimulatedSlot> DeviceSimulator::slot (const std::string& slotPath)
 
 OsUpgradeRecord DeviceSimulator::osUpgrade() const
 {
-    return core->withState ([] (State& s) { return s.osUpgrade.record(); });
+    return core->withState ([] (CoreState& s) { return s.osUpgrade.record(); });
 }
 
 norvane::MidiRpcTempoReadResponse::Data DeviceSimulator::tempo() const
 {
-    return core->withState ([] (State& s) { return s.tempo; });
+    return core->withState ([] (CoreState& s) { return s.tempo; });
 }
 
 uint64_t DeviceSimulator::bytesStored() const
 {
-    return core->withState ([] (State& s) { return s.bytesStored(); });
+    return core->withState ([] (CoreState& s) { return s.bytesStored(); });
 }
 
 void DeviceSimulator::setQueryAnswer (const std::string& key, norvane::MidiRpcQueryResponse::Data answer)
 {
-    core->withState ([&] (State& s) { s.config.queryAnswers[key] = std::move (answer); });
+    core->withState ([&] (CoreState& s) { s.config.queryAnswers[key] = std::move (answer); });
 }
 
 void DeviceSimulator::setSupportedCommands (std::vector<uint8_t> commandIds)
 {
-    core->withState ([&] (State& s) { s.config.supportedCommands = std::move (commandIds); });
+    core->withState ([&] (CoreState& s) { s.config.supportedCommands = std::move (commandIds); });
 }
 
 void DeviceSimulator::updateConfig (const std::function<void (SimulatorConfig&)>& change)
 {
-    core->withState ([&] (State& s) { change (s.config); });
+    core->withState ([&] (CoreState& s) { change (s.config); });
 }
 
 std::vector<LoggedRequest> DeviceSimulator::requests() const
 {
-    return core->withState ([] (State& s) { return s.requestLog; });
+    return core->withState ([] (CoreState& s) { return s.requestLog; });
 }
 
 int DeviceSimulator::requestCount (uint8_t commandId) const
 {
-    return core->withState ([&] (State& s) {
+    return core->withState ([&] (CoreState& s) {
         return static_cast<int> (std::count_if (s.requestLog.begin(), s.requestLog.end(), [&] (const auto& r) { return r.id == commandId; }));
     });
 }
 
 void DeviceSimulator::clearRequestLog()
 {
-    core->withState ([] (State& s) { s.requestLog.clear(); });
+    core->withState ([] (CoreState& s) { s.requestLog.clear(); });
 }
 
 void DeviceSimulator::setRequestObserver (SimulatorCore::RequestObserver observer)
@@ -186,27 +186,27 @@ void DeviceSimulator::setRequestObserver (SimulatorCore::RequestObserver observe
 
 std::vector<OpenHandle> DeviceSimulator::openHandles() const
 {
-    return core->withState ([] (State& s) { return s.openHandles(); });
+    return core->withState ([] (CoreState& s) { return s.openHandles(); });
 }
 
 std::vector<DeviceSimulator::Bytes> DeviceSimulator::rawMidiMessages() const
 {
-    return core->withState ([] (State& s) { return s.rawMidi; });
+    return core->withState ([] (CoreState& s) { return s.rawMidi; });
 }
 
 size_t DeviceSimulator::rawMidiCount() const
 {
-    return core->withState ([] (State& s) { return s.rawMidi.size(); });
+    return core->withState ([] (CoreState& s) { return s.rawMidi.size(); });
 }
 
 void DeviceSimulator::addFault (uint8_t commandId, Fault fault, int firstOccurrence, int count)
 {
-    core->withState ([&] (State& s) { s.faults.add (commandId, std::move (fault), firstOccurrence, count); });
+    core->withState ([&] (CoreState& s) { s.faults.add (commandId, std::move (fault), firstOccurrence, count); });
 }
 
 void DeviceSimulator::clearFaults()
 {
-    core->withState ([] (State& s) { s.faults.clear(); });
+    core->withState ([] (CoreState& s) { s.faults.clear(); });
 }
 
 SimulatorCore::Outcome DeviceSimulator::respondTo (const Bytes& requestBytes)

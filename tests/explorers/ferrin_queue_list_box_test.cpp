@@ -15,8 +15,8 @@ using ferrin::testing::ModalAnswers;
 using ferrin::testing::pumpUntil;
 using ferrin::testing::RecordingFacade;
 
-constexpr int device = 5;
-const Locurl deviceFile (device, "/samples/drums", "kick.wav", false, 1000);
+constexpr int queueDevice = 5;
+const Locurl deviceFile (queueDevice, "/samples/drums", "kick.wav", false, 1000);
 const Locurl computerFolder (LocurlLocation::computer, "/home/user/Music", "", true, 0);
 
 // Answers menus like ModalAnswers, keeps the last menu shown and runs a hook while it is "open".
@@ -133,7 +133,7 @@ TEST_F (QueueView, StatusTextByStatusAndStopFlag)
 
 TEST_F (QueueView, CellsOfARow)
 {
-    auto task = api.add (FerrinTaskType::copy, Locurl (device, "/presets", "Bass.pt-snd", false, 10), computerFolder,
+    auto task = api.add (FerrinTaskType::copy, Locurl (queueDevice, "/presets", "Bass.pt-snd", false, 10), computerFolder,
                          3ull * 1024 * 1024 * 1024);
     task->speed = 1048576.0f;
     task->timeLeft = 125.5f;
@@ -227,7 +227,7 @@ TEST_F (QueueView, KeepInViewAndAutoClearToggleFromTheMenu)
 TEST_F (QueueView, DeleteRemovesExactlyTheSelectedRowsHighestFirst)
 {
     for (int i = 0; i < 5; ++i)
-        api.add (FerrinTaskType::copy, Locurl (device, "/samples", juce::String (i) + ".wav", false, 1), computerFolder);
+        api.add (FerrinTaskType::copy, Locurl (queueDevice, "/samples", juce::String (i) + ".wav", false, 1), computerFolder);
     settle();
     view->selectRow (1);
     view->selectRow (3, false, false);
@@ -421,13 +421,13 @@ TEST_F (QueueView, SnapshotWithEveryStatus)
         int source, destination;
     };
     const Row rowsToShow[] = {
-        { "Kick 01.wav", 3, false, 1.0f, "", LocurlLocation::computer, device },
-        { "Snare 02.wav", 2, false, 0.45f, "", LocurlLocation::computer, device },
-        { "Bass.pt-snd", 1, false, 0.0f, "", device, LocurlLocation::computer },
-        { "Pad 04.wav", 0, false, 0.0f, "", LocurlLocation::computer, device },
-        { "Loop 05.wav", -1, false, 0.0f, "", device, device },
-        { "Hat 06.wav", 4, false, 0.3f, "File already exists at: \"/home/user/Music/Hat 06.wav\"", device, LocurlLocation::computer },
-        { "Vox 07.wav", 2, true, 0.6f, "", LocurlLocation::computer, device },
+        { "Kick 01.wav", 3, false, 1.0f, "", LocurlLocation::computer, queueDevice },
+        { "Snare 02.wav", 2, false, 0.45f, "", LocurlLocation::computer, queueDevice },
+        { "Bass.pt-snd", 1, false, 0.0f, "", queueDevice, LocurlLocation::computer },
+        { "Pad 04.wav", 0, false, 0.0f, "", LocurlLocation::computer, queueDevice },
+        { "Loop 05.wav", -1, false, 0.0f, "", queueDevice, queueDevice },
+        { "Hat 06.wav", 4, false, 0.3f, "File already exists at: \"/home/user/Music/Hat 06.wav\"", queueDevice, LocurlLocation::computer },
+        { "Vox 07.wav", 2, true, 0.6f, "", LocurlLocation::computer, queueDevice },
     };
     for (const auto& r : rowsToShow)
     {

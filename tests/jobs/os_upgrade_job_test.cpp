@@ -32,7 +32,7 @@ using Response = LoopbackHttpServer::Response;
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-constexpr int deviceIndex = 5;
+constexpr int upgradeDevice = 5;
 constexpr int64_t testCap = 64 * 1024;
 
 Bytes imageBytes (size_t size, uint8_t seed)
@@ -99,7 +99,7 @@ HttpDownloadLimits testLimits (int stallTimeoutMs = answeredStallMs)
 
 std::shared_ptr<FerrinTask> upgradeTask (const Locurl& source)
 {
-    return std::make_shared<FerrinTask> (FerrinTaskType::osUpgrade, source, Locurl (deviceIndex, "/", ".", false, 0), 0, false, false);
+    return std::make_shared<FerrinTask> (FerrinTaskType::osUpgrade, source, Locurl (upgradeDevice, "/", ".", false, 0), 0, false, false);
 }
 
 // One simulated device, a fresh one per run, and a job run to its end.
@@ -107,7 +107,7 @@ struct Upgrade
 {
     explicit Upgrade (const Locurl& source, HttpDownloadLimits limits = testLimits()) : task (upgradeTask (source))
     {
-        registry.addSimulatedDevice (deviceIndex, sim);
+        registry.addSimulatedDevice (upgradeDevice, sim);
         ComputerToMachineOSUpgradeFerrinJob job (task, registry, limits);
         JobRunner runner;
         EXPECT_TRUE (runner.run (job));
@@ -317,7 +317,7 @@ TEST_F (OsUpgradeJobTest, ACancelEndsAStalledDownloadAtOnce)
     limits.stallTimeoutMs = 60000; // only the cancel can end it
     DeviceSimulator sim;
     DeviceRegistryStandIn registry;
-    registry.addSimulatedDevice (deviceIndex, sim);
+    registry.addSimulatedDevice (upgradeDevice, sim);
     auto task = upgradeTask (Locurl::fromString (url ("/stall.zip")));
     ComputerToMachineOSUpgradeFerrinJob job (task, registry, limits);
 
@@ -344,11 +344,11 @@ TEST_F (OsUpgradeJobTest, PlacesThatCannotBeReachedFailBeforeAnyImageIsLookedAt)
         std::erase_if (config.supportedCommands, [] (uint8_t id) { return id >= 0x50 && id <= 0x52; });
     });
     DeviceRegistryStandIn registry;
-    registry.addSimulatedDevice (deviceIndex, withoutUpgrade);
+    registry.addSimulatedDevice (upgradeDevice, withoutUpgrade);
 
     const auto syx = writeFile (scratch / "os.syx", image);
     const auto unnamed = std::make_shared<FerrinTask> (FerrinTaskType::osUpgrade, Locurl (1, scratch.folder.getFullPathName(), "", false, 0),
-                                                       Locurl (deviceIndex, "/", ".", false, 0), 0, false, false);
+                                                       Locurl (upgradeDevice, "/", ".", false, 0), 0, false, false);
     auto elsewhere = std::make_shared<FerrinTask> (FerrinTaskType::osUpgrade, Locurl::fromFile (syx), Locurl (9, "/", ".", false, 0), 0, false, false);
     const std::pair<std::shared_ptr<FerrinTask>, juce::String> cases[] = {
         { unnamed, "No location data" },
