@@ -32,9 +32,7 @@ FsDataList::FsDataList (FerrinApiIfc& apiToUse, juce::ValueTree devices, const s
       lastSelectedFile (selection),
       supportedExtensions (getSupportedFileExtensions())
 {
-    showMessage = [] (const juce::String& title, const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
-    };
+    showMessage = ModalPrompts::showWarning;
 
     auto& columns = getHeader();
     columns.addColumn ("#", slotColumn, 40, 40, -1, juce::TableHeaderComponent::visible);
