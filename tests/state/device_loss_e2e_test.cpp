@@ -70,8 +70,10 @@ double secondsSince (Clock::time_point start)
 }
 
 // The worker counts its give-up in pump steps that stretch on a loaded machine (a sanitizer build
-// on two busy cores runs them several times slower), so only a hang may fail a test here.
-constexpr double hangFactor = 4.0;
+// on six cores loaded by parallel compiles took 8.6 s for a two-second goal), so only a hang may
+// fail a test here. For the two-second goals the bound (20 s) still stays below the 25 s in which a
+// silent device is noticed, so only the quick way of noticing passes.
+constexpr double hangFactor = 10.0;
 
 // Seconds from the event to the node's "No response": printed as a figure to compare with the
 // goal, which holds on an idle machine; the check itself only catches a device that is never noticed.
