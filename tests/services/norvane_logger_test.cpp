@@ -7,7 +7,8 @@
 
 namespace
 {
-// Each test gets its own folder and leaves no logger registered behind it.
+// Each test gets its own folder and leaves no logger registered behind it, nor the level it set
+// for every logger (spdlog's default is info).
 struct LoggerTest : ::testing::Test
 {
     juce::TemporaryFile tempDir;
@@ -21,6 +22,7 @@ struct LoggerTest : ::testing::Test
     void TearDown() override
     {
         NorvaneLogger::shutdown();
+        spdlog::set_level (spdlog::level::info);
         folder.deleteRecursively();
     }
     juce::String readLog() const { return folder.getChildFile ("Ferrin.log").loadFileAsString(); }

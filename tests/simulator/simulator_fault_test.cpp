@@ -64,8 +64,9 @@ std::vector<FaultCase> cases()
               EXPECT_TRUE (requests[1].answered);
           },
           recoveredByAResend },
+        // The give-up may come before a starved simulator has taken the last send from its link.
         { "no answer ever: given up", Fault::noAnswer(), FaultPlan::everyOccurrence, ping,
-          [] (const Observed& o) { return o.call.destroyed(); },
+          [] (const Observed& o) { return o.call.destroyed() && o.sim.requestCount (0x01) >= 4; },
           [] (const Observed& o) {
               EXPECT_EQ (o.call.calls(), 0);
               EXPECT_TRUE (o.log.contains (spdlog::level::warn, "Discarding RPC"));
