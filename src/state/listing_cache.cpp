@@ -29,11 +29,18 @@ auto copyListing (std::shared_mutex& lock, const Map& map, const juce::String& p
     return entry == map.end() ? typename Map::mapped_type {} : entry->second;
 }
 
+// Stores a listing only while the device it came from is still the served one. Checked under the
+// map's lock, and a device change sets the new index before it clears the maps: a listing that
+// arrives late from the previous device is dropped or cleared, never shown as the new one's.
 template <class Map>
-void storeListing (std::shared_mutex& lock, Map& map, const juce::String& path, typename Map::mapped_type listing)
+bool storeListing (std::shared_mutex& lock, Map& map, const std::atomic<int>& servedIndex, int listedIndex,
+                   const juce::String& path, typename Map::mapped_type listing)
 {
     const std::unique_lock<std::shared_mutex> guard (lock);
+    if (servedIndex.load() != listedIndex)
+        return false;
     map[path] = std::move (listing);
+    return true;
 }
 } // namespace
 
@@ -153,8 +160,8 @@ void ListingCache::valueTreePropertyChanged (juce::ValueTree& node, const juce::
     if (isThreadRunning())
         stopThreadWithoutKill (*this, deviceChangeStopMs);
     // Paths of another device would show up as this one's until listed again.
-    clearListings();
     currentDeviceIndex = deviceIndex;
+    clearListings();
     requestRecursiveRefresh (dataFs);
     startThread();
 }
@@ -235,7 +242,8 @@ void ListingCache::pass()
         return;
     }
 
-    auto device = registry->getDevice (currentDeviceIndex).lock();
+    const int deviceIndex = currentDeviceIndex;
+    auto device = registry->getDevice (deviceIndex).lock();
     if (device == nullptr)
     {
         // Between a device's retirement and the reset its node's removal brings.
@@ -250,10 +258,10 @@ void ListingCache::pass()
 
     CheckRequest request;
     if (requestQueue.try_dequeue (request))
-        serve (*device, std::move (request));
+        serve (*device, deviceIndex, std::move (request));
 }
 
-void ListingCache::serve (RpcDeviceIfc& device, CheckRequest request)
+void ListingCache::serve (RpcDeviceIfc& device, int deviceIndex, CheckRequest request)
 {
     if (request.recursive)
     {
@@ -280,17 +288,16 @@ void ListingCache::serve (RpcDeviceIfc& device, CheckRequest request)
             return;
         std::vector<FileListingEntry> listing;
         listing.reserve (answer->size());
-        const int deviceIndex = currentDeviceIndex;
         for (const auto& entry : *answer)
         {
             listing.push_back (makeFileListingEntry (entry, request.path, deviceIndex));
             if (listing.back().isDirectory)
                 subfolders.push_back (entry.name);
         }
-        if (sample)
-            storeListing (sampleLock, sampleListings, request.path, std::move (listing));
-        else
-            storeListing (rawLock, rawListings, request.path, std::move (listing));
+        const auto stored = sample ? storeListing (sampleLock, sampleListings, currentDeviceIndex, deviceIndex, request.path, std::move (listing))
+                                   : storeListing (rawLock, rawListings, currentDeviceIndex, deviceIndex, request.path, std::move (listing));
+        if (! stored)
+            return;
     }
     else if (request.fsType == dataFs)
     {
@@ -316,7 +323,8 @@ void ListingCache::serve (RpcDeviceIfc& device, CheckRequest request)
             if (entry.isFolder)
                 subfolders.push_back (entry.name);
         }
-        storeListing (dataLock, dataListings, request.path, std::move (listing));
+        if (! storeListing (dataLock, dataListings, currentDeviceIndex, deviceIndex, request.path, std::move (listing)))
+            return;
     }
     else
     {

@@ -67,7 +67,7 @@ private:
 
     void enqueue (CheckRequest request);
     void pass();
-    void serve (norvane::midi_rpc::RpcDeviceIfc& device, CheckRequest request);
+    void serve (norvane::midi_rpc::RpcDeviceIfc& device, int deviceIndex, CheckRequest request);
     void finish (const CheckRequest& request, const std::vector<std::string>& subfolders);
     // Empty when the thread is told to exit first; the answer then goes nowhere.
     template <class T>
