@@ -121,9 +121,11 @@ struct CopyJobsStack : ::testing::Test
         return added;
     }
 
+    // Jobs that meet an unanswered request end at the product's give-up (four sends five counted
+    // seconds apart), which a loaded machine stretches: only a hang may exceed the bound.
     bool waitForEnd (const std::shared_ptr<FerrinTask>& task)
     {
-        return pumpUntil ([&] { return task->status.load() >= FerrinTaskStatus::done && stack.manager().getJobCount() == 0; });
+        return pumpUntil ([&] { return task->status.load() >= FerrinTaskStatus::done && stack.manager().getJobCount() == 0; }, 120000);
     }
 
     std::shared_ptr<FerrinTask> run (int kind, const Locurl& source, const Locurl& destination)
