@@ -8,6 +8,7 @@
 
 #include "jobs/ferrin_api_ifc.h"
 #include "jobs/ferrin_manager_ifc.h"
+#include "jobs/patient_thread_pool.h"
 #include "state/device_collection.h"
 
 // The facade: queues one task per request with the job manager it owns, forwards queue commands
@@ -84,7 +85,7 @@ private:
 
     std::unique_ptr<FerrinManagerIfc> manager;
     juce::AudioFormatManager formatManager;
-    juce::ThreadPool pool { 1 };
+    PatientThreadPool pool { 1 };
     DeviceCollectionIfc& registry;
     juce::ListenerList<FerrinApiIfc::Listener> listeners;
 

@@ -10,6 +10,7 @@
 
 #include "jobs/ferrin_job.h"
 #include "jobs/ferrin_manager_ifc.h"
+#include "jobs/patient_thread_pool.h"
 #include "state/device_collection.h"
 
 // The job queue: turns requests into tasks, lists them in display order and runs one job per task,
@@ -89,7 +90,7 @@ private:
     const MakeJob makeJob;
     JobAdder adder;
     JobDeleter deleter;
-    juce::ThreadPool pool { 1 };
+    PatientThreadPool pool { 1 };
     juce::Array<FerrinJob*> jobs;
     std::vector<std::shared_ptr<FerrinTask>> tasks;
     juce::ListenerList<FerrinManagerIfc::Listener> listeners;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "device_api/device_sample_format.h"
 #include "device_api/query_keys.h"
 #include "jobs/backup_container.h"
@@ -13,7 +17,6 @@
 #include "testing/command_ids.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
-#include "testing/task_listener_log.h"
 
 using ferrin::testing::Fault;
 using ferrin::testing::FaultPlan;
@@ -425,6 +428,9 @@ INSTANTIATE_TEST_SUITE_P (
                                    "Could not verify sample 3 times. Aborting." }),
     [] (const auto& row) { return std::string (row.param.name); });
 
+// The text is read when the device is asked again: the job then waits for that answer, so it is
+// the text a user sees meanwhile. The task's own notifications come later and may already carry the
+// next text.
 TEST_F (CopyJobsStack, VerificationRetriesAreShown)
 {
     connect();
@@ -434,14 +440,37 @@ TEST_F (CopyJobsStack, VerificationRetriesAreShown)
     ASSERT_EQ (toDevice (file)->status, FerrinTaskStatus::done);
     stack.sim.addFault (readDirCommand, Fault::refusal(), 1, 2);
 
+    // Shared with the simulator's thread, which may still hold a copy of the observer after the test.
+    struct Seen : FerrinManagerIfc::Listener
+    {
+        void taskAdded (std::shared_ptr<FerrinTask> added) override
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            task = std::move (added);
+        }
+        void taskRemoved (std::shared_ptr<FerrinTask>) override {}
+
+        std::mutex lock;
+        std::shared_ptr<FerrinTask> task;
+        std::vector<juce::String> textsWhenListing;
+    };
+    const auto seen = std::make_shared<Seen>();
+    stack.manager().addListener (seen.get());
+    stack.sim.setRequestObserver ([seen] (uint8_t command, const std::vector<uint8_t>&) {
+        const std::lock_guard<std::mutex> hold (seen->lock);
+        if (command == readDirCommand && seen->task != nullptr)
+            seen->textsWhenListing.push_back (seen->task->getMessage());
+    });
+
     auto task = queue (FerrinTaskType::copy, Locurl (device, "/samples", "loop", false, 0), Locurl::fromString (out().getChildFile ("loop").getFullPathName()));
-    ferrin::testing::TaskListenerLog log (task);
     ASSERT_TRUE (waitForEnd (task));
+    stack.sim.setRequestObserver ({});
+    stack.manager().removeListener (seen.get());
+
     EXPECT_EQ (task->status, FerrinTaskStatus::done) << task->getMessage();
-    int retries = 0;
-    for (const auto& entry : log.entries())
-        retries += entry.message == "Could not read sample, retrying." ? 1 : 0;
-    EXPECT_GE (retries, 1);
+    const std::lock_guard<std::mutex> hold (seen->lock);
+    EXPECT_EQ (std::count (seen->textsWhenListing.begin(), seen->textsWhenListing.end(), "Could not read sample, retrying."), 2)
+        << "each refused listing is retried, and shown meanwhile";
     EXPECT_TRUE (out().getChildFile ("loop.wav").existsAsFile());
 }
 

@@ -84,13 +84,18 @@ TEST (AsyncUpdaterWithCappedFrequency, AnUncappedRequestIsImmediateAndKeepsThePe
     EXPECT_FALSE (idle.isTimerRunning()) << "uncapped requests leave the timer alone";
 }
 
+// The first callback is delivered before the second request: a tick that came before it (the timer
+// thread counts the time it was starved) would merge both requests into one callback, as designed.
 TEST (AsyncUpdaterWithCappedFrequency, ItsOwnTimerDeliversThePendingRequestAndStops)
 {
-    Counting updater (20);
+    Counting updater (300);
     updater.triggerUpdate (true);
+    ASSERT_TRUE (runPostedMessages());
+    ASSERT_EQ (updater.callbacks, 1);
     updater.triggerUpdate (true);
 
-    EXPECT_TRUE (pumpUntil ([&] { return updater.callbacks == 2 && ! updater.isTimerRunning(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return updater.callbacks == 2 && ! updater.isTimerRunning(); }))
+        << updater.callbacks << " callbacks, timer " << (updater.isTimerRunning() ? "running" : "stopped");
     EXPECT_EQ (AsyncUpdaterWithCappedFrequency::defaultIntervalMs, 5000);
 }
 
