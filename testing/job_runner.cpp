@@ -13,20 +13,8 @@ JobRunner::JobRunner() = default;
 
 JobRunner::~JobRunner()
 {
-    // Without a limit: the pool's own destructor would kill a job that is still running.
+    // A running job ends as it would unasked; the pool then lets its thread go without killing it.
     pool.removeAllJobs (false, -1);
-
-    // The pool's destructor also gives an idle thread only half a second to wake and leave before
-    // it kills it, which a loaded machine running sanitized tests can exceed. Its one thread leaves
-    // by itself after this job instead, so the destructor finds it gone.
-    std::atomic<juce::Thread*> poolThread { nullptr };
-    pool.addJob ([&poolThread] {
-        auto* thread = juce::Thread::getCurrentThread();
-        thread->signalThreadShouldExit();
-        poolThread = thread;
-    });
-    while (poolThread == nullptr || poolThread.load()->isThreadRunning())
-        juce::Thread::sleep (1);
 }
 
 void JobRunner::start (juce::ThreadPoolJob& job)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs jobs as the job manager does: on a one-thread juce::ThreadPool that does not delete them.
+// Runs jobs as the job manager does: on a one-thread PatientThreadPool that does not delete them.
 // Call from the message thread (the test's main thread); the waits pump the message loop, so the
 // task's listener calls are delivered while the job runs.
 //
@@ -17,6 +17,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "jobs/patient_thread_pool.h"
+
 namespace ferrin::testing
 {
 class JobRunner
@@ -32,10 +34,10 @@ public:
     bool waitForEnd (juce::ThreadPoolJob& job, int timeoutMs = 20000);
     bool run (juce::ThreadPoolJob& job, int timeoutMs = 20000);
 
-    juce::ThreadPool& getPool() { return pool; }
+    PatientThreadPool& getPool() { return pool; }
 
 private:
-    juce::ThreadPool pool { 1 };
+    PatientThreadPool pool { 1 };
 };
 
 // Delivers every message posted to the message thread so far (listener calls from any thread

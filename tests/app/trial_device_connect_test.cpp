@@ -15,6 +15,7 @@
 #include "state/device_pingers.h"
 #include "state/device_poller.h"
 #include "state/listing_cache.h"
+#include "state/stoppable_thread.h"
 #include "testing/loopback_http_server.h"
 #include "testing/loopback_redirect_client.h"
 #include "testing/message_pump.h"
@@ -51,7 +52,7 @@ struct AppRun
 
     ~AppRun()
     {
-        poller.stopThread (2000);
+        stopThreadWithoutKill (poller, 2000);
         poller.removeListener (&pingers);
         viewer.reset();
         settings.saveIfNeeded();

@@ -8,6 +8,7 @@
 #include "device_link/virtual_midi_ports.h"
 #include "state/device_poller.h"
 #include "state/identifiers.h"
+#include "state/stoppable_thread.h"
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/device_simulator/midi_front_end.h"
 #include "testing/message_pump.h"
@@ -31,7 +32,7 @@ protected:
 
     ~ConnectPartsTest() override
     {
-        poller.stopThread (2000);
+        stopThreadWithoutKill (poller, 2000);
         folder.deleteRecursively();
     }
 

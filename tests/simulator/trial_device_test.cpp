@@ -7,6 +7,7 @@
 #include "state/device_poller.h"
 #include "state/identifiers.h"
 #include "state/rpc_device_factory.h"
+#include "state/stoppable_thread.h"
 #include "testing/message_pump.h"
 #include "testing/trial/trial_device.h"
 
@@ -81,6 +82,6 @@ TEST (TrialDevice, ADeviceNodeForItConnectsAndGoesWhenUnplugged)
     EXPECT_TRUE (pumpUntil ([&] { return listed (input.identifier); }));
 
     poller.removeListener (&pingers);
-    poller.stopThread (2000);
+    stopThreadWithoutKill (poller, 2000);
 }
 } // namespace
