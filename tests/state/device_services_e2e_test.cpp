@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 
 #include "device_services_fixture.h"
@@ -133,6 +134,8 @@ TEST_F (DeviceServicesE2E, ConnectingAnotherDeviceDropsTheListingsOfThePreviousO
     auto second = midiDeviceNode (otherPorts.getInputInfo(), otherPorts.getOutputInfo());
     devices.appendChild (second, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return services->cache.getCurrentDeviceIndex() == (int) second[IDs::deviceIndex]; }));
-    EXPECT_FALSE (services->cache.hasListing (2, "/projects"));
+    // The new device may have listed its own projects already: only the song tells the two apart.
+    const auto projects = services->cache.getDataListing ("/projects");
+    EXPECT_TRUE (std::none_of (projects.begin(), projects.end(), [] (const auto& e) { return e.name == "Song"; }));
     EXPECT_TRUE (pumpUntil ([&] { return services->cache.hasListing (2, "/"); }));
 }
