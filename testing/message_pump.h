@@ -5,11 +5,13 @@
 namespace ferrin::testing
 {
 // Runs the message loop until the condition holds or the limit passes; returns the condition. The
-// default limit is generous: it only matters when a test fails, and sanitizer builds on small
-// machines run many times slower.
+// default limit is one that only a hang exceeds: it only matters when a test fails. A device call
+// that meets a lost answer ends only at the product's give-up (four sends five seconds apart),
+// and a starved sanitizer build has stretched a connection past 20 s.
 // Tests wait on conditions this way, never on fixed sleeps.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
+inline constexpr int hangBoundMs = 60000;
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = hangBoundMs);
 
 // Waits without the message loop (for conditions reached by other threads alone).
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = hangBoundMs);
 } // namespace ferrin::testing
