@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "testing/message_pump.h"
+
 namespace ferrin::testing
 {
 // The program that plays the companion product on a preferences folder (testing/programs/).
@@ -11,7 +13,7 @@ public:
     bool start (const juce::File& folder, const juce::StringArray& arguments);
 
     // Waits for the program to end (generously); its exit code, or -1 when it did not end.
-    int finish (int timeoutMs = 20000);
+    int finish (int timeoutMs = hangBoundMs);
     juce::String output() const { return collected; }
 
     // Ends a program that still runs (a benchmark's load).

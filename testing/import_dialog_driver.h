@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jobs/backup_samples_selector.h"
+#include "testing/message_pump.h"
 
 namespace ferrin::testing
 {
@@ -18,7 +19,7 @@ namespace ferrin::testing
 ImportProjectsWithSamplesComponent* findImportDialog();
 juce::DialogWindow* findImportDialogWindow();
 // Pumps the message loop until an import dialog is visible; null when none came in time.
-ImportProjectsWithSamplesComponent* waitForImportDialog (int timeoutMs = 20000);
+ImportProjectsWithSamplesComponent* waitForImportDialog (int timeoutMs = hangBoundMs);
 // Import dialog windows that exist, shown or not.
 int importDialogWindowCount();
 } // namespace ferrin::testing

@@ -18,6 +18,7 @@
 #include <juce_core/juce_core.h>
 
 #include "jobs/patient_thread_pool.h"
+#include "testing/message_pump.h"
 
 namespace ferrin::testing
 {
@@ -31,8 +32,8 @@ public:
     void start (juce::ThreadPoolJob& job);
     // Pumps the message loop until the job has left the pool and every call posted to the message
     // thread until then has been delivered. False when the limit passed first.
-    bool waitForEnd (juce::ThreadPoolJob& job, int timeoutMs = 20000);
-    bool run (juce::ThreadPoolJob& job, int timeoutMs = 20000);
+    bool waitForEnd (juce::ThreadPoolJob& job, int timeoutMs = hangBoundMs);
+    bool run (juce::ThreadPoolJob& job, int timeoutMs = hangBoundMs);
 
     PatientThreadPool& getPool() { return pool; }
 
@@ -42,5 +43,5 @@ private:
 
 // Delivers every message posted to the message thread so far (listener calls from any thread
 // included), pumping the loop until a marker posted after them has arrived.
-bool deliverPostedMessages (int timeoutMs = 20000);
+bool deliverPostedMessages (int timeoutMs = hangBoundMs);
 } // namespace ferrin::testing

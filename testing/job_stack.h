@@ -22,6 +22,7 @@
 #include "state/device_pingers.h"
 #include "state/listing_cache.h"
 #include "testing/device_simulator/device_simulator.h"
+#include "testing/message_pump.h"
 #include "testing/worker_timings.h"
 
 namespace ferrin::testing
@@ -44,7 +45,7 @@ public:
 
     // Adds the simulator's DEVICE node and waits until the device is connected; its device index,
     // or 0 when it did not connect.
-    int connectSimulator (int timeoutMs = 20000);
+    int connectSimulator (int timeoutMs = hangBoundMs);
     // Removes every DEVICE node: the device is unplugged.
     void unplug();
 
