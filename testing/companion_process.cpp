@@ -6,15 +6,15 @@ bool CompanionProcess::start (const juce::File& folder, const juce::StringArray&
 {
     juce::StringArray command { FERRIN_COMPANION_PREFERENCES_PROGRAM, folder.getFullPathName() };
     command.addArray (arguments);
-    return process.start (command, juce::ChildProcess::wantStdOut);
+    return process.start (command);
 }
 
 int CompanionProcess::finish (int timeoutMs)
 {
-    if (! process.waitForProcessToFinish (timeoutMs))
+    if (! process.waitForEnd (timeoutMs))
         return -1;
-    collected = process.readAllProcessOutput();
-    return static_cast<int> (process.getExitCode());
+    collected = process.readAllOutput();
+    return process.exitCode();
 }
 
 int runCompanion (const juce::File& folder, const juce::StringArray& arguments)

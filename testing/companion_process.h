@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "testing/child_program.h"
 #include "testing/message_pump.h"
 
 namespace ferrin::testing
@@ -20,7 +21,7 @@ public:
     void stop() { process.kill(); }
 
 private:
-    juce::ChildProcess process;
+    ChildProgram process;
     juce::String collected;
 };
 

@@ -3,6 +3,7 @@
 #include "explorers/clipboard_file_list.h"
 #include "explorers/x11_selection.h"
 #include "jobs/private_temp_folder.h"
+#include "testing/child_program.h"
 #include "testing/message_pump.h"
 
 #include <X11/Xlib.h>
@@ -24,7 +25,8 @@ public:
     OtherClient (const std::string& content, const juce::String& target)
     {
         file.replaceWithData (content.data(), content.size());
-        started = process.start (juce::StringArray { "xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file.getFullPathName() }, 0);
+        started = process.start (juce::StringArray { "xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file.getFullPathName() },
+                                 ferrin::testing::ChildProgram::Capture::nothing);
     }
 
     ~OtherClient()
@@ -37,16 +39,19 @@ public:
 
 private:
     juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferrin-clip", ".txt");
-    juce::ChildProcess process;
+    ferrin::testing::ChildProgram process;
 };
 
 // What xclip reads from the clipboard as one target.
 juce::String readWithOtherClient (const juce::String& target)
 {
-    juce::ChildProcess process;
-    if (! process.start (juce::StringArray { "xclip", "-o", "-selection", "clipboard", "-t", target }))
+    ferrin::testing::ChildProgram process;
+    if (! process.start (juce::StringArray { "xclip", "-o", "-selection", "clipboard", "-t", target },
+                         ferrin::testing::ChildProgram::Capture::outputAndErrors))
         return "<xclip did not start>";
-    return process.readAllProcessOutput();
+    const auto output = process.readAllOutput();
+    process.waitForEnd();
+    return output;
 }
 
 // The clipboard's list once the other client has taken it from our sentinel: xclip offers its one

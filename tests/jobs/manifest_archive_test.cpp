@@ -6,6 +6,7 @@
 #include "jobs/file_kinds.h"
 #include "jobs/manifest_archive.h"
 #include "scratch_folder.h"
+#include "testing/child_program.h"
 #include "testing/log_capture.h"
 
 using namespace norvane::cloud::model;
@@ -15,13 +16,13 @@ namespace
 // Runs the unzip tool (an independent reader) on an archive; its standard output.
 juce::String unzip (const juce::StringArray& arguments)
 {
-    juce::ChildProcess process;
+    ferrin::testing::ChildProgram process;
     juce::StringArray command { "unzip" };
     command.addArray (arguments);
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    if (! process.start (command))
         return "(unzip did not start)";
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
+    auto output = process.readAllOutput();
+    process.waitForEnd();
     return output;
 }
 

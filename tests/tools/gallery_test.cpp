@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "testing/child_program.h"
+
 namespace
 {
 // Each UI part adds its pages here and commits them under docs/gallery/.
@@ -45,11 +47,12 @@ juce::StringArray sorted (juce::StringArray names)
 TEST (Gallery, WritesEveryPage)
 {
     const juce::TemporaryFile folder;
-    juce::ChildProcess gallery;
-    ASSERT_TRUE (gallery.start (juce::StringArray { FERRIN_GALLERY_EXE, folder.getFile().getFullPathName() }));
-    const auto output = gallery.readAllProcessOutput(); // returns when the gallery has finished
-    ASSERT_TRUE (gallery.waitForProcessToFinish (60000)) << output;
-    EXPECT_EQ (gallery.getExitCode(), 0u) << output;
+    ferrin::testing::ChildProgram gallery;
+    ASSERT_TRUE (gallery.start (juce::StringArray { FERRIN_GALLERY_EXE, folder.getFile().getFullPathName() },
+                                ferrin::testing::ChildProgram::Capture::outputAndErrors));
+    const auto output = gallery.readAllOutput(); // returns when the gallery has finished
+    ASSERT_TRUE (gallery.waitForEnd()) << output;
+    EXPECT_EQ (gallery.exitCode(), 0) << output;
 
     EXPECT_EQ (pngNamesIn (folder.getFile()), sorted (expectedPages)) << output;
 
@@ -72,10 +75,10 @@ TEST (Gallery, EveryPageIsCommitted)
 
 TEST (Gallery, RefusesAMissingFolderArgument)
 {
-    juce::ChildProcess gallery;
-    ASSERT_TRUE (gallery.start (juce::StringArray { FERRIN_GALLERY_EXE }));
-    gallery.readAllProcessOutput();
-    ASSERT_TRUE (gallery.waitForProcessToFinish (60000));
-    EXPECT_EQ (gallery.getExitCode(), 2u);
+    ferrin::testing::ChildProgram gallery;
+    ASSERT_TRUE (gallery.start (juce::StringArray { FERRIN_GALLERY_EXE }, ferrin::testing::ChildProgram::Capture::outputAndErrors));
+    gallery.readAllOutput();
+    ASSERT_TRUE (gallery.waitForEnd());
+    EXPECT_EQ (gallery.exitCode(), 2);
 }
 } // namespace
