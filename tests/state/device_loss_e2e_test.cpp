@@ -263,8 +263,10 @@ TEST_F (VirtualPortsFixture, ReplugCyclesDuringADownloadLeakNothingAndEndEveryCa
     const auto last = download();
     EXPECT_TRUE (last.ok) << last.error;
     // The handshake thread comes and goes with the poller's passes, and a sanitizer's runtime opens
-    // a few files of its own; a leak per cycle would show many times over.
-    EXPECT_LE (entriesIn ("/proc/self/task"), threadsBefore + 1);
+    // a few files of its own; a leak per cycle would show many times over. A joined thread stays in
+    // the task list until the kernel has released it, which a starved machine may delay.
+    EXPECT_TRUE (pumpUntil ([&] { return entriesIn ("/proc/self/task") <= threadsBefore + 1; }))
+        << entriesIn ("/proc/self/task") << " threads, " << threadsBefore << " before the cycles";
     EXPECT_LE (entriesIn ("/proc/self/fd"), descriptorsBefore + 2);
     std::cout << "[ measured ] " << cycles << " replug cycles" << std::endl;
 }
