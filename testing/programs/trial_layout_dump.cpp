@@ -162,6 +162,20 @@ juce::String LayoutDump::describeDesktop()
     // A stream grows its buffer geometrically: appending to one string would copy it for every line.
     juce::MemoryOutputStream out;
     auto& desktop = juce::Desktop::getInstance();
+    // Where the window last saw the pointer, and whether it holds a button down there. The window
+    // takes in input in the order it was given, so a script that sees the pointer where it last
+    // moved it knows that everything it did before has been handled.
+    {
+        const auto& source = desktop.getMainMouseSource();
+        const auto at = source.getScreenPosition().roundToInt();
+        auto* pointer = new juce::DynamicObject();
+        pointer->setProperty ("path", "pointer");
+        pointer->setProperty ("class", "MouseInputSource");
+        pointer->setProperty ("bounds", rectangle ({ at.x, at.y, 0, 0 }));
+        pointer->setProperty ("visible", rectangle ({ at.x, at.y, 0, 0 }));
+        pointer->setProperty ("down", source.isDragging());
+        out << juce::JSON::toString (juce::var (pointer), true) << "\n";
+    }
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
             describe (*window, "w" + juce::String (i), window->getScreenBounds(), out);
