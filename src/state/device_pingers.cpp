@@ -42,7 +42,7 @@ template <class Apply>
 void DevicePingers::InfoThread::post (Apply apply)
 {
     juce::MessageManager::callAsync ([self = shared_from_this(), apply = std::move (apply)]() mutable {
-        if (self->deviceNode.isValid())
+        if (self->deviceNode.isValid() && ! self->dismissed)
             apply (self->deviceNode);
     });
 }
@@ -184,6 +184,9 @@ void DevicePingers::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     const int deviceIndex = deviceUidFromTree (child);
     if (const auto entry = pollers.find (deviceIndex); entry != pollers.end())
     {
+        // The registry has already stopped the old device, so the old poller may have found it
+        // silent: a "No response" of it, applied to the old node, would stop the new device too.
+        entry->second->dismiss();
         stopThreadWithoutKill (*entry->second, replacedPollerStopMs);
         pollers.erase (entry);
     }

@@ -30,6 +30,8 @@ public:
         InfoThread (juce::ValueTree deviceNode, int deviceIndex, DeviceCollectionIfc& registry, DevicePingersTiming timing = {});
         ~InfoThread() override;
         void run() override;
+        // Message thread: a replaced poller writes nothing more, also what it posted before.
+        void dismiss() { dismissed = true; }
 
     private:
         bool getPingResponse();
@@ -46,6 +48,7 @@ public:
         juce::ValueTree deviceNode;
         DeviceCollectionIfc* registry;
         const DevicePingersTiming timing;
+        bool dismissed = false; // message thread only
     };
 
     DevicePingers (juce::ValueTree devices, DeviceCollectionIfc& registry, DevicePingersTiming timing = {});

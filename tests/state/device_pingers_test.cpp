@@ -18,6 +18,20 @@ struct WriteRecorder : juce::ValueTree::Listener
     int position (const juce::String& write) const { return (int) (std::find (writes.begin(), writes.end(), write) - writes.begin()); }
 };
 
+// Holds the tree's listeners registered after it until a condition holds, without pumping.
+struct HoldingListener : juce::ValueTree::Listener
+{
+    explicit HoldingListener (juce::ValueTree t) : tree (std::move (t)) { tree.addListener (this); }
+    ~HoldingListener() override { tree.removeListener (this); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override
+    {
+        if (until)
+            EXPECT_TRUE (waitUntil (until));
+    }
+    juce::ValueTree tree;
+    std::function<bool()> until;
+};
+
 struct DevicePingersTest : VirtualPortsFixture
 {
     juce::ValueTree devices { IDs::DEVICES };
@@ -159,7 +173,7 @@ TEST_F (DevicePingersTest, ReAddingANodeReplacesItsPoller)
     auto again = simulatorNode();
     devices.appendChild (again, nullptr);
     EXPECT_TRUE (pingers.isPollerRunning (index));
-    ASSERT_TRUE (pumpUntil ([&] { return (bool) again[IDs::connected]; }));
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) again[IDs::connected]; })) << again.toXmlString();
 
     // Both nodes stay in the tree; only the new poller may still write. Two passes of the new one
     // give a poller left running time to write into the old node.
@@ -170,4 +184,33 @@ TEST_F (DevicePingersTest, ReAddingANodeReplacesItsPoller)
         ASSERT_TRUE (pumpUntil ([&] { return again.hasProperty (IDs::osVersion); })) << "pass " << pass;
     }
     EXPECT_FALSE (node.hasProperty (IDs::osVersion)) << "the replaced poller still polls";
+}
+
+// The registry hears of a node added again before the pollers do, and stops the old device: the old
+// poller may find it silent and report "No response" into the old node before it is replaced.
+struct DevicePingersHeldBetweenTest : VirtualPortsFixture
+{
+    juce::ValueTree devices { IDs::DEVICES };
+    RpcDeviceFactory factory { shortWorkerTiming() };
+    DeviceCollection registry { devices, &factory, 20 };
+    HoldingListener holding { devices };
+    DevicePingers pingers { devices, registry, shortPollTiming() };
+};
+
+TEST_F (DevicePingersHeldBetweenTest, AReplacedPollersLastReportStopsNothing)
+{
+    auto node = simulatorNode();
+    devices.appendChild (node, nullptr);
+    const int index = node[IDs::deviceIndex];
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) node[IDs::connected]; }));
+
+    holding.until = [&] { return ! pingers.isPollerRunning (index); };
+    auto again = simulatorNode();
+    devices.appendChild (again, nullptr);
+    holding.until = nullptr;
+
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) again[IDs::connected] || ! pingers.isPollerRunning (index); }));
+    EXPECT_TRUE ((bool) again[IDs::connected]) << again.toXmlString();
+    EXPECT_TRUE (pingers.isPollerRunning (index));
+    EXPECT_FALSE (node.hasProperty (IDs::errorMessage)) << "the replaced poller wrote into its old node";
 }
