@@ -1,6 +1,7 @@
 #include "testing/programs/trial_layout_dump.h"
 
 #include <memory>
+#include <utility>
 #include <cxxabi.h>
 
 #include "explorers/computer_file_browser_component.h"
@@ -162,7 +163,7 @@ juce::String LayoutDump::describeDesktop()
     // A stream grows its buffer geometrically: appending to one string would copy it for every line.
     juce::MemoryOutputStream out;
     auto& desktop = juce::Desktop::getInstance();
-    // Where the window last saw the pointer, and whether it holds a button down there. The window
+    // Where the window last saw the pointer, and which buttons (by X number) it counts as held. The window
     // takes in input in the order it was given, so a script that sees the pointer where it last
     // moved it knows that everything it did before has been handled.
     {
@@ -173,7 +174,14 @@ juce::String LayoutDump::describeDesktop()
         pointer->setProperty ("class", "MouseInputSource");
         pointer->setProperty ("bounds", rectangle ({ at.x, at.y, 0, 0 }));
         pointer->setProperty ("visible", rectangle ({ at.x, at.y, 0, 0 }));
-        pointer->setProperty ("down", source.isDragging());
+        juce::Array<juce::var> held;
+        const auto buttons = source.getCurrentModifiers();
+        for (const auto& [flag, number] : { std::pair { juce::ModifierKeys::leftButtonModifier, 1 },
+                                            std::pair { juce::ModifierKeys::middleButtonModifier, 2 },
+                                            std::pair { juce::ModifierKeys::rightButtonModifier, 3 } })
+            if (buttons.testFlags (flag))
+                held.add (number);
+        pointer->setProperty ("down", held);
         out << juce::JSON::toString (juce::var (pointer), true) << "\n";
     }
     for (int i = 0; i < desktop.getNumComponents(); ++i)

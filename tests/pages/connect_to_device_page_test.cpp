@@ -1,5 +1,6 @@
 #include "pages/connect/connect_to_device_page.h"
 
+#include <atomic>
 #include <thread>
 
 #include "testing/fake_http_client.h"
@@ -66,12 +67,17 @@ protected:
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
 
-    ConnectToDevicePage& open (bool needsConfirm = true)
+    ConnectToDevicePage& create (bool needsConfirm = true)
     {
         page = std::make_unique<ConnectToDevicePage> (services.devices(), mainView, services.settings, services.poller, services.api,
                                                       needsConfirm, checker, ferrin::testing::loopbackClients (server.baseUrl()),
                                                       stubParts (parts));
-        page->setBounds (0, 0, 900, 700);
+        return *page;
+    }
+
+    ConnectToDevicePage& open (bool needsConfirm = true)
+    {
+        create (needsConfirm).setBounds (0, 0, 900, 700);
         return *page;
     }
 
@@ -159,6 +165,26 @@ TEST_F (ConnectPageTest, ANewerVersionSlidesTheBannerInWithItsLink)
                                        && ! juce::Desktop::getInstance().getAnimator().isAnimating (&p.getBanner()); }));
     EXPECT_EQ (p.getBanner().link.toString (true), "https://example.org/ferrin");
     EXPECT_FALSE (p.getBanner().isHidden());
+}
+
+// The checker reports on its own thread, at any moment after the page is made: before the window
+// has laid the page out, say. A relaxed flag orders nothing, so what the page does after it is as
+// unordered with the report as the window's work is with a real check's.
+TEST_F (ConnectPageTest, AReportOnTheCheckersThreadBeforeTheFirstLayoutRacesNothing)
+{
+    user().setValue (ConnectToDevicePage::updateCheckKey, false);
+    auto& p = create();
+    std::atomic<bool> reported { false };
+    std::thread report ([&p, &reported] {
+        p.onUpdatesAvailable ({ "Ferrin", "9.9.9", "", "https://example.org/other" });
+        reported.store (true, std::memory_order_relaxed);
+    });
+    const auto done = waitUntil ([&reported] { return reported.load (std::memory_order_relaxed); });
+    p.setBounds (0, 0, 900, 700);
+    report.join();
+    ASSERT_TRUE (done);
+    ASSERT_TRUE (pumpUntil ([&p] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (&p.getBanner()); }));
+    EXPECT_NE (p.getBanner().link.toString (true), "https://example.org/other");
 }
 
 TEST_F (ConnectPageTest, AReportWithTheCheckSwitchedOffSlidesTheBannerOut)

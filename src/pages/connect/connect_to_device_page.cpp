@@ -116,24 +116,21 @@ void ConnectToDevicePage::buttonClicked (juce::Button* button)
 
 void ConnectToDevicePage::onUpdatesAvailable (UpdateChecker::ProductData data)
 {
-    const juce::Component::SafePointer<ConnectToDevicePage> page (this);
-    if (updateCheckIsOn())
-    {
-        juce::MessageManager::callAsync ([page, link = data.link] {
-            if (auto* p = page.getComponent())
-            {
-                p->banner.link = juce::URL (link);
-                p->banner.slideIn();
-            }
-        });
-    }
-    else
-    {
-        juce::MessageManager::callAsync ([page] {
-            if (auto* p = page.getComponent())
-                p->banner.slideOut();
-        });
-    }
+    // The checker's thread: the switch and the banner are for the message thread.
+    juce::MessageManager::callAsync ([page = self, link = data.link] {
+        auto* p = page.getComponent();
+        if (p == nullptr)
+            return;
+        if (p->updateCheckIsOn())
+        {
+            p->banner.link = juce::URL (link);
+            p->banner.slideIn();
+        }
+        else
+        {
+            p->banner.slideOut();
+        }
+    });
 }
 
 void ConnectToDevicePage::taskAdded (std::shared_ptr<FerrinTask> task)

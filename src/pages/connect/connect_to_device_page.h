@@ -93,6 +93,9 @@ private:
     OSUpgradeDropOverlay dropOverlay;
     // The tasks the page follows, so that it can leave them when it goes.
     std::vector<std::weak_ptr<FerrinTask>> followedTasks;
+    // Made here, on the message thread, before the checker can call: its thread only copies it, as
+    // the first weak reference to a component is made without a lock.
+    const juce::Component::SafePointer<ConnectToDevicePage> self { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectToDevicePage)
 };
