@@ -185,12 +185,18 @@ TEST_F (ComputerBrowserTest, FinishedJobsRescanTheShownFolder)
     };
     for (const auto& c : cases)
     {
+        // A rescan empties the listing until the folder is read again, and a sub-folder missing from
+        // it asks for another: each case starts on the whole listing.
+        ASSERT_TRUE (scanned (1)) << c.what;
         const auto before = browser->getRefreshCount();
         auto task = api.add (c.type, Locurl::fromString ("am://dev2@/samples:a.wav"), Locurl::fromFile (c.destination));
         task->status = c.status;
         browser->finished (task);
         table.finished (task);
-        pumpUntil ([] { return false; }, 50);
+        // The browser posts its rescan: a message posted after it runs after it.
+        bool flushed = false;
+        juce::MessageManager::callAsync ([&flushed] { flushed = true; });
+        ASSERT_TRUE (pumpUntil ([&flushed] { return flushed; })) << c.what;
         if (c.rescans)
             EXPECT_GE (browser->getRefreshCount(), before + 1) << c.what;
         else
