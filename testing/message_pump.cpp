@@ -1,5 +1,7 @@
 #include "testing/message_pump.h"
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include <juce_events/juce_events.h>
@@ -16,6 +18,14 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
     }
     return true;
+}
+
+bool pumpPostedMessages()
+{
+    // Shared: after a hang the marker may still run, once this frame is gone.
+    auto ran = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+    return pumpUntil ([ran] { return ran->load(); });
 }
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)

@@ -193,10 +193,8 @@ TEST_F (ComputerBrowserTest, FinishedJobsRescanTheShownFolder)
         task->status = c.status;
         browser->finished (task);
         table.finished (task);
-        // The browser posts its rescan: a message posted after it runs after it.
-        bool flushed = false;
-        juce::MessageManager::callAsync ([&flushed] { flushed = true; });
-        ASSERT_TRUE (pumpUntil ([&flushed] { return flushed; })) << c.what;
+        // The browser posts its rescan.
+        ASSERT_TRUE (ferrin::testing::pumpPostedMessages()) << c.what;
         if (c.rescans)
             EXPECT_GE (browser->getRefreshCount(), before + 1) << c.what;
         else

@@ -216,7 +216,7 @@ TEST_F (DeviceExplorerTest, FailedRenameFromAnotherThreadRestoresTheRenamedEntry
     second.reset();
     panel.reset();
     std::thread (lateAnswer).join();
-    ferrin::testing::pumpUntil ([] { return false; }, 200);
+    ASSERT_TRUE (ferrin::testing::pumpPostedMessages());
     EXPECT_EQ (warnings.size(), 1);
 }
 
