@@ -15,12 +15,16 @@ namespace
 {
 constexpr int64_t cap = 4096;
 
-HttpDownloadLimits testLimits()
+// A transfer that is to stall is given up on after this; one that is to be answered waits as long
+// as the product does, which only a hung machine exceeds.
+constexpr int givingUpStallMs = 300;
+
+HttpDownloadLimits testLimits (int stallTimeoutMs = HttpDownloadLimits {}.stallTimeoutMs)
 {
     HttpDownloadLimits limits;
     limits.maxBodyBytes = cap;
     limits.connectTimeoutMs = 5000;
-    limits.stallTimeoutMs = 300;
+    limits.stallTimeoutMs = stallTimeoutMs;
     limits.maxRedirects = 3;
     return limits;
 }
@@ -40,10 +44,10 @@ struct Fetched
     std::string body;
 };
 
-Fetched download (const std::string& url, const std::function<bool()>& shouldStop = {})
+Fetched download (const std::string& url, int stallTimeoutMs = HttpDownloadLimits {}.stallTimeoutMs)
 {
     juce::MemoryOutputStream out;
-    const auto result = httpDownload (url, out, testLimits(), shouldStop);
+    const auto result = httpDownload (url, out, testLimits (stallTimeoutMs), {});
     return { result, std::string (static_cast<const char*> (out.getData()), out.getDataSize()) };
 }
 
@@ -125,7 +129,7 @@ TEST_F (HttpDownloadTest, EveryAnswerEndsAsItShould)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.path);
-        const auto fetched = download (url (c.path));
+        const auto fetched = download (url (c.path), c.outcome == Outcome::stalled ? givingUpStallMs : testLimits().stallTimeoutMs);
         EXPECT_EQ (fetched.result.outcome, c.outcome) << fetched.result.reason;
         EXPECT_EQ (fetched.body.size(), c.body.size());
         EXPECT_TRUE (fetched.body == c.body);
