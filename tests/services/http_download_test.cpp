@@ -18,8 +18,9 @@ constexpr int64_t cap = 4096;
 // A transfer that is to stall is given up on after this; one that is to be answered waits as long
 // as the product does, which only a hung machine exceeds.
 constexpr int givingUpStallMs = 300;
+const int productStallMs = HttpDownloadLimits {}.stallTimeoutMs;
 
-HttpDownloadLimits testLimits (int stallTimeoutMs = HttpDownloadLimits {}.stallTimeoutMs)
+HttpDownloadLimits testLimits (int stallTimeoutMs = productStallMs)
 {
     HttpDownloadLimits limits;
     limits.maxBodyBytes = cap;
@@ -44,7 +45,7 @@ struct Fetched
     std::string body;
 };
 
-Fetched download (const std::string& url, int stallTimeoutMs = HttpDownloadLimits {}.stallTimeoutMs)
+Fetched download (const std::string& url, int stallTimeoutMs = productStallMs)
 {
     juce::MemoryOutputStream out;
     const auto result = httpDownload (url, out, testLimits (stallTimeoutMs), {});
@@ -129,7 +130,7 @@ TEST_F (HttpDownloadTest, EveryAnswerEndsAsItShould)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.path);
-        const auto fetched = download (url (c.path), c.outcome == Outcome::stalled ? givingUpStallMs : testLimits().stallTimeoutMs);
+        const auto fetched = download (url (c.path), c.outcome == Outcome::stalled ? givingUpStallMs : productStallMs);
         EXPECT_EQ (fetched.result.outcome, c.outcome) << fetched.result.reason;
         EXPECT_EQ (fetched.body.size(), c.body.size());
         EXPECT_TRUE (fetched.body == c.body);
