@@ -176,8 +176,7 @@ TEST_F (HttpDownloadTest, NoServerIsAConnectionFailure)
 
 TEST_F (HttpDownloadTest, AStopEndsAStalledTransferWithinAWaitSlice)
 {
-    auto limits = testLimits();
-    limits.stallTimeoutMs = 60000;
+    const auto limits = testLimits (60000);
     std::atomic<bool> stop { false };
     std::atomic<int64_t> stoppedAtMs { 0 };
     const auto started = std::chrono::steady_clock::now();
