@@ -24,7 +24,8 @@
 // - Only commands listed in config.supportedCommands are answered; anything else is logged and left
 //   unanswered, as is any fault that drops the answer.
 // - File systems: listings put folders first, then files, each by name; files have type 'F' and the
-//   content hash over their bytes, folders type 'D' with hash and size 0. A missing folder lists
+//   content hash over their bytes, folders type 'D' with hash and size 0. A name field holds at
+//   most 255 bytes: a longer name is listed cut to them (data-store listings alike). A missing folder lists
 //   empty. Creating an existing folder, deleting a folder that is not empty (unless
 //   config.deletesFoldersWithContent), deleting or renaming a file with an open handle, and renaming
 //   onto an existing path are refused (ok 0). Opening a missing file for reading answers status 3

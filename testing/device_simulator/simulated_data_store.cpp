@@ -95,6 +95,8 @@ std::optional<std::vector<norvane::MidiRpcDataListResponse::Entry>> SimulatedDat
     if (whole)
         if (const auto extra = listedEntries.find (*path); extra != listedEntries.end())
             entries.insert (entries.end(), extra->second.begin(), extra->second.end());
+    for (auto& entry : entries)
+        entry.name = listedName (entry.name);
     return entries;
 }
 

@@ -39,9 +39,9 @@ public:
     const SimulatedSlot* slot (const std::string& slotPath) const;
     bool isFolder (const std::string& path) const;
 
-    // Sub-folders (kind 1) then slots (kind 2); a range other than (0, 0) keeps the entries whose
-    // number (slot number, or index for a sub-folder) lies in [rangeStart, rangeEnd). No value for
-    // a missing folder.
+    // Sub-folders (kind 1) then slots (kind 2), names cut as a listing carries them (listedName); a
+    // range other than (0, 0) keeps the entries whose number (slot number, or index for a
+    // sub-folder) lies in [rangeStart, rangeEnd). No value for a missing folder.
     std::optional<std::vector<norvane::MidiRpcDataListResponse::Entry>> list (const std::string& folder, int rangeStart, int rangeEnd) const;
 
     // The device's slot operations: the refusal text, or nothing when done.

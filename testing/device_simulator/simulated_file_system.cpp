@@ -22,6 +22,12 @@ std::string parentDevicePath (const std::string& path)
     return slash == 0 || slash == std::string::npos ? std::string ("/") : path.substr (0, slash);
 }
 
+std::string listedName (const std::string& name)
+{
+    constexpr size_t nameFieldBytes = 255;
+    return name.substr (0, nameFieldBytes);
+}
+
 namespace
 {
 std::string nameOf (const std::string& path)
@@ -93,6 +99,8 @@ std::vector<norvane::FsDirEntry> SimulatedFileSystem::list (const std::string& r
             entries.push_back ({ contentHash (bytes), static_cast<uint32_t> (bytes.size()), false, fileType, nameOf (path) });
     if (const auto extra = listedEntries.find (*folder); extra != listedEntries.end())
         entries.insert (entries.end(), extra->second.begin(), extra->second.end());
+    for (auto& entry : entries)
+        entry.name = listedName (entry.name);
     return entries;
 }
 

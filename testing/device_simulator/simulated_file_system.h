@@ -15,6 +15,9 @@ namespace ferrin::testing
 std::optional<std::string> normaliseDevicePath (const std::string& path);
 // "/" for "/a", "/a" for "/a/b".
 std::string parentDevicePath (const std::string& path);
+// A name as a device's listing carries it: its field holds at most 255 bytes, so a longer name is
+// cut there (and never runs on into the next entry).
+std::string listedName (const std::string& name);
 
 // One of the device's two file systems: folders and files by path. Not locked (the simulator
 // guards it). Every operation takes normalised or raw paths alike and refuses malformed ones.
@@ -33,10 +36,10 @@ public:
     const std::vector<uint8_t>* file (const std::string& path) const;
     std::vector<std::string> filePaths() const;
 
-    // Folders first, then files, each by name; empty for a missing folder.
+    // Folders first, then files, each by name (cut by listedName); empty for a missing folder.
     std::vector<norvane::FsDirEntry> list (const std::string& folder) const;
-    // An entry given out after the folder's own, as it is (for names no folder can hold: "", ".",
-    // "..", names holding "/", a name twice).
+    // An entry given out after the folder's own, as it is but for the cut name (for names no folder
+    // can hold: "", ".", "..", names holding "/", a name twice).
     void addListedEntry (const std::string& folder, norvane::FsDirEntry entry);
 
     // The device's own operations: false when the device refuses.

@@ -54,6 +54,31 @@ TEST (SimulatedFileSystems, ListingsCarryTheContentHashOfTheStoredBytes)
     EXPECT_EQ (ask<MidiRpcFsRawGetFileInfoFromHashAndSizeResponse> (sim, MidiRpcFsRawGetFileInfoFromHashAndSizeRequest (entries[0].hash, 3000)).ok, 0);
 }
 
+// A listing's name field holds 255 bytes: a longer name is listed cut to them as one entry, never as
+// a second entry made of its rest (the system reads the bytes after the 255th as the next entry).
+TEST (SimulatedFileSystems, ALongNameIsListedAsOneEntry)
+{
+    const std::string longName (300, 'n'), cut (255, 'n');
+    DeviceSimulator sim;
+    sim.putSampleFile ("/s/" + longName, { 1 });
+    sim.addListedRawEntry ("/r", { 0, 7, false, 'F', longName });
+    sim.addRawFolder ("/r");
+    sim.setSlot ("/projects", 1, { "x", { 1 }, readWrite, true });
+    ASSERT_EQ (ask<MidiRpcDataRenameResponse> (sim, MidiRpcDataRenameRequest ("/projects/1", longName)).ok, 1);
+
+    const auto sample = ask<MidiRpcFsSampleReadDirResponse> (sim, MidiRpcFsSampleReadDirRequest ("/s"));
+    ASSERT_EQ (sample.size(), 1u);
+    EXPECT_EQ (sample[0].name, cut);
+    EXPECT_EQ (sample[0].size, 1u);
+    const auto raw = ask<MidiRpcFsRawReadDirResponse> (sim, MidiRpcFsRawReadDirRequest ("/r"));
+    ASSERT_EQ (raw.size(), 1u);
+    EXPECT_EQ (raw[0].name, cut);
+    const auto slots = ask<MidiRpcDataListResponse> (sim, MidiRpcDataListRequest ("/projects", 1, 3));
+    ASSERT_EQ (slots.entries.size(), 2u);
+    EXPECT_EQ (slots.entries[0].name, cut);
+    EXPECT_EQ (slots.entries[1].slot, 2);
+}
+
 TEST (SimulatedFileSystems, FolderAndFileOperationsFollowTheTree)
 {
     struct Case
