@@ -1,6 +1,7 @@
 // The device side of the data-store commands.
 
 #include "testing/device_simulator/simulator_core.h"
+#include "testing/device_simulator/slot_content_name.h"
 
 namespace ferrin::testing
 {
@@ -170,6 +171,7 @@ std::optional<std::vector<uint8_t>> SimulatorCore::handleDataStore (const MidiRp
             slot->content.clear();
             for (const auto& c : closed.chunks)
                 slot->content.insert (slot->content.end(), c.begin(), c.end());
+            slot->name = slotNameFromContent (slot->content);
             slot->inUse = true;
             return replyBytes<MidiRpcDataWriteCloseResponse> (state, { 1, "", 0, 0 }, seq);
         }

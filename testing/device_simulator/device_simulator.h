@@ -38,7 +38,9 @@
 //   readable flag and content; writing, clearing, renaming and being a move's or copy's target need
 //   the writable flag ("Slot is write protected"). A data-store read uses the chunk size of its open
 //   request. A resent write chunk replaces the chunk of its index; the slot takes the content at
-//   close when the announced size arrived (or whatever arrived, with config.keepPartialUploads).
+//   close when the announced size arrived (or whatever arrived, with config.keepPartialUploads),
+//   and the name that content carries (slot_content_name.h): a written slot is named as a device
+//   names it, from what was written.
 // - OS upgrade: accepts "sysex" images up to config.osImageSizeMax; each chunk must start at the
 //   received count (a resent chunk that overlaps must agree); with the start's option set the device
 //   completes by itself once every byte arrived.

@@ -6,6 +6,7 @@
 #include "backup_fixtures.h"
 #include "jobs/import_apply_to_all.h"
 #include "scratch_folder.h"
+#include "testing/device_simulator/slot_content_name.h"
 #include "testing/import_dialog_driver.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
@@ -33,7 +34,8 @@ struct BackupRoundTrip : ::testing::Test
     void roundTrip (const std::string& folder, int slot, const std::vector<DeviceSample>& samples, const std::string& extension)
     {
         const auto slotPath = folder + "/" + std::to_string (slot);
-        const auto payload = payloadOf (20000, slot);
+        // The data carries the project's name, as a device's does.
+        const auto payload = buildDevicePayload (ferrin::testing::namedSlotData ("Keep Me", parsePayload (payloadOf (20000, slot)).data));
         putSamples (stack.sim, samples);
         stack.sim.setSlot (folder, slot, SimulatedSlot { "Keep Me", payload, readWrite, true, metadataNaming (samples) });
         const int device = stack.connectSimulator();
@@ -48,7 +50,7 @@ struct BackupRoundTrip : ::testing::Test
         EXPECT_EQ (backup->totalSize.load(), static_cast<uint64_t> (archive.getSize()));
 
         // The slot emptied and the samples gone from the device.
-        stack.sim.setSlot (folder, slot, SimulatedSlot { "Keep Me", {}, readWrite, false });
+        stack.sim.setSlot (folder, slot, SimulatedSlot {});
         auto rpc = stack.registry.getDevice (device).lock();
         ASSERT_NE (rpc, nullptr);
         for (const auto& s : samples)
@@ -66,6 +68,9 @@ struct BackupRoundTrip : ::testing::Test
         auto restore = lastTaskWhenEnded();
         ASSERT_EQ (restore->status.load(), FerrinTaskStatus::done) << restore->getMessage();
         EXPECT_EQ (stack.sim.slot (slotPath)->content, payload);
+        // Listed under the name the restored data carries, not nameless as if nothing came back.
+        EXPECT_EQ (stack.sim.slot (slotPath)->name, "Keep Me");
+        EXPECT_TRUE (stack.sim.slot (slotPath)->inUse);
         for (const auto& s : samples)
         {
             const auto stored = stack.sim.sampleFile (s.path);

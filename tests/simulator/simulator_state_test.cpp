@@ -2,7 +2,9 @@
 
 #include "device_api/query_keys.h"
 #include "device_api/streaming_file_hash.h"
+#include "jobs/device_payload.h"
 #include "simulator_test_support.h"
+#include "testing/device_simulator/slot_content_name.h"
 
 using namespace simulator_test;
 using namespace norvane;
@@ -252,6 +254,50 @@ TEST (SimulatedDataStore, ADataWriteThatFallsShortChangesNothing)
     EXPECT_EQ (closed.ok, 0);
     EXPECT_EQ (closed.message, "Size mismatch");
     EXPECT_EQ (sim.slot ("/projects/1")->content, (Bytes { 1, 2, 3 }));
+}
+
+// A written slot carries the name that its content carries, as a device reads it from a project, a
+// sound or a sample; content that carries none leaves it nameless, whatever the slot was called.
+TEST (SimulatedDataStore, AWrittenSlotIsNamedFromWhatWasWritten)
+{
+    auto sampleBlock = [] (const Bytes& name) {
+        Bytes block (64 + 4, 0);
+        block[0] = 'S', block[1] = 'A', block[2] = 'M', block[3] = 'P', block[11] = 2;
+        std::copy (name.begin(), name.end(), block.begin() + 12);
+        return block;
+    };
+    const Bytes sixteen (16, 'X');
+    const auto cutShort = buildDevicePayload (sampleBlock ({ 'S' }));
+    const struct
+    {
+        const char* what;
+        Bytes content;
+        std::string name;
+    } cases[] = {
+        { "a sample block in a payload", buildDevicePayload (sampleBlock ({ 'K', 'I', 'C', 'K', ' ', 'D', 'R', 'U', 'M' })), "KICK DRUM" },
+        { "a sample name of all 16 bytes", buildDevicePayload (sampleBlock (sixteen)), std::string (16, 'X') },
+        { "a device character", buildDevicePayload (sampleBlock ({ 'G', 0xC5, 'S' })), "G\xC5S" },
+        { "a project's name record", buildDevicePayload (ferrin::testing::namedSlotData ("Demo song", pattern (300))), "Demo song" },
+        { "a name record without a payload", ferrin::testing::namedSlotData ("Sketch", {}), "Sketch" },
+        { "a name record cut short", Bytes { 'N', 'A', 'M', 'E', 20, 'A', 'b' }, "Ab" },
+        { "bytes that name nothing", buildDevicePayload (pattern (300)), "" },
+        { "a payload cut short", Bytes (cutShort.begin(), cutShort.begin() + 40), "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DeviceSimulator sim;
+        sim.setSlot ("/projects", 1, { "Old name", { 1, 2, 3 }, readWrite, true });
+        const auto size = static_cast<uint32_t> (c.content.size());
+        const auto writer = ask<MidiRpcDataWriteOpenResponse> (sim, MidiRpcDataWriteOpenRequest ("/projects/1", size));
+        ASSERT_EQ (writer.ok, 1);
+        EXPECT_EQ (ask<MidiRpcDataWritePartialResponse> (sim, MidiRpcDataWritePartialRequest (writer.handle, 0, c.content.data(), size)).ok, 1);
+        EXPECT_EQ (ask<MidiRpcDataWriteCloseResponse> (sim, MidiRpcDataWriteCloseRequest (writer.handle, 1)).ok, 1);
+        const auto listed = ask<MidiRpcDataListResponse> (sim, MidiRpcDataListRequest ("/projects", 1, 2));
+        ASSERT_EQ (listed.entries.size(), 1u);
+        EXPECT_EQ (listed.entries[0].name, c.name);
+        EXPECT_TRUE (listed.entries[0].inUse);
+    }
 }
 
 TEST (SimulatedDataStore, SlotOperationsRespectWriteProtection)
