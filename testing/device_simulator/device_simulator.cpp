@@ -164,14 +164,12 @@ void DeviceSimulator::updateConfig (const std::function<void (SimulatorConfig&)>
 
 std::vector<LoggedRequest> DeviceSimulator::requests() const
 {
-    return core->withState ([] (CoreState& s) { return s.requestLog; });
+    return core->withState ([] (CoreState& s) { return std::vector<LoggedRequest> (s.requestLog.kept().begin(), s.requestLog.kept().end()); });
 }
 
 int DeviceSimulator::requestCount (uint8_t commandId) const
 {
-    return core->withState ([&] (CoreState& s) {
-        return static_cast<int> (std::count_if (s.requestLog.begin(), s.requestLog.end(), [&] (const auto& r) { return r.id == commandId; }));
-    });
+    return core->withState ([&] (CoreState& s) { return s.requestLog.count (commandId); });
 }
 
 void DeviceSimulator::clearRequestLog()

@@ -120,6 +120,8 @@ public:
     void updateConfig (const std::function<void (SimulatorConfig&)>& change);
 
     // ---- Observation ----
+    // The requests received since the last clear, oldest first: all of them, unless they exceed
+    // config.requestLogBytes, which keeps only the newest. The count is of every one.
     std::vector<LoggedRequest> requests() const;
     int requestCount (uint8_t commandId) const;
     void clearRequestLog();

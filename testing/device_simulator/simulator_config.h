@@ -63,6 +63,10 @@ struct SimulatorConfig
     // The device's own sequence numbers start here (they never mix with the computer's).
     uint16_t firstDeviceSeqNr = 0x4000;
 
+    // Memory the request log may hold (requests() of DeviceSimulator): the oldest requests go once
+    // the newest would exceed it. Enough for every request of a test's conversation, data included.
+    size_t requestLogBytes = 32u * 1024 * 1024;
+
     static std::vector<uint8_t> everyCommandTheSystemSends();
     static std::map<std::string, norvane::MidiRpcQueryResponse::Data> defaultQueryAnswers();
 

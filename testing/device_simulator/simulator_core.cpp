@@ -84,7 +84,7 @@ SimulatorCore::Outcome SimulatorCore::receive (const std::vector<uint8_t>& reque
     if (fault)
         logged.fault = fault->kind;
     auto done = [&] {
-        state.requestLog.push_back (std::move (logged));
+        state.requestLog.add (std::move (logged), state.config.requestLogBytes);
         return std::move (outcome);
     };
 

@@ -11,6 +11,7 @@
 #include "device_link/messages/all_messages.h"
 #include "testing/device_simulator/fault_plan.h"
 #include "testing/device_simulator/os_upgrade_reception.h"
+#include "testing/device_simulator/request_log.h"
 #include "testing/device_simulator/simulated_data_store.h"
 #include "testing/device_simulator/simulated_file_system.h"
 #include "testing/device_simulator/simulator_config.h"
@@ -35,16 +36,6 @@ struct OpenHandle
     std::string path;
     uint32_t size = 0; // the file's size (readers) or the size announced at open (writers)
     bool operator== (const OpenHandle&) const = default;
-};
-
-// One request as the device received it.
-struct LoggedRequest
-{
-    uint8_t id = 0;
-    uint16_t seqNr = 0;
-    std::vector<uint8_t> bytes; // the whole message, header included
-    std::optional<Fault::Kind> fault;
-    bool answered = false; // false for unsupported commands and for faults that drop the answer
 };
 
 // The simulated device's state and its side of the protocol. Every member function locks: the front
@@ -89,7 +80,7 @@ public:
         OsUpgradeReception osUpgrade;
         norvane::MidiRpcTempoReadResponse::Data tempo;
         FaultPlan faults;
-        std::vector<LoggedRequest> requestLog;
+        RequestLog requestLog;
         // MIDI messages received outside the protocol (not a request's frame), whole, in order.
         std::vector<std::vector<uint8_t>> rawMidi;
         std::vector<OpenHandle> openHandles() const;

@@ -54,6 +54,8 @@ SimulatorConfig TrialDevice::config (double linkBytesPerSecond)
     for (char bank = 'A'; bank <= 'P'; ++bank)
         config.soundBanks.emplace_back (1, bank);
     config.slotsPerBank = 16;
+    // Nothing reads the trial device's request log, and a session may move gigabytes.
+    config.requestLogBytes = 0;
     return config;
 }
 

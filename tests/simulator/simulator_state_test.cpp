@@ -433,6 +433,44 @@ TEST (SimulatedIdentity, AnswersFollowTheConfigurationAndItsChanges)
     EXPECT_FALSE (log.back().answered);
 }
 
+// The log keeps the newest requests within its budget, data included, and counts every one: a device
+// that takes gigabytes holds steady memory, and a test still reads what it just caused.
+TEST (SimulatorRequestLog, KeepsTheNewestWithinItsBudgetAndCountsEveryRequest)
+{
+    SimulatorConfig config;
+    config.requestLogBytes = 64 * 1024;
+    DeviceSimulator sim (config);
+    const auto writer = ask<MidiRpcDataWriteOpenResponse> (sim, MidiRpcDataWriteOpenRequest ("/projects/1", 100 * 4096));
+    ASSERT_EQ (writer.ok, 1);
+    const auto chunk = pattern (4096);
+    for (uint32_t index = 0; index < 100; ++index)
+        ASSERT_EQ (ask<MidiRpcDataWritePartialResponse> (sim, MidiRpcDataWritePartialRequest (writer.handle, index, chunk.data(), 4096u)).ok, 1);
+    ASSERT_EQ (ask<MidiRpcDataWriteCloseResponse> (sim, MidiRpcDataWriteCloseRequest (writer.handle, 1)).ok, 1);
+
+    const auto kept = sim.requests();
+    size_t held = 0;
+    for (const auto& r : kept)
+        held += ferrin::testing::RequestLog::footprint (r);
+    EXPECT_LE (held, config.requestLogBytes);
+    EXPECT_GE (kept.size(), 10u) << "as many of the newest as fit";
+    EXPECT_LT (kept.size(), 100u);
+    ASSERT_FALSE (kept.empty());
+    EXPECT_EQ (kept.back().id, 0x59);
+    EXPECT_EQ (MidiRpcDataWritePartialRequest (MidiRpcMessage (kept[kept.size() - 2].bytes)).chunkIndex, 99u);
+    EXPECT_EQ (sim.requestCount (0x58), 100);
+    EXPECT_EQ (sim.requestCount (0x57), 1);
+
+    sim.clearRequestLog();
+    EXPECT_TRUE (sim.requests().empty());
+    EXPECT_EQ (sim.requestCount (0x58), 0);
+
+    // A budget of nothing keeps nothing and still counts.
+    sim.updateConfig ([] (SimulatorConfig& c) { c.requestLogBytes = 0; });
+    ask<MidiRpcPingResponse> (sim, MidiRpcPingRequest());
+    EXPECT_TRUE (sim.requests().empty());
+    EXPECT_EQ (sim.requestCount (0x01), 1);
+}
+
 TEST (SimulatorFaultPlan, FaultsApplyToTheOccurrencesNamed)
 {
     DeviceSimulator sim;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "jobs/device_payload.h"
+#include "simulator_test_support.h"
 
 #include "device_link/midi_device_lists.h"
 #include "state/device_collection.h"
@@ -53,6 +54,29 @@ TEST (TrialDevice, HoldsContentToTry)
     EXPECT_TRUE (sim.slot ("/soundbanks/A/1").has_value());
     EXPECT_TRUE (sim.slot ("/soundbanks/P/16").has_value());
     EXPECT_TRUE (sim.slot ("/samples/16").has_value());
+}
+
+// A trial session moves as much data as its user likes: the device keeps none of it beyond what it
+// stores, so the trial build's memory holds steady.
+TEST (TrialDevice, KeepsNoCopyOfTheDataItReceives)
+{
+    TrialDevice device (0.0);
+    auto& sim = device.simulator();
+    const std::vector<uint8_t> chunk (32768, 0x5A);
+    for (int upload = 0; upload < 4; ++upload)
+    {
+        const auto writer = simulator_test::ask<norvane::MidiRpcFsSampleOpenFileForWriteResponse> (
+            sim, norvane::MidiRpcFsSampleOpenFileForWriteRequest ("/upload.bin", 32 * 32768));
+        for (uint32_t i = 0; i < 32; ++i)
+            simulator_test::ask<norvane::MidiRpcFsSampleWriteFileV2Response> (
+                sim, norvane::MidiRpcFsSampleWriteFileV2Request (writer.handle, static_cast<int32_t> (i * 32768), chunk.data(), 32768u));
+        simulator_test::ask<norvane::MidiRpcFsSampleCloseFileWriterResponse> (sim, norvane::MidiRpcFsSampleCloseFileWriterRequest (writer.handle, 32 * 32768));
+    }
+    ASSERT_EQ (sim.sampleFile ("/upload.bin").value_or (std::vector<uint8_t> {}).size(), 32u * 32768);
+    size_t logged = 0;
+    for (const auto& r : sim.requests())
+        logged += r.bytes.size();
+    EXPECT_LT (logged, 32768u) << "4 MiB received";
 }
 
 // The registry connects a DEVICE node for the trial ports; unplugging removes the node.
