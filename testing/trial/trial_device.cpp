@@ -6,8 +6,10 @@
 #include "jobs/device_payload.h"
 #include "jobs/family_extensions.h"
 #include "jobs/file_kinds.h"
+#include "jobs/sample_block.h"
 #include "testing/device_simulator/midi_front_end.h"
 #include "testing/device_simulator/simulated_file_system.h"
+#include "testing/device_simulator/slot_content_name.h"
 
 namespace ferrin::testing
 {
@@ -15,22 +17,32 @@ namespace
 {
 constexpr int trialProductType = 24; // device id 20: an Osprey
 
+// A decaying tone at 48000 Hz.
+std::vector<float> tone (double frequency, double seconds)
+{
+    std::vector<float> values (static_cast<size_t> (seconds * 48000.0));
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto t = static_cast<double> (i) / 48000.0;
+        values[i] = static_cast<float> (0.6 * std::exp (-4.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t));
+    }
+    return values;
+}
+
 // A device sample of a decaying tone: something to download, play and look at.
 std::vector<uint8_t> toneSample (double frequency, double seconds, bool stereo)
 {
-    const auto frames = static_cast<int> (seconds * 48000.0);
+    const auto values = tone (frequency, seconds);
     std::vector<int16_t> samples;
-    samples.reserve (static_cast<size_t> (frames * (stereo ? 2 : 1)));
-    for (int i = 0; i < frames; ++i)
+    samples.reserve (values.size() * (stereo ? 2 : 1));
+    for (const auto value : values)
     {
-        const auto t = i / 48000.0;
-        const auto value = static_cast<float> (0.6 * std::exp (-4.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t));
         samples.push_back (norvane::midi_rpc::floatToDeviceSample (value));
         if (stereo)
             samples.push_back (norvane::midi_rpc::floatToDeviceSample (value * 0.8f));
     }
     std::vector<uint8_t> bytes;
-    norvane::midi_rpc::encodeAudioBufferForDevice (samples, bytes, stereo, frames, 48000.0, 0, 0, 0);
+    norvane::midi_rpc::encodeAudioBufferForDevice (samples, bytes, stereo, static_cast<int> (values.size()), 48000.0, 0, 0, 0);
     return bytes;
 }
 
@@ -40,6 +52,18 @@ std::vector<uint8_t> filler (size_t size, uint8_t seed)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<uint8_t> (seed + i * 31 + (i >> 9));
     return bytes;
+}
+
+// A slot as a device holds what it lists by name: in use, its content in a checked payload. Projects
+// and sounds carry their name in their data, as the device's own do.
+SimulatedSlot occupiedSlot (const std::string& name, size_t size, uint8_t seed, uint16_t flags = SimulatedSlot::readable | SimulatedSlot::writable)
+{
+    return { name, buildDevicePayload (namedSlotData (name, filler (size, seed))), flags, true };
+}
+
+SimulatedSlot sampleSlot (const std::string& name, const std::vector<float>& values, uint16_t flags = SimulatedSlot::readable | SimulatedSlot::writable)
+{
+    return { name, buildDevicePayload (encodeSampleBlock (name, values)), flags, true };
 }
 } // namespace
 
@@ -85,9 +109,9 @@ void TrialDevice::addContent (DeviceSimulator& simulator)
 
     // Data store: occupied, empty and write-protected slots.
     const auto readOnly = SimulatedSlot::readable;
-    simulator.setSlot ("/projects", 1, { "Demo song", filler (48 * 1024, 4) });
-    simulator.setSlot ("/projects", 2, { "Sketch", filler (12 * 1024, 5) });
-    simulator.setSlot ("/projects", 5, { "Factory demo", filler (64 * 1024, 6), readOnly });
+    simulator.setSlot ("/projects", 1, occupiedSlot ("Demo song", 48 * 1024, 4));
+    simulator.setSlot ("/projects", 2, occupiedSlot ("Sketch", 12 * 1024, 5));
+    simulator.setSlot ("/projects", 5, occupiedSlot ("Factory demo", 64 * 1024, 6, readOnly));
     // A project that uses two of the samples above: its backup carries them, and restoring that
     // backup shows the import dialog for them.
     std::string references;
@@ -95,17 +119,19 @@ void TrialDevice::addContent (DeviceSimulator& simulator)
         references += (references.empty() ? "" : ", ") + std::string (R"({"hash": )") + std::to_string (SimulatedFileSystem::contentHash (*sample))
             + R"(, "size": )" + std::to_string (sample->size()) + "}";
     const auto metadata = R"({"metaversion": "1", "sample_references": [)" + references + "]}";
-    simulator.setSlot ("/projects", 4, { "Beat with samples", buildDevicePayload (filler (8 * 1024, 12)), SimulatedSlot::readable | SimulatedSlot::writable, true, std::vector<uint8_t> (metadata.begin(), metadata.end()) });
-    simulator.setSlot ("/soundbanks/A", 1, { "Kick drum", filler (4096, 7) });
-    simulator.setSlot ("/soundbanks/A", 2, { "Snare drum", filler (4096, 8) });
-    simulator.setSlot ("/soundbanks/A", 3, { "Factory bell", filler (4096, 9), readOnly });
-    simulator.setSlot ("/soundbanks/B", 1, { "Acid bass", filler (4096, 10) });
-    simulator.setSlot ("/soundbanks/P", 16, { "Last sound", filler (4096, 11) });
+    auto withSamples = occupiedSlot ("Beat with samples", 8 * 1024, 12);
+    withSamples.metadata = std::vector<uint8_t> (metadata.begin(), metadata.end());
+    simulator.setSlot ("/projects", 4, withSamples);
+    simulator.setSlot ("/soundbanks/A", 1, occupiedSlot ("Kick drum", 4096, 7));
+    simulator.setSlot ("/soundbanks/A", 2, occupiedSlot ("Snare drum", 4096, 8));
+    simulator.setSlot ("/soundbanks/A", 3, occupiedSlot ("Factory bell", 4096, 9, readOnly));
+    simulator.setSlot ("/soundbanks/B", 1, occupiedSlot ("Acid bass", 4096, 10));
+    simulator.setSlot ("/soundbanks/P", 16, occupiedSlot ("Last sound", 4096, 11));
     simulator.addDataFolder ("/samples");
     for (int n = 1; n <= 16; ++n)
         simulator.setSlot ("/samples", n, {});
-    simulator.setSlot ("/samples", 1, { "Kick deep", toneSample (55.0, 0.6, false) });
-    simulator.setSlot ("/samples", 2, { "Factory snare", toneSample (190.0, 0.3, false), readOnly });
+    simulator.setSlot ("/samples", 1, sampleSlot ("Kick deep", tone (55.0, 0.6)));
+    simulator.setSlot ("/samples", 2, sampleSlot ("Factory snare", tone (190.0, 0.3), readOnly));
 }
 
 TrialDevice::TrialDevice (double linkBytesPerSecond)

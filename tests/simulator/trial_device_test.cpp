@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "jobs/device_payload.h"
+#include "jobs/sample_block.h"
 #include "simulator_test_support.h"
+#include "testing/device_simulator/slot_content_name.h"
 
 #include "device_link/midi_device_lists.h"
 #include "state/device_collection.h"
@@ -54,6 +56,35 @@ TEST (TrialDevice, HoldsContentToTry)
     EXPECT_TRUE (sim.slot ("/soundbanks/A/1").has_value());
     EXPECT_TRUE (sim.slot ("/soundbanks/P/16").has_value());
     EXPECT_TRUE (sim.slot ("/samples/16").has_value());
+}
+
+// Seeded slots are as a device keeps them: what is listed with a name is in use (so it can be saved,
+// copied and cleared), its content a checked payload that carries that name (projects and sounds)
+// or a sample block (samples), so that a backup of it restores under its name.
+TEST (TrialDevice, WhatItListsByNameIsInUseAndHoldsWhatANameNeeds)
+{
+    TrialDevice device (0.0);
+    auto& sim = device.simulator();
+    std::vector<std::string> folders { "/projects", "/samples" };
+    for (char bank = 'A'; bank <= 'P'; ++bank)
+        folders.push_back (std::string ("/soundbanks/") + bank);
+    int named = 0;
+    for (const auto& folder : folders)
+        for (const auto& entry : simulator_test::ask<norvane::MidiRpcDataListResponse> (sim, norvane::MidiRpcDataListRequest (folder)).entries)
+        {
+            SCOPED_TRACE (folder + "/" + std::to_string (entry.slot) + " " + entry.name);
+            EXPECT_EQ (entry.inUse, ! entry.name.empty());
+            if (entry.name.empty())
+                continue;
+            ++named;
+            const auto content = sim.slot (folder + "/" + std::to_string (entry.slot))->content;
+            ASSERT_TRUE (verifyPayload (content));
+            if (folder == "/samples")
+                EXPECT_TRUE (decodeSampleBlock (parsePayload (content).data).ok);
+            else
+                EXPECT_EQ (slotNameFromContent (content), entry.name);
+        }
+    EXPECT_EQ (named, 11);
 }
 
 // A trial session moves as much data as its user likes: the device keeps none of it beyond what it
