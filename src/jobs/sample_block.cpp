@@ -61,7 +61,7 @@ std::vector<uint8_t> encodeSampleBlock (const juce::String& name, const std::vec
     auto* out = block.data() + sampleBlockHeaderSize;
     for (const auto x : samples)
     {
-        const auto value = static_cast<int16_t> (std::lrintf (std::clamp (x, -1.0f, 1.0f) * 32767.0f));
+        const auto value = static_cast<int16_t> (std::clamp (std::lrintf (std::clamp (x, -2.0f, 2.0f) * 32768.0f), -32768L, 32767L));
         *out++ = static_cast<uint8_t> (static_cast<uint16_t> (value) >> 8);
         *out++ = static_cast<uint8_t> (static_cast<uint16_t> (value));
     }

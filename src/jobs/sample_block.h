@@ -15,7 +15,8 @@ inline constexpr int sampleBlockRate = 48000;
 // the device's sample-name alphabet, cut to 16 bytes.
 std::vector<uint8_t> filterSampleBlockName (const juce::String& name);
 
-// Samples are clamped to [-1, 1], scaled by 32767 and rounded to the nearest (ties to even).
+// Samples are scaled by 32768 (as 16-bit audio files are read: v / 32768), rounded to the nearest
+// (ties to even) and clamped to [-32768, 32767], so that 16-bit audio keeps every sample exactly.
 std::vector<uint8_t> encodeSampleBlock (const juce::String& name, const std::vector<float>& samples);
 
 struct DecodedSampleBlock

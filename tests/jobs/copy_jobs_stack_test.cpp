@@ -220,6 +220,43 @@ TEST_P (AudioRoundTrip, EveryFormatToTheDeviceAndBack)
 
 INSTANTIATE_TEST_SUITE_P (StereoAndMono, AudioRoundTrip, ::testing::Bool());
 
+// A device sample onto the computer and back onto the device: all of its 72,000 16-bit samples,
+// the full scale included, arrive as they left.
+TEST_F (CopyJobsStack, ADeviceSampleComesBackBitExact)
+{
+    std::vector<int16_t> original (72000);
+    for (size_t i = 0; i < original.size(); ++i)
+        original[i] = static_cast<int16_t> (std::lrint (32767.0 * std::sin (static_cast<double> (i) * 0.0171)));
+    original[1] = -32768;
+    original[2] = 32767;
+    std::vector<uint8_t> deviceFile;
+    ASSERT_TRUE (norvane::midi_rpc::encodeAudioBufferForDevice (original, deviceFile, false, 72000, 48000.0, 0, 0, 0).ok);
+    connect ([&] (auto& sim) {
+        sim.putSampleFile ("/samples/Lead C3", deviceFile);
+        sim.addSampleFolder ("/back");
+    });
+    out().createDirectory();
+
+    const auto down = fromDevice ("/samples", "Lead C3", out());
+    ASSERT_EQ (down->status, FerrinTaskStatus::done) << down->getMessage();
+    const auto up = toDevice (out().getChildFile ("Lead C3.wav"), "/back");
+    ASSERT_EQ (up->status, FerrinTaskStatus::done) << up->getMessage();
+
+    const auto stored = stack.sim.sampleFile ("/back/Lead C3");
+    ASSERT_TRUE (stored.has_value());
+    std::vector<int16_t> back;
+    bool stereo = true;
+    int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
+    ASSERT_TRUE (norvane::midi_rpc::decodeDeviceSample (*stored, back, stereo, frames, rate, loopType, loopStart, loopEnd).ok);
+    EXPECT_FALSE (stereo);
+    EXPECT_EQ (rate, 48000);
+    ASSERT_EQ (back.size(), original.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < original.size(); ++i)
+        differing += back[i] != original[i] ? 1 : 0;
+    EXPECT_EQ (differing, 0u);
+}
+
 TEST_F (CopyJobsStack, SoundPackageToARawDeviceAndBack)
 {
     connect ([] (auto& sim) { sim.setSupportedCommands (commandsWithout (sampleFileSystemCommands)); });

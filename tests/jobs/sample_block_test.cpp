@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ Bytes header (uint32_t count, const Bytes& name = {})
 Bytes text (const char* s) { return Bytes (s, s + std::strlen (s)); }
 } // namespace
 
-TEST (SampleBlock, SampleValuesAreClampedScaledAndRoundedBigEndian)
+TEST (SampleBlock, SampleValuesAreScaledRoundedAndClampedBigEndian)
 {
     struct Case
     {
@@ -33,13 +34,18 @@ TEST (SampleBlock, SampleValuesAreClampedScaledAndRoundedBigEndian)
     const Case cases[] = {
         { 1.5f, 0x7F, 0xFF },
         { 1.0f, 0x7F, 0xFF },
-        { -1.0f, 0x80, 0x01 },
-        { -7.0f, 0x80, 0x01 },
-        // 0.5 and -0.5 scale to the ties 16383.5 and -16383.5, which go to the even neighbour.
+        { 32767.0f / 32768.0f, 0x7F, 0xFF },
+        { -1.0f, 0x80, 0x00 }, // the 16-bit minimum, as a 16-bit file holds it
+        { -7.0f, 0x80, 0x00 },
         { 0.5f, 0x40, 0x00 },
         { 0.0f, 0x00, 0x00 },
         { -0.5f, 0xC0, 0x00 },
         { -0.25f, 0xE0, 0x00 },
+        // Half a step: ties go to the even neighbour.
+        { 1.5f / 32768.0f, 0x00, 0x02 },
+        { 2.5f / 32768.0f, 0x00, 0x02 },
+        { std::numeric_limits<float>::infinity(), 0x7F, 0xFF },
+        { -std::numeric_limits<float>::infinity(), 0x80, 0x00 },
     };
     for (const auto& c : cases)
     {
@@ -49,6 +55,22 @@ TEST (SampleBlock, SampleValuesAreClampedScaledAndRoundedBigEndian)
         EXPECT_EQ (block[64], c.high);
         EXPECT_EQ (block[65], c.low);
     }
+}
+
+// A 16-bit file is read as v / 32768: every one of its values comes back as itself, so a sample that
+// goes into a slot and back out is the same audio.
+TEST (SampleBlock, Every16BitValueIsKeptExactly)
+{
+    std::vector<float> values;
+    for (int v = -32768; v <= 32767; ++v)
+        values.push_back (static_cast<float> (v) / 32768.0f);
+    const auto decoded = decodeSampleBlock (encodeSampleBlock ("x", values));
+    ASSERT_TRUE (decoded.ok);
+    ASSERT_EQ (decoded.samples.size(), values.size());
+    int differing = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+        differing += decoded.samples[i] != static_cast<int> (i) - 32768 ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
 
 TEST (SampleBlock, NamesAreFilteredToTheDeviceAlphabet)
@@ -109,8 +131,8 @@ TEST (SampleBlock, HandWrittenUploadPayloadOfTwoSamples)
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
-        0x40, 0x00, 0x80, 0x01,                                                                         // 0.5, -1.0
-        0xA4, 0x37, 0xB9, 0x4B, 0x00, 0x00, 0x00, 0x44, 0xAA, 0xA1, 0xDA, 0xAA,                         // CRC, trailer, tail
+        0x40, 0x00, 0x80, 0x00,                                                                         // 0.5, -1.0
+        0xD3, 0x30, 0x89, 0xDD, 0x00, 0x00, 0x00, 0x44, 0xAA, 0xA1, 0xDA, 0xAA,                         // CRC, trailer, tail
     };
     const auto block = encodeSampleBlock (sampleNameFromPath ("/tmp/ab.wav"), { 0.5f, -1.0f });
     auto built = buildDevicePayloadHeader (block.size());
@@ -179,5 +201,5 @@ TEST (SampleBlockDecoding, ReadsSignedBigEndianSamplesBack)
     const std::vector<float> in { 0.5f, -1.0f, 1.5f, 0.0f, -0.25f };
     const auto decoded = decodeSampleBlock (encodeSampleBlock ("loop", in));
     ASSERT_TRUE (decoded.ok);
-    EXPECT_EQ (decoded.samples, (std::vector<int16_t> { 16384, -32767, 32767, 0, -8192 }));
+    EXPECT_EQ (decoded.samples, (std::vector<int16_t> { 16384, -32768, 32767, 0, -8192 }));
 }

@@ -66,8 +66,11 @@ struct SavedWav
 
 inline SavedWav readSavedWav (const juce::File& file)
 {
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
     if (reader == nullptr)
         return {};
     SavedWav wav { reader->sampleRate, static_cast<int> (reader->numChannels), static_cast<int> (reader->bitsPerSample), {} };

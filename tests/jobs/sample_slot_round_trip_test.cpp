@@ -90,13 +90,6 @@ struct SampleSlotRoundTrip : ::testing::Test
 
     Bytes slotContent (int slot) const { return stack.sim.slot ("/samples/" + std::to_string (slot)).value_or (SimulatedSlot {}).content; }
 
-    void nameSlot (int slot, const std::string& name)
-    {
-        auto s = *stack.sim.slot ("/samples/" + std::to_string (slot));
-        s.name = name;
-        stack.sim.setSlot ("/samples", slot, s);
-    }
-
     std::vector<int16_t> savedSamples (const juce::String& fileName) const { return sample_slots::readSavedWav (saved.getChildFile (fileName)).samples; }
 
     ScratchFolder scratch;
@@ -117,7 +110,7 @@ TEST_F (SampleSlotRoundTrip, AFileIntoASlotAndBackAsAWav)
     const auto content = slotContent (1);
     EXPECT_EQ (content, payloadOf (file, "round trip"));
 
-    nameSlot (1, "ROUND TRIP");
+    EXPECT_EQ (stack.sim.slot ("/samples/1")->name, "ROUND TRIP") << "named by the device from the block";
     const auto saving = save (1);
     ASSERT_EQ (saving->status, FerrinTaskStatus::done) << saving->getMessage();
     EXPECT_EQ (saving->getMessage(), "Saved as: ROUND TRIP");
@@ -126,6 +119,45 @@ TEST_F (SampleSlotRoundTrip, AFileIntoASlotAndBackAsAWav)
     ASSERT_TRUE (block.ok);
     EXPECT_EQ (block.samples.size(), 24000u);
     EXPECT_EQ (savedSamples ("ROUND TRIP.wav"), block.samples);
+}
+
+// A 16-bit file into a slot and back: every one of its 72,000 samples comes back as it was (the full
+// scale included), and the slot is listed under the file's name as the device keeps it, which the
+// saved file then carries.
+TEST_F (SampleSlotRoundTrip, A16BitFileComesBackBitExactUnderItsName)
+{
+    std::vector<int16_t> original (72000);
+    for (size_t i = 0; i < original.size(); ++i)
+        original[i] = static_cast<int16_t> (std::lrint (32767.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * static_cast<double> (i) / 48000.0)));
+    original[1] = -32768;
+    original[2] = 32767;
+    // Written as integers: the framework's writer of float buffers misses some 16-bit values.
+    const auto file = scratch / "Sine 440.wav";
+    {
+        std::vector<int> ints;
+        for (const auto v : original)
+            ints.push_back (static_cast<int> (v) * 65536);
+        const int* channels[] = { ints.data(), nullptr };
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->write (channels, static_cast<int> (ints.size())));
+    }
+    ASSERT_EQ (sample_slots::readSavedWav (file).samples, original);
+
+    const auto putting = put (file, 1);
+    ASSERT_EQ (putting->status, FerrinTaskStatus::done) << putting->getMessage();
+    EXPECT_EQ (stack.sim.slot ("/samples/1")->name, "SINE 440");
+
+    const auto saving = save (1);
+    ASSERT_EQ (saving->status, FerrinTaskStatus::done) << saving->getMessage();
+    EXPECT_EQ (saving->getMessage(), "Saved as: SINE 440");
+    const auto back = savedSamples ("SINE 440.wav");
+    ASSERT_EQ (back.size(), original.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < original.size(); ++i)
+        differing += back[i] != original[i] ? 1 : 0;
+    EXPECT_EQ (differing, 0u);
 }
 
 TEST_F (SampleSlotRoundTrip, InputRatesGiveExactlyTheOutputLength)
