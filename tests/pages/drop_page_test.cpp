@@ -8,8 +8,10 @@
 #include "state/identifiers.h"
 #include "syx_files.h"
 #include "testing/log_capture.h"
+#include "testing/message_pump.h"
 #include "testing/recording_facade.h"
 #include "testing/ui/component_painting.h"
+#include "testing/ui/desktop_window.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/snapshot_folder.h"
 
@@ -157,6 +159,13 @@ TEST_F (DropPageTest, WhichDragsAreAccepted)
         { { 14, false, true }, false, { ".hidden.txt" }, false },
         { { 14, false, true }, false, { "plain/readme.txt" }, false },
         { { 14 }, true, { "KICK.WAV" }, true }, // sample slots, compared in lower case
+        // A device that writes raw files and samples takes presets and audio alike, as its text says.
+        { { 14, false, true, true }, false, { "v1.2/kick.wav" }, true },
+        { { 14, false, true, true }, false, { "p.ptpst" }, true },
+        { { 14, false, true, true }, false, { "plain/readme.txt" }, false },
+        { { 14, false, false, true }, true, { "KICK.WAV" }, true }, // raw files and sample slots
+        { { 14, false, false, true }, true, { "p.pt-pst" }, true },
+        { { 14, false, false, true }, false, { "kick.wav" }, false }, // raw files alone: presets only
     };
     for (const auto& c : cases)
     {
@@ -187,6 +196,8 @@ TEST_F (DropPageTest, AcceptedExtensionsText)
     device.setProperty ("fsRawWriteFile", true, nullptr);
     EXPECT_EQ (page.getAcceptedExtensionsText(), ".mrsnd .mrprj .pt-pst .ptpst .syx");
     device.setProperty ("fsWriteFile", true, nullptr);
+    EXPECT_EQ (page.getAcceptedExtensionsText(), ".mrsnd .mrprj .wav .aiff .aif .flac .ogg .mp3 .zip .pt-pst .ptpst .syx");
+    device.setProperty ("fsRawWriteFile", false, nullptr);
     EXPECT_EQ (page.getAcceptedExtensionsText(), ".mrsnd .mrprj .wav .aiff .aif .flac .ogg .mp3 .zip .syx");
 
     devices.removeAllChildren (nullptr);
@@ -212,6 +223,68 @@ TEST_F (DropPageTest, StatusTextAndTintFollowTheDrag)
     EXPECT_EQ (page.getStatusText(), "Ready to drop!");
     page.filesDropped ({ path ("notes.txt") }, 5, 5); // nothing there: a plain file
     EXPECT_FALSE (page.isTinted());
+}
+
+// A refused drop says why: the page stays red with the reason for a while (a drop from another
+// program arrives with its entry, so the drag's tint alone may never be seen) and the log says it;
+// the next drag starts afresh.
+TEST_F (DropPageTest, ARefusedDropKeepsShowingWhy)
+{
+    addDevice ({ 14, true });
+    page.setRefusalShownMs (50);
+    const auto refusal = juce::String ("File(s) not supported by ") + "Marlin";
+    {
+        ferrin::testing::ScopedLogCapture log;
+        drop ({ path ("notes.txt") });
+        EXPECT_TRUE (facade.log.isEmpty());
+        EXPECT_EQ (page.getStatusText(), refusal);
+        EXPECT_TRUE (page.isTinted());
+        EXPECT_TRUE (log.contains (spdlog::level::info, "Refused 1 dropped file(s): not supported by Marlin"));
+        const auto refused = ferrin::testing::paintComponent (page);
+        const auto tint = ferrin::testing::pixelAt (refused, 400, 300);
+        EXPECT_GT (tint.getRed(), tint.getGreen() + 40) << "tinted red";
+        ferrin::testing::saveSnapshot (refused, "drop_page_refused_drop");
+    }
+    EXPECT_TRUE (ferrin::testing::pumpUntil ([&] { return ! page.isTinted(); }));
+    EXPECT_TRUE (page.getStatusText().startsWith ("Drop files here"));
+
+    // A drag entering meanwhile decides for itself.
+    page.setRefusalShownMs (60000);
+    drop ({ path ("notes.txt") });
+    EXPECT_TRUE (page.isTinted());
+    page.fileDragEnter ({ path ("a.mrprj") }, 5, 5);
+    EXPECT_EQ (page.getStatusText(), "Ready to drop!");
+    page.fileDragExit ({ path ("a.mrprj") });
+    EXPECT_FALSE (page.isTinted());
+}
+
+// Files dropped from outside (XDND) reach the page through the window's peer, entry and drop in one:
+// an accepted one is sent, a refused one is shown with its reason.
+TEST_F (DropPageTest, DropsFromOutsideAreSentOrShownRefused)
+{
+    file ("kick.wav");
+    file ("notes.txt");
+    listings.setSlots ("/samples", 4, { 2 });
+    addDevice ({ 14, false, true, true });
+    page.setRefusalShownMs (60000);
+    ferrin::testing::DesktopWindow window ({ &page }, 800, 500);
+    auto* peer = page.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto dropFromOutside = [&] (const juce::String& relative) {
+        juce::ComponentPeer::DragInfo info;
+        info.files.add (path (relative));
+        info.position = { 400, 250 };
+        return peer->handleDragDrop (info) && ferrin::testing::pumpPostedMessages();
+    };
+
+    ASSERT_TRUE (dropFromOutside ("kick.wav"));
+    EXPECT_EQ (facade.log.joinIntoString ("\n"), "download 3 /samples/2 kick.wav");
+    EXPECT_FALSE (page.isTinted());
+
+    ASSERT_TRUE (dropFromOutside ("notes.txt"));
+    EXPECT_EQ (facade.log.size(), 1);
+    EXPECT_TRUE (page.isTinted());
+    EXPECT_TRUE (page.getStatusText().startsWith ("File(s) not supported by "));
 }
 
 TEST_F (DropPageTest, SlotPathsAndTheEmptySlotSearch)
@@ -292,6 +365,8 @@ TEST_F (DropPageTest, RoutingOfDrops)
         { { 14, true }, false, { "beat.mrptn", "drums.mrkit" }, {} }, // skipped without slots
         { { 14, true }, true, { "beat.mrptn", "drums.mrkit", "kick.wav" }, { "download 3 /samples/2 beat.mrptn", "download 3 /samples/3 drums.mrkit", "download 3 /samples/7 kick.wav" } },
         { { 47, true, false, true }, false, { "two.ptpst", "kick.wav" }, { "special " + path ("two.ptpst") + " -> /dest root " + folder.getFile().getFullPathName(), "special " + path ("kick.wav") + " -> /dest root " + folder.getFile().getFullPathName() } },
+        // Raw files and sample slots: a preset is no sample and goes to the raw files; audio goes into a slot.
+        { { 47, true, true, true }, true, { "two.ptpst", "kick.wav" }, { "special " + path ("two.ptpst") + " -> /dest root " + folder.getFile().getFullPathName(), "download 3 /samples/2 kick.wav" } },
     };
 
     for (const auto& c : cases)

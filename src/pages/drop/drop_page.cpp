@@ -82,6 +82,11 @@ DropPage::DropPage (juce::ValueTree devicesNode, juce::ValueTree legacySyxNode, 
     deviceFolderEditor.setText ("/ferrins-" + juce::Time::getCurrentTime().formatted ("%y%m%d"), false);
     addAndMakeVisible (deviceFolderEditor);
 
+    refusalTimer.onTimer = [this] {
+        filesSupported = true;
+        repaint();
+    };
+
     devices.addListener (this);
 }
 
@@ -217,7 +222,8 @@ juce::String DropPage::getAcceptedExtensionsText() const
 
     if (supportsSampleWrite() || hasSampleSlots())
         add (supportedExtensions.joinIntoString (" "));
-    else if (supportsRawWrite())
+    // A device that writes both kinds of file takes both: the text lists what areFilesSupported takes.
+    if (supportsRawWrite())
     {
         add (".pt-pst");
         text << " .ptpst";
@@ -250,9 +256,10 @@ bool DropPage::areFilesSupported (const juce::StringArray& paths) const
                 return true;
     }
 
-    if (supportsRawWrite())
-        return std::any_of (paths.begin(), paths.end(), [] (const juce::String& p) { return isPresetExtension (lowerCaseExtension (p)); });
-
+    // Presets where raw files are written, audio where samples are (a device may do both): what the
+    // accepted-extensions text lists.
+    if (supportsRawWrite() && std::any_of (paths.begin(), paths.end(), [] (const juce::String& p) { return isPresetExtension (lowerCaseExtension (p)); }))
+        return true;
     if (supportsSampleWrite() || hasSampleSlots())
         return std::any_of (paths.begin(), paths.end(),
                             [this] (const juce::String& p) { return supportedExtensions.contains (lowerCaseExtension (p), false); });
@@ -266,6 +273,7 @@ bool DropPage::isInterestedInFileDrag (const juce::StringArray&)
 
 void DropPage::fileDragEnter (const juce::StringArray& files, int, int)
 {
+    refusalTimer.stopTimer();
     filesSupported = areFilesSupported (files);
     dragHovering = true;
     repaint();
@@ -275,6 +283,7 @@ void DropPage::fileDragMove (const juce::StringArray&, int, int) {}
 
 void DropPage::fileDragExit (const juce::StringArray&)
 {
+    refusalTimer.stopTimer();
     filesSupported = true;
     dragHovering = false;
     repaint();
@@ -287,7 +296,10 @@ void DropPage::filesDropped (const juce::StringArray& files, int, int)
 
     if (! filesSupported)
     {
-        filesSupported = true;
+        // A drop from another program arrives together with its entry, so the red page of the drag
+        // may never have been on screen: the page keeps saying why for a while, and the log says it too.
+        ferrin::log::info ("Refused {} dropped file(s): not supported by {}", files.size(), productTypeName (getProductType (firstDevice())));
+        refusalTimer.startTimer (refusalShownMs);
         return;
     }
     if (deviceIndex == 0 || files.isEmpty())
@@ -343,11 +355,13 @@ void DropPage::sendFile (const juce::File& file, int& soundCounter, int& project
     }
 
     const auto kind = classifyFileName (name);
+    // A preset is no sample: where raw files are written it goes there, sample slots or not.
+    const bool rawPreset = supportsRawWrite() && isPresetExtension (lowerCaseExtension (file.getFullPathName()));
     if (kind.fileType == FileType::sound && kind.familyId != 6)
         sendToSlot (file, { kind.familyId, SlotCategory::sound }, soundCounter);
     else if (kind.fileType == FileType::project)
         sendToSlot (file, { kind.familyId, SlotCategory::project }, projectCounter);
-    else if (hasSampleSlots())
+    else if (hasSampleSlots() && ! rawPreset)
         sendToSlot (file, { kind.familyId, SlotCategory::sample }, sampleCounter);
     else if (kind.fileType == FileType::unknown || kind.familyId == 6)
         api.sendSpecialFilesInFolder (Locurl::fromFile (file),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,8 @@ class FerrinApiIfc;
 // The device view's page for files dropped from the desktop: an OS image becomes an OS upgrade, a
 // SysEx file the device cannot take that way opens the legacy SysEx page, device files and (on
 // devices that keep samples in slots) audio files go into the first free data slots, and anything
-// else goes to the facade's special-file handling with the "DEVICE FOLDER" destination. Message
+// else goes to the facade's special-file handling with the "DEVICE FOLDER" destination. Files it
+// does not take tint it red with the reason, during the drag and for a while after a drop. Message
 // thread only.
 class DropPage : public juce::Component,
                  public juce::FileDragAndDropTarget,
@@ -49,6 +51,9 @@ public:
     juce::TextEditor& getDeviceFolderEditor() noexcept { return deviceFolderEditor; }
     bool isTinted() const noexcept { return ! filesSupported || dragHovering; }
 
+    // How long a refused drop keeps the page red with the reason; tests shorten it.
+    void setRefusalShownMs (int milliseconds) noexcept { refusalShownMs = milliseconds; }
+
 private:
     void refresh();
     void sendFile (const juce::File& file, int& soundCounter, int& projectCounter, int& sampleCounter);
@@ -77,6 +82,19 @@ private:
     // "connected" of the same node, which must not queue the image a second time.
     juce::ValueTree osUpgradeNode;
     ListingCacheIfc& listingCache;
+
+    // Ends the showing of a refused drop.
+    struct RefusalTimer : juce::Timer
+    {
+        std::function<void()> onTimer;
+        void timerCallback() override
+        {
+            stopTimer();
+            onTimer();
+        }
+    };
+    RefusalTimer refusalTimer;
+    int refusalShownMs = 4000;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DropPage)
 };
