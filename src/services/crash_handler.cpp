@@ -24,6 +24,8 @@ namespace
 struct PreparedReport
 {
     std::array<char, 4096> path {};
+    // A fresh file beside the report, renamed over it once written.
+    std::array<char, 4096> freshPath {};
     std::atomic<bool> hasPath { false };
     std::array<char, 512> reason {};
     std::atomic<bool> reasonClaimed { false };
@@ -196,7 +198,11 @@ void writeCrashReport (int signalNumber, const siginfo_t* info)
     if (! prepared.hasPath.load())
         return;
 
-    const int fd = ::open (prepared.path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Whatever stands at either path (a link planted there, a FIFO that would block the open) is
+    // never opened: the report goes into a file this handler creates itself, which then replaces
+    // the entry at the report's path, whatever that entry was.
+    ::unlink (prepared.freshPath.data());
+    const int fd = ::open (prepared.freshPath.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
 
@@ -228,6 +234,8 @@ void writeCrashReport (int signalNumber, const siginfo_t* info)
     const int depth = ::backtrace (prepared.frames.data(), static_cast<int> (prepared.frames.size()));
     ::backtrace_symbols_fd (prepared.frames.data(), depth, fd);
     ::close (fd);
+    if (::rename (prepared.freshPath.data(), prepared.path.data()) != 0)
+        ::unlink (prepared.freshPath.data());
 }
 
 CrashHandler::CrashHandler (juce::File reportFolder) : folder (std::move (reportFolder)) {}
@@ -244,9 +252,13 @@ bool CrashHandler::install()
         return false;
 
     const auto path = reportPathFor (folder);
-    prepared.hasPath = ! path.empty() && path.size() < prepared.path.size();
+    const auto freshPath = path + ".writing";
+    prepared.hasPath = ! path.empty() && freshPath.size() < prepared.freshPath.size();
     if (prepared.hasPath)
+    {
         std::memcpy (prepared.path.data(), path.c_str(), path.size() + 1);
+        std::memcpy (prepared.freshPath.data(), freshPath.c_str(), freshPath.size() + 1);
+    }
     prepared.reason[0] = 0;
     prepared.reasonClaimed = false;
     prepared.phase = 0;

@@ -14,7 +14,9 @@
 // same exit status, same core dump).
 //
 // The report goes to <folder>/<stem of the running executable>.dmp and replaces the previous one; the
-// folder is not created. The application installs one handler while it runs, on the message thread,
+// folder is not created. It is written to a new file beside it ("<name>.dmp.writing") and renamed into
+// place, so a link or a FIFO found at either name is replaced, never written through or waited on.
+// The application installs one handler while it runs, on the message thread,
 // and only when no debugger is attached (a debugger should see the fault itself).
 //
 // Handled: SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and std::terminate. The signal handlers run on an

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "services/crash_handler.h"
@@ -70,6 +71,13 @@ ProbeEnd runProbe (const juce::File& program, const std::vector<std::string>& ar
 juce::String valueAfter (const juce::String& text, const juce::String& key)
 {
     return text.fromFirstOccurrenceOf ("\n" + key + " ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+}
+
+bool isPlainFile (const juce::File& file)
+{
+    struct stat status
+    {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
 }
 
 int backtraceFrames (const juce::String& report)
@@ -221,4 +229,43 @@ TEST_F (CrashHandlerTest, TheReportIsNamedAfterTheRunningExecutable)
     EXPECT_TRUE (reportOf ("work.copy").existsAsFile());
     EXPECT_FALSE (reportOf ("crash_probe").exists());
     EXPECT_FALSE (reportOf ("work.copy.exe").exists());
+}
+
+TEST_F (CrashHandlerTest, AnythingPlantedAtTheReportsNameIsReplacedNeverWrittenThroughOrWaitedOn)
+{
+    const auto victim = root.getChildFile ("victim.txt");
+    const auto report = reportOf ("crash_probe");
+    const auto fresh = folder.getChildFile ("crash_probe.dmp.writing");
+    const auto plantLink = [&] (const juce::File& at) { return ::symlink (victim.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0; };
+    const auto plantFifo = [] (const juce::File& at) { return ::mkfifo (at.getFullPathName().toRawUTF8(), 0600) == 0; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> plant;
+    };
+    const Case cases[] {
+        { "a link at the report's name", [&] { return plantLink (report); } },
+        { "a link to nowhere at the report's name", [&] { return ::symlink ("/nonexistent/x", report.getFullPathName().toRawUTF8()) == 0; } },
+        { "a FIFO at the report's name", [&] { return plantFifo (report); } },
+        { "a link at the fresh file's name", [&] { return plantLink (fresh); } },
+        { "a FIFO at the fresh file's name", [&] { return plantFifo (fresh); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (victim.replaceWithText ("not a report"));
+        ::unlink (report.getFullPathName().toRawUTF8());
+        ::unlink (fresh.getFullPathName().toRawUTF8());
+        ASSERT_TRUE (c.plant());
+
+        const auto end = runProbe (probe, { "abort", folder.getFullPathName().toStdString() }, output);
+        EXPECT_TRUE (end.signalled);
+        EXPECT_EQ (end.signalNumber, SIGABRT);
+        EXPECT_EQ (victim.loadFileAsString(), "not a report");
+        // Reading a FIFO would block the test: only a plain file is read.
+        ASSERT_TRUE (isPlainFile (report));
+        EXPECT_TRUE (report.loadFileAsString().startsWith ("Ferrin crash report\n"));
+        EXPECT_FALSE (fresh.exists());
+    }
 }
