@@ -1,6 +1,9 @@
 #include "services/global_preferences.h"
 
+#include <utility>
+
 #include "services/global_preferences_folder.h"
+#include "services/log.h"
 #include "state/stoppable_thread.h"
 
 namespace
@@ -137,9 +140,14 @@ bool GlobalPreferences::synchroniseWithFile()
     bool reloaded = false;
     if (watchedFile.hasChanged())
     {
+        auto data = watchedFile.read();
         juce::PropertySet loaded;
-        if (auto data = watchedFile.read())
-            GlobalPreferencesFile::mergeInto (data->getData(), data->getSize(), loaded);
+        // An absent file, or an empty one, holds nothing; any other that cannot be read holds what
+        // another program wrote, which this one must not overwrite.
+        const bool readable = data ? (data->isEmpty() || GlobalPreferencesFile::mergeInto (data->getData(), data->getSize(), loaded))
+                                   : ! GlobalPreferencesFile::stampOf (watchedFile.getFile()).exists;
+        onDisk = readable ? std::optional (loaded.getAllProperties()) : std::nullopt;
+        refusalLogged = false;
 
         const juce::ScopedLock sl (stateLock);
         const auto& fromFile = loaded.getAllProperties();
@@ -151,23 +159,34 @@ bool GlobalPreferences::synchroniseWithFile()
         reloaded = true;
     }
 
-    juce::StringPairArray toSave, saving;
+    juce::StringPairArray saving;
     {
         const juce::ScopedLock sl (stateLock);
         saving = unsaved;
-        if (saving.size() > 0)
-            toSave = properties.getAllProperties();
     }
-    if (saving.size() > 0 && GlobalPreferencesFile::write (toSave, watchedFile.getFile()))
+    if (saving.size() > 0 && ! onDisk)
     {
-        watchedFile.markCurrentAsSeen();
-        const juce::ScopedLock sl (stateLock);
-        // A value set again while writing stays unsaved.
-        for (int i = 0; i < saving.size(); ++i)
+        if (! std::exchange (refusalLogged, true))
+            ferrin::log::error ("Cannot read {}: it is left as it is, and changed preferences are kept until it can be read",
+                                watchedFile.getFile().getFullPathName());
+    }
+    else if (saving.size() > 0)
+    {
+        // The file as it is now plus this process's changes: what another program removed stays removed.
+        auto toSave = *onDisk;
+        toSave.addArray (saving);
+        if (GlobalPreferencesFile::write (toSave, watchedFile.getFile()))
         {
-            const auto index = unsaved.getAllKeys().indexOf (saving.getAllKeys()[i]);
-            if (index >= 0 && unsaved.getAllValues()[index] == saving.getAllValues()[i])
-                unsaved.remove (index);
+            watchedFile.markCurrentAsSeen();
+            onDisk = toSave;
+            const juce::ScopedLock sl (stateLock);
+            // A value set again while writing stays unsaved.
+            for (int i = 0; i < saving.size(); ++i)
+            {
+                const auto index = unsaved.getAllKeys().indexOf (saving.getAllKeys()[i]);
+                if (index >= 0 && unsaved.getAllValues()[index] == saving.getAllValues()[i])
+                    unsaved.remove (index);
+            }
         }
     }
 

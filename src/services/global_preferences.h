@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 #include "services/global_preferences_file.h"
 #include "services/global_preferences_ifc.h"
@@ -112,6 +113,10 @@ private:
     juce::InterProcessLock processLock;
     std::recursive_mutex fileAccess; // one file operation at a time in this process
     GlobalPreferencesFile::WatchedFile watchedFile;
+    // Guarded by fileAccess: the file's keys as last read or written; nothing while it cannot be
+    // read, when no save may replace it.
+    std::optional<juce::StringPairArray> onDisk = juce::StringPairArray (false);
+    bool refusalLogged = false;
 
     juce::CriticalSection stateLock; // guards everything below; never held while waiting
     juce::PropertySet properties { false };

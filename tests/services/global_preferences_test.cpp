@@ -1,3 +1,4 @@
+#include "testing/log_capture.h"
 #include "tests/services/global_preferences_fixture.h"
 
 TEST_F (GlobalPreferencesTest, EveryDefaultWithoutAFile)
@@ -201,4 +202,69 @@ TEST_F (GlobalPreferencesTest, AnUnreadableFileGivesTheDefaults)
     GlobalPreferences prefs (options());
     prefs.setLogLevel ("info"); // cannot be saved, but is kept in memory
     EXPECT_EQ (prefs.getLogLevel(), "info");
+}
+
+TEST_F (GlobalPreferencesTest, AFileThisProgramCannotReadIsNeverOverwrittenAndTheChangesWaitInMemory)
+{
+    // What the other program may leave: a valid file beyond this program's size cap, nesting beyond
+    // its cap, and something that is no properties file at all.
+    juce::MemoryOutputStream large;
+    large << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
+    for (int i = 0; i < 20000; ++i)
+        large << "  <VALUE name=\"CompanionKey" << i << "\" val=\"" << juce::String::repeatedString ("v", 80) << "\"/>\n";
+    large << "</PROPERTIES>\n";
+    ASSERT_GT (large.getDataSize(), 2u << 20);
+    juce::MemoryOutputStream deep, notXml;
+    deep << "<PROPERTIES>";
+    for (int i = 0; i < 30000; ++i)
+        deep << "<a>";
+    notXml << "not xml at all";
+
+    for (const auto* content : { &large, &deep, &notXml })
+    {
+        SCOPED_TRACE (content->getDataSize());
+        ASSERT_TRUE (settingsFile().replaceWithData (content->getData(), content->getDataSize()));
+        ferrin::testing::ScopedLogCapture log;
+        GlobalPreferences prefs (options());
+        prefs.setTooltipsEnabled (true);
+        prefs.setLogLevel ("info");
+        prefs.reload();
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE (settingsFile().loadFileAsData (now));
+        EXPECT_TRUE (now.matches (content->getData(), content->getDataSize()));
+        EXPECT_TRUE (prefs.getTooltipsEnabled());
+        EXPECT_EQ (prefs.getLogLevel(), "info");
+        EXPECT_EQ (log.sink().lines().size(), 1u);
+        EXPECT_TRUE (log.sink().anyContaining ("Cannot read " + settingsFile().getFullPathName().toStdString()));
+
+        // Once the other program has written a file this one can read, the kept changes join it.
+        writeSettings ({ { "AsioBufferSize", "512" } });
+        prefs.reload();
+        EXPECT_EQ (stored ("TooltipsEnabled"), "1");
+        EXPECT_EQ (stored ("LogLevel"), "info");
+        EXPECT_EQ (stored ("AsioBufferSize"), "512");
+    }
+}
+
+TEST_F (GlobalPreferencesTest, ASaveKeepsWhatAnotherProgramRemovedRemoved)
+{
+    writeSettings ({ { "AsioBufferSize", "512" }, { "LogLevel", "info" }, { "CompanionOnly", "x" } });
+    GlobalPreferences prefs (options());
+    prefs.setTooltipsEnabled (true);
+    EXPECT_EQ (stored ("CompanionOnly"), "x");
+
+    // The other program removes two keys; this one saves a change of its own after that.
+    writeSettings ({ { "AsioBufferSize", "512" }, { "TooltipsEnabled", "1" } });
+    prefs.setDisableOpenGL (true);
+    EXPECT_EQ (stored ("LogLevel"), "<absent>");
+    EXPECT_EQ (stored ("CompanionOnly"), "<absent>");
+    EXPECT_EQ (stored ("AsioBufferSize"), "512");
+    EXPECT_EQ (stored ("TooltipsEnabled"), "1");
+    EXPECT_EQ (stored ("DisableOpenGL"), "1");
+
+    // An empty file holds nothing that could be lost: it is written.
+    ASSERT_TRUE (settingsFile().replaceWithText (""));
+    prefs.setCheckForUpdates (false);
+    EXPECT_EQ (stored ("CheckForUpdates"), "0");
 }
