@@ -54,25 +54,49 @@ MainWindow::MainWindow (const juce::String& name, FerrinApiIfc& api, DevicePolle
     setResizeLimits (minimumSize, minimumSize, maximumSize, maximumSize);
 
     auto& stored = *settings.getUserSettings();
-    // Placing a window directly bypasses its constrainer, and no window manager under a virtual display
-    // applies the limits either: a stored size is brought within them here. The first start keeps its
-    // 840 x 600 (the last stored size after any later start).
-    const auto storedSize = [&stored] (const juce::String& key, const char* fallback) {
-        const auto value = readInt (stored, key, fallback);
-        return stored.containsKey (key) ? juce::jlimit (minimumSize, maximumSize, value) : value;
-    };
-    const auto width = storedSize (widthKey, "840");
-    const auto height = storedSize (heightKey, "600");
     const auto x = readInt (stored, xKey, "-1");
     const auto y = readInt (stored, yKey, "-1");
-    if (x < 0 && y < 0)
-        centreWithSize (width, height);
-    else
-        setBounds (x, y, width, height);
+    const auto width = readInt (stored, widthKey, "840");
+    const auto height = readInt (stored, heightKey, "600");
+
+    // The screen the window opens on: the main one when it is centred, else the one it overlaps most
+    // (or is nearest to). Its frame is outside its bounds.
+    juce::Rectangle<int> usable;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = (x < 0 && y < 0) ? displays.getPrimaryDisplay() : displays.getDisplayForRect ({ x, y, juce::jmax (1, width), juce::jmax (1, height) });
+    if (display != nullptr)
+    {
+        usable = display->userArea;
+        // Known only once the window manager has told it; until then the frame is taken as none.
+        if (const auto frame = getPeer() != nullptr ? getPeer()->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize())
+            usable = frame->subtractedFrom (usable);
+    }
+
+    // A screen smaller than the limits lowers them, or the window manager would push the window off it.
+    if (! usable.isEmpty())
+        setResizeLimits (juce::jmin (minimumSize, usable.getWidth()), juce::jmin (minimumSize, usable.getHeight()), maximumSize, maximumSize);
+    // Placed directly, bypassing its constrainer (no window manager under a virtual display applies
+    // the limits either): the size is brought within them here.
+    setBounds (openingBounds (x, y, width, height, usable));
 
     setVisible (true);
     toFront (true);
     startTimer (bringToFrontDelayMs);
+}
+
+juce::Rectangle<int> MainWindow::openingBounds (int x, int y, int width, int height, juce::Rectangle<int> usableArea)
+{
+    width = juce::jlimit (minimumSize, maximumSize, width);
+    height = juce::jlimit (minimumSize, maximumSize, height);
+    if (! usableArea.isEmpty())
+    {
+        width = juce::jmin (width, usableArea.getWidth());
+        height = juce::jmin (height, usableArea.getHeight());
+    }
+    if (x >= 0 || y >= 0)
+        return { x, y, width, height };
+    // Centred as centreWithSize does.
+    return { usableArea.getCentreX() - width / 2, usableArea.getCentreY() - height / 2, width, height };
 }
 
 MainWindow::~MainWindow()

@@ -56,6 +56,12 @@ public:
 
     MainPageViewer& getViewer() { return *viewer; }
 
+    // The bounds the window opens with, from the stored (or default) geometry: the size within the
+    // size limits and then within the usable area of its screen (when known), at the stored place,
+    // or centred on that area when both coordinates are negative. A position off every screen is
+    // kept.
+    static juce::Rectangle<int> openingBounds (int x, int y, int width, int height, juce::Rectangle<int> usableArea);
+
 private:
     void timerCallback() override;
     void showAudioSettings();

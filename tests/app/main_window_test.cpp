@@ -27,8 +27,9 @@ TEST_F (MainWindowTest, AFirstStartOpensCentredAndQuittingStoresTheGeometry)
 {
     auto window = open();
     EXPECT_EQ (window->getName(), "Ferrin");
+    // The default 840 x 600, within the minimum height.
     EXPECT_EQ (window->getWidth(), 840);
-    EXPECT_EQ (window->getHeight(), 600);
+    EXPECT_EQ (window->getHeight(), 660);
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_NEAR (window->getBounds().getCentreX(), screen.getCentreX(), 1);
     EXPECT_NEAR (window->getBounds().getCentreY(), screen.getCentreY(), 1);
@@ -49,16 +50,56 @@ TEST_F (MainWindowTest, AFirstStartOpensCentredAndQuittingStoresTheGeometry)
     EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (120, 90, 900, 700));
 }
 
-TEST_F (MainWindowTest, StoredGeometryIsTakenAsItIsWithinTheSizeLimits)
+TEST_F (MainWindowTest, EveryStartOpensAtTheSizeTheFirstOpenedAt)
+{
+    auto window = open();
+    const auto first = window->getBounds();
+    window.reset();
+    for (int start = 2; start <= 3; ++start)
+    {
+        services.tree.removeChild (services.tree.getChildWithName (IDs::MAINVIEW), nullptr);
+        window = open();
+        EXPECT_EQ (window->getBounds(), first) << "start " << start;
+        window.reset();
+    }
+}
+
+TEST_F (MainWindowTest, TheOpeningSizeIsWithinTheLimitsAndTheScreensUsableArea)
+{
+    struct Case
+    {
+        int x, y, width, height;
+        juce::Rectangle<int> usable, expected;
+    };
+    const juce::Rectangle<int> large (0, 0, 1600, 1000), small (0, 0, 1024, 600), panel (0, 27, 1024, 573), unknown;
+    const Case cases[] {
+        { -1, -1, 840, 600, large, { 380, 170, 840, 660 } }, // the default, raised to the minimum height
+        { -1, -1, 840, 600, small, { 92, 0, 840, 600 } },    // a screen lower than the minimum: it fits
+        { -1, -1, 840, 600, panel, { 92, 27, 840, 573 } },   // and a panel takes part of it
+        { -1, -1, 3000, 3000, large, { 0, 0, 1600, 1000 } },
+        { 10, 20, 500, 9000, large, { 10, 20, 660, 1000 } },        // placed as stored, sized within both
+        { -1, 100, 840, 700, large, { -1, 100, 840, 700 } },        // one negative coordinate: no centring
+        { 5000, 5000, 700, 700, large, { 5000, 5000, 700, 700 } },  // off every screen: kept
+        { -1, -1, 700, 9000, unknown, { -350, -4000, 700, 8000 } }, // no screen known: the limits alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainWindow::openingBounds (c.x, c.y, c.width, c.height, c.usable), c.expected)
+            << c.x << ", " << c.y << " " << c.width << " x " << c.height << " on " << c.usable.toString();
+}
+
+TEST_F (MainWindowTest, StoredGeometryIsTakenAsItIsWithinTheSizeLimitsAndTheScreen)
 {
     struct Case
     {
         const char *x, *y, *width, *height;
         juce::Rectangle<int> expected;
     };
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    ASSERT_LT (screen.getHeight(), 8000);
     const Case cases[] {
-        { "-1", "100", "840", "700", { -1, 100, 840, 700 } }, // one negative coordinate: no centring
-        { "50", "60", "500", "9000", { 50, 60, 660, 8000 } }, // limits 660 to 8000
+        { "-1", "100", "840", "700", { -1, 100, 840, 700 } },               // one negative coordinate: no centring
+        { "50", "60", "500", "900", { 50, 60, 660, 900 } },                 // limits 660 to 8000
+        { "50", "60", "700", "9000", { 50, 60, 700, screen.getHeight() } }, // and the screen's usable area
     };
     for (const auto& c : cases)
     {
