@@ -89,10 +89,14 @@ void StashwellApplication::initialise (const juce::String&)
     logOptions.maxFileSize = globalPreferences.getLogFileSize();
     logOptions.level = NorvaneLogger::levelFromString (globalPreferences.getLogLevel());
     logOptions.flushLevel = NorvaneLogger::levelFromString (globalPreferences.getLogFlushLevel());
+    // The companion product shares these settings: a value this log cannot take must not stop the start.
+    const auto replacedLogSettings = NorvaneLogger::replaceUnusableCounts (logOptions);
     NorvaneLogger::initialise (logOptions, "Ferrin.log");
 
     ferrin::log::info ("Starting Ferrin. Version: {}", ferrin::shownVersion);
     ferrin::log::info ("{}", getSystemDescription());
+    if (! replacedLogSettings.empty())
+        ferrin::log::warn ("{}", replacedLogSettings);
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)
         ferrin::log::warn ("Running without the single-instance guard: {}", instanceClaim->problem());
 

@@ -37,6 +37,24 @@ int levelFromString (const juce::String& name)
     return 0;
 }
 
+std::string replaceUnusableCounts (Options& options)
+{
+    const Options defaults;
+    std::string replaced;
+    const auto replace = [&replaced] (int& value, int fallback, const char* key) {
+        replaced += (replaced.empty() ? "" : ", ") + std::string (key) + " " + std::to_string (value);
+        value = fallback;
+    };
+    if (options.maxFiles < 0 || options.maxFiles > maxRotatedFiles)
+        replace (options.maxFiles, defaults.maxFiles, "LogNumFiles");
+    if (options.maxFileSize < 1)
+        replace (options.maxFileSize, defaults.maxFileSize, "LogFileSize");
+    if (replaced.empty())
+        return {};
+    return "Log settings out of range (" + replaced + "): the log keeps " + std::to_string (options.maxFiles) + " files of "
+        + std::to_string (options.maxFileSize) + " bytes instead";
+}
+
 juce::File logFolder()
 {
     return sharedAmbrelFolder();

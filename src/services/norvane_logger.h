@@ -26,6 +26,13 @@ public:
 };
 
 inline constexpr const char* loggerName = "norvane_logger";
+// The most rotated files the file sink accepts.
+inline constexpr int maxRotatedFiles = 200000;
+
+// Puts the default in place of a file count or file size that the file sink would refuse or take
+// for nonsense (a negative count, more than maxRotatedFiles files, a size below one byte). Returns
+// one line naming what was replaced, for the log; empty when both were usable.
+std::string replaceUnusableCounts (Options& options);
 inline constexpr const char* linePattern = "%d%m%C %H:%M:%S:%e P%P T%t %l %v";
 
 // Exact, case-sensitive spdlog short names; anything else is trace (0).

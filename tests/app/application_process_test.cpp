@@ -163,6 +163,30 @@ TEST_F (ApplicationProcessTest, StartsAndEndsOnSigintWithItsSettingsAndLog)
     EXPECT_TRUE (lines[1].contains (juce::SystemStats::getOperatingSystemName() + ", ") && lines[1].contains (" cpus: "));
 }
 
+TEST_F (ApplicationProcessTest, LogSettingsTheLogCannotTakeFallBackToTheDefaultsWithOneWarning)
+{
+    const auto global = home.getChildFile (".config/Norvane Ambrel/Global.settings");
+    global.getParentDirectory().createDirectory();
+    global.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="LogFileSize" val="0"/>
+  <VALUE name="LogNumFiles" val="300000"/>
+</PROPERTIES>
+)");
+    Launch app (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+
+    juce::StringArray lines, warnings;
+    lines.addLines (logFile().loadFileAsString());
+    for (const auto& line : lines)
+        if (line.contains (" warning Log settings out of range"))
+            warnings.add (line);
+    ASSERT_EQ (warnings.size(), 1) << logFile().loadFileAsString();
+    EXPECT_TRUE (warnings[0].contains ("LogNumFiles 300000, LogFileSize 0")) << warnings[0];
+}
+
 TEST_F (ApplicationProcessTest, ASecondLaunchHandsItsPathToTheFirstAndEnds)
 {
     Launch first (FERRIN_TRIAL_EXE, home);

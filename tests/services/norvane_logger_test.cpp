@@ -96,6 +96,40 @@ TEST_F (LoggerTest, RefusedOptionsThrowAndPrintTheReason)
     }
 }
 
+TEST_F (LoggerTest, CountsTheSinkCannotTakeFallBackToTheDefaultsWithOneLineSayingSo)
+{
+    struct Case
+    {
+        int files, size;
+        int expectedFiles, expectedSize;
+        const char* replaced;
+    };
+    const Case cases[] {
+        { 10, 0, 10, 10485760, "(LogFileSize 0)" },
+        { -1, 1000, 10, 1000, "(LogNumFiles -1)" },
+        { 300000, 1000, 10, 1000, "(LogNumFiles 300000)" },
+        { -5, -7, 10, 10485760, "(LogNumFiles -5, LogFileSize -7)" },
+        { 0, 1, 0, 1, nullptr },
+        { NorvaneLogger::maxRotatedFiles, 2147483647, NorvaneLogger::maxRotatedFiles, 2147483647, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.files) + " files of " + std::to_string (c.size));
+        NorvaneLogger::Options options { c.files, c.size, 2, 2 };
+        const auto replaced = NorvaneLogger::replaceUnusableCounts (options);
+        EXPECT_EQ (options.maxFiles, c.expectedFiles);
+        EXPECT_EQ (options.maxFileSize, c.expectedSize);
+        if (c.replaced == nullptr)
+            EXPECT_EQ (replaced, "");
+        else
+            EXPECT_NE (replaced.find (c.replaced), std::string::npos) << replaced;
+        EXPECT_EQ (replaced.find ('\n'), std::string::npos);
+
+        EXPECT_NO_THROW (NorvaneLogger::createLogger (folder.getFullPathName(), options, "Ferrin.log"));
+        NorvaneLogger::shutdown();
+    }
+}
+
 TEST_F (LoggerTest, ZeroFilesStartsTheFullFileOver)
 {
     NorvaneLogger::createLogger (folder.getFullPathName(), { 0, 200, 0, 0 }, "Ferrin.log");
