@@ -72,6 +72,10 @@ void StashwellApplication::initialise (const juce::String&)
     const auto commandLine = commandLineFromArguments (getCommandLineParameterArray());
 
     signalEvents = std::make_unique<SignalEvents>();
+    // The session ending (SIGHUP), kill and service managers (SIGTERM) and Ctrl+C (SIGINT) end the
+    // application through the whole shutdown, as the close button does: the settings are saved.
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        signalEvents->on (signalNumber, [this] { systemRequestedQuit(); });
     instanceClaim = std::make_unique<SingleInstance::Claim> (SingleInstance::defaultFolder(), commandLine,
                                                              [this] (const juce::String& handed) { anotherInstanceStarted (handed); });
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::handedOver)
@@ -99,9 +103,6 @@ void StashwellApplication::initialise (const juce::String&)
         ferrin::log::warn ("{}", replacedLogSettings);
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)
         ferrin::log::warn ("Running without the single-instance guard: {}", instanceClaim->problem());
-
-    // SIGINT ends the application through the whole shutdown, as the close button does.
-    signalEvents->on (SIGINT, [this] { systemRequestedQuit(); });
 
     installLookAndFeel (lookAndFeel, std::make_unique<LookAndFeelNorvane>());
 

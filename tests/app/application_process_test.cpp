@@ -140,27 +140,34 @@ protected:
     juce::File home { juce::File::createTempFile ("home") };
 };
 
-TEST_F (ApplicationProcessTest, StartsAndEndsOnSigintWithItsSettingsAndLog)
+TEST_F (ApplicationProcessTest, StartsAndEndsOnSigintSigtermOrSighupWithItsSettingsAndLog)
 {
-    Launch app (FERRIN_TRIAL_EXE, home);
-    ASSERT_TRUE (app.started);
-    ASSERT_TRUE (waitUntilRunning());
-    app.signal (SIGINT);
-    EXPECT_EQ (app.waitForExit(), 0);
+    // Ctrl+C, kill and service managers, the session ending: each ends the application cleanly.
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (signalNumber);
+        settingsFile().deleteFile();
+        logFile().deleteFile();
+        Launch app (FERRIN_TRIAL_EXE, home);
+        ASSERT_TRUE (app.started);
+        ASSERT_TRUE (waitUntilRunning());
+        app.signal (signalNumber);
+        EXPECT_EQ (app.waitForExit(), 0);
 
-    const auto settings = juce::parseXML (settingsFile());
-    ASSERT_NE (settings, nullptr);
-    juce::StringArray keys;
-    for (auto* value : settings->getChildIterator())
-        keys.add (value->getStringAttribute ("name"));
-    for (const auto* key : { "MIDIDEVICES", "COLUMNS", "WindowWidth", "WindowHeight", "WindowX", "WindowY" })
-        EXPECT_TRUE (keys.contains (key)) << key;
+        const auto settings = juce::parseXML (settingsFile());
+        ASSERT_NE (settings, nullptr);
+        juce::StringArray keys;
+        for (auto* value : settings->getChildIterator())
+            keys.add (value->getStringAttribute ("name"));
+        for (const auto* key : { "MIDIDEVICES", "COLUMNS", "WindowWidth", "WindowHeight", "WindowX", "WindowY" })
+            EXPECT_TRUE (keys.contains (key)) << key;
 
-    juce::StringArray lines;
-    lines.addLines (logFile().loadFileAsString());
-    ASSERT_GE (lines.size(), 2);
-    EXPECT_TRUE (lines[0].endsWith ("Starting Ferrin. Version: 1.10.4"));
-    EXPECT_TRUE (lines[1].contains (juce::SystemStats::getOperatingSystemName() + ", ") && lines[1].contains (" cpus: "));
+        juce::StringArray lines;
+        lines.addLines (logFile().loadFileAsString());
+        ASSERT_GE (lines.size(), 2);
+        EXPECT_TRUE (lines[0].endsWith ("Starting Ferrin. Version: 1.10.4"));
+        EXPECT_TRUE (lines[1].contains (juce::SystemStats::getOperatingSystemName() + ", ") && lines[1].contains (" cpus: "));
+    }
 }
 
 TEST_F (ApplicationProcessTest, LogSettingsTheLogCannotTakeFallBackToTheDefaultsWithOneWarning)
