@@ -1,9 +1,10 @@
 // Arbitrary bytes as a hand-over message from another launch, then the unquoting of what it
-// carries; and arbitrary text as one path through the whole hand-over, which must give it back.
+// carries; and arbitrary bytes as one path through the whole hand-over, which must give them back.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "services/instance_hand_over.h"
 
@@ -22,9 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     framed.insert (framed.end(), data, data + size);
     if (const auto path = HandOver::decode (framed.data(), framed.size()))
     {
-        const auto message = HandOver::encode (commandLineFromArguments ({ *path }));
+        // The string holds exactly the bytes, and JUCE's copies of its parts stay within it.
+        const auto bytes = path->toStdString();
+        if (bytes != std::string (reinterpret_cast<const char*> (data), size) || path->substring (1).length() + (size > 0 ? 1 : 0) != path->length())
+            std::abort();
+        const auto message = HandOver::encode (commandLineForPath (bytes));
         const auto handed = HandOver::decode (message.data(), message.size());
-        if (path->getNumBytesAsUTF8() + 2 <= HandOver::maxTextBytes && (! handed || unquoteCommandLine (*handed) != *path))
+        if (bytes.size() + 2 <= HandOver::maxTextBytes && ! bytes.empty() && (! handed || unquoteCommandLine (*handed).toStdString() != bytes))
             std::abort();
     }
     return 0;

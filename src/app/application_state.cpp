@@ -37,7 +37,7 @@ void openFileInTree (juce::ValueTree tree, const juce::String& path)
     if (path.isEmpty())
         return;
 
-    // A path handed over by another launch may be relative to where that launch was started.
+    // Launches hand over absolute paths; a relative one is taken against this process's working folder.
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path);
     if (! file.existsAsFile())
         return;

@@ -1,7 +1,15 @@
+#include "app/application_main.h"
 #include "app/stashwell_application.h"
 
-// JUCE's entry point macro hands argv on as const char**.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcast-qual"
-START_JUCE_APPLICATION (StashwellApplication)
-#pragma GCC diagnostic pop
+namespace
+{
+juce::JUCEApplicationBase* createFerrin()
+{
+    return new StashwellApplication();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return runApplication (argc, argv, createFerrin);
+}

@@ -1,7 +1,9 @@
 #include "app/stashwell_application.h"
 
 #include <csignal>
+#include <iostream>
 
+#include "app/application_main.h"
 #include "app/application_state.h"
 #include "app/system_description.h"
 #include "app/top_level_windows.h"
@@ -11,6 +13,7 @@
 #include "services/instance_hand_over.h"
 #include "services/log.h"
 #include "services/norvane_logger.h"
+#include "services/utf8_text.h"
 #include "state/identifiers.h"
 #include "state/saved_settings.h"
 #include "ui/look_and_feel_installation.h"
@@ -68,20 +71,35 @@ juce::PropertiesFile::Options StashwellApplication::settingsOptions()
 
 void StashwellApplication::initialise (const juce::String&)
 {
-    // JUCE's command line trims and splits what was one path; the hand-over form keeps it whole.
-    const auto commandLine = commandLineFromArguments (getCommandLineParameterArray());
-
     signalEvents = std::make_unique<SignalEvents>();
     // The session ending (SIGHUP), kill and service managers (SIGTERM) and Ctrl+C (SIGINT) end the
     // application through the whole shutdown, as the close button does: the settings are saved.
     for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
         signalEvents->on (signalNumber, [this] { systemRequestedQuit(); });
+
+    // The path goes on as an absolute one: a running instance has a working folder of its own.
+    const auto& arguments = launchArguments();
+    const auto path = absolutePathFromArguments (arguments.files, workingFolder());
+    if (! path)
+    {
+        endLaunch ("Ferrin cannot open \"" + juce::String (printableBytes (arguments.files.front()))
+                   + "\": the folder it was started in cannot be found");
+        return;
+    }
+    const auto commandLine = commandLineForPath (*path);
+
     instanceClaim = std::make_unique<SingleInstance::Claim> (SingleInstance::defaultFolder(), commandLine,
                                                              [this] (const juce::String& handed) { anotherInstanceStarted (handed); });
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::handedOver)
     {
         setApplicationReturnValue (0);
         quit();
+        return;
+    }
+    if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::notTaken)
+    {
+        const auto what = path->empty() ? juce::String ("this launch") : "\"" + juce::String (printableBytes (*path)) + "\"";
+        endLaunch ("Ferrin is already running but did not take " + what + ": " + instanceClaim->problem());
         return;
     }
 
@@ -118,7 +136,17 @@ void StashwellApplication::initialise (const juce::String&)
 
     devicePoller->startThread();
 
-    anotherInstanceStarted (commandLine);
+    if (const auto text = stringHoldingBytes (commandLine))
+        anotherInstanceStarted (*text);
+    else
+        ferrin::log::error ("Cannot open a file whose name this program cannot hold as text: {}", printableBytes (*path));
+}
+
+void StashwellApplication::endLaunch (const juce::String& reason)
+{
+    std::cerr << reason << std::endl;
+    setApplicationReturnValue (1);
+    quit();
 }
 
 void StashwellApplication::createStateTree()

@@ -53,6 +53,8 @@ protected:
     SignalEvents& getSignalEvents() { return *signalEvents; }
 
 private:
+    // Ends a launch that cannot run: the reason on standard error, exit status 1.
+    void endLaunch (const juce::String& reason);
     void createStateTree();
     void createCoreObjects();
     void restoreMidiDevices();

@@ -1,12 +1,15 @@
 #include "services/instance_hand_over.h"
 
+#include <cerrno>
+
+#include <unistd.h>
+
 #include "services/utf8_text.h"
 
 namespace HandOver
 {
-std::vector<uint8_t> encode (const juce::String& commandLine)
+std::vector<uint8_t> encode (std::string_view text)
 {
-    const auto text = commandLine.toStdString();
     const auto length = static_cast<uint32_t> (text.size());
     std::vector<uint8_t> bytes;
     bytes.reserve (headerBytes + text.size());
@@ -32,30 +35,54 @@ std::optional<juce::String> decode (const uint8_t* data, size_t size)
     if (length > maxTextBytes || length != size - headerBytes)
         return std::nullopt;
 
-    const auto* text = reinterpret_cast<const char*> (data + headerBytes);
-    if (std::memchr (text, 0, length) != nullptr)
-        return std::nullopt;
-    if (! isWellFormedUtf8 (data + headerBytes, length))
-        return std::nullopt;
-
-    return juce::String::fromUTF8 (text, static_cast<int> (length));
+    return stringHoldingBytes (std::string_view (reinterpret_cast<const char*> (data + headerBytes), length));
 }
 } // namespace HandOver
 
-juce::String commandLineFromArguments (const juce::StringArray& arguments)
+std::optional<std::string> absolutePathFromArguments (const std::vector<std::string>& arguments, std::string_view folder)
 {
-    if (arguments.isEmpty())
+    std::string path;
+    for (size_t i = 0; i < arguments.size(); ++i)
+        path += (i == 0 ? "" : " ") + arguments[i];
+    if (path.empty() || path.starts_with ('/'))
+        return path;
+    if (! folder.starts_with ('/'))
+        return std::nullopt;
+    return std::string (folder) + (folder.ends_with ('/') ? "" : "/") + path;
+}
+
+std::string workingFolder()
+{
+    std::vector<char> buffer (4096);
+    for (;;)
+    {
+        if (::getcwd (buffer.data(), buffer.size()) != nullptr)
+            return buffer.data();
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return {};
+        buffer.resize (buffer.size() * 2);
+    }
+}
+
+std::string commandLineForPath (std::string_view path)
+{
+    if (path.empty())
         return {};
-    return "\"" + arguments.joinIntoString (" ") + "\"";
+    return "\"" + std::string (path) + "\"";
 }
 
 juce::String unquoteCommandLine (const juce::String& commandLine)
 {
-    if (! commandLine.startsWithChar ('"') && ! commandLine.startsWithChar ('\''))
+    // On the bytes: some of JUCE's string functions re-encode what is not UTF-8, which would name
+    // another file.
+    std::string_view text (commandLine.toRawUTF8());
+    if (! text.starts_with ('"') && ! text.starts_with ('\''))
         return commandLine;
 
-    auto text = commandLine.substring (1);
-    if (text.endsWithChar ('"') || text.endsWithChar ('\''))
-        text = text.dropLastCharacters (1);
-    return text;
+    text.remove_prefix (1);
+    if (text.ends_with ('"') || text.ends_with ('\''))
+        text.remove_suffix (1);
+    if (text.empty())
+        return {};
+    return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
 }

@@ -21,6 +21,7 @@ constexpr int pollStepMs = 100;
 // A peer gets this long to send its message once connected.
 constexpr int messageDeadlineMs = 2000;
 constexpr uint8_t acknowledgement = 1;
+constexpr uint8_t refusal = 2;
 
 bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
 {
@@ -247,7 +248,8 @@ void Server::serve (int connection)
     if (! text)
     {
         ++refused;
-        ferrin::log::warn ("Refused a hand-over that is no valid text");
+        ferrin::log::warn ("Refused a hand-over that holds no path this program can take");
+        writeAll (connection, &refusal, 1, deadline);
         return;
     }
 
@@ -258,15 +260,15 @@ void Server::serve (int connection)
     });
 }
 
-bool sendToRunningInstance (const juce::File& socketFile, const juce::String& commandLine, int timeoutMs)
+HandOverResult sendToRunningInstance (const juce::File& socketFile, std::string_view commandLine, int timeoutMs)
 {
     sockaddr_un address {};
     if (! makeAddress (socketFile, address))
-        return false;
+        return HandOverResult::unanswered;
 
     const auto message = HandOver::encode (commandLine);
     if (message.size() > HandOver::headerBytes + HandOver::maxTextBytes)
-        return false;
+        return HandOverResult::tooLong;
 
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
     // The running instance may hold the lock but not listen yet: try again until the deadline.
@@ -274,7 +276,7 @@ bool sendToRunningInstance (const juce::File& socketFile, const juce::String& co
     {
         const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
-            return false;
+            return HandOverResult::unanswered;
 
         if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
         {
@@ -283,18 +285,18 @@ bool sendToRunningInstance (const juce::File& socketFile, const juce::String& co
             continue;
         }
 
-        bool delivered = false;
         uint8_t answer = 0;
-        if (peerIsThisUser (fd) && writeAll (fd, message.data(), message.size(), deadline)
-            && readExactly (fd, &answer, 1, deadline))
-            delivered = answer == acknowledgement;
+        if (! (peerIsThisUser (fd) && writeAll (fd, message.data(), message.size(), deadline) && readExactly (fd, &answer, 1, deadline)))
+            answer = 0;
         ::close (fd);
-        return delivered;
+        return answer == acknowledgement ? HandOverResult::delivered
+            : answer == refusal          ? HandOverResult::refused
+                                         : HandOverResult::unanswered;
     }
-    return false;
+    return HandOverResult::unanswered;
 }
 
-Claim::Claim (const juce::File& folder, const juce::String& commandLine, std::function<void (const juce::String&)> onCommandLine,
+Claim::Claim (const juce::File& folder, std::string_view commandLine, std::function<void (const juce::String&)> onCommandLine,
               int handOverTimeoutMs)
 {
     if (! preparePrivateFolder (folder, reason))
@@ -311,10 +313,15 @@ Claim::Claim (const juce::File& folder, const juce::String& commandLine, std::fu
         return;
     }
 
+    // Another instance holds the lock: this launch never runs beside it.
     lock.reset();
-    if (sendToRunningInstance (socketFile, commandLine, handOverTimeoutMs))
-        result = Outcome::handedOver;
-    else
-        reason = "the running instance did not answer";
+    switch (sendToRunningInstance (socketFile, commandLine, handOverTimeoutMs))
+    {
+        case HandOverResult::delivered: result = Outcome::handedOver; return;
+        case HandOverResult::refused: reason = "the running instance cannot take that file name"; break;
+        case HandOverResult::tooLong: reason = "the path is too long to hand over"; break;
+        case HandOverResult::unanswered: reason = "the running instance did not answer"; break;
+    }
+    result = Outcome::notTaken;
 }
 } // namespace SingleInstance

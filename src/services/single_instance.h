@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <juce_events/juce_events.h>
 
@@ -58,10 +59,17 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 };
 
-// Sends the command line to the instance listening on the socket, waiting up to timeoutMs for it to
-// accept (it may still be starting). True when the whole message was written to an instance of
-// this user.
-bool sendToRunningInstance (const juce::File& socketFile, const juce::String& commandLine, int timeoutMs = 5000);
+enum class HandOverResult
+{
+    delivered, // an instance of this user took the command line
+    refused,   // it answered that it cannot take it
+    tooLong,   // longer than a hand-over may be; nothing was sent
+    unanswered // no instance took it within the time
+};
+
+// Sends the command line (bytes as they are) to the instance listening on the socket, waiting up
+// to timeoutMs for it to accept (it may still be starting) and answer.
+HandOverResult sendToRunningInstance (const juce::File& socketFile, std::string_view commandLine, int timeoutMs = 5000);
 
 // What a launch does: be the first (keep the lock and the server) or hand over and end.
 class Claim
@@ -71,11 +79,12 @@ public:
     {
         first,      // this launch runs; later launches reach onCommandLine
         handedOver, // another instance of this user runs and has the command line now
-        unguarded   // no private folder or no instance reachable: this launch runs on its own
+        notTaken,   // another instance runs but did not take the command line: this launch must end
+        unguarded   // no private folder, so no lock: this launch runs on its own
     };
 
     // handOverTimeoutMs: how long a later launch waits for the running instance to take its message.
-    Claim (const juce::File& folder, const juce::String& commandLine, std::function<void (const juce::String&)> onCommandLine,
+    Claim (const juce::File& folder, std::string_view commandLine, std::function<void (const juce::String&)> onCommandLine,
            int handOverTimeoutMs = 5000);
 
     Outcome outcome() const { return result; }

@@ -2,8 +2,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <juce_core/juce_core.h>
 
 // Well-formed UTF-8 only: no overlong forms, surrogates, code points beyond U+10FFFF or truncated
 // sequences. JUCE's own check (CharPointer_UTF8::isValidString) lets some malformed sequences
 // through, and its strings then read past their end: check text from outside with this first.
 bool isWellFormedUtf8 (const uint8_t* text, size_t size);
+
+// A juce::String holding exactly these bytes, when JUCE's string functions can work on them. Bytes
+// that are not UTF-8 (a file name in another encoding) are kept as they are, as JUCE's own file
+// listing keeps them, so that the string still names the same file; but only where every sequence
+// decodes to a character that takes as many bytes again, and none to zero: elsewhere JUCE measures
+// one length and copies another. Nothing for those, and for text holding a NUL.
+std::optional<juce::String> stringHoldingBytes (std::string_view bytes);
+
+// The bytes as text for a message: well-formed UTF-8 as it is, every other byte as \xNN.
+std::string printableBytes (std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "app/application_main.h"
 #include "app/stashwell_application.h"
 #include "services/log.h"
 #include "testing/programs/trial_layout_dump.h"
@@ -67,8 +68,7 @@ protected:
     }
 };
 
-// JUCE's entry point macro hands argv on as const char**.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcast-qual"
-START_JUCE_APPLICATION (TrialApplication)
-#pragma GCC diagnostic pop
+int main (int argc, char* argv[])
+{
+    return runApplication (argc, argv, []() -> juce::JUCEApplicationBase* { return new TrialApplication(); });
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -20,17 +21,45 @@ using namespace ferrin::testing;
 
 namespace
 {
+// How a launch is started: its arguments as bytes (a file name need not be UTF-8), the folder it
+// starts in, and what its DISPLAY is (unset when nothing).
+struct LaunchOptions
+{
+    std::vector<std::string> arguments;
+    juce::File workingFolder;
+    std::optional<std::string> display = displayOfTheTest();
+
+    static std::optional<std::string> displayOfTheTest()
+    {
+        const auto* display = std::getenv ("DISPLAY");
+        return display != nullptr ? std::optional<std::string> (display) : std::nullopt;
+    }
+};
+
+LaunchOptions withArguments (const juce::StringArray& arguments)
+{
+    LaunchOptions options;
+    for (const auto& argument : arguments)
+        options.arguments.push_back (argument.toStdString());
+    return options;
+}
+
 class Launch
 {
 public:
     Launch (const char* executable, const juce::File& home, const juce::StringArray& arguments = {})
+        : Launch (executable, home, withArguments (arguments))
+    {
+    }
+
+    Launch (const char* executable, const juce::File& home, const LaunchOptions& options)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
         {
             const juce::String entry (*e);
             const auto proxy = entry.upToFirstOccurrenceOf ("=", false, false).toLowerCase().endsWith ("_proxy");
-            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_") && ! proxy)
+            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_") && ! entry.startsWith ("DISPLAY=") && ! proxy)
                 env.push_back (*e);
         }
         // The connect page checks for updates and pings at start: through a proxy on a closed
@@ -39,10 +68,11 @@ public:
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
         env.push_back ("XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString());
         env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
+        if (options.display)
+            env.push_back ("DISPLAY=" + *options.display);
 
         std::vector<std::string> args { executable };
-        for (const auto& a : arguments)
-            args.push_back (a.toStdString());
+        args.insert (args.end(), options.arguments.begin(), options.arguments.end());
 
         std::vector<char*> argv, envp;
         for (auto& a : args)
@@ -58,6 +88,9 @@ public:
         outputFile = juce::File (output);
         posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        const auto folder = options.workingFolder.getFullPathName().toStdString();
+        if (! folder.empty())
+            posix_spawn_file_actions_addchdir_np (&actions, folder.c_str());
         started = posix_spawn (&pid, executable, &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy (&actions);
     }
@@ -233,6 +266,56 @@ TEST_F (ApplicationProcessTest, ASecondLaunchHandsItsPathToTheFirstAndEnds)
     }
     EXPECT_GT (paths[3].length(), 255);
     EXPECT_EQ (log.indexOf ("Starting Ferrin"), log.lastIndexOf ("Starting Ferrin")); // one instance started
+}
+
+TEST_F (ApplicationProcessTest, ASecondLaunchInAnotherFolderHandsOverTheAbsolutePathOfAnyFileName)
+{
+    Launch first (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+
+    const auto files = home.getChildFile ("files");
+    files.createDirectory();
+    const auto folder = files.getFullPathName().toStdString();
+    // Names as the file system holds them: UTF-8, Latin-1, and Latin-1 that no juce::String can hold
+    // as it is (its 0xe0 followed by '.' decodes to a zero).
+    const std::string utf8Name = "r\xc3\xa9lative.wav", latin1Name = "caf\xe9 \xb0.wav", unholdableName = "voil\xe0.wav";
+    for (const auto& name : { utf8Name, latin1Name, unholdableName })
+    {
+        const int fd = ::open ((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+
+    for (const auto& name : { utf8Name, latin1Name })
+    {
+        LaunchOptions options;
+        options.arguments = { name };
+        options.workingFolder = files;
+        Launch second (FERRIN_TRIAL_EXE, home, options);
+        EXPECT_EQ (second.waitForExit(), 0) << name;
+    }
+
+    // What cannot be handed over is said, and the launch ends without a second instance.
+    LaunchOptions options;
+    options.arguments = { unholdableName };
+    options.workingFolder = files;
+    Launch refused (FERRIN_TRIAL_EXE, home, options);
+    EXPECT_EQ (refused.waitForExit(), 1);
+    juce::StringArray output;
+    output.addLines (refused.outputFile.loadFileAsString().trimEnd());
+    ASSERT_EQ (output.size(), 1) << refused.outputFile.loadFileAsString();
+    EXPECT_EQ (output[0], "Ferrin is already running but did not take \"" + files.getFullPathName() + "/voil\\xe0.wav\": the running instance cannot take that file name");
+
+    first.signal (SIGINT);
+    EXPECT_EQ (first.waitForExit(), 0);
+    juce::MemoryBlock bytes;
+    logFile().loadFileAsData (bytes);
+    const std::string log (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const std::string logged = "error Tried to open Ferrin with unsupported file format: ";
+    EXPECT_NE (log.find (logged + folder + "/" + utf8Name + "\r\n"), std::string::npos) << log;
+    EXPECT_NE (log.find (logged + folder + "/" + latin1Name + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ (log.find ("voil"), std::string::npos);
+    EXPECT_EQ (log.find ("Starting Ferrin"), log.rfind ("Starting Ferrin")); // one instance started
 }
 
 TEST_F (ApplicationProcessTest, AKilledInstanceDoesNotStopTheNextLaunch)

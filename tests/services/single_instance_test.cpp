@@ -7,6 +7,7 @@
 
 #include "services/instance_hand_over.h"
 #include "services/single_instance.h"
+#include "services/utf8_text.h"
 #include "testing/message_pump.h"
 
 using namespace ferrin::testing;
@@ -42,13 +43,14 @@ TEST_F (SingleInstanceTest, FirstLaunchListensAndLaterLaunchesHandOverTheirPath)
 
     const juce::StringArray paths { "/tmp/with blanks/a b.oypst", juce::String::fromUTF8 ("/tmp/\xc3\xa4\xe2\x82\xac.mr2prj"),
                                     "/tmp/ctl\x01\ttab\n.wav", "/tmp/x/../y.oypst",
-                                    "/tmp/" + juce::String::repeatedString ("long", 80) + ".wav" };
+                                    "/tmp/" + juce::String::repeatedString ("long", 80) + ".wav",
+                                    *stringHoldingBytes ("/tmp/caf\xe9 in latin-1.wav") };
     for (const auto& path : paths)
     {
         // The hand-over blocks until the instance has the message, so it runs beside the loop.
         std::atomic<int> outcome { -1 };
         std::thread later ([&] {
-            SingleInstance::Claim second (folder, commandLineFromArguments ({ path }), {});
+            SingleInstance::Claim second (folder, commandLineForPath (path.toStdString()), {});
             outcome = static_cast<int> (second.outcome());
         });
         ASSERT_TRUE (pumpUntil ([&] { return outcome.load() >= 0 && received.size() > 0 && received.contains (path); })) << path;
@@ -56,6 +58,18 @@ TEST_F (SingleInstanceTest, FirstLaunchListensAndLaterLaunchesHandOverTheirPath)
         EXPECT_EQ (outcome.load(), static_cast<int> (SingleInstance::Claim::Outcome::handedOver));
     }
     EXPECT_EQ (received, paths);
+    EXPECT_EQ (received.strings.getLast().toStdString(), "/tmp/caf\xe9 in latin-1.wav");
+
+    // A name that cannot be held as text is refused at once, and that launch does not run.
+    std::atomic<int> outcome { -1 };
+    std::thread refused ([&] {
+        SingleInstance::Claim second (folder, commandLineForPath ("/tmp/voil\xe0.wav"), {});
+        outcome = static_cast<int> (second.outcome());
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return outcome.load() >= 0; }));
+    refused.join();
+    EXPECT_EQ (outcome.load(), static_cast<int> (SingleInstance::Claim::Outcome::notTaken));
+    EXPECT_EQ (received.size(), paths.size());
 }
 
 TEST_F (SingleInstanceTest, ALockAndSocketLeftByAKilledInstanceDoNotStopTheNextLaunch)
@@ -78,21 +92,28 @@ TEST_F (SingleInstanceTest, ALockAndSocketLeftByAKilledInstanceDoNotStopTheNextL
     EXPECT_EQ (next.outcome(), SingleInstance::Claim::Outcome::first);
 
     std::atomic<bool> delivered { false };
-    std::thread later ([&] { delivered = SingleInstance::sendToRunningInstance (folder.getChildFile ("hand-over.socket"), "\"/tmp/k.wav\""); });
+    std::thread later ([&] {
+        delivered = SingleInstance::sendToRunningInstance (folder.getChildFile ("hand-over.socket"), "\"/tmp/k.wav\"")
+            == SingleInstance::HandOverResult::delivered;
+    });
     EXPECT_TRUE (pumpUntil ([&] { return received.isNotEmpty(); }));
     later.join();
     EXPECT_TRUE (delivered.load());
 }
 
-TEST_F (SingleInstanceTest, ALockHolderThatNeverListensLeavesTheLaunchUnguarded)
+TEST_F (SingleInstanceTest, ALockHolderThatNeverListensKeepsTheLaunchFromRunning)
 {
     ASSERT_TRUE (folder.createDirectory().wasOk());
     SingleInstance::Lock holder (folder.getChildFile ("instance.lock"));
     ASSERT_TRUE (holder.isHeld());
-    // Another holder of the lock that never listens: the launch gives up and runs on its own.
+    // Another holder of the lock that never listens: the launch gives up, and must not run beside it.
     SingleInstance::Claim claim (folder, "\"/tmp/x\"", {}, 300);
-    EXPECT_EQ (claim.outcome(), SingleInstance::Claim::Outcome::unguarded);
+    EXPECT_EQ (claim.outcome(), SingleInstance::Claim::Outcome::notTaken);
     EXPECT_TRUE (claim.problem().isNotEmpty());
+
+    // So does a path longer than any hand-over, at once.
+    SingleInstance::Claim tooLong (folder, commandLineForPath ("/" + std::string (HandOver::maxTextBytes, 'x')), {}, 300);
+    EXPECT_EQ (tooLong.outcome(), SingleInstance::Claim::Outcome::notTaken);
 }
 
 TEST_F (SingleInstanceTest, TheFolderIsClosedToOtherUsers)
@@ -133,12 +154,12 @@ TEST_F (SingleInstanceTest, AnOverlongOrBrokenMessageIsRefusedAndTheServerGoesOn
         ::close (fd);
     };
     sendRaw ({ 0x7f, 0xff, 0xff, 0xff, 'a' }); // declares 2 GB
-    sendRaw ({ 0, 0, 0, 2, 0xff, 0xfe });      // not UTF-8
+    sendRaw ({ 0, 0, 0, 2, 0xc0, 0x80 });      // an overlong zero, which no string can hold
     sendRaw ({ 0, 0, 0, 9, 'a' });             // ends early
     EXPECT_TRUE (pumpUntil ([&] { return server.refusedCount() == 3; }));
 
     std::atomic<bool> delivered { false };
-    std::thread later ([&] { delivered = SingleInstance::sendToRunningInstance (socketFile, "\"/tmp/ok.wav\""); });
+    std::thread later ([&] { delivered = SingleInstance::sendToRunningInstance (socketFile, "\"/tmp/ok.wav\"") == SingleInstance::HandOverResult::delivered; });
     EXPECT_TRUE (pumpUntil ([&] { return received.size() == 1; }));
     later.join();
     EXPECT_TRUE (delivered.load());

@@ -1,0 +1,27 @@
+#include "app/application_main.h"
+
+namespace
+{
+LaunchArguments& keptArguments()
+{
+    static LaunchArguments arguments;
+    return arguments;
+}
+} // namespace
+
+const LaunchArguments& launchArguments()
+{
+    return keptArguments();
+}
+
+int runApplication (int argc, char** argv, juce::JUCEApplicationBase::CreateInstanceFunction createApplication)
+{
+    auto& kept = keptArguments();
+    kept.program = argc > 0 && argv[0] != nullptr ? argv[0] : "ferrin";
+    for (int i = 1; i < argc; ++i)
+        kept.files.emplace_back (argv[i]);
+
+    juce::JUCEApplicationBase::createInstance = createApplication;
+    const char* programOnly[] = { argc > 0 ? argv[0] : "ferrin", nullptr };
+    return juce::JUCEApplicationBase::main (1, programOnly);
+}
