@@ -5,6 +5,7 @@
 
 #include "app/application_main.h"
 #include "app/application_state.h"
+#include "app/display_check.h"
 #include "app/system_description.h"
 #include "app/top_level_windows.h"
 #include "jobs/ferrin_manager.h"
@@ -71,6 +72,15 @@ juce::PropertiesFile::Options StashwellApplication::settingsOptions()
 
 void StashwellApplication::initialise (const juce::String&)
 {
+    // A launch that can show no window says so and ends before it claims the single-instance lock:
+    // running on unseen, it would take the files of every later launch.
+    const auto& arguments = launchArguments();
+    if (const auto problem = missingDisplay())
+    {
+        endLaunch (noDisplayMessage (*problem, arguments.program));
+        return;
+    }
+
     signalEvents = std::make_unique<SignalEvents>();
     // The session ending (SIGHUP), kill and service managers (SIGTERM) and Ctrl+C (SIGINT) end the
     // application through the whole shutdown, as the close button does: the settings are saved.
@@ -78,7 +88,6 @@ void StashwellApplication::initialise (const juce::String&)
         signalEvents->on (signalNumber, [this] { systemRequestedQuit(); });
 
     // The path goes on as an absolute one: a running instance has a working folder of its own.
-    const auto& arguments = launchArguments();
     const auto path = absolutePathFromArguments (arguments.files, workingFolder());
     if (! path)
     {

@@ -203,6 +203,49 @@ TEST_F (ApplicationProcessTest, StartsAndEndsOnSigintSigtermOrSighupWithItsSetti
     }
 }
 
+TEST_F (ApplicationProcessTest, WithoutADisplayALaunchSaysSoAndEndsBeforeTakingTheLock)
+{
+    // A display number without a server.
+    int unused = 900;
+    while (juce::File ("/tmp/.X11-unix/X" + juce::String (unused)).exists() || juce::File ("/tmp/.X" + juce::String (unused) + "-lock").exists())
+        ++unused;
+    const std::optional<std::string> displays[] { std::nullopt, std::string(), ":" + std::to_string (unused) };
+
+    for (const auto* executable : { FERRIN_PRODUCT_EXE, FERRIN_TRIAL_EXE })
+    {
+        for (const auto& display : displays)
+        {
+            SCOPED_TRACE (std::string (executable) + " with DISPLAY " + display.value_or ("unset"));
+            LaunchOptions options;
+            options.display = display;
+            Launch app (executable, home, options);
+            ASSERT_TRUE (app.started);
+            EXPECT_EQ (app.waitForExit(), 1);
+            juce::StringArray lines;
+            lines.addLines (app.outputFile.loadFileAsString().trimEnd());
+            ASSERT_EQ (lines.size(), 1) << app.outputFile.loadFileAsString();
+            EXPECT_TRUE (lines[0].startsWith ("Ferrin cannot start: ")) << lines[0];
+            EXPECT_TRUE (lines[0].contains ("xvfb-run -a " + juce::String (executable))) << lines[0];
+            EXPECT_FALSE (home.getChildFile ("run/Ferrin").exists()); // the single-instance folder and lock
+            EXPECT_FALSE (logFile().exists());
+        }
+    }
+
+    // While an instance runs on a display, a launch without one neither runs nor hands its file over.
+    Launch first (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    const auto file = home.getChildFile ("a.wav");
+    file.replaceWithText ("x");
+    LaunchOptions options;
+    options.display = std::nullopt;
+    options.arguments = { file.getFullPathName().toStdString() };
+    Launch headless (FERRIN_TRIAL_EXE, home, options);
+    EXPECT_EQ (headless.waitForExit(), 1);
+    first.signal (SIGINT);
+    EXPECT_EQ (first.waitForExit(), 0);
+    EXPECT_FALSE (logFile().loadFileAsString().contains ("a.wav"));
+}
+
 TEST_F (ApplicationProcessTest, LogSettingsTheLogCannotTakeFallBackToTheDefaultsWithOneWarning)
 {
     const auto global = home.getChildFile (".config/Norvane Ambrel/Global.settings");
