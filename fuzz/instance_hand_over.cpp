@@ -23,9 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     framed.insert (framed.end(), data, data + size);
     if (const auto path = HandOver::decode (framed.data(), framed.size()))
     {
-        // The string holds exactly the bytes, and JUCE's copies of its parts stay within it.
+        // The string holds exactly the bytes, and JUCE's copies of its parts, which step through it
+        // in different ways and re-encode some of it, give back the same bytes.
         const auto bytes = path->toStdString();
-        if (bytes != std::string (reinterpret_cast<const char*> (data), size) || path->substring (1).length() + (size > 0 ? 1 : 0) != path->length())
+        if (bytes != std::string (reinterpret_cast<const char*> (data), size) || path->substring (1).length() + (size > 0 ? 1 : 0) != path->length()
+            || (*path + "x").dropLastCharacters (1).toStdString() != bytes
+            || (! bytes.ends_with ('/') && (*path + "/").trimCharactersAtEnd ("/").toStdString() != bytes)
+            || static_cast<int> (path->toUTF32().length()) != path->length())
             std::abort();
         const auto message = HandOver::encode (commandLineForPath (bytes));
         const auto handed = HandOver::decode (message.data(), message.size());

@@ -51,15 +51,27 @@ std::optional<juce::String> stringHoldingBytes (std::string_view bytes)
     if (bytes.empty())
         return juce::String();
 
-    // Decoded as JUCE decodes, from a terminated copy (the decoder looks one byte ahead).
-    const std::string terminated (bytes);
-    const auto* end = terminated.data() + terminated.size();
-    for (juce::CharPointer_UTF8 p (terminated.data()); p.getAddress() < end;)
+    // JUCE steps through its text in three ways: decoding, ++ (which skips as many bytes as the lead
+    // byte announces) and -- (which skips continuation bytes). Each sequence must look the same to
+    // all three and decode to a character of as many bytes again; the padding keeps ++ within the
+    // copy where a lead byte announces more than follow.
+    std::string padded (bytes);
+    padded.append (4, '\0');
+    const auto* end = padded.data() + bytes.size();
+    for (juce::CharPointer_UTF8 p (padded.data()); p.getAddress() < end;)
     {
-        const auto* start = p.getAddress();
-        const auto c = p.getAndAdvance();
-        if (c == 0 || static_cast<size_t> (p.getAddress() - start) != juce::CharPointer_UTF8::getBytesRequiredFor (c))
+        if ((static_cast<unsigned char> (*p.getAddress()) & 0xc0) == 0x80)
+            return std::nullopt; // a continuation byte without its lead, which -- would join to the one before
+        auto decoded = p;
+        const auto c = decoded.getAndAdvance();
+        auto stepped = p;
+        ++stepped;
+        auto back = decoded;
+        --back;
+        if (c == 0 || stepped != decoded || back != p
+            || static_cast<size_t> (decoded.getAddress() - p.getAddress()) != juce::CharPointer_UTF8::getBytesRequiredFor (c))
             return std::nullopt;
+        p = decoded;
     }
     // The two-pointer form copies the bytes as they are.
     return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));

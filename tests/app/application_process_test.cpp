@@ -311,7 +311,7 @@ TEST_F (ApplicationProcessTest, ASecondLaunchHandsItsPathToTheFirstAndEnds)
     EXPECT_EQ (log.indexOf ("Starting Ferrin"), log.lastIndexOf ("Starting Ferrin")); // one instance started
 }
 
-TEST_F (ApplicationProcessTest, ASecondLaunchInAnotherFolderHandsOverTheAbsolutePathOfAnyFileName)
+TEST_F (ApplicationProcessTest, ASecondLaunchInAnotherFolderHandsOverItsAbsolutePathOrSaysWhyItCannot)
 {
     Launch first (FERRIN_TRIAL_EXE, home);
     ASSERT_TRUE (waitUntilRunning());
@@ -319,17 +319,17 @@ TEST_F (ApplicationProcessTest, ASecondLaunchInAnotherFolderHandsOverTheAbsolute
     const auto files = home.getChildFile ("files");
     files.createDirectory();
     const auto folder = files.getFullPathName().toStdString();
-    // Names as the file system holds them: UTF-8, Latin-1, and Latin-1 that no juce::String can hold
-    // as it is (its 0xe0 followed by '.' decodes to a zero).
-    const std::string utf8Name = "r\xc3\xa9lative.wav", latin1Name = "caf\xe9 \xb0.wav", unholdableName = "voil\xe0.wav";
-    for (const auto& name : { utf8Name, latin1Name, unholdableName })
+    // Names as the file system holds them: UTF-8, not UTF-8 but whole sequences (half a surrogate
+    // pair), and Latin-1, which no juce::String can hold as it is.
+    const std::string utf8Name = "r\xc3\xa9lative.wav", surrogateName = "half \xed\xa0\x80 pair.wav", unholdableName = "voil\xe0.wav";
+    for (const auto& name : { utf8Name, surrogateName, unholdableName })
     {
         const int fd = ::open ((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE (fd, 0);
         ::close (fd);
     }
 
-    for (const auto& name : { utf8Name, latin1Name })
+    for (const auto& name : { utf8Name, surrogateName })
     {
         LaunchOptions options;
         options.arguments = { name };
@@ -356,7 +356,7 @@ TEST_F (ApplicationProcessTest, ASecondLaunchInAnotherFolderHandsOverTheAbsolute
     const std::string log (static_cast<const char*> (bytes.getData()), bytes.getSize());
     const std::string logged = "error Tried to open Ferrin with unsupported file format: ";
     EXPECT_NE (log.find (logged + folder + "/" + utf8Name + "\r\n"), std::string::npos) << log;
-    EXPECT_NE (log.find (logged + folder + "/" + latin1Name + "\r\n"), std::string::npos) << log;
+    EXPECT_NE (log.find (logged + folder + "/" + surrogateName + "\r\n"), std::string::npos) << log;
     EXPECT_EQ (log.find ("voil"), std::string::npos);
     EXPECT_EQ (log.find ("Starting Ferrin"), log.rfind ("Starting Ferrin")); // one instance started
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application_state.h"
+#include "services/utf8_text.h"
 #include "state/identifiers.h"
 #include "testing/log_capture.h"
 
@@ -80,6 +81,19 @@ TEST_F (OpenFileTest, AFileOfTheDevicesFamilyLeadsToTheExplorePage)
         EXPECT_EQ (column()[IDs::computerSideSelectAfterRefresh].toString(), file.getFullPathName());
         EXPECT_EQ (column()[IDs::computercwd].toString(), folder.getFullPathName());
     }
+}
+
+TEST_F (OpenFileTest, AFileNameThatIsNotUtf8KeepsItsBytesThroughout)
+{
+    // As a second launch hands it over: the bytes of a name holding half a surrogate pair.
+    const auto path = folder.getFullPathName().toStdString() + "/half \xed\xa0\x80 pair.mr2prj";
+    juce::File (*stringHoldingBytes (path)).replaceWithText ("content");
+    connectDevice (39);
+    openFileInTree (tree, *stringHoldingBytes (path));
+    EXPECT_EQ (page(), 2);
+    EXPECT_EQ (explore()[IDs::doubleClickedFilePath].toString().toStdString(), path);
+    EXPECT_EQ (column()[IDs::computerSideSelectAfterRefresh].toString().toStdString(), path);
+    EXPECT_EQ (column()[IDs::computercwd].toString(), folder.getFullPathName());
 }
 
 TEST_F (OpenFileTest, AnotherFamilyOrNoDeviceOnlyGoesToTheFirstPage)

@@ -18,12 +18,14 @@ juce::StringArray awkwardPaths()
              "\"/tmp/already quoted.wav\"" };
 }
 
-// File names in other encodings than UTF-8, as the file system holds them.
+// A file name that is not UTF-8 but whole sequences (an unpaired surrogate, a code point beyond
+// U+10FFFF), as some file systems hold them, and one in Latin-1.
+const std::string surrogateName = "/tmp/half \xed\xa0\x80 pair \xf4\x90\x80\x80.wav";
 const std::string latin1Name = "/tmp/caf\xe9 \xb0 \xff.wav";
 
 TEST (HandOver, EveryPathRoundTripsAsTheOnePathItIs)
 {
-    std::vector<std::string> paths { latin1Name, "/tmp/\xc3\x28 broken \xe2\x82 sequences" };
+    std::vector<std::string> paths { surrogateName };
     for (const auto& path : awkwardPaths())
         paths.push_back (path.toStdString());
     for (const auto& path : paths)
@@ -34,8 +36,8 @@ TEST (HandOver, EveryPathRoundTripsAsTheOnePathItIs)
         const auto unquoted = unquoteCommandLine (*decoded);
         EXPECT_EQ (unquoted.toStdString(), path);
     }
-    // Held as bytes, a name in another encoding still names its file.
-    EXPECT_EQ (juce::File (*stringHoldingBytes (latin1Name)).getFullPathName().toStdString(), latin1Name);
+    // Held as bytes, such a name still names its file.
+    EXPECT_EQ (juce::File (*stringHoldingBytes (surrogateName)).getFullPathName().toStdString(), surrogateName);
 }
 
 TEST (HandOver, ArgumentsFormOneAbsolutePath)
@@ -81,20 +83,16 @@ TEST (HandOver, RefusesMalformedMessages)
     huge[3] = static_cast<uint8_t> (HandOver::maxTextBytes + 1);
     EXPECT_FALSE (HandOver::decode (huge.data(), huge.size()).has_value());
 
-    // No path holds a NUL; bytes that a juce::String would measure short of their end (here an
-    // overlong zero, a lone lead byte whose bits are all zero, a sequence that decodes to fewer
-    // bytes than it has) cannot be held.
-    const std::vector<std::vector<uint8_t>> unholdable { { 0, 0, 0, 3, 'a', 0, 'b' },
-                                                         { 0, 0, 0, 4, '/', 0xc0, 0x80, 'x' },
-                                                         { 0, 0, 0, 4, '/', 0xe0, '.', 'x' },
-                                                         { 0, 0, 0, 3, '/', 0x80, 'x' },
-                                                         { 0, 0, 0, 5, '/', 0xf0, 0x9f, 0x98, 'x' },
-                                                         { 0, 0, 0, 3, '/', 0xc1, 0xbf } };
-    for (const auto& message : unholdable)
-        EXPECT_FALSE (HandOver::decode (message.data(), message.size()).has_value()) << message.size();
-    const std::vector<uint8_t> notUtf8 { 0, 0, 0, 2, 0xff, 0xfe };
-    EXPECT_EQ (HandOver::decode (notUtf8.data(), notUtf8.size())->toStdString(), "\xff\xfe");
-
+    // No path holds a NUL; and bytes on which JUCE's ways of stepping through text disagree cannot
+    // be held: an overlong zero, a lead byte whose bits are all zero, one announcing more bytes than
+    // follow (Latin-1 text), a lone continuation byte, a sequence that decodes to fewer bytes.
+    const std::vector<std::string> unholdable { std::string ("a\0b", 3), "/\xc0\x80x", "/\xe0.x", "/\x80x", "/\xf0\x9f\x98x",
+                                                "/\xc1\xbf", "/caf\xe9", "/caf\xe9.wav", "/5\xb0", latin1Name, "\xff\xfe" };
+    for (const auto& text : unholdable)
+    {
+        const auto message = HandOver::encode (text);
+        EXPECT_FALSE (HandOver::decode (message.data(), message.size()).has_value()) << printableBytes (text);
+    }
     const std::vector<uint8_t> empty { 0, 0, 0, 0 };
     EXPECT_EQ (HandOver::decode (empty.data(), empty.size()), juce::String());
 }

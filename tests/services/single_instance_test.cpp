@@ -44,7 +44,7 @@ TEST_F (SingleInstanceTest, FirstLaunchListensAndLaterLaunchesHandOverTheirPath)
     const juce::StringArray paths { "/tmp/with blanks/a b.oypst", juce::String::fromUTF8 ("/tmp/\xc3\xa4\xe2\x82\xac.mr2prj"),
                                     "/tmp/ctl\x01\ttab\n.wav", "/tmp/x/../y.oypst",
                                     "/tmp/" + juce::String::repeatedString ("long", 80) + ".wav",
-                                    *stringHoldingBytes ("/tmp/caf\xe9 in latin-1.wav") };
+                                    *stringHoldingBytes ("/tmp/half a surrogate pair \xed\xa0\x80.wav") };
     for (const auto& path : paths)
     {
         // The hand-over blocks until the instance has the message, so it runs beside the loop.
@@ -58,9 +58,9 @@ TEST_F (SingleInstanceTest, FirstLaunchListensAndLaterLaunchesHandOverTheirPath)
         EXPECT_EQ (outcome.load(), static_cast<int> (SingleInstance::Claim::Outcome::handedOver));
     }
     EXPECT_EQ (received, paths);
-    EXPECT_EQ (received.strings.getLast().toStdString(), "/tmp/caf\xe9 in latin-1.wav");
+    EXPECT_EQ (received.strings.getLast().toStdString(), "/tmp/half a surrogate pair \xed\xa0\x80.wav");
 
-    // A name that cannot be held as text is refused at once, and that launch does not run.
+    // A name that cannot be held as text (here Latin-1) is refused at once, and that launch does not run.
     std::atomic<int> outcome { -1 };
     std::thread refused ([&] {
         SingleInstance::Claim second (folder, commandLineForPath ("/tmp/voil\xe0.wav"), {});
