@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+namespace
+{
+// From here on the bar shows its finished look; below it the text never reads 100, so that the
+// last part of a long transfer does not look done.
+constexpr double finishedFrom = 0.999;
+} // namespace
+
 ProgressBar::ProgressBar()
 {
     startTimer (repaintIntervalMs);
@@ -16,7 +23,8 @@ void ProgressBar::setProgress (double value)
 {
     progress = juce::jlimit (0.0, 1.0, value);
     // nearbyint rounds halves to even in the default rounding mode.
-    text = juce::String ((int) std::nearbyint (progress * 100.0)) + " %";
+    const auto percent = (int) std::nearbyint (progress * 100.0);
+    text = juce::String (progress < finishedFrom ? juce::jmin (percent, 99) : percent) + " %";
     repaintPending = true;
 }
 
@@ -34,9 +42,7 @@ void ProgressBar::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    // From 0.995 the text already reads "100 %": it shows on the finished green bar, never on
-    // a grey fill.
-    if (progress >= 0.999 || text == "100 %")
+    if (progress >= finishedFrom)
     {
         g.fillAll (juce::Colour (0xff287828));
         g.setColour (juce::Colour (0xfff0f0f0));

@@ -6,7 +6,7 @@
 
 // The program's progress bar, in the global namespace and so apart from juce::ProgressBar: a
 // grey fill up to the fraction done with the percentage centred over it, a full green bar with
-// "100 %" once the percentage reads 100, nothing at exactly 0. A report only marks the bar; a 33 ms timer that runs for the
+// "100 %" from 99.9 % on, nothing at exactly 0. A report only marks the bar; a 33 ms timer that runs for the
 // bar's whole life repaints it, so any number of reports costs at most one repaint per tick.
 // Message thread only.
 class ProgressBar : public juce::Component,
@@ -18,7 +18,8 @@ public:
     ProgressBar();
     ~ProgressBar() override;
 
-    // Clamped to 0 to 1; the text is the percentage rounded half to even and " %".
+    // Clamped to 0 to 1; the text is the percentage rounded half to even and " %", at most 99
+    // until the bar shows its finished look.
     void setProgress (double value);
 
     double getProgress() const noexcept { return progress; }

@@ -31,7 +31,9 @@ TEST_F (ProgressBarTest, ProgressIsClampedAndShownAsARoundedPercentage)
     const Case cases[] = {
         { -0.5, 0.0, "0 %" },
         { 0.426, 0.426, "43 %" },
-        { 0.9985, 0.9985, "100 %" },
+        { 0.9985, 0.9985, "99 %" }, // 100 only with the finished look
+        { 0.995, 0.995, "99 %" },
+        { 0.999, 0.999, "100 %" },
         { 1.5, 1.0, "100 %" },
         { 0.125, 0.125, "12 %" }, // 12.5 rounds to the even 12
         { 0.135, 0.135, "14 %" },
@@ -62,13 +64,34 @@ TEST_F (ProgressBarTest, Painting)
     ASSERT_TRUE (recording->findTextRun ("50 %").has_value());
     EXPECT_EQ (recording->findTextRun ("50 %")->colour, juce::Colour (0xfff0f0f0));
 
-    bar.setProgress (0.9985);
-    recording = recordPainting (bar);
-    fills = recording->fills();
-    ASSERT_FALSE (fills.empty());
-    EXPECT_EQ (fills[0].bounds, juce::Rectangle<float> (0, 0, 101, 20));
-    EXPECT_EQ (fills[0].colour, juce::Colour (0xff287828));
-    EXPECT_TRUE (recording->findTextRun ("100 %").has_value());
+    // The finished look starts at 99.9 %, not where the text would round to 100.
+    struct Case
+    {
+        double value;
+        juce::Colour fill;
+        float fillWidth;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { 0.99, juce::Colour (0xff646464), 100.0f, "99 %" },
+        { 0.995, juce::Colour (0xff646464), 101.0f, "99 %" },
+        { 0.9985, juce::Colour (0xff646464), 101.0f, "99 %" },
+        { 0.999, juce::Colour (0xff287828), 101.0f, "100 %" },
+        { 1.0, juce::Colour (0xff287828), 101.0f, "100 %" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        bar.setProgress (c.value);
+        recording = recordPainting (bar);
+        fills = recording->fills();
+        ASSERT_FALSE (fills.empty());
+        EXPECT_EQ (fills[0].bounds, juce::Rectangle<float> (0, 0, c.fillWidth, 20));
+        EXPECT_EQ (fills[0].colour, c.fill);
+        EXPECT_TRUE (recording->findTextRun (c.text).has_value());
+    }
 }
 
 // Counts the repaints that reach the bar.
