@@ -137,6 +137,13 @@ TEST_F (DeviceExplorerOnSimulator, MouseAndKeysEnterRenameAndDelete)
     ASSERT_NE (label, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return label->getCurrentTextEditor() != nullptr; }));
     auto* editor = label->getCurrentTextEditor();
+    // The open editor takes the clicks (to place the caret); the label gives them back to the row afterwards.
+    const auto takesClicks = [] (juce::Component& c) {
+        bool self = false, children = false;
+        c.getInterceptsMouseClicks (self, children);
+        return self && children;
+    };
+    EXPECT_TRUE (takesClicks (*label));
     editor->selectAll();
     for (auto c : juce::String ("boom.wav"))
         ferrin::testing::pressKey (*editor, juce::KeyPress (c, 0, c));
@@ -149,6 +156,9 @@ TEST_F (DeviceExplorerOnSimulator, MouseAndKeysEnterRenameAndDelete)
     ASSERT_TRUE (pumpUntil ([&] { return stack.sim.sampleFile ("/Drums/boom.wav").has_value(); }));
     EXPECT_FALSE (stack.sim.sampleFile ("/Drums/kick.wav").has_value());
     ASSERT_TRUE (shows ("/Drums", { "boom.wav", "snare.wav" }));
+    auto* renamed = table().getCellComponent (MachineFileTableListComponent::nameColumn, rowOf ("boom.wav"));
+    ASSERT_NE (renamed, nullptr);
+    EXPECT_FALSE (takesClicks (*renamed));
 
     // Right click, "Delete", OK: gone from the device and from the table.
     {

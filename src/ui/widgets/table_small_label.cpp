@@ -43,4 +43,12 @@ void TableSmallLabel::paint (juce::Graphics& g)
 void TableSmallLabel::editorShown (juce::TextEditor* textEditor)
 {
     textEditor->setIndents (4, 3);
+    // The table hears it and lets the label take clicks while its editor is open.
+    SmallLabel::editorShown (textEditor);
+}
+
+void TableSmallLabel::editorAboutToBeHidden (juce::TextEditor* textEditor)
+{
+    // Told as well, or the label would keep the clicks meant for the row beneath it.
+    SmallLabel::editorAboutToBeHidden (textEditor);
 }

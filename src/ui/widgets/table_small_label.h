@@ -5,7 +5,8 @@
 
 // The cell component of the explorer tables: a SmallLabel with a hue, the table row it shows and
 // an optional folder glyph in the hue's bright colour at its left. Clicks go through it to the
-// row beneath; the table opens its editor on request.
+// row beneath; the table opens its editor on request, and the label's listeners hear when the
+// editor opens and closes.
 class TableSmallLabel : public SmallLabel,
                         public HasHue
 {
@@ -27,7 +28,7 @@ public:
 
 protected:
     void editorShown (juce::TextEditor*) override;
-    void editorAboutToBeHidden (juce::TextEditor*) override {}
+    void editorAboutToBeHidden (juce::TextEditor*) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TableSmallLabel)

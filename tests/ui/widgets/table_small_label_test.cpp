@@ -74,4 +74,33 @@ TEST_F (TableSmallLabelDrawing, ClicksGoThroughToTheRowBeneath)
     EXPECT_EQ (label.row, -1);
     EXPECT_EQ (label.hue, 9);
 }
+
+// The explorer tables let a label take clicks only while its editor is open: they must hear both.
+TEST_F (TableSmallLabelDrawing, ListenersHearTheEditorOpenAndClose)
+{
+    struct Recorder : juce::Label::Listener
+    {
+        void labelTextChanged (juce::Label*) override {}
+        void editorShown (juce::Label*, juce::TextEditor& editor) override { events.add ("shown " + juce::String (editor.getLeftIndent())); }
+        void editorHidden (juce::Label*, juce::TextEditor&) override { events.add ("hidden"); }
+        juce::StringArray events;
+    } recorder;
+
+    TableSmallLabel label;
+    label.setSize (120, 21);
+    label.setText ("kick.wav", juce::dontSendNotification);
+    label.addListener (&recorder);
+    int callbacks = 0;
+    label.onEditorShow = [&callbacks] { ++callbacks; };
+    label.onEditorHide = [&callbacks] { ++callbacks; };
+
+    label.showEditor();
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (label.getCurrentTextEditor()->getTopIndent(), 3);
+    label.hideEditor (true);
+
+    EXPECT_EQ (recorder.events, juce::StringArray ({ "shown 4", "hidden" }));
+    EXPECT_EQ (callbacks, 2);
+    label.removeListener (&recorder);
+}
 } // namespace
