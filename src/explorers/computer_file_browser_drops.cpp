@@ -89,7 +89,9 @@ void ComputerFileBrowserComponent::itemDropped (const SourceDetails& details)
         return;
     }
 
-    if (! details.description.isString())
+    // A table destroyed during the drag (its device gone, its page left) no longer vouches for the
+    // rows it described: such a drop is ignored. A drag without a source component still counts.
+    if (! details.description.isString() || details.sourceComponent.wasObjectDeleted())
         return;
 
     const auto tree = valueTreeFromXmlString (joinDragTextLines (details.description.toString()));

@@ -121,6 +121,27 @@ TEST_F (ComputerBrowserTest, DropTextWithLineBreaksInsideQuotesStaysOneName)
     EXPECT_EQ (api.copies[0].second.sourceRoot, "/samples");
 }
 
+// The rows a table described are not copied once that table is gone (its device unplugged, its
+// page left) while the drag went on; a drag that never had a source component still counts.
+TEST_F (ComputerBrowserTest, RowsOfATableDestroyedDuringTheDragAreIgnored)
+{
+    makeBrowser (root);
+    const auto text = FileList::describeDeviceRows (3, "/samples", { { 3, "/samples", "kick.wav", 10, 5, false } });
+
+    auto table = std::make_unique<juce::Component> ("External Machine");
+    const Details fromTable (text, table.get(), {});
+    browser->itemDragEnter (fromTable);
+    table.reset();
+    browser->itemDropped (fromTable);
+    EXPECT_FALSE (browser->getDropOverlay().isVisible());
+    EXPECT_TRUE (api.copies.empty());
+
+    juce::Component stillThere ("External Machine");
+    browser->itemDropped (Details (text, &stillThere, {}));
+    browser->itemDropped (Details (text, nullptr, {}));
+    EXPECT_EQ (api.copies.size(), 2u);
+}
+
 TEST_F (ComputerBrowserTest, OperatingSystemDropsCopyBesideExistingNames)
 {
     const auto outside = scratch / "outside";
