@@ -26,6 +26,11 @@ public:
         enlarge();
     }
 };
+
+// JUCE's AlertWindow::updateLayout keeps this much room beside the text for an icon, and a gap
+// of this size around the text: the icon and the text are drawn within them.
+constexpr int alertIconRoom = 80;
+constexpr int alertEdgeGap = 10;
 } // namespace
 
 juce::AlertWindow* LookAndFeelNorvane::createAlertWindow (const juce::String& title, const juce::String& message,
@@ -89,12 +94,14 @@ void LookAndFeelNorvane::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
     if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
         iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
 
-    int iconSpaceUsed = 0;
+    // The icon stays whole inside the box, in the room the layout kept for it.
+    iconSize = juce::jmax (0, juce::jmin (iconSize, alertIconRoom, bounds.getHeight() - 2 * alertEdgeGap));
+
+    int textX = bounds.getX();
 
     if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
     {
-        // Starts above and left of the window, so a large icon is cut by its top-left edge.
-        const juce::Rectangle<int> iconRect (iconSize / -10, iconSize / -10, iconSize, iconSize);
+        const juce::Rectangle<int> iconRect (alertEdgeGap, alertEdgeGap, iconSize, iconSize);
         const auto iconArea = iconRect.toFloat();
 
         juce::Path icon;
@@ -128,11 +135,10 @@ void LookAndFeelNorvane::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
         g.setColour (colour);
         g.fillPath (icon);
 
-        iconSpaceUsed = iconSize;
+        textX = alertEdgeGap + alertIconRoom + alertEdgeGap;
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));
-    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, 30, bounds.getWidth(),
-                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    const juce::Rectangle<int> textBounds (textX, 30, bounds.getWidth(), bounds.getHeight() - getAlertWindowButtonHeight() - 20);
     textLayout.draw (g, textBounds.toFloat());
 }

@@ -1,8 +1,10 @@
 // Alert windows under LookAndFeelNorvane: the drawing of the box and the geometry of the window,
 // also of message boxes shown through JUCE's own calls.
 #include "testing/message_pump.h"
+#include "testing/ui/component_painting.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/recording_graphics_context.h"
+#include "testing/ui/snapshot_folder.h"
 
 namespace
 {
@@ -54,14 +56,18 @@ TEST_F (AlertWindowDrawing, IconAndTextPlacesFollowTheBoxAndItsContent)
         const char* name;
         Icon icon;
         int buttons;
+        int height;
         juce::Rectangle<float> iconBounds;
         float textX;
     };
 
+    // The icon lies whole inside the box, in the 80 pixels JUCE's layout keeps beside the text,
+    // and the text starts after that room.
     const Case cases[] {
-        { "info, one button", Icon::InfoIcon, 1, { -13.0f, -13.0f, 130.0f, 130.0f }, 131.0f },
-        { "question, three buttons", Icon::QuestionIcon, 3, { -9.0f, -9.0f, 90.0f, 90.0f }, 91.0f },
-        { "no icon", Icon::NoIcon, 1, {}, 1.0f },
+        { "info, one button", Icon::InfoIcon, 1, 150, { 10.0f, 10.0f, 80.0f, 80.0f }, 100.0f },
+        { "question, three buttons", Icon::QuestionIcon, 3, 150, { 10.0f, 10.0f, 80.0f, 80.0f }, 100.0f },
+        { "a low box", Icon::InfoIcon, 1, 80, { 10.0f, 10.0f, 58.0f, 58.0f }, 100.0f },
+        { "no icon", Icon::NoIcon, 1, 150, {}, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -72,7 +78,7 @@ TEST_F (AlertWindowDrawing, IconAndTextPlacesFollowTheBoxAndItsContent)
         for (int i = 0; i < c.buttons; ++i)
             alert.addButton ("B" + juce::String (i), i);
 
-        alert.setSize (300, 150);
+        alert.setSize (300, c.height);
         const juce::Rectangle<int> textArea (10, 10, 280, 40);
 
         const auto topLeft = draw (alert, textArea, juce::Justification::topLeft);
@@ -80,13 +86,13 @@ TEST_F (AlertWindowDrawing, IconAndTextPlacesFollowTheBoxAndItsContent)
         EXPECT_NEAR (topLeft.text.getX(), c.textX, 0.5f);
         EXPECT_NEAR (topLeft.text.getY(), 30.0f, 0.5f);
 
-        // The text area is 148 - 40 - 20 = 88 high.
+        // The text area is the box's height less 40 for the buttons and 20.
         const auto bottom = draw (alert, textArea, juce::Justification::bottomLeft);
-        EXPECT_NEAR (bottom.text.getBottom(), 30.0f + 88.0f, 1.0f);
+        EXPECT_NEAR (bottom.text.getBottom(), 30.0f + (float) (c.height - 2 - 40 - 20), 1.0f);
     }
 }
 
-TEST_F (AlertWindowDrawing, WarningIconIsARoundedTriangleCutByTheTopLeftEdge)
+TEST_F (AlertWindowDrawing, WarningIconIsARoundedTriangleInsideTheBox)
 {
     juce::AlertWindow alert ("Title", "Message", Icon::WarningIcon);
     alert.addButton ("OK", 0);
@@ -100,9 +106,9 @@ TEST_F (AlertWindowDrawing, WarningIconIsARoundedTriangleCutByTheTopLeftEdge)
     const auto paths = context.operationsOfKind (Kind::fillPath);
     ASSERT_GE (paths.size(), 3u);
     EXPECT_EQ (paths[2].colour, juce::Colour (0x66ff2a00));
-    EXPECT_TRUE (juce::Rectangle<float> (-13.0f, -13.0f, 130.0f, 130.0f).contains (paths[2].bounds));
-    EXPECT_FLOAT_EQ (paths[2].bounds.getBottom(), 117.0f);
-    EXPECT_GT (paths[2].bounds.getWidth(), 120.0f);
+    EXPECT_TRUE (juce::Rectangle<float> (10.0f, 10.0f, 80.0f, 80.0f).contains (paths[2].bounds));
+    EXPECT_FLOAT_EQ (paths[2].bounds.getBottom(), 90.0f);
+    EXPECT_GT (paths[2].bounds.getWidth(), 70.0f);
     EXPECT_EQ (lookAndFeel().getAlertWindowButtonHeight(), 40);
 }
 
@@ -192,6 +198,86 @@ TEST_F (AlertWindowDrawing, MessageBoxesShownThroughJuceKeepTheGeometry)
 
         shown->exitModalState (1);
         ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return result == 1 && juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    }
+}
+
+// Where the box drew its icon and its text, read from the pixels of the painted window.
+struct PaintedAlert
+{
+    juce::Rectangle<int> box;  // inside the outline
+    juce::Rectangle<int> icon; // the icon's colour over the background
+    juce::Rectangle<int> text; // text-coloured pixels above the buttons
+};
+
+PaintedAlert paintAlert (juce::AlertWindow& alert, const juce::String& snapshotName)
+{
+    const auto image = ferrin::testing::paintComponent (alert);
+    ferrin::testing::saveSnapshot (image, snapshotName);
+
+    const auto background = alert.findColour (juce::AlertWindow::backgroundColourId);
+    const auto iconColour = background.overlaidWith (juce::Colour (0xff00b0b9).withAlpha ((juce::uint8) 0x66));
+    auto buttonsTop = alert.getHeight();
+    for (auto* child : alert.getChildren())
+        if (dynamic_cast<juce::TextButton*> (child) != nullptr)
+            buttonsTop = std::min (buttonsTop, child->getY());
+
+    const auto textColour = alert.findColour (juce::AlertWindow::textColourId);
+    const auto aboveButtons = image.getClippedImage ({ 0, 0, image.getWidth(), buttonsTop });
+    return { alert.getLocalBounds().reduced (1), ferrin::testing::boundsOfColour (image, iconColour, 2),
+             ferrin::testing::boundsOfColour (aboveButtons, textColour, 40) };
+}
+
+// The "Remove files?" question of the device table, as the program shows it, and the message
+// boxes JUCE builds through the look-and-feel: the message ends well inside the box, the icon is
+// whole and the text starts after it.
+TEST_F (AlertWindowDrawing, MessageAndIconLieWholeInsideTheBox)
+{
+    struct Case
+    {
+        const char* name;
+        Icon icon;
+        juce::String message;
+        bool enlarged;
+    };
+
+    const Case cases[] {
+        { "question", Icon::QuestionIcon, "Are you sure you want to delete this file?", false },
+        { "longer question", Icon::QuestionIcon, "Are you sure you want to delete this directory and all files contained in it?", false },
+        { "enlarged question", Icon::QuestionIcon, "Are you sure you want to delete these files?", true },
+        { "no icon", Icon::NoIcon, "Are you sure you want to delete this file?", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<juce::AlertWindow> alert;
+
+        if (c.enlarged)
+        {
+            alert.reset (lookAndFeel().createAlertWindow ("Remove files?", c.message, "OK", "Cancel", {}, c.icon, 2, nullptr));
+        }
+        else
+        {
+            alert = std::make_unique<juce::AlertWindow> ("Remove files?", c.message, c.icon);
+            alert->addButton ("OK", 1);
+            alert->addButton ("Cancel", 2);
+        }
+
+        const auto painted = paintAlert (*alert, juce::String ("alert-") + juce::String (c.name).replace (" ", "-"));
+        ASSERT_FALSE (painted.text.isEmpty());
+        EXPECT_LE (painted.text.getRight(), painted.box.getRight() - 8) << "the message ends inside the box";
+        EXPECT_GE (painted.text.getX(), painted.box.getX() + 8);
+
+        if (c.icon == Icon::NoIcon)
+        {
+            EXPECT_TRUE (painted.icon.isEmpty());
+            continue;
+        }
+
+        ASSERT_FALSE (painted.icon.isEmpty());
+        EXPECT_TRUE (painted.box.reduced (1).contains (painted.icon)) << painted.icon.toString();
+        EXPECT_NEAR (painted.icon.getWidth(), painted.icon.getHeight(), 2) << "a whole circle";
+        EXPECT_GT (painted.text.getX(), painted.icon.getRight()) << "the text starts after the icon";
     }
 }
 } // namespace
