@@ -1,6 +1,7 @@
 #include "explorers/machine_file_explorer_panel_component.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "explorers/new_folder_dialog.h"
 #include "explorers/refresh_button.h"
@@ -275,6 +276,30 @@ void MachineFileExplorerPanelComponent::updateItemCount()
     const int selected = table->getNumSelectedRows();
     itemCountLabel.setText (selected > 0 ? juce::String (selected) + " items selected of " + juce::String (rows) : juce::String (rows) + " items",
                             juce::dontSendNotification);
+    layOutItemCount();
+}
+
+// The counter shares the header row with the column headings: it takes the part right of them,
+// and the Name column gives up width (down to its minimum) where the row is too narrow for both.
+// The room is that of the longest text the listing can give, so selecting does not move the
+// columns.
+void MachineFileExplorerPanelComponent::layOutItemCount()
+{
+    const auto rows = juce::String (table->getNumRows());
+    const auto border = itemCountLabel.getBorderSize();
+    const auto counterWidth = (int) std::ceil (itemCountLabel.getFont().getStringWidthFloat (rows + " items selected of " + rows))
+        + border.getLeftAndRight() + 2;
+
+    auto& header = table->getHeader();
+    constexpr int nameColumn = MachineFileTableListComponent::nameColumn;
+    const auto otherColumns = header.getTotalWidth() - header.getColumnWidth (nameColumn);
+    const auto nameWidth = juce::jlimit (50, 300, table->getWidth() - otherColumns - counterWidth);
+    if (header.getColumnWidth (nameColumn) != nameWidth)
+        header.setColumnWidth (nameColumn, nameWidth);
+
+    const auto headingsEnd = juce::jlimit (0, table->getWidth(), header.getX() + header.getTotalWidth());
+    itemCountLabel.setBounds (table->getX() + headingsEnd, 38, std::max (0, table->getWidth() - headingsEnd),
+                              std::max (0, std::min (getHeight() - 37, 24) - 2));
 }
 
 void MachineFileExplorerPanelComponent::sampleListingChanged (const juce::String& path, const std::vector<FileListingEntry>& listing)
@@ -418,7 +443,7 @@ void MachineFileExplorerPanelComponent::resized()
 
     dropOverlay.setBounds (2, 37, nonNegative (w - 3), nonNegative (h - 37));
     table->setBounds (3, 38, nonNegative (w - 5), nonNegative (h - 39));
-    itemCountLabel.setBounds (3, 38, nonNegative (w - 5), nonNegative (std::min (h - 37, 24) - 2));
+    layOutItemCount();
 }
 
 void MachineFileExplorerPanelComponent::paint (juce::Graphics& g)

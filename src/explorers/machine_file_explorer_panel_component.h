@@ -109,6 +109,7 @@ public:
 private:
     void rebuildPathBox();
     void updateItemCount();
+    void layOutItemCount();
     void forgetTasks();
     void requestListingUpdate();
     void refreshIfShownFolder (const juce::String& fullPath);

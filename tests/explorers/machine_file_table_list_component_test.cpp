@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "device_explorer_fixture.h"
+#include "testing/ui/component_painting.h"
 #include "testing/ui/modal_answers.h"
 #include "ui/widgets/table_small_label.h"
 
@@ -442,9 +443,56 @@ TEST_F (DeviceExplorerTest, LayoutFollowsThePanelSize)
     EXPECT_EQ (panel->getPathBox().getBounds(), juce::Rectangle<int> (2, 4, 313, 29));
     EXPECT_EQ (panel->getDropOverlay().getBounds(), juce::Rectangle<int> (2, 37, 397, 263));
     EXPECT_EQ (table().getBounds(), juce::Rectangle<int> (3, 38, 395, 261));
-    EXPECT_EQ (panel->getItemCountLabel().getBounds(), juce::Rectangle<int> (3, 38, 395, 22));
+    // The counter takes the header row right of the headings, to the table's right edge.
+    const auto counter = panel->getItemCountLabel().getBounds();
+    EXPECT_EQ (counter.getY(), 38);
+    EXPECT_EQ (counter.getHeight(), 22);
+    EXPECT_EQ (counter.getRight(), table().getRight());
+    EXPECT_EQ (counter.getX(), table().getX() + table().getHeader().getTotalWidth());
     panel->setSize (10, 10);
     EXPECT_EQ (table().getWidth(), 5);
     EXPECT_EQ (table().getHeight(), 0);
+}
+
+// The counter and the column headings share the header row without overlapping, at every width
+// an explore page column has: the Name column gives way where the row is narrow, down to its
+// minimum, and keeps its 300 pixels where there is room.
+TEST_F (DeviceExplorerTest, ItemCounterAndColumnHeadingsStayApart)
+{
+    makePanel();
+    show ("/", { { "Drums", true }, { "Loops", true }, { "kick.wav" }, { "snare.wav" }, { "Lead C3.wav" } });
+    table().selectRangeOfRows (0, 4);
+    table().sendSynchronousChangeMessage();
+    ASSERT_EQ (panel->getItemCountLabel().getText(), "5 items selected of 5");
+
+    struct Case
+    {
+        int width;
+        int nameWidth;
+    };
+
+    const Case cases[] { { 420, 0 }, { 500, 0 }, { 620, 300 }, { 1280, 300 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        panel->setSize (c.width, 300);
+        auto& header = table().getHeader();
+        const auto headingsEnd = table().getX() + header.getTotalWidth();
+        EXPECT_LE (headingsEnd, table().getRight()) << "no heading runs out of the table";
+        if (c.nameWidth > 0)
+            EXPECT_EQ (header.getColumnWidth (MachineFileTableListComponent::nameColumn), c.nameWidth);
+
+        const auto image = ferrin::testing::paintComponent (*panel);
+        const auto headerRow = image.getClippedImage ({ 0, 38, image.getWidth(), 22 });
+        const auto counterColour = panel->getItemCountLabel().findColour (juce::Label::textColourId);
+        const auto counterPixels = ferrin::testing::boundsOfColour (headerRow, counterColour, 40);
+        ASSERT_FALSE (counterPixels.isEmpty());
+        EXPECT_GE (counterPixels.getX(), headingsEnd) << "the counter's text lies right of every heading";
+        EXPECT_LT (counterPixels.getRight(), table().getRight()) << "and ends inside the table";
+        EXPECT_GE (panel->getItemCountLabel().getWidth(),
+                   panel->getItemCountLabel().getFont().getStringWidth (panel->getItemCountLabel().getText()))
+            << "room for the whole text";
+    }
 }
 } // namespace
