@@ -213,11 +213,10 @@ void FsDataList::paintRowBackground (juce::Graphics& g, int row, int, int, bool 
         g.fillAll (juce::Colour (row % 2 == 0 ? 0xff222222 : 0xff1e1e1e));
 }
 
-void FsDataList::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool picked)
+void FsDataList::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool)
 {
-    if (picked || row == dropRow)
-        g.fillAll (findColour (juce::DirectoryContentsDisplayComponent::highlightColourId));
-
+    // The row's background already carries the highlight; the colour is see-through, so filling
+    // it again here would make these cells darker than the name cell and the rest of the row.
     const auto entry = shownEntry (row);
     if (! entry || entry->isDirectory)
         return;

@@ -99,9 +99,18 @@ void LookAndFeelNorvane::drawSmallLabelText (juce::Graphics& g, juce::Label& lab
 
         g.setColour (textColour.withMultipliedAlpha (alpha));
         g.setFont (font);
-        // Each margin is the sum of both border sizes of its axis.
-        g.drawFittedText (label.getText(), horizontal, vertical, width - 2 * horizontal, height - 2 * vertical,
-                          label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+        // Each margin is the sum of both border sizes of its axis, which leaves a box lower than
+        // the text in a table cell. Graphics::drawFittedText would skip the whole text when a
+        // repaint covers only the part of the glyphs outside that box (cutting their tops or
+        // bottoms); the glyphs are laid out the same way and drawn without that test.
+        const juce::Rectangle<int> area (horizontal, vertical, width - 2 * horizontal, height - 2 * vertical);
+        if (label.getText().isNotEmpty() && ! area.isEmpty())
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (font, label.getText(), (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                                  (float) area.getHeight(), label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+            glyphs.draw (g);
+        }
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }
