@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "explorers/computer_explorer_ifc.h"
+#include "explorers/double_click_beside_columns.h"
 #include "explorers/last_selected_file.h"
 #include "explorers/task_subscriptions.h"
 #include "jobs/ferrin_api_ifc.h"
@@ -123,6 +124,8 @@ private:
     juce::ValueTree column;
     LastSelectedFile& lastSelectedFile;
     TaskSubscriptions joinedTasks { *this };
+    // A double click right of the last column opens the row as well.
+    DoubleClickBesideColumns doubleClicks { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComputerFileListComponent)
 };

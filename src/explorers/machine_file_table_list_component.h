@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "explorers/device_explorer_ifc.h"
+#include "explorers/double_click_beside_columns.h"
 #include "explorers/last_selected_file.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "state/listing_cache.h"
@@ -156,6 +157,8 @@ private:
     int fileSystemType = noFileSystem;
     LastSelectedFile* lastSelectedFile;
     std::vector<std::weak_ptr<FerrinTask>> joinedTasks;
+    // A double click right of the last column opens the row as well.
+    DoubleClickBesideColumns doubleClicks { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MachineFileTableListComponent)
 };

@@ -450,6 +450,29 @@ TEST_F (ComputerBrowserOnScreen, MouseAndKeysNavigateSelectDeleteAndCreate)
     EXPECT_EQ (browser->getRoot(), desktop);
 }
 
+// On a wide window most of a row lies right of the last column: a double click there opens the
+// folder too, and one on a file row beside the columns does what it does on the name.
+TEST_F (ComputerBrowserOnScreen, ADoubleClickBesideTheLastColumnOpensTheFolder)
+{
+    root.getChildFile ("inner").createDirectory();
+    makeFile ("one.wav");
+    makeBrowser (root);
+    ferrin::testing::DesktopWindow window ({ browser.get() }, 1200, 400);
+    ferrin::testing::DesktopMouse mouse (*browser);
+    ASSERT_TRUE (scanned (2));
+    auto& table = browser->getTable();
+    const auto besideColumns = [&] (const juce::String& name) {
+        const auto rowArea = table.getRowPosition (rowOf (name), true);
+        return browser->getLocalPoint (&table, rowArea.getCentre().withX (table.getWidth() - 20));
+    };
+    ASSERT_LT (table.getHeader().getTotalWidth(), table.getWidth() - 20) << "room right of the last column";
+
+    mouse.click (besideColumns ("inner"));
+    mouse.click (besideColumns ("inner"));
+    ASSERT_TRUE (pumpUntil ([&] { return browser->getRoot() == root.getChildFile ("inner"); }));
+    EXPECT_EQ (column[IDs::computercwd].toString(), root.getChildFile ("inner").getFullPathName());
+}
+
 TEST_F (ComputerBrowserOnScreen, CtrlCThenCtrlVQueuesCopies)
 {
     if (juce::File ("/usr/bin/xclip").existsAsFile() == false)

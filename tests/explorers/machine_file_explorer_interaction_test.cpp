@@ -182,6 +182,26 @@ TEST_F (DeviceExplorerOnSimulator, MouseAndKeysEnterRenameAndDelete)
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("; ");
 }
 
+// On a wide window most of a row lies right of the last column: a double click there enters the
+// folder as one on its name does.
+TEST_F (DeviceExplorerOnSimulator, ADoubleClickBesideTheLastColumnEntersTheFolder)
+{
+    stack.sim.addSampleFolder ("/Drums");
+    stack.sim.putSampleFile ("/top.wav", sample (3));
+    ASSERT_TRUE (connect());
+    panel().setSize (1200, 320);
+    ferrin::testing::DesktopWindow window ({ &panel() }, 1200, 320);
+    ferrin::testing::DesktopMouse mouse (panel());
+    ASSERT_TRUE (shows ("/", { "Drums", "top.wav" }));
+    ASSERT_LT (table().getHeader().getTotalWidth(), table().getWidth() - 20) << "room right of the last column";
+
+    const auto besideColumns = rowCentre ("Drums", panel()).withX (table().getRight() - 20);
+    mouse.click (besideColumns);
+    mouse.click (besideColumns);
+    ASSERT_TRUE (shows ("/Drums", {}));
+    EXPECT_EQ (columns[0][IDs::cwd].toString(), "/Drums");
+}
+
 TEST_F (DeviceExplorerOnSimulator, PicturesOfTheSampleFileSystemAndTheDropOverlay)
 {
     for (const auto* folder : { "/Drums", "/Loops", "/Vocals" })
