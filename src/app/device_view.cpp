@@ -229,6 +229,9 @@ bool DeviceView::isProductFamilyKnown()
     const auto device = devices.getChild (0);
     if (! device.isValid())
         return false;
+    // A node whose device has not answered yet has no product type: nothing to report until it arrives.
+    if (! device.hasProperty (IDs::productType))
+        return false;
     const auto productType = getProductType (device);
     if (familyIdFromProductType (productType) == noFamily)
     {

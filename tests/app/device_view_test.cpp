@@ -138,6 +138,7 @@ TEST_F (DeviceViewTest, NotSupportedOverlayByProductType)
     {
         devices().removeAllChildren (nullptr);
         auto device = addDevice (c.productType);
+        device.setProperty (IDs::productType, c.productType, nullptr); // also 0: a model the table does not know
         device.setProperty (IDs::fsReadFileDeprecated, true, nullptr); // the overlay's top stays at 32 under the strip
         log.sink().clear();
         settle();
@@ -154,6 +155,23 @@ TEST_F (DeviceViewTest, NotSupportedOverlayByProductType)
         settle();
         EXPECT_EQ (log.sink().count ("Family ID not found from product type: " + std::to_string (c.productType)), 2);
     }
+}
+
+// A node added for a connection carries no product type until its device answers: the view waits
+// for it without reporting an unknown family, and takes the notice away when it arrives.
+TEST_F (DeviceViewTest, ANodeWaitingForItsProductTypeLogsNothing)
+{
+    ferrin::testing::ScopedLogCapture log;
+    make();
+    auto device = addDevice (0); // without the property
+    settle();
+    EXPECT_NE (view->getOverlay(), nullptr);
+    EXPECT_EQ (log.sink().count ("Family ID not found from product type: 0"), 0);
+
+    device.setProperty (IDs::productType, 24, nullptr);
+    settle();
+    EXPECT_EQ (view->getOverlay(), nullptr);
+    EXPECT_EQ (log.sink().count ("Family ID not found from product type: 0"), 0);
 }
 
 TEST_F (DeviceViewTest, OverlayOkDropsTheDeviceAndOpensTheSupportPage)

@@ -7,6 +7,7 @@
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/snapshot_folder.h"
 #include "tests/pages/connect_fixture.h"
+#include "ui/widgets/product_type.h"
 
 namespace
 {
@@ -169,5 +170,33 @@ TEST_F (ConnectPartsInteractionTest, ConnectingRememberingUnpluggingReconnecting
     ASSERT_EQ (copy.getNumChildren(), 1);
     EXPECT_TRUE (pairsMatch (copy.getChild (0), ospreyEntry.getChild (0)));
     EXPECT_FALSE (static_cast<bool> (copy[IDs::connected]));
+}
+
+// The first Connect makes the remembered row before the device has answered, so without a
+// picture; after an unplug and a replug the row must show the device's picture.
+TEST_F (ConnectPartsInteractionTest, TheRememberedRowShowsTheDevicesPictureAfterAReplug)
+{
+    DeviceServices services (devices());
+    poller.startThread();
+    DesktopMouse mouse (host);
+
+    auto& osprey = plugSimulator();
+    ASSERT_TRUE (pumpUntil ([&] { return host.list.getConnectButton().isEnabled(); }));
+    clickConnect (mouse);
+    ASSERT_TRUE (connectedThrough (osprey));
+    auto entry = host.used.getPrevious().getChild (0);
+    ASSERT_TRUE (pumpUntil ([&] { return getProductType (entry) != 0 && rows() == 1 && row (0) != nullptr; }));
+    const auto firstRowHasPicture = [this] {
+        auto* shown = row (0);
+        return shown != nullptr && shown->getDevicePicture().hasPicture();
+    };
+    ASSERT_TRUE (pumpUntil (firstRowHasPicture)) << "while connected";
+
+    osprey.setPresent (false);
+    ASSERT_TRUE (pumpUntil ([&] { return rows() == 0; }));
+    osprey.setPresent (true);
+    ASSERT_TRUE (pumpUntil ([&] { return rows() == 1 && row (0) != nullptr && row (0)->getConnection() == entry; }));
+    EXPECT_TRUE (firstRowHasPicture()) << "after the replug";
+    saveSnapshot (paintComponent (host.used), "previous-connections-after-replug");
 }
 } // namespace

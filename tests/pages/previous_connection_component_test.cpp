@@ -195,4 +195,30 @@ TEST_F (PreviousConnectionRowTest, PaintingLayoutAndANamelessEntry)
     EXPECT_FALSE (row.getDevicePicture().hasPicture());
     EXPECT_EQ (row.getDevicePicture().getBounds(), juce::Rectangle<int> (16, 16, 84, 48));
 }
+
+// A row made while its device had not answered yet (the entry has no product type) shows the
+// picture once the product type arrives, and a re-bound row follows its new entry's type.
+TEST_F (PreviousConnectionRowTest, ThePictureFollowsTheProductTypeWhenItArrives)
+{
+    PreviousConnectionComponent row (connection, devices());
+    row.setSize (600, 80);
+    EXPECT_FALSE (row.getDevicePicture().hasPicture());
+
+    connection.setProperty (IDs::productType, "24", nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return row.getDevicePicture().hasPicture(); }));
+    EXPECT_EQ (row.getDevicePicture().getBounds(), juce::Rectangle<int> (16, 16, 84, 48));
+    EXPECT_EQ (row.getDevicePicture().getParentComponent(), &row);
+
+    // The list re-binds rows to the same entry at every refresh: the picture stays.
+    auto* shown = &row.getDevicePicture();
+    row.setConnection (0, connection);
+    EXPECT_EQ (&row.getDevicePicture(), shown);
+
+    // An entry written while the device was being asked again reads "0": no picture, then back.
+    connection.setProperty (IDs::productType, "0", nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return ! row.getDevicePicture().hasPicture(); }));
+    connection.setProperty (IDs::productType, "24", nullptr);
+    row.setConnection (0, connection);
+    EXPECT_TRUE (row.getDevicePicture().hasPicture()) << "re-bound after the type changed";
+}
 } // namespace

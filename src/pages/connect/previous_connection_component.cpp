@@ -82,7 +82,8 @@ void PreviousConnectionComponent::makeDevicePicture()
 {
     if (devicePicture != nullptr)
         removeChildComponent (devicePicture.get());
-    devicePicture = makeDeviceIcon (getProductType (connection));
+    pictureProductType = getProductType (connection);
+    devicePicture = makeDeviceIcon (pictureProductType);
     // The picture takes no clicks: they belong to the box beneath it.
     devicePicture->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*devicePicture);
@@ -91,12 +92,11 @@ void PreviousConnectionComponent::makeDevicePicture()
 
 void PreviousConnectionComponent::setConnection (int, juce::ValueTree newConnection)
 {
-    const auto previousType = getProductType (connection);
     connection.removeListener (this);
     connection = std::move (newConnection);
     connection.addListener (this);
     // The list re-binds every row at each refresh: parse the artwork again only for another model.
-    if (getProductType (connection) != previousType)
+    if (getProductType (connection) != pictureProductType)
         makeDevicePicture();
     repaint();
 }
@@ -180,6 +180,9 @@ void PreviousConnectionComponent::valueTreePropertyChanged (juce::ValueTree&, co
 
 void PreviousConnectionComponent::handleAsyncUpdate()
 {
+    // The entry's product type arrives once the device has answered, after the row was made.
+    if (getProductType (connection) != pictureProductType)
+        makeDevicePicture();
     repaint();
 }
 

@@ -66,6 +66,8 @@ private:
     juce::ValueTree connection;
     juce::ValueTree devices;
     std::unique_ptr<SvgIcon> devicePicture;
+    // The product type the picture shows: an entry made before the device answered has none yet.
+    int pictureProductType = 0;
     OSUpgradeDropOverlay dropOverlay;
     juce::Point<int> lastPointer;
 
