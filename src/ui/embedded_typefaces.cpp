@@ -1,6 +1,7 @@
 #include "ui/embedded_typefaces.h"
 
 #include "ui/font_norvane.h"
+#include "ui/typeface_with_fallback.h"
 
 #include <FerrinFonts.h>
 
@@ -15,6 +16,12 @@ juce::Typeface::Ptr fromData (const char* data, int size)
     return face;
 }
 
+// A text face: characters it lacks are drawn with a system face that has them.
+juce::Typeface::Ptr textFaceFromData (const char* data, int size)
+{
+    return new TypefaceWithFallback (fromData (data, size), data, (size_t) size);
+}
+
 juce::Font atHeight (juce::Typeface::Ptr face, float height)
 {
     juce::Font font (face);
@@ -27,12 +34,12 @@ juce::Typeface::Ptr getTextTypeface (TextFace face)
 {
     // In the order of TextFace.
     static const std::array<juce::Typeface::Ptr, 6> faces {
-        fromData (FerrinFonts::InterRegular_otf, FerrinFonts::InterRegular_otfSize),
-        fromData (FerrinFonts::InterItalic_otf, FerrinFonts::InterItalic_otfSize),
-        fromData (FerrinFonts::InterMedium_otf, FerrinFonts::InterMedium_otfSize),
-        fromData (FerrinFonts::InterBold_otf, FerrinFonts::InterBold_otfSize),
-        fromData (FerrinFonts::InterDisplayLight_otf, FerrinFonts::InterDisplayLight_otfSize),
-        fromData (FerrinFonts::InterDisplayMediumItalic_otf, FerrinFonts::InterDisplayMediumItalic_otfSize),
+        textFaceFromData (FerrinFonts::InterRegular_otf, FerrinFonts::InterRegular_otfSize),
+        textFaceFromData (FerrinFonts::InterItalic_otf, FerrinFonts::InterItalic_otfSize),
+        textFaceFromData (FerrinFonts::InterMedium_otf, FerrinFonts::InterMedium_otfSize),
+        textFaceFromData (FerrinFonts::InterBold_otf, FerrinFonts::InterBold_otfSize),
+        textFaceFromData (FerrinFonts::InterDisplayLight_otf, FerrinFonts::InterDisplayLight_otfSize),
+        textFaceFromData (FerrinFonts::InterDisplayMediumItalic_otf, FerrinFonts::InterDisplayMediumItalic_otfSize),
     };
     return faces[(size_t) face];
 }

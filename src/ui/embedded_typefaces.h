@@ -3,9 +3,10 @@
 #include <juce_graphics/juce_graphics.h>
 
 // The typefaces built into the program. Each is created from its embedded data on first use and
-// kept until the program exits; nothing here reads a font installed on the computer. Components
-// do not call the text-face accessors: they ask for a face by name (typeface_names.h) and the
-// look-and-feel maps the name. The icon fonts are handed out directly.
+// kept until the program exits. Only characters the embedded text faces lack (Japanese, Chinese,
+// Korean, many symbols) are drawn with a face installed on the computer (typeface_with_fallback.h).
+// Components do not call the text-face accessors: they ask for a face by name (typeface_names.h)
+// and the look-and-feel maps the name. The icon fonts are handed out directly.
 
 // The six text faces, in the order in which LookAndFeelNorvane::getTypefaceForFont compares names.
 enum class TextFace

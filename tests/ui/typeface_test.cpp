@@ -1,8 +1,13 @@
+#include "testing/ui/component_painting.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/scoped_look_and_feel.h"
+#include "testing/ui/snapshot_folder.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/icon_glyphs.h"
+#include "ui/system_fallback_faces.h"
 #include "ui/typeface_names.h"
+#include "ui/typeface_with_fallback.h"
+#include "ui/widgets/table_small_label.h"
 
 #include <FerrinFonts.h>
 
@@ -209,5 +214,111 @@ TEST (TypefaceInstallation, NameMappingFollowsTheDefaultLookAndFeel)
     }
 
     EXPECT_NE (juce::Font (12.0f).getTypefacePtr(), getTextTypeface (TextFace::text55));
+}
+
+// No face anywhere has this character: every face draws its missing-glyph box for it.
+constexpr juce::juce_wchar noFaceHasIt = 0x10fffd;
+
+// File names from devices and folders hold Japanese, Chinese, Korean and symbols that the embedded
+// faces lack: those characters come from a face installed on the computer (scripts/build installs
+// one with CJK coverage), not as the missing-glyph box.
+TEST_F (Typefaces, CharactersTheEmbeddedFacesLackComeFromASystemFace)
+{
+    for (auto textFace : { TextFace::text55, TextFace::text75, TextFace::text45 })
+    {
+        auto* face = dynamic_cast<TypefaceWithFallback*> (getTextTypeface (textFace).get());
+        ASSERT_NE (face, nullptr);
+        EXPECT_TRUE (face->embeddedFaceHas ('A'));
+        EXPECT_FALSE (face->embeddedFaceHas (noFaceHasIt));
+
+        juce::Path box;
+        ASSERT_TRUE (face->getOutlineForGlyph ((int) noFaceHasIt, box));
+        ASSERT_FALSE (box.isEmpty()) << "the embedded face's missing-glyph box";
+
+        std::vector<juce::Path> outlines;
+        for (auto c : juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe3\x82\xb5\xe3\x83\xb3\xe4\xb8\xad\xed\x95\x9c\xea\xb5\xad\xe2\x99\xab")))
+        {
+            SCOPED_TRACE (std::to_string ((int) c));
+            EXPECT_FALSE (face->embeddedFaceHas (c));
+            ASSERT_NE (systemFaceWithCharacter (c), nullptr) << "no installed face has it: run scripts/build";
+            juce::Path outline;
+            EXPECT_TRUE (face->getOutlineForGlyph ((int) c, outline));
+            EXPECT_FALSE (outline.isEmpty());
+            EXPECT_FALSE (outline == box);
+            for (const auto& other : outlines)
+                EXPECT_FALSE (outline == other) << "each character its own glyph";
+            outlines.push_back (outline);
+        }
+    }
+
+    EXPECT_EQ (systemFaceWithCharacter (noFaceHasIt), nullptr);
+}
+
+TEST_F (Typefaces, MixedTextIsLaidOutRunByRun)
+{
+    const auto face = getTextTypeface (TextFace::text55);
+    const juce::String latin ("kick.wav");
+    const auto mixed = juce::String (juce::CharPointer_UTF8 ("\xe3\x82\xb5\xe3\x83\xb3\xe3\x83\x97\xe3\x83\xab ")) + latin;
+
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face->getGlyphPositions (mixed, glyphs, offsets);
+    ASSERT_EQ (glyphs.size(), mixed.length()) << "one glyph per character";
+    ASSERT_EQ (offsets.size(), mixed.length() + 1);
+    for (int i = 0; i < glyphs.size(); ++i)
+    {
+        EXPECT_EQ (glyphs[i], (int) mixed[i]);
+        EXPECT_GT (offsets[i + 1], offsets[i]) << i;
+    }
+    EXPECT_FLOAT_EQ (face->getStringWidth (mixed), offsets.getLast());
+
+    // The Latin run is laid out by the embedded face exactly as alone.
+    juce::Array<int> alone;
+    juce::Array<float> aloneOffsets;
+    face->getGlyphPositions (latin, alone, aloneOffsets);
+    const auto start = offsets[mixed.length() - latin.length()];
+    for (int i = 0; i < latin.length(); ++i)
+        EXPECT_NEAR (offsets[mixed.length() - latin.length() + i + 1] - start, aloneOffsets[i + 1], 1.0e-5f);
+}
+
+// A table cell with a Japanese file name paints glyphs that are not the missing-glyph box, inside
+// the cell; the same label with characters no face has paints boxes.
+TEST_F (Typefaces, ACjkFileNameIsDrawnWithGlyphsNotBoxes)
+{
+    const auto paintName = [] (const juce::String& text) {
+        TableSmallLabel label;
+        label.setSize (160, 21);
+        label.showEntry (0, text, false);
+        label.setColour (0x200110e, juce::Colours::white);
+        return ferrin::testing::paintComponent (label);
+    };
+    const auto boxText = [] (int count) {
+        juce::String text;
+        for (int i = 0; i < count; ++i)
+            text += juce::String::charToString (noFaceHasIt);
+        return text;
+    };
+
+    const auto name = juce::String (juce::CharPointer_UTF8 ("\xe3\x82\xb5\xe3\x83\xb3\xe3\x83\x97\xe3\x83\xab"));
+    const auto drawn = paintName (name);
+    const auto boxes = paintName (boxText (name.length()));
+    ferrin::testing::saveSnapshot (drawn, "cjk-name-cell");
+    ferrin::testing::saveSnapshot (boxes, "missing-glyph-cell");
+
+    const auto textBounds = ferrin::testing::boundsOfNonBackground (drawn, juce::Colours::transparentBlack, 0);
+    ASSERT_FALSE (textBounds.isEmpty());
+    EXPECT_TRUE (drawn.getBounds().reduced (1).contains (textBounds)) << textBounds.toString();
+
+    // Glyph by glyph: none of them is the box.
+    const auto box = paintName (boxText (1));
+    for (int i = 0; i < name.length(); ++i)
+    {
+        const auto glyph = paintName (name.substring (i, i + 1));
+        int differing = 0;
+        for (int y = 0; y < glyph.getHeight(); ++y)
+            for (int x = 0; x < glyph.getWidth(); ++x)
+                differing += ferrin::testing::coloursMatch (glyph.getPixelAt (x, y), box.getPixelAt (x, y), 16) ? 0 : 1;
+        EXPECT_GT (differing, 20) << "character " << i << " is drawn as the missing-glyph box";
+    }
 }
 } // namespace
