@@ -9,6 +9,7 @@
 #include "testing/ui/component_painting.h"
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/look_and_feel_test.h"
+#include "testing/ui/snapshot_folder.h"
 #include "testing/ui/modal_answers.h"
 #include "ui/hue_palette.h"
 
@@ -289,7 +290,7 @@ TEST_F (AudioPreview, DrawsTheLoadedWaveformWithItsPlayhead)
         g.fillAll (stripColour);
         g.drawImageAt (image, 0, 0);
     }
-    ferrin::testing::saveImage (onPanel, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrin-audio-preview.png"));
+    ferrin::testing::saveSnapshot (onPanel, "audio_preview");
 }
 } // namespace
 
