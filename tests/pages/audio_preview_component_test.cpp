@@ -9,8 +9,8 @@
 #include "testing/ui/component_painting.h"
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/look_and_feel_test.h"
-#include "testing/ui/snapshot_folder.h"
 #include "testing/ui/modal_answers.h"
+#include "testing/ui/snapshot_folder.h"
 #include "ui/hue_palette.h"
 
 #include <cmath>
