@@ -141,6 +141,14 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
         if (! written.ok && ! calls.retryChunks)
             return failAfterClosing (written);
 
+        // A chunk the device took counts before anything else is decided: a close after an abort
+        // tells the device every byte it holds.
+        if (written.ok)
+        {
+            failures = 0;
+            offset += chunk;
+            remaining -= chunk;
+        }
         if (progress)
             progress (computeProgressInfo (remaining, size, start), abort);
         if (abort)
@@ -152,18 +160,6 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
         {
             ferrin::log::error ("Failed to write sample chunk. No response from device? Error Message: {}", written.error);
             ++failures;
-            continue;
-        }
-
-        failures = 0;
-        offset += chunk;
-        remaining -= chunk;
-        if (progress)
-            progress (computeProgressInfo (remaining, size, start), abort);
-        if (abort)
-        {
-            ferrin::log::info ("Aborting file ferrin!");
-            return failAfterClosing ({ false, "Ferrin aborted" });
         }
     }
 
