@@ -5,6 +5,7 @@
 #include "device_api/device_charset.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/family_extensions.h"
+#include "jobs/job_input_file.h"
 #include "jobs/safe_zip.h"
 #include "state/path_strings.h"
 
@@ -74,6 +75,11 @@ bool ComputerToMachineCopyFerrinJob::doWork()
 
     setStatus (FerrinTaskStatus::inProgress, {});
     setTaskProgress (0.0f);
+
+    // A FIFO or a device file named like a sample or a package would block the reader's open.
+    if (const auto source = computerFileFromPath (sourcePath); source.exists())
+        if (const auto refused = whyInputFileIsRefused (source); refused.isNotEmpty())
+            return fail (refused);
 
     const auto target = device.lock();
     if (target == nullptr)

@@ -2,6 +2,7 @@
 
 #include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
+#include "jobs/job_input_file.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
 #include "services/log.h"
@@ -202,28 +203,15 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
 
 bool ComputerToMachineOSUpgradeFerrinJob::loadImage (const juce::File& image, std::vector<uint8_t>& bytes)
 {
-    if (! image.existsAsFile())
+    // Refuses a FIFO, a device file and an image over the limit before opening it.
+    if (const auto read = readInputFile (image, limits.maxBodyBytes, bytes, [this] { return shouldStop(); }); read.failed())
     {
-        ferrin::log::error ("The OS image {} does not exist", image.getFullPathName());
+        ferrin::log::error ("Could not read the OS image: {}", read.getErrorMessage());
         return false;
     }
-    const auto size = image.getSize();
-    if (size == 0)
+    if (bytes.empty())
     {
         ferrin::log::error ("The OS image {} is empty", image.getFullPathName());
-        return false;
-    }
-    if (size > limits.maxBodyBytes)
-    {
-        ferrin::log::error ("The OS image {} holds {} bytes, more than the {} allowed", image.getFullPathName(), size, limits.maxBodyBytes);
-        return false;
-    }
-
-    juce::FileInputStream in (image);
-    bytes.resize (static_cast<size_t> (size));
-    if (in.failedToOpen() || in.read (bytes.data(), static_cast<int> (bytes.size())) != static_cast<int> (bytes.size()))
-    {
-        ferrin::log::error ("Could not read the OS image {}", image.getFullPathName());
         return false;
     }
     return true;

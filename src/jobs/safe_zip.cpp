@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "jobs/job_input_file.h"
+
 namespace norvane::juce_tools
 {
 namespace
@@ -394,6 +396,13 @@ juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std
 
 SafeZipArchive::SafeZipArchive (const juce::File& archive)
 {
+    // A FIFO or a device file would block the open or the reads for as long as nobody writes to it.
+    if (const auto refused = whyInputFileIsRefused (archive); refused.isNotEmpty())
+    {
+        status = juce::Result::fail (refused);
+        zip = emptyZip();
+        return;
+    }
     juce::FileInputStream raw (archive);
     if (raw.failedToOpen())
     {

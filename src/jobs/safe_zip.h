@@ -33,6 +33,7 @@ juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std
 // An archive opened for reading and checked as a whole: no more than maxZipEntries entries, no
 // two entries of one name, no symbolic link, no two entries sharing compressed data, and no more
 // than maxZipArchiveBytes declared in all. A refused archive keeps its reason and has no entries.
+// A path that is not a regular file (a FIFO would block the open) is refused before it is opened.
 class SafeZipArchive
 {
 public:
