@@ -174,9 +174,10 @@ bool ComputerToMachineCopyFerrinJob::writeRaw (norvane::midi_rpc::RpcDeviceIfc& 
         if (written)
             continue; // only the first payload goes to the device
 
+        // An entry that is not what the package declares (a damaged package) sends nothing.
         std::vector<uint8_t> bytes;
-        if (package.readEntry (i, bytes).failed())
-            return fail (unreadableSource);
+        if (const auto read = package.readEntry (i, bytes); read.failed())
+            return fail (read.getErrorMessage());
 
         juce::String lastError;
         for (int attempt = 0; attempt < writeAttempts && ! written; ++attempt)

@@ -80,7 +80,7 @@ bool ComputerToMachineOSUpgradeFerrinJob::doWork()
     if (image == juce::File() || ! loadImage (image, bytes))
     {
         removeTemporaryFiles();
-        setStatus (FerrinTaskStatus::failed, {});
+        setStatus (FerrinTaskStatus::failed, imageFailure);
         return false;
     }
     // The bytes are in memory: nothing of the download or the extraction is needed any more.
@@ -182,10 +182,12 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
         return {};
     }
 
+    // A damaged entry (its size or CRC-32 not what the archive declares) never reaches the device.
     std::vector<uint8_t> bytes;
     if (const auto read = zip.readEntry (index, bytes, limits.maxBodyBytes); read.failed())
     {
         ferrin::log::error ("Could not read the OS image of {}: {}", archive.getFullPathName(), read.getErrorMessage());
+        imageFailure = read.getErrorMessage();
         return {};
     }
 

@@ -39,7 +39,7 @@ struct Archive
     {
         if (zip.isOk())
         {
-            manifest = readManifest (zip.getZipFile());
+            manifest = readManifest (zip);
             container = norvane::cloud::model::parseContainer (manifest);
             for (int i = 0; i < zip.getNumEntries(); ++i)
                 names.add (zip.getZipFile().getEntry (i)->filename);
