@@ -37,6 +37,15 @@ Locurl listedChild (int location, const juce::String& listedPath, const juce::St
     return { location, listedPath, name, entry.type == 'D', entry.size };
 }
 
+// Everything below a computer folder that matches the wildcard (folders too), found without
+// following a symbolic link into a folder: a link back up (or to itself) would make the walk
+// endless, and one to a folder that is walked anyway would queue its files twice. Links to files
+// are listed as the files they lead to.
+juce::Array<juce::File> findFilesBelow (const juce::File& folder, const juce::String& wildcard)
+{
+    return folder.findChildFiles (juce::File::findFilesAndDirectories, true, wildcard, juce::File::FollowSymlinks::no);
+}
+
 bool tooDeep (int depth, const Locurl& folder)
 {
     if (depth < FerrinAPI::maxPlanningDepth)
@@ -105,7 +114,7 @@ void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
 
     const auto device = registry.getDevice (target.location).lock();
     const auto wildcard = device != nullptr && device->isFsRawFileWritingSupported() ? presetWildcard : formatManager.getWildcardForAllFormats();
-    const auto items = computerFileFromPath (source.getFullPath()).findChildFiles (juce::File::findFilesAndDirectories, true, wildcard);
+    const auto items = findFilesBelow (computerFileFromPath (source.getFullPath()), wildcard);
     for (const auto& item : items)
         copyFile (Locurl::fromFile (item), { target.location, target.destinationPath, source.path });
 }
@@ -294,7 +303,7 @@ void FerrinAPI::sendSpecialFilesInFolder (Locurl folder, const Target& target)
         sendSpecialFile (folder, target);
         return;
     }
-    auto items = computerFileFromPath (folder.getFullPath()).findChildFiles (juce::File::findFilesAndDirectories, true, getSpecialFilesWildcard());
+    auto items = findFilesBelow (computerFileFromPath (folder.getFullPath()), getSpecialFilesWildcard());
     if (items.size() >= 2)
         items.sort();
     for (const auto& item : items)
