@@ -1,6 +1,7 @@
 #include "jobs/computer_to_machine_backup_job.h"
 
 #include "device_api/device_charset.h"
+#include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
 #include "jobs/manifest_archive.h"
@@ -158,6 +159,8 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
     auto& zip = archive.getZipFile();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    // Folders made (or found) for earlier samples of this restore.
+    juce::StringArray foldersThere;
 
     for (const auto& sample : samples)
     {
@@ -189,6 +192,15 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
         }
 
         const auto devicePath = fromDeviceCharset (toDeviceCharset (sample.destination));
+        if (const auto folder = devicePath.upToLastOccurrenceOf ("/", false, false); ! foldersThere.contains (folder))
+        {
+            if (const auto missing = ensureDeviceFolder (d, folder, DeviceFileSystem::samples); missing.isNotEmpty())
+            {
+                setStatus (FerrinTaskStatus::failed, missing);
+                return false;
+            }
+            foldersThere.add (folder);
+        }
         setStatus (FerrinTaskStatus::inProgress, "Sending: " + devicePath);
         juce::AudioFormatReaderSource source (reader.get(), false);
         const auto written = d.writeAudioFile (toDeviceCharset (devicePath), &source, makeProgressCallback (*this));

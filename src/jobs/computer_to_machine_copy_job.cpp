@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "device_api/device_charset.h"
+#include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/family_extensions.h"
 #include "jobs/job_input_file.h"
@@ -137,6 +138,8 @@ bool ComputerToMachineCopyFerrinJob::writeSample (norvane::midi_rpc::RpcDeviceIf
     juce::AudioFormatReaderSource source (reader.release(), true);
     if (! hasRoomFor (target, estimate))
         return false;
+    if (const auto missing = ensureDeviceFolder (target, task->destination.path, DeviceFileSystem::samples); missing.isNotEmpty())
+        return fail (missing);
 
     const auto path = toDeviceCharset (devicePath);
     const auto progress = makeProgressCallback (*this);
@@ -178,6 +181,9 @@ bool ComputerToMachineCopyFerrinJob::writeRaw (norvane::midi_rpc::RpcDeviceIfc& 
         std::vector<uint8_t> bytes;
         if (const auto read = package.readEntry (i, bytes); read.failed())
             return fail (read.getErrorMessage());
+
+        if (const auto missing = ensureDeviceFolder (target, task->destination.path, DeviceFileSystem::raw); missing.isNotEmpty())
+            return fail (missing);
 
         juce::String lastError;
         for (int attempt = 0; attempt < writeAttempts && ! written; ++attempt)

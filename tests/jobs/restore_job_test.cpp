@@ -164,6 +164,33 @@ TEST_F (RestoreJobTest, TheChosenSamplesGoFirstToTheirDestinations)
     EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
 }
 
+TEST_F (RestoreJobTest, TheFoldersOfTheChosenSamplesAreMadeWhenMissing)
+{
+    // A project's own sample folder, which the device does not have yet, beside one that it has.
+    const auto t = run (archive (bothSamples()), [] (auto& dialog) {
+        dialog.accept ({ { "/projects/Song/kick", "Samples/samples/drums/kick.wav", 9664 },
+                         { "/samples/drums/pad", "Samples/samples/drums/pad.wav", 9664 },
+                         { "/projects/Song/kick2", "Samples/samples/drums/kick.wav", 9664 } });
+    });
+    ASSERT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+    EXPECT_TRUE (sim.isSampleFolder ("/projects/Song"));
+    EXPECT_TRUE (sim.sampleFile ("/projects/Song/kick").has_value());
+    EXPECT_TRUE (sim.sampleFile ("/projects/Song/kick2").has_value());
+    EXPECT_TRUE (sim.sampleFile ("/samples/drums/pad").has_value());
+    EXPECT_EQ (sim.requestCount (0x11), 2); // "/projects" and "/projects/Song", once
+    EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
+
+    // A folder that cannot be made ends the restore before the payload.
+    sim.setSlot ("/projects", 1, SimulatedSlot { "", {}, readWrite, false });
+    sim.putSampleFile ("/taken", { 1 });
+    const auto blocked = run (archive (bothSamples()), [] (auto& dialog) {
+        dialog.accept ({ { "/taken/kick", "Samples/samples/drums/kick.wav", 9664 } });
+    });
+    EXPECT_EQ (blocked->status.load(), FerrinTaskStatus::failed);
+    EXPECT_EQ (blocked->getMessage(), "Could not create the folder /taken on the device: a file of that name is in the way");
+    EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
+}
+
 TEST_F (RestoreJobTest, CancelAndAClosedWindowSendNothing)
 {
     const std::pair<const char*, std::function<void (ImportProjectsWithSamplesComponent&)>> answers[] {
