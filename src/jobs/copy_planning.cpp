@@ -5,6 +5,7 @@
 #include "device_api/device_charset.h"
 #include "jobs/family_extensions.h"
 #include "jobs/ferrin_api.h"
+#include "jobs/local_file_names.h"
 #include "jobs/planning_waits.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
@@ -352,7 +353,8 @@ void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
     if (temp == juce::File())
         return;
     const auto tempRoot = temp.getNonexistentChildFile ("lctmp", {}, true);
-    const auto unpackFolder = tempRoot.getNonexistentChildFile (file.name.dropLastCharacters (4), {}, true);
+    // Taken literally: a package named "~x.zip" would otherwise unpack into the home folder of x.
+    const auto unpackFolder = nonexistentFileIn (tempRoot, file.name.dropLastCharacters (4), {});
     if (! unpackFolder.createDirectory())
         return;
 
@@ -370,7 +372,7 @@ void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
 
     auto root = tempRoot.getFullPathName();
     const bool hasSubFolder = unpackFolder.getNumberOfChildFiles (juce::File::findDirectories) > 0;
-    if (hasSubFolder && unpackFolder.getChildFile (unpackFolder.getFileNameWithoutExtension()).exists())
+    if (hasSubFolder && literalChildFile (unpackFolder, unpackFolder.getFileNameWithoutExtension()).exists())
         root = unpackFolder.getFullPathName();
 
     for (const auto& place : kept)
