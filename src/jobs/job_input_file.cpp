@@ -60,8 +60,9 @@ juce::Result readInputFile (const juce::File& file, int64_t cap, std::vector<uin
 
     if (result.wasOk())
     {
-        // The size is what the file held at the check; it may grow or shrink while it is read.
-        out.reserve (static_cast<size_t> (info.st_size));
+        // The size is what the file held at the check; it may grow or shrink while it is read. One
+        // byte of room beyond it lets the last read find the end without growing the buffer.
+        out.reserve (static_cast<size_t> (info.st_size) + 1);
         for (;;)
         {
             if (shouldStop && shouldStop())
@@ -70,7 +71,9 @@ juce::Result readInputFile (const juce::File& file, int64_t cap, std::vector<uin
                 break;
             }
             const auto before = out.size();
-            const auto step = std::min<size_t> (inputReadStep, static_cast<size_t> (cap) + 1 - before);
+            auto step = std::min<size_t> (inputReadStep, static_cast<size_t> (cap) + 1 - before);
+            if (out.capacity() > before)
+                step = std::min (step, out.capacity() - before);
             out.resize (before + step);
             const auto n = ::read (descriptor, out.data() + before, step);
             if (n < 0 && errno == EINTR)

@@ -104,6 +104,9 @@ TEST (JobInputFile, OnlyRegularFilesWithinTheCapAreRead)
     ASSERT_TRUE (empty.create());
     const auto fifo = makeFifo (scratch / "fifo.bin");
     const auto sparse = makeSparse (scratch / "sparse.bin", int64_t (1) << 32);
+    // Three read steps and a bit, so that the buffer must not grow past the file.
+    const auto large = scratch / "large.bin";
+    ASSERT_TRUE (large.replaceWithText (juce::String::repeatedString ("x", (3 << 20) + 5)));
     const auto link = scratch / "link.bin";
     ASSERT_EQ (::symlink (regular.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
 
@@ -115,6 +118,7 @@ TEST (JobInputFile, OnlyRegularFilesWithinTheCapAreRead)
         size_t size;
     } cases[] = {
         { regular, 5, "", 5 },
+        { large, int64_t (128) << 20, "", (3u << 20) + 5 },
         { link, 5, "", 5 },
         { empty, 5, "", 0 },
         { regular, 4, " holds 5 bytes, more than the 4 allowed", 0 },
@@ -132,6 +136,7 @@ TEST (JobInputFile, OnlyRegularFilesWithinTheCapAreRead)
         const auto read = readInputFile (c.file, c.cap, bytes);
         EXPECT_EQ (read.getErrorMessage(), expected);
         EXPECT_EQ (bytes.size(), c.size);
+        EXPECT_LE (bytes.capacity(), c.size + 1); // never a copy of the file grown to twice its size
     }
 
     // A stop asked for before the first step reads nothing.
