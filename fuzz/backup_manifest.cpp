@@ -33,21 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     else
         parseContainer (json);
 
-    // The readers stand on their own over an archive nobody checked...
-    {
-        juce::ZipFile zip (new juce::MemoryInputStream (data, size, false), true);
-        checkRoundTrip (readManifest (zip));
-        for (int i = 0; i < std::min (zip.getNumEntries(), 8); ++i)
-            if (const auto bytes = readZipEntryBytes (zip, i, 1 << 20); bytes && static_cast<juce::int64> (bytes->size()) != zip.getEntry (i)->uncompressedSize)
-                __builtin_trap();
-    }
-    // ...and behind the whole-archive checks.
+    // The readers behind the whole-archive checks: an entry read whole is what it declares.
     norvane::juce_tools::SafeZipArchive archive (juce::MemoryBlock (data, size));
     if (! archive.isOk())
         return 0;
-    checkRoundTrip (readManifest (archive.getZipFile()));
+    checkRoundTrip (readManifest (archive));
     for (int i = 0; i < std::min (archive.getNumEntries(), 8); ++i)
     {
+        if (const auto bytes = readZipEntryBytes (archive, i, 1 << 20); bytes && static_cast<juce::int64> (bytes->size()) != archive.getZipFile().getEntry (i)->uncompressedSize)
+            __builtin_trap();
         std::vector<uint8_t> bytes;
         if (archive.readEntry (i, bytes).wasOk() && static_cast<juce::int64> (bytes.size()) != archive.getZipFile().getEntry (i)->uncompressedSize)
             __builtin_trap();

@@ -9,4 +9,5 @@ namespace ferrin::testing
 {
 inline constexpr uint8_t readDirCommand = norvane::MidiRpcFsSampleReadDirRequest::commandId;
 inline constexpr uint8_t dataListCommand = norvane::MidiRpcDataListRequest::commandId;
+inline constexpr uint8_t sampleDeleteDirCommand = norvane::MidiRpcFsSampleDeleteDirRequest::commandId;
 } // namespace ferrin::testing

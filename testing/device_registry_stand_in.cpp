@@ -57,9 +57,10 @@ void DeviceRegistryStandIn::remove (int deviceIndex)
     removed->stop();
 }
 
-DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedDevice (int deviceIndex, DeviceSimulator& sim, Timing timing)
+DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedDevice (int deviceIndex, DeviceSimulator& sim, Timing timing,
+                                                                            norvane::midi_rpc::RpcDeviceTiming deviceTiming)
 {
-    return addWithHandshake (deviceIndex, sim.connectDirect (timing));
+    return addWithHandshake (deviceIndex, sim.connectDirect (timing), deviceTiming);
 }
 
 DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedMidiDevice (int deviceIndex,
@@ -71,9 +72,10 @@ DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedMidiDevice (
 }
 
 DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addWithHandshake (int deviceIndex,
-                                                                          std::unique_ptr<norvane::midi_rpc::RpcWorker> worker)
+                                                                          std::unique_ptr<norvane::midi_rpc::RpcWorker> worker,
+                                                                          norvane::midi_rpc::RpcDeviceTiming deviceTiming)
 {
-    auto device = std::make_shared<norvane::midi_rpc::RpcDevice> (std::move (worker));
+    auto device = std::make_shared<norvane::midi_rpc::RpcDevice> (std::move (worker), deviceTiming);
     waitUntil ([&] { return ! device->isHandshakeRunning(); });
     add (deviceIndex, device);
     return device;

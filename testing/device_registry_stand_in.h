@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 
+#include "device_api/rpc_device.h"
 #include "device_link/rpc_worker.h"
 #include "device_link/virtual_midi_ports.h"
 #include "state/device_collection.h"
@@ -47,7 +48,9 @@ public:
     void add (int deviceIndex, DevicePtr device);
     void remove (int deviceIndex);
 
-    DevicePtr addSimulatedDevice (int deviceIndex, DeviceSimulator& sim, Timing timing = quickTiming());
+    // `deviceTiming`: the device object's own waits (the clean-up's bound among them).
+    DevicePtr addSimulatedDevice (int deviceIndex, DeviceSimulator& sim, Timing timing = quickTiming(),
+                                  norvane::midi_rpc::RpcDeviceTiming deviceTiming = {});
     DevicePtr addSimulatedMidiDevice (int deviceIndex,
                                       DeviceSimulator& sim,
                                       norvane::midi_rpc::VirtualMidiPortBackend& backend,
@@ -56,7 +59,8 @@ public:
     int removeChildCalls() const { return removeChildCount.load(); }
 
 private:
-    DevicePtr addWithHandshake (int deviceIndex, std::unique_ptr<norvane::midi_rpc::RpcWorker> worker);
+    DevicePtr addWithHandshake (int deviceIndex, std::unique_ptr<norvane::midi_rpc::RpcWorker> worker,
+                                norvane::midi_rpc::RpcDeviceTiming deviceTiming = {});
 
     std::mutex lock;
     std::map<int, DevicePtr> devices;

@@ -25,6 +25,10 @@ struct RpcDeviceTiming
 {
     // How long stop() waits for the handshake thread to end.
     int handshakeStopWaitMs = 1000;
+    // How long the clean-up after an unfinished transfer (closing its writer or reader, taking away
+    // what it left) may wait for the device in all, also after a cancel or at shutdown: as long as
+    // the worker waits for one answer before it sends again.
+    int cleanupWaitMs = 5000;
 };
 
 class RpcDevice : public RpcDeviceIfc, public noncopyable

@@ -3,7 +3,9 @@
 // The machinery every remote operation of RpcDevice is an instance of. Included only by the files
 // that implement RpcDevice's operations.
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include "device_api/rpc_device.h"
@@ -103,18 +105,77 @@ inline bool currentPoolJobShouldExit()
     return job != nullptr && job->shouldExit();
 }
 
+// The calling thread, or the pool job it runs, was told to exit (a cancel, a shutdown).
+// A pool job's exit request sets only the job's flag, never the thread's.
+inline bool callerAskedToExit()
+{
+    return juce::Thread::currentThreadShouldExit() || currentPoolJobShouldExit();
+}
+
+// The clean-up after an unfinished transfer must reach the device also when the caller was told
+// to exit: that request is what ends most transfers early, and a writer left open or a partial file
+// left behind would outlast it. While one of these lives on a thread, the device calls made there
+// ignore the exit requests and give up at the scope's deadline instead; nested scopes keep the
+// earliest deadline.
+class CleanupCalls
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit CleanupCalls (int budgetMs) : previous (deadline)
+    {
+        const auto mine = Clock::now() + std::chrono::milliseconds (budgetMs);
+        deadline = previous.has_value() ? std::min (*previous, mine) : mine;
+    }
+    ~CleanupCalls() { deadline = previous; }
+    CleanupCalls (const CleanupCalls&) = delete;
+    CleanupCalls& operator= (const CleanupCalls&) = delete;
+
+    static std::optional<Clock::time_point> currentDeadline() { return deadline; }
+
+private:
+    inline static thread_local std::optional<Clock::time_point> deadline;
+    const std::optional<Clock::time_point> previous;
+};
+
+// Opens a reader or writer on the device unless the caller was already told to exit. Once asked
+// for, the handle is waited for across an exit request (within the clean-up's time): a handle the
+// device opened but that never arrived here could never be closed.
+template <class Open>
+RpcCallResult openTransferHandle (int cleanupWaitMs, Open&& open)
+{
+    if (callerAskedToExit())
+        return { false, device_texts::aborted };
+    const CleanupCalls finishing (cleanupWaitMs);
+    return open();
+}
+
 template <class Future>
 bool RpcDevice::waitForFuture (Future& future, std::optional<int> limitMs)
 {
-    const auto started = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto cleanupDeadline = CleanupCalls::currentDeadline();
     for (;;)
     {
-        const auto state = future.wait_for (std::chrono::milliseconds (100));
-        // Tested after every slice, so a thread told to exit leaves even when the answer is there.
-        // A pool job's exit request sets only the job's flag, never the thread's.
-        if (juce::Thread::currentThreadShouldExit() || currentPoolJobShouldExit() || worker == nullptr)
+        auto slice = std::chrono::milliseconds (100);
+        if (cleanupDeadline.has_value())
+            slice = std::clamp (std::chrono::duration_cast<std::chrono::milliseconds> (*cleanupDeadline - Clock::now()),
+                                std::chrono::milliseconds (0), slice);
+        const auto state = future.wait_for (slice);
+        if (worker == nullptr)
             return false;
-        if (limitMs.has_value() && std::chrono::steady_clock::now() - started > std::chrono::milliseconds (*limitMs))
+        if (cleanupDeadline.has_value())
+        {
+            if (state != std::future_status::ready && Clock::now() >= *cleanupDeadline)
+                return false;
+        }
+        // Tested after every slice, so a thread told to exit leaves even when the answer is there.
+        else if (callerAskedToExit())
+        {
+            return false;
+        }
+        if (limitMs.has_value() && Clock::now() - started > std::chrono::milliseconds (*limitMs))
             return false;
         if (state == std::future_status::ready)
             return true;

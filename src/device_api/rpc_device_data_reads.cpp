@@ -19,7 +19,7 @@ RpcCallResult refusalOf (uint8_t ok, const std::string& message)
 RpcCallResult RpcDevice::readDataFile (std::string path, std::vector<uint8_t>& bytes, int expectedSize, bool openFlag, ProgressCallback progress)
 {
     MidiRpcDataReadOpenResponse::Data opened;
-    if (auto result = dataReadOpen (path, openFlag, opened); ! result.ok)
+    if (auto result = openTransferHandle (timing.cleanupWaitMs, [&] { return dataReadOpen (path, openFlag, opened); }); ! result.ok)
         return result;
     if (opened.ok != 1)
         return { false, deviceText (opened.message) };
@@ -94,6 +94,8 @@ RpcCallResult RpcDevice::readDataFile (std::string path, std::vector<uint8_t>& b
         }
     }
 
+    // Closed whatever ended the read, a cancel and a shutdown too.
+    const CleanupCalls cleanup (timing.cleanupWaitMs);
     MidiRpcDataReadCloseResponse::Data closed;
     const auto closeResult = dataReadClose (handle, closed);
     if (! failure.ok)

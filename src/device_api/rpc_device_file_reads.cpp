@@ -19,6 +19,8 @@ struct FileReaderCalls
     std::function<RpcCallResult (uint32_t handle, uint32_t offset, int length, MidiRpcReadFileResponse::Data&)> read;
     std::function<RpcCallResult (uint32_t handle, CloseRecord&)> close;
     std::function<int64_t()> chunkLimit;
+    // The time the open and the close may wait for the device after an exit request.
+    int cleanupWaitMs = 0;
 };
 
 template <class OpenRecord, class CloseRecord>
@@ -34,7 +36,7 @@ RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& cal
         ferrin::log::info ("Reading binary file: {}", pathText);
 
     OpenRecord opened;
-    if (auto result = calls.open (opened); ! result.ok)
+    if (auto result = openTransferHandle (calls.cleanupWaitMs, [&] { return calls.open (opened); }); ! result.ok)
         return result;
     if (opened.status == 2)
         return { false, "Permission denied" };
@@ -43,8 +45,10 @@ RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& cal
 
     const uint32_t handle = opened.handle;
     const uint32_t size = opened.size;
-    // The reader stays open on the device until closed, whatever ends the download.
+    // The reader stays open on the device until closed, whatever ends the download (a cancel and a
+    // shutdown too).
     const auto failAfterClosing = [&] (RpcCallResult failure) {
+        const CleanupCalls cleanup (calls.cleanupWaitMs);
         CloseRecord closed;
         calls.close (handle, closed);
         return failure;
@@ -139,6 +143,7 @@ RpcCallResult RpcDevice::readSampleFile (std::string path, std::vector<uint8_t>&
     calls.read = [this] (uint32_t handle, uint32_t offset, int length, auto& part) { return fsReadFile (handle, offset, length, part); };
     calls.close = [this] (uint32_t handle, auto& closed) { return fsCloseFileReader (handle, closed); };
     calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
+    calls.cleanupWaitMs = timing.cleanupWaitMs;
     return readWholeFile (calls, path, bytes, progress);
 }
 
@@ -150,6 +155,7 @@ RpcCallResult RpcDevice::readRawFile (std::string path, std::vector<uint8_t>& by
     calls.read = [this] (uint32_t handle, uint32_t offset, int length, auto& part) { return fsRawReadFile (handle, offset, length, part); };
     calls.close = [this] (uint32_t handle, auto& closed) { return fsRawCloseFileReader (handle, closed); };
     calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
+    calls.cleanupWaitMs = timing.cleanupWaitMs;
     return readWholeFile (calls, path, bytes, progress);
 }
 

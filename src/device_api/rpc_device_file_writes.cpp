@@ -93,6 +93,8 @@ struct FileWriterCalls
     // The destination as the device lists it (unknown when it cannot tell), and its removal.
     std::function<StoredState()> lookUp;
     std::function<void()> remove;
+    // The time the open and the clean-up may wait for the device after an exit request.
+    int cleanupWaitMs = 0;
 };
 
 template <class OpenRecord, class CloseRecord>
@@ -107,7 +109,7 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
 
     const auto before = calls.lookUp();
     OpenRecord opened;
-    if (auto result = calls.open (size, opened); ! result.ok)
+    if (auto result = openTransferHandle (calls.cleanupWaitMs, [&] { return calls.open (size, opened); }); ! result.ok)
         return result;
     if (opened.ok == 0)
         return { false, "File open failed on device" };
@@ -117,6 +119,7 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
     // An unfinished writer is closed too, to free it on the device, with the size that arrived
     // rather than the announced one.
     const auto failAfterClosing = [&] (RpcCallResult failure) {
+        const CleanupCalls cleanup (calls.cleanupWaitMs);
         CloseRecord closed;
         calls.close (handle, offset, closed);
         removeUnfinishedUpload (before, calls.lookUp, calls.remove, pathText);
@@ -141,6 +144,14 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
         if (! written.ok && ! calls.retryChunks)
             return failAfterClosing (written);
 
+        // A chunk the device took counts before anything else is decided: a close after an abort
+        // tells the device every byte it holds.
+        if (written.ok)
+        {
+            failures = 0;
+            offset += chunk;
+            remaining -= chunk;
+        }
         if (progress)
             progress (computeProgressInfo (remaining, size, start), abort);
         if (abort)
@@ -152,18 +163,6 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
         {
             ferrin::log::error ("Failed to write sample chunk. No response from device? Error Message: {}", written.error);
             ++failures;
-            continue;
-        }
-
-        failures = 0;
-        offset += chunk;
-        remaining -= chunk;
-        if (progress)
-            progress (computeProgressInfo (remaining, size, start), abort);
-        if (abort)
-        {
-            ferrin::log::info ("Aborting file ferrin!");
-            return failAfterClosing ({ false, "Ferrin aborted" });
         }
     }
 
@@ -200,6 +199,7 @@ RpcCallResult RpcDevice::writeSampleFile (std::string path, const std::vector<ui
     };
     calls.close = [this] (uint32_t handle, uint32_t size, auto& closed) { return fsCloseFileWriter (handle, size, closed); };
     calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
+    calls.cleanupWaitMs = timing.cleanupWaitMs;
     calls.lookUp = [&] {
         MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info;
         return isFsGetFileInfoFromPathSupported() ? fileState (fsGetFileInfoFromPath (path, info), info) : StoredState {};
@@ -222,6 +222,7 @@ RpcCallResult RpcDevice::writeRawFile (std::string path, const std::vector<uint8
     };
     calls.close = [this] (uint32_t handle, uint32_t size, auto& closed) { return fsRawCloseFileWriter (handle, size, closed); };
     calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
+    calls.cleanupWaitMs = timing.cleanupWaitMs;
     calls.lookUp = [&] {
         MidiRpcFsRawGetFileInfoFromPathV1Response::Data info;
         return isFsRawGetFileInfoFromPathSupported() ? fileState (fsRawGetFileInfoFromPath (path, info), info) : StoredState {};
@@ -250,13 +251,14 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
     const auto lookUp = [&] { return slotState (*this, path); };
     const auto before = lookUp();
     MidiRpcDataWriteOpenResponse::Data opened;
-    if (auto result = dataWriteOpen (path, total, opened); ! result.ok)
+    if (auto result = openTransferHandle (timing.cleanupWaitMs, [&] { return dataWriteOpen (path, total, opened); }); ! result.ok)
         return result;
     if (opened.ok == 0)
         return { false, "File open failed on device" };
 
     const auto partCount = static_cast<uint32_t> (parts.size());
     const auto failAfterClosing = [&] (RpcCallResult failure) {
+        const CleanupCalls cleanup (timing.cleanupWaitMs);
         MidiRpcDataWriteCloseResponse::Data closed;
         dataWriteClose (opened.handle, partCount, closed);
         removeUnfinishedUpload (

@@ -17,13 +17,15 @@ RpcCallResult RpcDevice::upgradeOs (const std::vector<uint8_t>& image, ProgressC
 {
     const auto size = static_cast<uint32_t> (image.size());
     MidiRpcOsUpgradeStartResponse::Data started;
-    if (auto result = osUpgradeStart (size, needsConfirm, started); ! result.ok)
+    if (auto result = openTransferHandle (timing.cleanupWaitMs, [&] { return osUpgradeStart (size, needsConfirm, started); }); ! result.ok)
         return result;
     if (started.status != 0)
         return { false, "File open failed on device" };
 
-    // Once the device accepted the start, every way out but its own failure tells it to stop.
+    // Once the device accepted the start, every way out but its own failure tells it to stop, also
+    // after a cancel or at shutdown.
     const auto abandon = [this] (RpcCallResult failure) -> RpcCallResult {
+        const CleanupCalls cleanup (timing.cleanupWaitMs);
         MidiRpcOsUpgradeEndResponse::Data ended;
         if (auto result = osUpgradeEnd (abandonUpgrade, ended); ! result.ok)
             return failure.ok ? result : failure;

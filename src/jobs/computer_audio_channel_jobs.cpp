@@ -1,6 +1,7 @@
 #include "jobs/computer_audio_channel_jobs.h"
 
 #include "device_api/audio_channel_files.h"
+#include "jobs/job_input_file.h"
 
 ComputerAudioChannelsJob::ComputerAudioChannelsJob (std::shared_ptr<FerrinTask> t, Conversion c, juce::String missingMessage)
     : FerrinJob (std::move (t)), conversion (c), missingSourceMessage (std::move (missingMessage))
@@ -13,10 +14,18 @@ bool ComputerAudioChannelsJob::prepare()
 {
     setStatus (FerrinTaskStatus::preparing, "Preparing");
     sourceFile = computerFileFromPath (task->source.getFullPath());
-    if (sourceFile != juce::File() && sourceFile.exists())
-        return true;
-    setStatus (FerrinTaskStatus::failed, missingSourceMessage);
-    return false;
+    if (sourceFile == juce::File() || ! sourceFile.exists())
+    {
+        setStatus (FerrinTaskStatus::failed, missingSourceMessage);
+        return false;
+    }
+    // The audio reader would block for good on a FIFO or a device file.
+    if (const auto refused = whyInputFileIsRefused (sourceFile); refused.isNotEmpty())
+    {
+        setStatus (FerrinTaskStatus::failed, refused);
+        return false;
+    }
+    return true;
 }
 
 bool ComputerAudioChannelsJob::doWork()

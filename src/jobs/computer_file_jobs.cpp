@@ -1,5 +1,7 @@
 #include "jobs/computer_file_jobs.h"
 
+#include "jobs/job_input_file.h"
+
 ComputerFileTransferJob::ComputerFileTransferJob (std::shared_ptr<FerrinTask> t, Transfer kind)
     : FerrinJob (std::move (t)), transfer (kind)
 {
@@ -17,6 +19,13 @@ bool ComputerFileTransferJob::prepare()
         setStatus (FerrinTaskStatus::failed, "No real location to copy from");
         return false;
     }
+    // A copy reads the file: a FIFO or a device file would block it for good. A move only renames.
+    if (transfer == Transfer::copy && ! sourceFile.isDirectory())
+        if (const auto refused = whyInputFileIsRefused (sourceFile); refused.isNotEmpty())
+        {
+            setStatus (FerrinTaskStatus::failed, refused);
+            return false;
+        }
 
     destinationFile = computerFileFromPath (task->destination.getFullPath());
     if (destinationFile == juce::File() || ! destinationFile.exists())

@@ -1,6 +1,7 @@
 #include "jobs/computer_to_machine_backup_job.h"
 
 #include "device_api/device_charset.h"
+#include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
 #include "jobs/manifest_archive.h"
@@ -73,7 +74,7 @@ bool ComputerToMachineBackupFerrinJob::doWork()
     }
     auto& zip = archive.getZipFile();
 
-    const auto manifest = readManifest (zip);
+    const auto manifest = readManifest (archive);
     if (manifest.isVoid())
     {
         setStatus (FerrinTaskStatus::failed, "Could not access manifest.");
@@ -127,7 +128,7 @@ bool ComputerToMachineBackupFerrinJob::doWork()
         return false;
     }
 
-    if (selection.has_value() && ! writeSamples (*d, container, zip, *selection))
+    if (selection.has_value() && ! writeSamples (*d, container, archive, *selection))
         return false;
 
     const auto payloadName = juce::String::fromUTF8 (container.Payload.data(), static_cast<int> (container.Payload.size()));
@@ -137,7 +138,7 @@ bool ComputerToMachineBackupFerrinJob::doWork()
         setStatus (FerrinTaskStatus::failed, "Couldn't find payload: " + payloadName);
         return false;
     }
-    if (! writePayload (*d, zip, *zip.getEntry (payloadIndex)))
+    if (! writePayload (*d, archive, *zip.getEntry (payloadIndex)))
         return false;
 
     setStatus (FerrinTaskStatus::done, {});
@@ -152,11 +153,14 @@ void ComputerToMachineBackupFerrinJob::skipSample (const juce::String& name, con
 }
 
 bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDeviceIfc& d, const norvane::cloud::model::Container&,
-                                                     juce::ZipFile& zip,
+                                                     norvane::juce_tools::SafeZipArchive& archive,
                                                      const std::vector<ImportProjectsWithSamplesComponent::SelectedSample>& samples)
 {
+    auto& zip = archive.getZipFile();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    // Folders made (or found) for earlier samples of this restore.
+    juce::StringArray foldersThere;
 
     for (const auto& sample : samples)
     {
@@ -168,15 +172,19 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
             continue;
         }
 
-        // Read whole and capped: the entry's declared size is not trusted to size anything.
-        const auto bytes = readZipEntryBytes (zip, index, static_cast<size_t> (juce::jmax<juce::int64> (0, zip.getEntry (index)->uncompressedSize)));
-        if (! bytes)
+        // Read whole, capped and checked: the entry's declared size is not trusted to size anything,
+        // and an entry that is not what the archive declares (a damaged archive) ends the job
+        // before any of it reaches the device.
+        std::vector<uint8_t> bytes;
+        const auto hint = static_cast<size_t> (juce::jmax<juce::int64> (0, zip.getEntry (index)->uncompressedSize));
+        if (const auto read = archive.readEntry (index, bytes, norvane::juce_tools::maxZipEntryBytes, hint); read.failed())
         {
-            skipSample (sample.fileName, "the entry cannot be read");
-            continue;
+            ferrin::log::error ("Couldn't send sample {}: {}", sample.fileName, read.getErrorMessage());
+            setStatus (FerrinTaskStatus::failed, read.getErrorMessage());
+            return false;
         }
         std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes->data(), bytes->size(), false)));
+            formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes.data(), bytes.size(), false)));
         if (reader == nullptr)
         {
             skipSample (sample.fileName, "the entry is no audio file");
@@ -184,6 +192,15 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
         }
 
         const auto devicePath = fromDeviceCharset (toDeviceCharset (sample.destination));
+        if (const auto folder = devicePath.upToLastOccurrenceOf ("/", false, false); ! foldersThere.contains (folder))
+        {
+            if (const auto missing = ensureDeviceFolder (d, folder, DeviceFileSystem::samples); missing.isNotEmpty())
+            {
+                setStatus (FerrinTaskStatus::failed, missing);
+                return false;
+            }
+            foldersThere.add (folder);
+        }
         setStatus (FerrinTaskStatus::inProgress, "Sending: " + devicePath);
         juce::AudioFormatReaderSource source (reader.get(), false);
         const auto written = d.writeAudioFile (toDeviceCharset (devicePath), &source, makeProgressCallback (*this));
@@ -197,11 +214,12 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
     return true;
 }
 
-bool ComputerToMachineBackupFerrinJob::writePayload (norvane::midi_rpc::RpcDeviceIfc& d, juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry)
+bool ComputerToMachineBackupFerrinJob::writePayload (norvane::midi_rpc::RpcDeviceIfc& d, norvane::juce_tools::SafeZipArchive& archive,
+                                                     const juce::ZipFile::ZipEntry& entry)
 {
     for (int attempt = 0;; ++attempt)
     {
-        const auto bytes = readZipEntryBytes (zip, entry);
+        const auto bytes = readZipEntryBytes (archive, entry);
         if (! bytes)
         {
             setStatus (FerrinTaskStatus::failed, "Could not read the payload: " + entry.filename);

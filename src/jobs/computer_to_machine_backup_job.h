@@ -8,6 +8,7 @@
 #include "jobs/backup_container.h"
 #include "jobs/backup_samples_selector.h"
 #include "jobs/ferrin_job.h"
+#include "jobs/safe_zip.h"
 #include "state/device_collection.h"
 
 // Sends a backup archive from the computer into one empty data slot of a device: first the samples
@@ -24,9 +25,10 @@ protected:
     bool doWork() override;
 
 private:
-    bool writeSamples (norvane::midi_rpc::RpcDeviceIfc& device, const norvane::cloud::model::Container& container, juce::ZipFile& zip,
+    bool writeSamples (norvane::midi_rpc::RpcDeviceIfc& device, const norvane::cloud::model::Container& container,
+                       norvane::juce_tools::SafeZipArchive& archive,
                        const std::vector<ImportProjectsWithSamplesComponent::SelectedSample>& samples);
-    bool writePayload (norvane::midi_rpc::RpcDeviceIfc& device, juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry);
+    bool writePayload (norvane::midi_rpc::RpcDeviceIfc& device, norvane::juce_tools::SafeZipArchive& archive, const juce::ZipFile::ZipEntry& entry);
     void skipSample (const juce::String& name, const char* reason);
 
     int deviceIndex = 0;

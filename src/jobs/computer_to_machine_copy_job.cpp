@@ -3,8 +3,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "device_api/device_charset.h"
+#include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/family_extensions.h"
+#include "jobs/job_input_file.h"
 #include "jobs/safe_zip.h"
 #include "state/path_strings.h"
 
@@ -75,6 +77,11 @@ bool ComputerToMachineCopyFerrinJob::doWork()
     setStatus (FerrinTaskStatus::inProgress, {});
     setTaskProgress (0.0f);
 
+    // A FIFO or a device file named like a sample or a package would block the reader's open.
+    if (const auto source = computerFileFromPath (sourcePath); source.exists())
+        if (const auto refused = whyInputFileIsRefused (source); refused.isNotEmpty())
+            return fail (refused);
+
     const auto target = device.lock();
     if (target == nullptr)
         return fail ("Device disconnected");
@@ -131,6 +138,8 @@ bool ComputerToMachineCopyFerrinJob::writeSample (norvane::midi_rpc::RpcDeviceIf
     juce::AudioFormatReaderSource source (reader.release(), true);
     if (! hasRoomFor (target, estimate))
         return false;
+    if (const auto missing = ensureDeviceFolder (target, task->destination.path, DeviceFileSystem::samples); missing.isNotEmpty())
+        return fail (missing);
 
     const auto path = toDeviceCharset (devicePath);
     const auto progress = makeProgressCallback (*this);
@@ -168,9 +177,13 @@ bool ComputerToMachineCopyFerrinJob::writeRaw (norvane::midi_rpc::RpcDeviceIfc& 
         if (written)
             continue; // only the first payload goes to the device
 
+        // An entry that is not what the package declares (a damaged package) sends nothing.
         std::vector<uint8_t> bytes;
-        if (package.readEntry (i, bytes).failed())
-            return fail (unreadableSource);
+        if (const auto read = package.readEntry (i, bytes); read.failed())
+            return fail (read.getErrorMessage());
+
+        if (const auto missing = ensureDeviceFolder (target, task->destination.path, DeviceFileSystem::raw); missing.isNotEmpty())
+            return fail (missing);
 
         juce::String lastError;
         for (int attempt = 0; attempt < writeAttempts && ! written; ++attempt)

@@ -2,6 +2,7 @@
 
 #include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
+#include "jobs/job_input_file.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
 #include "services/log.h"
@@ -79,7 +80,7 @@ bool ComputerToMachineOSUpgradeFerrinJob::doWork()
     if (image == juce::File() || ! loadImage (image, bytes))
     {
         removeTemporaryFiles();
-        setStatus (FerrinTaskStatus::failed, {});
+        setStatus (FerrinTaskStatus::failed, imageFailure);
         return false;
     }
     // The bytes are in memory: nothing of the download or the extraction is needed any more.
@@ -181,10 +182,12 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
         return {};
     }
 
+    // A damaged entry (its size or CRC-32 not what the archive declares) never reaches the device.
     std::vector<uint8_t> bytes;
     if (const auto read = zip.readEntry (index, bytes, limits.maxBodyBytes); read.failed())
     {
         ferrin::log::error ("Could not read the OS image of {}: {}", archive.getFullPathName(), read.getErrorMessage());
+        imageFailure = read.getErrorMessage();
         return {};
     }
 
@@ -202,28 +205,15 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
 
 bool ComputerToMachineOSUpgradeFerrinJob::loadImage (const juce::File& image, std::vector<uint8_t>& bytes)
 {
-    if (! image.existsAsFile())
+    // Refuses a FIFO, a device file and an image over the limit before opening it.
+    if (const auto read = readInputFile (image, limits.maxBodyBytes, bytes, [this] { return shouldStop(); }); read.failed())
     {
-        ferrin::log::error ("The OS image {} does not exist", image.getFullPathName());
+        ferrin::log::error ("Could not read the OS image: {}", read.getErrorMessage());
         return false;
     }
-    const auto size = image.getSize();
-    if (size == 0)
+    if (bytes.empty())
     {
         ferrin::log::error ("The OS image {} is empty", image.getFullPathName());
-        return false;
-    }
-    if (size > limits.maxBodyBytes)
-    {
-        ferrin::log::error ("The OS image {} holds {} bytes, more than the {} allowed", image.getFullPathName(), size, limits.maxBodyBytes);
-        return false;
-    }
-
-    juce::FileInputStream in (image);
-    bytes.resize (static_cast<size_t> (size));
-    if (in.failedToOpen() || in.read (bytes.data(), static_cast<int> (bytes.size())) != static_cast<int> (bytes.size()))
-    {
-        ferrin::log::error ("Could not read the OS image {}", image.getFullPathName());
         return false;
     }
     return true;

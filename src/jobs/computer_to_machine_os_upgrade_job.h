@@ -48,5 +48,7 @@ private:
     bool needsConfirm = true;
     std::unique_ptr<TempFile> extractedImage;
     std::unique_ptr<TempFile> downloadedArchive;
+    // Why the image could not be taken, where the queue should say it (a damaged archive entry).
+    juce::String imageFailure;
     const HttpDownloadLimits limits;
 };

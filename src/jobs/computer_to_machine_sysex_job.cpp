@@ -4,6 +4,7 @@
 
 #include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
+#include "jobs/job_input_file.h"
 #include "jobs/sysex_splitter.h"
 #include "services/log.h"
 
@@ -36,12 +37,21 @@ bool ComputerToMachineSysexFerrinJob::doWork()
     if (locked == nullptr)
         return false;
 
-    juce::MemoryBlock file;
-    if (! computerFileFromPath (filePath).loadFileAsData (file))
-        ferrin::log::error ("Could not read the SysEx file {}", filePath);
+    // A FIFO, a device file or a huge file is refused before it is opened; a cancel is seen between
+    // the steps of the read.
+    std::vector<uint8_t> file;
+    if (const auto read = readInputFile (computerFileFromPath (filePath), maxFileBytes, file, [this] { return shouldStop(); });
+        read.failed())
+    {
+        ferrin::log::error ("Refused the SysEx file {}: {}", filePath, read.getErrorMessage());
+        result = { false, shouldStop() ? juce::String ("Failed to send sysex") : read.getErrorMessage() };
+        setTaskProgress (1.0f);
+        setStatus (FerrinTaskStatus::failed, result.message);
+        return false;
+    }
 
-    const auto* bytes = static_cast<const uint8_t*> (file.getData());
-    SysexSplitter splitter (bytes, file.getSize());
+    const auto* bytes = file.data();
+    SysexSplitter splitter (bytes, file.size());
     result = { true, {} };
     int messagesSent = 0;
     int lastStep = 0;
@@ -62,7 +72,7 @@ bool ComputerToMachineSysexFerrinJob::doWork()
         }
         ++messagesSent;
 
-        const auto done = progressFraction (span->offset + span->size, file.getSize());
+        const auto done = progressFraction (span->offset + span->size, file.size());
         task->progress = done;
         if (const auto step = static_cast<int> (done * progressSteps); step != lastStep)
         {

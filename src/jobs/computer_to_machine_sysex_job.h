@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "jobs/ferrin_job.h"
@@ -7,12 +8,16 @@
 
 // Sends a SysEx file from the computer to a device as raw MIDI, message by message (each from an
 // F0 to the next F7). A stop ends the transmission before the next message; a file that holds no
-// complete message fails, since nothing would reach the device.
+// complete message fails, since nothing would reach the device. Anything but a regular file of at
+// most maxFileBytes is refused before it is opened.
 class ComputerToMachineSysexFerrinJob : public FerrinJob
 {
 public:
     ComputerToMachineSysexFerrinJob (std::shared_ptr<FerrinTask> task, DeviceCollectionIfc& registry);
     ~ComputerToMachineSysexFerrinJob() override;
+
+    // Far above any OS image sent this way; the file is held in memory while it is sent.
+    static constexpr int64_t maxFileBytes = int64_t (128) << 20;
 
 protected:
     bool prepare() override;

@@ -5,6 +5,7 @@
 #include "device_api/device_charset.h"
 #include "jobs/family_extensions.h"
 #include "jobs/ferrin_api.h"
+#include "jobs/local_file_names.h"
 #include "jobs/planning_waits.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
@@ -35,6 +36,15 @@ juce::String listedEntryName (const norvane::FsDirEntry& entry)
 Locurl listedChild (int location, const juce::String& listedPath, const juce::String& name, const norvane::FsDirEntry& entry)
 {
     return { location, listedPath, name, entry.type == 'D', entry.size };
+}
+
+// Everything below a computer folder that matches the wildcard (folders too), found without
+// following a symbolic link into a folder: a link back up (or to itself) would make the walk
+// endless, and one to a folder that is walked anyway would queue its files twice. Links to files
+// are listed as the files they lead to.
+juce::Array<juce::File> findFilesBelow (const juce::File& folder, const juce::String& wildcard)
+{
+    return folder.findChildFiles (juce::File::findFilesAndDirectories, true, wildcard, juce::File::FollowSymlinks::no);
 }
 
 bool tooDeep (int depth, const Locurl& folder)
@@ -105,7 +115,7 @@ void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
 
     const auto device = registry.getDevice (target.location).lock();
     const auto wildcard = device != nullptr && device->isFsRawFileWritingSupported() ? presetWildcard : formatManager.getWildcardForAllFormats();
-    const auto items = computerFileFromPath (source.getFullPath()).findChildFiles (juce::File::findFilesAndDirectories, true, wildcard);
+    const auto items = findFilesBelow (computerFileFromPath (source.getFullPath()), wildcard);
     for (const auto& item : items)
         copyFile (Locurl::fromFile (item), { target.location, target.destinationPath, source.path });
 }
@@ -294,7 +304,7 @@ void FerrinAPI::sendSpecialFilesInFolder (Locurl folder, const Target& target)
         sendSpecialFile (folder, target);
         return;
     }
-    auto items = computerFileFromPath (folder.getFullPath()).findChildFiles (juce::File::findFilesAndDirectories, true, getSpecialFilesWildcard());
+    auto items = findFilesBelow (computerFileFromPath (folder.getFullPath()), getSpecialFilesWildcard());
     if (items.size() >= 2)
         items.sort();
     for (const auto& item : items)
@@ -343,7 +353,8 @@ void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
     if (temp == juce::File())
         return;
     const auto tempRoot = temp.getNonexistentChildFile ("lctmp", {}, true);
-    const auto unpackFolder = tempRoot.getNonexistentChildFile (file.name.dropLastCharacters (4), {}, true);
+    // Taken literally: a package named "~x.zip" would otherwise unpack into the home folder of x.
+    const auto unpackFolder = nonexistentFileIn (tempRoot, file.name.dropLastCharacters (4), {});
     if (! unpackFolder.createDirectory())
         return;
 
@@ -361,7 +372,7 @@ void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
 
     auto root = tempRoot.getFullPathName();
     const bool hasSubFolder = unpackFolder.getNumberOfChildFiles (juce::File::findDirectories) > 0;
-    if (hasSubFolder && unpackFolder.getChildFile (unpackFolder.getFileNameWithoutExtension()).exists())
+    if (hasSubFolder && literalChildFile (unpackFolder, unpackFolder.getFileNameWithoutExtension()).exists())
         root = unpackFolder.getFullPathName();
 
     for (const auto& place : kept)

@@ -4,6 +4,7 @@
 #include "jobs/accepted_file_kinds.h"
 #include "jobs/import_apply_to_all.h"
 #include "jobs/job_factory.h"
+#include "jobs/job_input_file.h"
 #include "services/log.h"
 
 namespace
@@ -63,8 +64,10 @@ uint64_t FerrinManager::JobAdder::totalSize (const Locurl& source, const Locurl&
     if (source.getFullPath().startsWith ("http"))
         return 0;
 
+    // Only a regular file is opened: the reader's open would block the message thread for good on
+    // a FIFO.
     const auto file = computerFileFromPath (source.getFullPath());
-    if (file.existsAsFile())
+    if (whyInputFileIsRefused (file).isEmpty())
         if (std::unique_ptr<juce::AudioFormatReader> reader { formatManager->createReaderFor (file) })
             return static_cast<uint64_t> (reader->numChannels) * static_cast<uint64_t> (juce::jmax<juce::int64> (0, reader->lengthInSamples)) * 2u;
 

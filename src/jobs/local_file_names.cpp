@@ -22,8 +22,13 @@ juce::String localRelativePathFromDevice (const juce::String& devicePath)
     return parts.joinIntoString ("/");
 }
 
-juce::File nonexistentFileIn (const juce::File& folder, const juce::String& name, const juce::String& suffix)
+// "./" keeps getChildFile relative whatever the path starts with; it drops the "./" itself.
+juce::File literalChildFile (const juce::File& folder, const juce::String& relativePath)
 {
-    // "./" keeps getChildFile relative whatever the name starts with; it drops the "./" itself.
-    return folder.getNonexistentChildFile ("./" + name, suffix, true);
+    return relativePath.isEmpty() ? folder : folder.getChildFile ("./" + relativePath);
+}
+
+juce::File nonexistentFileIn (const juce::File& folder, const juce::String& name, const juce::String& suffix, bool putNumbersInBrackets)
+{
+    return folder.getNonexistentChildFile ("./" + name, suffix, putNumbersInBrackets);
 }

@@ -16,7 +16,13 @@ juce::String localNameFromDevice (const juce::String& deviceName);
 // /samples/drums/kick gives samples/drums/kick and /samples/../../x gives samples/__/__/x.
 juce::String localRelativePathFromDevice (const juce::String& devicePath);
 
+// The file or folder at `relativePath` below `folder`, every part taken literally: a leading "~"
+// stays part of the first name (juce::File::getChildFile alone would take it for a home folder, and
+// "~x" for the home folder of the user x). The parts must already be harmless (localNameFromDevice,
+// localRelativePathFromDevice); an empty path gives `folder`.
+juce::File literalChildFile (const juce::File& folder, const juce::String& relativePath);
+
 // A file named `name` + `suffix` in `folder` that does not exist yet: name.wav, else name(2).wav,
-// name(3).wav and so on. `name` must already be harmless; a leading "~" stays part of the name
-// (juce::File::getChildFile alone would take it for a home folder).
-juce::File nonexistentFileIn (const juce::File& folder, const juce::String& name, const juce::String& suffix);
+// name(3).wav and so on (name2.wav, name3.wav without brackets). `name` must already be harmless;
+// it is taken literally, as by literalChildFile.
+juce::File nonexistentFileIn (const juce::File& folder, const juce::String& name, const juce::String& suffix, bool putNumbersInBrackets = true);

@@ -198,7 +198,7 @@ bool MachineToComputerBackupFerrinJob::doWork()
         container.Samples = downloaded;
 
     const auto fileName = task->multipleSelection ? juce::String (slotNumberText) + " " + slotName : slotName;
-    const auto archive = computerFileFromPath (destinationFolder).getNonexistentChildFile (fileName, "." + juce::String (extension), true);
+    const auto archive = nonexistentFileIn (computerFileFromPath (destinationFolder), fileName, "." + juce::String (extension));
     double archiveProgress = 0.0;
     if (! writeManifestArchive (archive.getFullPathName().toStdString(), container, entries, &archiveProgress))
     {
@@ -232,7 +232,7 @@ bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcD
     const auto destination = computerFileFromPath (destinationFolder);
     if (! destination.isDirectory())
         destination.createDirectory();
-    auto payloadFile = std::make_unique<TempFile> (destination.getNonexistentChildFile (slotName, {}, false));
+    auto payloadFile = std::make_unique<TempFile> (nonexistentFileIn (destination, slotName, {}, false));
     {
         juce::FileOutputStream out (payloadFile->getFile(), payloadStreamBufferBytes);
         if (out.failedToOpen())
@@ -289,7 +289,7 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
 
         // The device's folders are made again below the temporary folder, each part made harmless.
         const auto relativePath = localRelativePathFromDevice (devicePath);
-        const auto localFolder = folder.getFile().getChildFile (beforeLastSlash (relativePath));
+        const auto localFolder = literalChildFile (folder.getFile(), beforeLastSlash (relativePath));
         juce::File localFile;
         for (int attempt = 0;;)
         {
@@ -304,7 +304,7 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
             }
 
             localFolder.createDirectory();
-            localFile = localFolder.getNonexistentChildFile (afterLastSlash (relativePath), ".wav", false);
+            localFile = nonexistentFileIn (localFolder, afterLastSlash (relativePath), ".wav", false);
             const auto written = norvane::midi_rpc::writeSampleToTempWavFile (localFile, audio, stereo, loopType, loopStart, loopEnd, sampleRate);
             if (! written.ok)
             {

@@ -70,7 +70,7 @@ bool MachineToComputerCopyFerrinJob::prepare()
     // holding "/" or ".." cannot then move the file elsewhere.
     const auto folder = computerFileFromPath (task->destination.name.isNotEmpty() ? task->destination.path
                                                                                   : destinationPath);
-    destinationPath = folder.getChildFile (machineToComputerFileName (task->source, task->destination)).getFullPathName();
+    destinationPath = literalChildFile (folder, machineToComputerFileName (task->source, task->destination)).getFullPathName();
 
     if (juce::File (destinationPath).exists())
         return fail ("File already exists at: " + destinationPath.quoted());
@@ -162,7 +162,7 @@ bool MachineToComputerCopyFerrinJob::readRaw (norvane::midi_rpc::RpcDeviceIfc& s
     const auto tempFolder = jobTempFolder();
     if (tempFolder == juce::File())
         return fail ("Couldn't create file.");
-    auto payload = std::make_unique<TempFile> (tempFolder.getNonexistentChildFile (payloadName, {}, true));
+    auto payload = std::make_unique<TempFile> (nonexistentFileIn (tempFolder, payloadName, {}));
     {
         juce::FileOutputStream stream (payload->getFile(), 32768);
         if (! stream.openedOk() || (! bytes.empty() && ! stream.write (bytes.data(), bytes.size())))

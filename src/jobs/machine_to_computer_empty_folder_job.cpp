@@ -49,7 +49,7 @@ bool MachineToComputerEmptyFolderFerrinJob::prepare()
     const auto devicePart = localRelativePathFromDevice (sourcePath.substring (1));
     const auto [folder, remainder] = mergeDevicePath (base.getFullPathName(), devicePart);
     const auto relative = remainder.trimCharactersAtStart ("/");
-    destinationPath = relative.isEmpty() ? folder : juce::File (folder).getChildFile (relative).getFullPathName();
+    destinationPath = literalChildFile (juce::File (folder), relative).getFullPathName();
 
     if (juce::File (destinationPath).exists())
     {

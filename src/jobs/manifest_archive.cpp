@@ -12,10 +12,10 @@ constexpr int compressionLevel = 5;
 constexpr size_t maxArchiveItems = 0xFFFF - 1;
 constexpr int64_t maxZip32Size = 0xFFFFFFFFll - 1;
 
-std::optional<std::vector<uint8_t>> readEntry (juce::ZipFile& zip, int index, int64_t cap, size_t sizeHint)
+std::optional<std::vector<uint8_t>> readEntry (norvane::juce_tools::SafeZipArchive& archive, int index, int64_t cap, size_t sizeHint)
 {
     std::vector<uint8_t> bytes;
-    if (const auto result = norvane::juce_tools::readZipEntryCapped (zip, index, cap, bytes, sizeHint); result.failed())
+    if (const auto result = archive.readEntry (index, bytes, cap, sizeHint); result.failed())
     {
         ferrin::log::error ("{}", result.getErrorMessage());
         return std::nullopt;
@@ -82,12 +82,12 @@ bool writeManifestArchive (const std::string& archivePath, const norvane::cloud:
     return true;
 }
 
-juce::var readManifest (juce::ZipFile& zip)
+juce::var readManifest (norvane::juce_tools::SafeZipArchive& archive)
 {
-    const auto index = zip.getIndexOfFileName ("manifest.json", false);
+    const auto index = archive.getZipFile().getIndexOfFileName ("manifest.json", false);
     if (index < 0)
         return {};
-    const auto bytes = readEntry (zip, index, norvane::juce_tools::maxZipManifestBytes, norvane::juce_tools::zipReadStep);
+    const auto bytes = readEntry (archive, index, norvane::juce_tools::maxZipManifestBytes, norvane::juce_tools::zipReadStep);
     if (! bytes)
         return {};
     const auto* text = reinterpret_cast<const char*> (bytes->data());
@@ -99,16 +99,17 @@ juce::var readManifest (juce::ZipFile& zip)
     return norvane::juce_tools::parseJsonBounded (juce::String::fromUTF8 (text, static_cast<int> (bytes->size())));
 }
 
-std::optional<std::vector<uint8_t>> readZipEntryBytes (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry)
+std::optional<std::vector<uint8_t>> readZipEntryBytes (norvane::juce_tools::SafeZipArchive& archive, const juce::ZipFile::ZipEntry& entry)
 {
+    auto& zip = archive.getZipFile();
     for (int i = 0; i < zip.getNumEntries(); ++i)
         if (zip.getEntry (i) == &entry)
-            return readEntry (zip, i, norvane::juce_tools::maxZipEntryBytes, static_cast<size_t> (std::max<juce::int64> (0, entry.uncompressedSize)));
+            return readEntry (archive, i, norvane::juce_tools::maxZipEntryBytes, static_cast<size_t> (std::max<juce::int64> (0, entry.uncompressedSize)));
     ferrin::log::error ("The entry {} is not one of this archive", entry.filename);
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> readZipEntryBytes (juce::ZipFile& zip, int index, size_t sizeHint)
+std::optional<std::vector<uint8_t>> readZipEntryBytes (norvane::juce_tools::SafeZipArchive& archive, int index, size_t sizeHint)
 {
-    return readEntry (zip, index, norvane::juce_tools::maxZipEntryBytes, sizeHint);
+    return readEntry (archive, index, norvane::juce_tools::maxZipEntryBytes, sizeHint);
 }

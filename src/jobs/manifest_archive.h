@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include "jobs/backup_container.h"
+#include "jobs/safe_zip.h"
 #include "jobs/temp_file.h"
 
 // Entries of a backup archive after its manifest: stored name (empty: the file's own name) and
@@ -24,10 +25,10 @@ bool writeManifestArchive (const std::string& archivePath, const norvane::cloud:
                            const ArchiveEntries& entries, double* progress);
 
 // The parsed "manifest.json" (exact, case-sensitive name) of an opened archive; a void var when
-// there is none or it is not JSON.
-juce::var readManifest (juce::ZipFile& zip);
+// there is none, it is damaged or it is not JSON.
+juce::var readManifest (norvane::juce_tools::SafeZipArchive& archive);
 
-// The whole content of one entry, checked against its declared size and capped; nothing when it
-// cannot be read (the reason is logged), so that the caller fails with its own message.
-std::optional<std::vector<uint8_t>> readZipEntryBytes (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry);
-std::optional<std::vector<uint8_t>> readZipEntryBytes (juce::ZipFile& zip, int index, size_t sizeHint);
+// The whole content of one entry, checked against its declared size and CRC-32 and capped; nothing
+// when it cannot be read (the reason is logged), so that the caller fails with its own message.
+std::optional<std::vector<uint8_t>> readZipEntryBytes (norvane::juce_tools::SafeZipArchive& archive, const juce::ZipFile::ZipEntry& entry);
+std::optional<std::vector<uint8_t>> readZipEntryBytes (norvane::juce_tools::SafeZipArchive& archive, int index, size_t sizeHint);

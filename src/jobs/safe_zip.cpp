@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "device_link/crc32.h"
+#include "jobs/job_input_file.h"
+
 namespace norvane::juce_tools
 {
 namespace
@@ -40,6 +43,7 @@ juce::String quoted (const juce::String& name)
 struct DirectoryRecord
 {
     juce::String name;
+    uint32_t crc = 0;
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
     uint32_t localOffset = 0;
@@ -132,8 +136,8 @@ juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>&
         // JUCE steps through names in ways that run past the end of broken UTF-8.
         if (! juce::CharPointer_UTF8::isValidString (record + 46, nameLength))
             return juce::Result::fail ("The archive holds an entry whose name is not UTF-8 text");
-        records.push_back ({ juce::String::fromUTF8 (record + 46, nameLength), le32 (record + 20), le32 (record + 24),
-                             le32 (record + 42), le32 (record + 38) });
+        records.push_back ({ juce::String::fromUTF8 (record + 46, nameLength), le32 (record + 16), le32 (record + 20),
+                             le32 (record + 24), le32 (record + 42), le32 (record + 38) });
         pos += 46u + nameLength + le16 (record + 30) + le16 (record + 32);
     }
     return juce::Result::ok();
@@ -187,9 +191,10 @@ juce::Result checkRecords (juce::InputStream& raw, const std::vector<DirectoryRe
 }
 
 // Reads an entry's stream to its end, handing each block to `consume`; fails once more than the
-// declared size arrives, or when the total differs from it.
+// declared size arrives, or when the total or its CRC-32 differs from what the archive declares. A
+// consumer therefore keeps what it was handed as unconfirmed until the whole entry has passed.
 template <typename Consume>
-juce::Result inflateEntry (juce::ZipFile& zip, int index, int64_t cap, Consume&& consume)
+juce::Result inflateEntry (juce::ZipFile& zip, int index, int64_t cap, uint32_t declaredCrc, Consume&& consume)
 {
     const auto* entry = zip.getEntry (index);
     if (entry == nullptr)
@@ -206,6 +211,7 @@ juce::Result inflateEntry (juce::ZipFile& zip, int index, int64_t cap, Consume&&
 
     std::vector<char> block (static_cast<size_t> (readChunk));
     int64_t arrived = 0;
+    uint32_t crc = 0;
     for (;;)
     {
         const auto n = in->read (block.data(), readChunk);
@@ -215,12 +221,16 @@ juce::Result inflateEntry (juce::ZipFile& zip, int index, int64_t cap, Consume&&
         if (arrived > declared)
             return juce::Result::fail ("The archive entry " + name + " inflates to more than the "
                                        + juce::String (declared) + " bytes it declares");
+        crc = norvane::computeCrc32 (crc, block.data(), static_cast<size_t> (n));
         if (auto failed = consume (block.data(), static_cast<size_t> (n)); failed.failed())
             return failed;
     }
     if (arrived != declared)
         return juce::Result::fail ("The archive entry " + name + " inflates to " + juce::String (arrived)
                                    + " bytes, not the " + juce::String (declared) + " it declares");
+    if (crc != declaredCrc)
+        return juce::Result::fail ("The archive entry " + name + " is damaged: its CRC-32 is " + juce::String::toHexString (crc).paddedLeft ('0', 8)
+                                   + ", not the " + juce::String::toHexString (declaredCrc).paddedLeft ('0', 8) + " it declares");
     return juce::Result::ok();
 }
 
@@ -304,7 +314,7 @@ std::vector<std::string> pathComponents (const juce::String& entryName)
 }
 
 // Writes one entry into the folder `root` under its relative path.
-juce::Result extractEntry (juce::ZipFile& zip, int index, const UniqueFd& root)
+juce::Result extractEntry (juce::ZipFile& zip, int index, uint32_t declaredCrc, const UniqueFd& root)
 {
     const auto& name = zip.getEntry (index)->filename;
     const auto isFolder = name.replaceCharacter ('\\', '/').endsWithChar ('/');
@@ -334,7 +344,7 @@ juce::Result extractEntry (juce::ZipFile& zip, int index, const UniqueFd& root)
     if (! out.valid())
         return juce::Result::fail ("Could not create a file for the archive entry " + quoted (name) + ": " + systemError());
 
-    auto result = inflateEntry (zip, index, maxZipEntryBytes,
+    auto result = inflateEntry (zip, index, maxZipEntryBytes, declaredCrc,
                                 [&] (const char* data, size_t size) { return writeAll (out.get(), data, size); });
     if (result.wasOk() && ::close (out.release()) != 0)
         result = juce::Result::fail ("Could not write the archive entry " + quoted (name) + ": " + systemError());
@@ -346,9 +356,12 @@ juce::Result extractEntry (juce::ZipFile& zip, int index, const UniqueFd& root)
         ::unlinkat (folder.get(), partialName.c_str(), 0);
     return result;
 }
-} // namespace
 
-juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std::vector<uint8_t>& out, size_t reserveHint)
+// Reads the whole content of entry `index` into `out`. Fails, with `out` empty, when the entry
+// cannot be opened, declares more than `cap` bytes, or is not what it declares (size, CRC-32);
+// nothing is reserved beyond what has arrived plus one step (`reserveHint` is taken only up to
+// that step).
+juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, uint32_t declaredCrc, std::vector<uint8_t>& out, size_t reserveHint)
 {
     out.clear();
     // Blocks of one step each hold what arrives; only the complete content, whose size is now
@@ -358,7 +371,7 @@ juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std
     auto firstBlock = std::min (reserveHint, zipReadStep);
     if (const auto* entry = zip.getEntry (index))
         firstBlock = static_cast<size_t> (std::clamp<int64_t> (entry->uncompressedSize, 1, static_cast<int64_t> (firstBlock)));
-    auto result = inflateEntry (zip, index, cap, [&] (const char* data, size_t size) {
+    auto result = inflateEntry (zip, index, cap, declaredCrc, [&] (const char* data, size_t size) {
         while (size > 0)
         {
             if (blocks.empty() || blocks.back().size() == blocks.back().capacity())
@@ -391,9 +404,17 @@ juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std
     }
     return result;
 }
+} // namespace
 
 SafeZipArchive::SafeZipArchive (const juce::File& archive)
 {
+    // A FIFO or a device file would block the open or the reads for as long as nobody writes to it.
+    if (const auto refused = whyInputFileIsRefused (archive); refused.isNotEmpty())
+    {
+        status = juce::Result::fail (refused);
+        zip = emptyZip();
+        return;
+    }
     juce::FileInputStream raw (archive);
     if (raw.failedToOpen())
     {
@@ -439,14 +460,21 @@ void SafeZipArchive::open (juce::InputStream& raw, const std::function<std::uniq
     {
         status = juce::Result::fail ("The archive's directory cannot be read consistently");
         zip = emptyZip();
+        return;
     }
+    // juce::ZipFile keeps no checksum: the records, which line up with its entries, do.
+    for (const auto& record : records)
+        crcs.push_back (record.crc);
 }
 
-juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, int64_t cap)
+juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, int64_t cap, size_t reserveHint)
 {
+    out.clear();
     if (status.failed())
         return status;
-    return readZipEntryCapped (*zip, index, cap, out);
+    if (index < 0 || index >= static_cast<int> (crcs.size()))
+        return juce::Result::fail ("The archive has no entry " + juce::String (index));
+    return readZipEntryCapped (*zip, index, cap, crcs[static_cast<size_t> (index)], out, reserveHint);
 }
 
 juce::String refusedEntryNameReason (const juce::String& entryName)
@@ -488,7 +516,7 @@ juce::Result SafeZipArchive::extractTo (const juce::File& folder)
         return juce::Result::fail ("Could not open the folder " + folder.getFullPathName() + ": " + systemError());
 
     for (int i = 0; i < zip->getNumEntries(); ++i)
-        if (auto result = extractEntry (*zip, i, root); result.failed())
+        if (auto result = extractEntry (*zip, i, crcs[static_cast<size_t> (i)], root); result.failed())
             return result;
     return juce::Result::ok();
 }

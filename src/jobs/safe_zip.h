@@ -23,16 +23,10 @@ inline constexpr int64_t maxZipDirectoryBytes = int64_t (64) << 20;
 // Memory is reserved in steps of this size as inflated bytes arrive, never for a declared size.
 inline constexpr size_t zipReadStep = size_t (1) << 20;
 
-// Reads the whole content of entry `index` into `out`. Fails, with `out` empty, when the entry
-// cannot be opened, declares more than `cap` bytes, or inflates to a size other than the one it
-// declares; nothing is reserved beyond what has arrived plus one step (`reserveHint` is taken
-// only up to that step).
-juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, std::vector<uint8_t>& out,
-                                 size_t reserveHint = zipReadStep);
-
 // An archive opened for reading and checked as a whole: no more than maxZipEntries entries, no
 // two entries of one name, no symbolic link, no two entries sharing compressed data, and no more
 // than maxZipArchiveBytes declared in all. A refused archive keeps its reason and has no entries.
+// A path that is not a regular file (a FIFO would block the open) is refused before it is opened.
 class SafeZipArchive
 {
 public:
@@ -46,13 +40,17 @@ public:
     juce::ZipFile& getZipFile() { return *zip; }
     int getNumEntries() const { return zip->getNumEntries(); }
 
-    juce::Result readEntry (int index, std::vector<uint8_t>& out, int64_t cap = maxZipEntryBytes);
+    // Reads the whole content of entry `index` into `out`. Fails, with `out` empty and a reason that
+    // names the entry, when the entry cannot be opened, declares more than `cap` bytes, or is not
+    // what the archive declares (its size or its CRC-32 differ); nothing is reserved beyond what
+    // has arrived plus one step (`reserveHint` is taken only up to that step).
+    juce::Result readEntry (int index, std::vector<uint8_t>& out, int64_t cap = maxZipEntryBytes, size_t reserveHint = zipReadStep);
 
     // Writes every entry into `folder` (made when missing). Entries are taken only when their
     // name, with "\" read as "/", is relative, has no "." or ".." part and does not start with
     // "~"; otherwise nothing is written and the error names each refused entry. Files are
-    // written under a temporary name and renamed when complete, never over an existing path,
-    // never through a symbolic link, and no link is made.
+    // written under a temporary name and renamed when complete and checked, never over an
+    // existing path, never through a symbolic link, and no link is made.
     juce::Result extractTo (const juce::File& folder);
 
 private:
@@ -61,6 +59,8 @@ private:
 
     juce::MemoryBlock bytes;
     std::unique_ptr<juce::ZipFile> zip;
+    // The CRC-32 each entry declares, by entry index.
+    std::vector<uint32_t> crcs;
     juce::Result status = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE (SafeZipArchive)

@@ -3,6 +3,7 @@
 #include "device_api/device_charset.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
+#include "jobs/job_input_file.h"
 #include "jobs/read_mono_resampled.h"
 #include "jobs/sample_block.h"
 #include "services/log.h"
@@ -71,6 +72,12 @@ bool ComputerToMachineSampleFerrinJob::doWork()
     if (sourcePath.isEmpty() || ! sourceFile.existsAsFile())
     {
         setStatus (FerrinTaskStatus::failed, "Couldn't find file to send: " + sourcePath);
+        return false;
+    }
+    // A FIFO or a device file named like a sample would block the reader's open.
+    if (const auto refused = whyInputFileIsRefused (sourceFile); refused.isNotEmpty())
+    {
+        setStatus (FerrinTaskStatus::failed, refused);
         return false;
     }
 

@@ -39,7 +39,7 @@ struct Archive
     {
         if (zip.isOk())
         {
-            manifest = readManifest (zip.getZipFile());
+            manifest = readManifest (zip);
             container = norvane::cloud::model::parseContainer (manifest);
             for (int i = 0; i < zip.getNumEntries(); ++i)
                 names.add (zip.getZipFile().getEntry (i)->filename);
@@ -115,6 +115,9 @@ TEST_F (BackupJobTest, ArchiveNames)
         { fennel, "/soundbanks/A/7", "Bass", true, "/soundbanks/A/7 (Bass)", "007 Bass.fnpst" },
         { marlin, "/projects/5", "", false, "/projects/5 ()", "untitled.mrprj" },
         { marlin, "/projects/5", "..", false, "/projects/5 (__)", "__.mrprj" },
+        { marlin, "/projects/5", "~", false, "/projects/5 (~)", "~.mrprj" },
+        { marlin, "/projects/5", "~root", false, "/projects/5 (~root)", "~root.mrprj" },
+        { marlin, "/projects/5", "-", false, "/projects/5 (-)", "-.mrprj" },
     };
     for (const auto& c : cases)
     {
@@ -129,8 +132,10 @@ TEST_F (BackupJobTest, ArchiveNames)
         EXPECT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
         EXPECT_EQ (task->getName(), c.displayName);
         EXPECT_EQ (filesBelow (scratch.folder), c.archive);
-        EXPECT_EQ (task->getMessage(), "Saved as: " + (scratch / c.archive).getFullPathName());
-        (scratch / c.archive).deleteFile();
+        // Built by hand: juce::File::getChildFile would read a leading "~" as a home folder.
+        const juce::File saved (scratch.folder.getFullPathName() + "/" + c.archive);
+        EXPECT_EQ (task->getMessage(), "Saved as: " + saved.getFullPathName());
+        saved.deleteFile();
         registry.remove (5);
     }
 }
@@ -309,6 +314,22 @@ TEST_F (BackupJobTest, DevicePathsWithParentPartsStayInsideTheTemporaryFolderAnd
     EXPECT_FALSE (scratch.folder.getSiblingFile ("escaped").exists());
     EXPECT_FALSE (scratch.folder.getChildFile ("escaped").exists());
     EXPECT_EQ (filesBelow (scratch.folder), "Song.mrprj");
+}
+
+TEST_F (BackupJobTest, DeviceFoldersStartingWithATildeStayInsideTheTemporaryFolder)
+{
+    // "~root" read as a home folder would put the sample into another user's home.
+    start (deviceWithId (marlin));
+    const DeviceSample tilde { "/~root/kick", deviceSampleBytes (300, false, 0, 0, 0, 6) };
+    putProject (5, "Song", { tilde });
+    connect();
+
+    const auto task = run ("/projects/5");
+    ASSERT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
+    Archive archive (scratch / "Song.mrprj");
+    EXPECT_EQ (archive.names.joinIntoString ("|"), "manifest.json|Samples/~root/kick.wav|Song");
+    EXPECT_EQ (filesBelow (scratch.folder), "Song.mrprj");
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("./~root").exists());
 }
 
 TEST_F (BackupJobTest, ASampleNamedTwiceIsStoredOnce)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "backup_fixtures.h"
+
 #include "jobs/computer_to_machine_copy_job.h"
 #include "jobs/ferrin_task.h"
 #include "jobs/local_file_names.h"
@@ -183,5 +185,46 @@ TEST (CopyJobPaths, EmptyFolderJobRefusesAnExistingFolderAndKeepsDeviceNamesInsi
 
     const auto [gone, gonePath] = run (Locurl (6, "/drums", "kicks", true, 0));
     EXPECT_EQ (gone->getMessage(), "Couldn't connect to device");
+}
+
+// A device name is a name on the computer too: "~" leads to no home folder, and "-" and leading
+// dots stay as they are.
+TEST (CopyJobPaths, DeviceNamesAreTakenLiterallyOnTheComputer)
+{
+    ScratchFolder scratch;
+    ferrin::testing::DeviceSimulator sim;
+    ferrin::testing::DeviceRegistryStandIn registry;
+    registry.addSimulatedDevice (5, sim);
+    const auto out = scratch / "out";
+    ASSERT_TRUE (out.createDirectory());
+    // The file of that name in `out`, built without juce::File::getChildFile.
+    const auto inOut = [&] (const juce::String& name) { return juce::File (out.getFullPathName() + "/" + name); };
+
+    const char* names[] = { "~home", "~root", "~", "-", "-rf", ".hidden", "..x" };
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        const juce::String deviceName (name);
+        ASSERT_TRUE (sim.putSampleFile ("/samples/" + deviceName.toStdString(), backup_fixtures::deviceSampleBytes (100, false, 0, 0, 0, 1)));
+        const auto task = std::make_shared<FerrinTask> (FerrinTaskType::copy, Locurl (5, "/samples", deviceName, false, 0),
+                                                        Locurl (1, out.getFullPathName(), deviceName, false, 0), 0, false, false);
+        MachineToComputerCopyFerrinJob job (task, registry);
+        ferrin::testing::JobRunner runner;
+        ASSERT_TRUE (runner.run (job));
+        EXPECT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
+        EXPECT_TRUE (inOut (deviceName + ".wav").existsAsFile());
+    }
+
+    // A device folder whose name starts with "~" becomes a folder of that name.
+    const auto task = std::make_shared<FerrinTask> (FerrinTaskType::emptyFolder, Locurl (5, "/", "~kit", true, 0), Locurl::fromFile (out), 0,
+                                                    false, false);
+    MachineToComputerEmptyFolderFerrinJob job (task, registry);
+    ferrin::testing::JobRunner runner;
+    ASSERT_TRUE (runner.run (job));
+    EXPECT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
+    EXPECT_TRUE (inOut ("~kit").isDirectory());
+
+    EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories), static_cast<int> (std::size (names)) + 1);
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("./~home.wav").exists());
 }
 } // namespace

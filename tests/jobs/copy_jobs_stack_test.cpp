@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "crafted_zip.h"
 #include "device_api/device_sample_format.h"
 #include "device_api/query_keys.h"
 #include "jobs/backup_container.h"
@@ -284,7 +285,7 @@ TEST_F (CopyJobsStack, SoundPackageToARawDeviceAndBack)
     std::vector<uint8_t> bytes;
     ASSERT_TRUE (archive.readEntry (1, bytes).wasOk());
     EXPECT_EQ (std::string (bytes.begin(), bytes.end()), payload.toStdString());
-    const auto manifest = norvane::cloud::model::parseContainer (readManifest (archive.getZipFile()));
+    const auto manifest = norvane::cloud::model::parseContainer (readManifest (archive));
     EXPECT_EQ (manifest.Payload, "Bass");
     EXPECT_EQ (manifest.FileType, "Sound");
     EXPECT_EQ (manifest.ProductType, std::vector<int> { 20 });
@@ -312,6 +313,19 @@ TEST_F (CopyJobsStack, PackagesThatHoldNoPayloadFail)
         EXPECT_EQ (task->getMessage(), "Could not convert file to proper format.");
     }
     EXPECT_EQ (stack.sim.requestCount (openRawWriterCommand), 0);
+}
+
+TEST_F (CopyJobsStack, APackageWithADamagedPayloadSendsNothing)
+{
+    connect ([] (auto& sim) { sim.setSupportedCommands (commandsWithout (sampleFileSystemCommands)); });
+    const std::string payload (20000, 'p');
+    const auto damaged = crafted_zip::withFlippedBit (crafted_zip::zip ({ { "manifest.json", "{}" }, { "Bass", payload, false } }), payload, 4321);
+    ASSERT_TRUE ((scratch / "Bass.ptpst").replaceWithData (damaged.getData(), damaged.getSize()));
+    const auto task = toDevice (scratch / "Bass.ptpst", "/presets");
+    EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+    EXPECT_TRUE (task->getMessage().startsWith ("The archive entry \"Bass\" is damaged")) << task->getMessage();
+    EXPECT_EQ (stack.sim.requestCount (openRawWriterCommand), 0);
+    EXPECT_FALSE (stack.sim.rawFile ("/presets/Bass.pt-snd").has_value());
 }
 
 TEST_F (CopyJobsStack, RefusalsBeforeAnythingIsSent)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "crafted_zip.h"
 #include "jobs/ferrin_api.h"
 #include "scratch_folder.h"
@@ -255,6 +257,40 @@ TEST_F (CopyPlanningTest, SpecialFilesInAFolderInFileOrder)
     file ("drop/c.txt");
     api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "drop"), { sampleDevice, "/samples", path ("drop") });
     EXPECT_EQ (planned(), (std::vector<Row> { { 0, a.getFullPathName(), dev (5, "/samples/a/", "z.wav") }, { 0, b.getFullPathName(), dev (5, "/samples/", "b.wav") } }));
+}
+
+TEST_F (CopyPlanningTest, FolderWalksFollowNoLinkToAFolderAndQueueEachFileOnce)
+{
+    // Links that lead back to the folder itself, back up above it (a cycle), and to a folder
+    // beside it. Followed, the first alone queued the file 41 times, down to the system's limit on
+    // links in a path.
+    const struct
+    {
+        const char* what;
+        const char* linkName;
+        const char* target;
+    } links[] = {
+        { "a link to the folder itself", "self", "." },
+        { "a link back up", "up", ".." },
+        { "a link to a folder beside it", "other", "../Other" },
+    };
+    for (const auto& link : links)
+    {
+        SCOPED_TRACE (link.what);
+        scratch.folder.getChildFile ("Music").deleteRecursively (false);
+        const auto kick = wav ("Music/Kit/kick.wav");
+        const auto snare = wav ("Music/Other/snare.wav");
+        ASSERT_EQ (::symlink (link.target, path ("Music/Kit/" + juce::String (link.linkName)).toRawUTF8()), 0);
+        const std::vector<Row> once { { 0, kick.getFullPathName(), dev (5, "/samples/Kit", "kick.wav") } };
+
+        manager->rows.clear();
+        api->copy (Locurl::fromFile (scratch / "Music/Kit"), { sampleDevice, "/samples", path ("Music") });
+        EXPECT_EQ (planned(), once);
+
+        manager->rows.clear();
+        api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "Music/Kit"), { sampleDevice, "/samples", path ("Music") });
+        EXPECT_EQ (planned(), (std::vector<Row> { { 0, kick.getFullPathName(), dev (5, "/samples/Kit/", "kick.wav") } }));
+    }
 }
 
 juce::MemoryBlock wavBytes()

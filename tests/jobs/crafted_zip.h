@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct Entry
     bool deflate = true;
     std::optional<uint32_t> declaredSize = std::nullopt; // the real size when absent
     bool symbolicLink = false;
+    std::optional<uint32_t> declaredCrc = std::nullopt; // the content's own when absent
 };
 
 inline void put16 (juce::MemoryOutputStream& out, uint32_t v) { out.writeShort (static_cast<short> (v)); }
@@ -59,7 +61,7 @@ inline Written writeLocal (juce::MemoryOutputStream& out, const Entry& e)
 {
     const auto body = e.deflate ? deflateRaw (e.content) : e.content;
     Written w { static_cast<uint32_t> (out.getPosition()),
-                norvane::computeCrc32 (0, e.content.data(), e.content.size()),
+                e.declaredCrc.value_or (norvane::computeCrc32 (0, e.content.data(), e.content.size())),
                 static_cast<uint32_t> (body.size()), e.declaredSize.value_or (static_cast<uint32_t> (e.content.size())) };
     put32 (out, 0x04034b50);
     writeSharedFields (out, e, w);
@@ -105,6 +107,19 @@ inline juce::MemoryBlock zip (const std::vector<Entry>& entries)
         writeCentral (out, entries[i], written[i]);
     writeEnd (out, entries.size(), directoryStart);
     return out.getMemoryBlock();
+}
+
+// The archive with one bit flipped in the stored (not deflated) content of one entry, `at` bytes
+// into that content, as a bad disk or a broken download leaves it: every size still fits, only the
+// CRC-32 tells. The content must occur once in the archive.
+inline juce::MemoryBlock withFlippedBit (juce::MemoryBlock archive, const std::string& storedContent, size_t at)
+{
+    const auto* begin = static_cast<const char*> (archive.getData());
+    const auto* end = begin + archive.getSize();
+    const auto* found = std::search (begin, end, storedContent.begin(), storedContent.end());
+    if (found != end && at < storedContent.size())
+        archive[static_cast<int> (found - begin + static_cast<std::ptrdiff_t> (at))] ^= 0x10;
+    return archive;
 }
 
 // One compressed body that `count` directory records all point at, under names of their own.

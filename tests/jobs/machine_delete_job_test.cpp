@@ -4,6 +4,7 @@
 #include "device_job_fixture.h"
 #include "jobs/device_folder_walk.h"
 #include "jobs/machine_delete_ferrin_job.h"
+#include "testing/command_ids.h"
 #include "testing/log_capture.h"
 
 using ferrin::testing::DeviceJobFixture;
@@ -15,7 +16,8 @@ using Lines = std::vector<std::string>;
 
 namespace
 {
-constexpr uint8_t sampleDeleteFile = 0x20, sampleDeleteDir = 0x12, rawDeleteFile = 0x24, rawDeleteDir = 0x16;
+constexpr uint8_t sampleDeleteFile = 0x20, rawDeleteFile = 0x24, rawDeleteDir = 0x16;
+using ferrin::testing::sampleDeleteDirCommand;
 
 std::shared_ptr<FerrinTask> deleteTask (const Locurl& place)
 {
@@ -28,7 +30,7 @@ struct SeenAtDeletions
     explicit SeenAtDeletions (DeviceJobFixture& f, std::shared_ptr<FerrinTask> t) : task (std::move (t))
     {
         f.sim.setRequestObserver ([this] (uint8_t id, const std::vector<uint8_t>&) {
-            if (id == sampleDeleteFile || id == sampleDeleteDir || id == rawDeleteFile || id == rawDeleteDir)
+            if (id == sampleDeleteFile || id == sampleDeleteDirCommand || id == rawDeleteFile || id == rawDeleteDir)
             {
                 const std::lock_guard<std::mutex> guard (lock);
                 messages.push_back (task->getMessage());

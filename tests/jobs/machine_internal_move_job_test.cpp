@@ -4,6 +4,7 @@
 #include "device_job_fixture.h"
 #include "jobs/device_folder_walk.h"
 #include "jobs/machine_internal_move_ferrin_job.h"
+#include "testing/command_ids.h"
 #include "testing/log_capture.h"
 
 using ferrin::testing::DeviceJobFixture;
@@ -15,7 +16,8 @@ using Lines = std::vector<std::string>;
 
 namespace
 {
-constexpr uint8_t sampleReadDir = 0x10, rawReadDir = 0x14, sampleCreateDir = 0x11, sampleRename = 0x21, sampleDeleteDir = 0x12;
+constexpr uint8_t sampleReadDir = 0x10, rawReadDir = 0x14, sampleCreateDir = 0x11, sampleRename = 0x21;
+using ferrin::testing::sampleDeleteDirCommand;
 
 std::shared_ptr<FerrinTask> moveTask (const Locurl& source, const Locurl& destination)
 {
@@ -135,7 +137,7 @@ TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBac
     const Case cases[] = {
         { "second folder creation", sampleCreateDir, 2, 7 },
         { "second rename", sampleRename, 2, 11 },
-        { "first source folder deletion", sampleDeleteDir, 1, 15 },
+        { "first source folder deletion", sampleDeleteDirCommand, 1, 15 },
     };
     for (const auto& c : cases)
     {
@@ -155,7 +157,7 @@ TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBac
         EXPECT_TRUE (f.sim.isSampleFolder ("/z/a2"));
         EXPECT_TRUE (f.sim.isSampleFolder ("/a/d"));
         EXPECT_EQ (f.sim.sampleFile ("/z/a2/b/c/f2.wav").has_value(), c.command != sampleCreateDir);
-        EXPECT_EQ (f.sim.sampleFile ("/a/b/f1.wav").has_value(), c.command != sampleDeleteDir);
+        EXPECT_EQ (f.sim.sampleFile ("/a/b/f1.wav").has_value(), c.command != sampleDeleteDirCommand);
     }
 }
 
@@ -213,7 +215,7 @@ TEST (MachineInternalMoveJob, NamesOutsideAsciiTravelInTheDeviceCharacterSet)
 
 TEST (MachineInternalMoveJob, RawFileSystemWhereTheSampleOneIsNotOffered)
 {
-    DeviceJobFixture f (withoutCommands ({ 0x22, sampleReadDir, sampleCreateDir, sampleRename, sampleDeleteDir }));
+    DeviceJobFixture f (withoutCommands ({ 0x22, sampleReadDir, sampleCreateDir, sampleRename, sampleDeleteDirCommand }));
     ASSERT_TRUE (f.sim.putRawFile ("/r/x.bin", { 1 }));
     ASSERT_TRUE (f.sim.addRawFolder ("/z"));
     f.sim.clearRequestLog();
@@ -358,7 +360,7 @@ TEST (MachineInternalMoveJob, DeepFoldersFailTheMoveBeforeAnythingChanges)
     ASSERT_TRUE (f.run (task));
 
     EXPECT_EQ (f.sim.requestCount (sampleReadDir), device_folder_walk::maxDepth + 1);
-    EXPECT_EQ (f.sim.requestCount (sampleCreateDir) + f.sim.requestCount (sampleRename) + f.sim.requestCount (sampleDeleteDir), 0);
+    EXPECT_EQ (f.sim.requestCount (sampleCreateDir) + f.sim.requestCount (sampleRename) + f.sim.requestCount (sampleDeleteDirCommand), 0);
     EXPECT_EQ (task->status, FerrinTaskStatus::failed);
     EXPECT_TRUE (task->getMessage().endsWith ("are nested too deeply, nothing was moved"));
     EXPECT_TRUE (f.sim.sampleFile (deepFile).has_value());

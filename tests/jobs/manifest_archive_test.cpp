@@ -86,9 +86,9 @@ TEST_F (ManifestArchive, AnIndependentReaderSeesTheManifestThenTheEntriesAllDefl
     EXPECT_EQ (unzip ({ "-p", path, "Samples/x.wav" }), "XXXXXXXX");
     EXPECT_TRUE (unzip ({ "-t", path }).contains ("No errors detected"));
 
-    juce::ZipFile zip (archive);
+    norvane::juce_tools::SafeZipArchive zip (archive);
     EXPECT_EQ (parseContainer (readManifest (zip)), container);
-    const auto payload = readZipEntryBytes (zip, *zip.getEntry (3));
+    const auto payload = readZipEntryBytes (zip, *zip.getZipFile().getEntry (3));
     ASSERT_TRUE (payload);
     EXPECT_EQ (payload->size(), 7000u);
     // Nothing but the archive is left beside it.
@@ -169,8 +169,7 @@ TEST (ReadManifest, OnlyAnEntryNamedExactlyManifestJsonHoldingJson)
     };
     for (const auto& c : cases)
     {
-        const auto bytes = crafted_zip::zip (c.entries);
-        juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);
+        norvane::juce_tools::SafeZipArchive zip (crafted_zip::zip (c.entries));
         const auto manifest = readManifest (zip);
         EXPECT_EQ (manifest.isObject(), c.found) << c.what;
         if (c.found)
@@ -183,12 +182,12 @@ TEST (ReadManifest, OnlyAnEntryNamedExactlyManifestJsonHoldingJson)
 TEST (ReadZipEntryBytes, ReportsEntriesThatCannotBeReadAndReservesNoDeclaredSize)
 {
     ferrin::testing::ScopedLogCapture log;
-    const auto bytes = crafted_zip::zip ({ { "a.bin", "hello" }, { "liar.bin", "hello", true, 0xFFFFFFF0u } });
-    juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);
+    norvane::juce_tools::SafeZipArchive zip (crafted_zip::zip ({ { "a.bin", "hello" }, { "liar.bin", "hello", true, 0xFFFFFFF0u } }));
+    ASSERT_TRUE (zip.isOk()) << zip.getStatus().getErrorMessage();
 
     EXPECT_EQ (readZipEntryBytes (zip, 0, 0), std::optional<std::vector<uint8_t>> (std::vector<uint8_t> { 'h', 'e', 'l', 'l', 'o' }));
     EXPECT_FALSE (readZipEntryBytes (zip, 1, 0));
-    EXPECT_FALSE (readZipEntryBytes (zip, *zip.getEntry (1)));
+    EXPECT_FALSE (readZipEntryBytes (zip, *zip.getZipFile().getEntry (1)));
     EXPECT_FALSE (readZipEntryBytes (zip, 7, 0));
     juce::ZipFile::ZipEntry stranger;
     EXPECT_FALSE (readZipEntryBytes (zip, stranger));

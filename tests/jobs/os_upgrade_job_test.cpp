@@ -290,6 +290,21 @@ TEST_F (OsUpgradeJobTest, HostileArchivesAreRefusedAndNothingOutsideTheTemporary
     EXPECT_EQ (fileBytes (absolute), victimContent);
 }
 
+TEST_F (OsUpgradeJobTest, AnImageWithAFlippedBitInItsArchiveNeverReachesTheDevice)
+{
+    // Every size fits; only the entry's CRC-32 tells that one bit of the image changed.
+    const auto stored = asString (imageBytes (5000, 3));
+    const auto damaged = crafted_zip::withFlippedBit (crafted_zip::zip ({ { "readme.txt", "notes" }, { "fw/os.syx", stored, false } }), stored, 1234);
+    log.sink().clear();
+    Upgrade upgrade (Locurl::fromFile (writeFile (scratch / "firmware.zip", asBytes (damaged))));
+    EXPECT_EQ (upgrade.task->status.load(), FerrinTaskStatus::failed);
+    EXPECT_TRUE (upgrade.task->getMessage().startsWith ("The archive entry \"fw/os.syx\" is damaged: its CRC-32 is ")) << upgrade.task->getMessage();
+    EXPECT_EQ (upgrade.received().outcome, OsUpgradeRecord::Outcome::none);
+    EXPECT_EQ (upgrade.sim.requestCount (0x50), 0);
+    EXPECT_TRUE (tempFolderEmpty());
+    EXPECT_FALSE ((scratch / "firmware.syx").exists());
+}
+
 TEST_F (OsUpgradeJobTest, LocalImagesThatCannotBeSentFailWithTheReasonLogged)
 {
     const auto tooLarge = writeFile (scratch / "large.syx", imageBytes (testCap + 1, 6));

@@ -164,6 +164,33 @@ TEST_F (RestoreJobTest, TheChosenSamplesGoFirstToTheirDestinations)
     EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
 }
 
+TEST_F (RestoreJobTest, TheFoldersOfTheChosenSamplesAreMadeWhenMissing)
+{
+    // A project's own sample folder, which the device does not have yet, beside one that it has.
+    const auto t = run (archive (bothSamples()), [] (auto& dialog) {
+        dialog.accept ({ { "/projects/Song/kick", "Samples/samples/drums/kick.wav", 9664 },
+                         { "/samples/drums/pad", "Samples/samples/drums/pad.wav", 9664 },
+                         { "/projects/Song/kick2", "Samples/samples/drums/kick.wav", 9664 } });
+    });
+    ASSERT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+    EXPECT_TRUE (sim.isSampleFolder ("/projects/Song"));
+    EXPECT_TRUE (sim.sampleFile ("/projects/Song/kick").has_value());
+    EXPECT_TRUE (sim.sampleFile ("/projects/Song/kick2").has_value());
+    EXPECT_TRUE (sim.sampleFile ("/samples/drums/pad").has_value());
+    EXPECT_EQ (sim.requestCount (0x11), 2); // "/projects" and "/projects/Song", once
+    EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
+
+    // A folder that cannot be made ends the restore before the payload.
+    sim.setSlot ("/projects", 1, SimulatedSlot { "", {}, readWrite, false });
+    sim.putSampleFile ("/taken", { 1 });
+    const auto blocked = run (archive (bothSamples()), [] (auto& dialog) {
+        dialog.accept ({ { "/taken/kick", "Samples/samples/drums/kick.wav", 9664 } });
+    });
+    EXPECT_EQ (blocked->status.load(), FerrinTaskStatus::failed);
+    EXPECT_EQ (blocked->getMessage(), "Could not create the folder /taken on the device: a file of that name is in the way");
+    EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
+}
+
 TEST_F (RestoreJobTest, CancelAndAClosedWindowSendNothing)
 {
     const std::pair<const char*, std::function<void (ImportProjectsWithSamplesComponent&)>> answers[] {
@@ -284,12 +311,10 @@ TEST_F (RestoreJobTest, BrokenArchivesAndEntriesEndWithAClearText)
 TEST_F (RestoreJobTest, SamplesThatCannotBeSentAreSkippedWithAMessage)
 {
     ferrin::testing::ScopedLogCapture capture;
-    const auto file = archive (bothSamples(), {},
-                               { { "Samples/not audio.wav", "this is no WAV file" }, { "Samples/bomb.wav", std::string (1 << 20, 'x'), true, 10 } });
+    const auto file = archive (bothSamples(), {}, { { "Samples/not audio.wav", "this is no WAV file" } });
     const auto t = run (file, [] (auto& dialog) {
         dialog.accept ({ { "/samples/drums/a", "Samples/missing.wav", 10 },
                          { "/samples/drums/b", "Samples/not audio.wav", 10 },
-                         { "/samples/drums/c", "Samples/bomb.wav", 10 },
                          { "/samples/drums/kick", "Samples/samples/drums/kick.wav", 9664 } });
     });
     ASSERT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
@@ -297,7 +322,48 @@ TEST_F (RestoreJobTest, SamplesThatCannotBeSentAreSkippedWithAMessage)
     EXPECT_FALSE (sim.sampleFile ("/samples/drums/b").has_value());
     EXPECT_TRUE (capture.contains (spdlog::level::err, "Couldn't find sample to send: Samples/missing.wav"));
     EXPECT_TRUE (capture.contains (spdlog::level::err, "Couldn't send sample Samples/not audio.wav: the entry is no audio file"));
-    EXPECT_TRUE (capture.contains (spdlog::level::err, "Couldn't send sample Samples/bomb.wav: the entry cannot be read"));
+}
+
+TEST_F (RestoreJobTest, ADamagedEntryFailsTheJobNamingItAndNothingOfItReachesTheDevice)
+{
+    // Every size in these archives fits; only the CRC-32 (or the inflated size) tells the damage.
+    const auto kick = wavOf (1, 4800);
+    const auto sampleDamaged = [&] {
+        return crafted_zip::withFlippedBit (crafted_zip::zip ({ { "manifest.json", norvane::cloud::model::containerToJson (containerFor ("Song", bothSamples())) },
+                                                                { "Song", textOf (payload) },
+                                                                { "Samples/samples/drums/kick.wav", kick, false } }),
+                                            kick, 2000);
+    };
+    const auto payloadDamaged = [&] {
+        return crafted_zip::withFlippedBit (crafted_zip::zip ({ { "manifest.json", norvane::cloud::model::containerToJson (containerFor ("Song", std::nullopt)) },
+                                                                { "Song", textOf (payload), false } }),
+                                            textOf (payload), 40);
+    };
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock archive;
+        std::vector<SelectedSample> chosen;
+        juce::String message;
+    } cases[] = {
+        { "a sample with a flipped bit", sampleDamaged(), { { "/samples/drums/kick", "Samples/samples/drums/kick.wav", 9664 } }, "The archive entry \"Samples/samples/drums/kick.wav\" is damaged" },
+        { "a sample larger than it declares", crafted_zip::zip ({ { "manifest.json", norvane::cloud::model::containerToJson (containerFor ("Song", bothSamples())) }, { "Song", textOf (payload) }, { "Samples/bomb.wav", std::string (1 << 20, 'x'), true, 10 } }), { { "/samples/drums/c", "Samples/bomb.wav", 10 } }, "The archive entry \"Samples/bomb.wav\" inflates to more than" },
+        // The payload's own checksum would catch this one too; the archive's comes first.
+        { "a payload with a flipped bit", payloadDamaged(), {}, "Could not read the payload: Song" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ferrin::testing::ScopedLogCapture capture;
+        const auto file = write (c.archive);
+        const auto t = c.chosen.empty() ? run (file) : run (file, [&] (auto& dialog) { dialog.accept (c.chosen); });
+        EXPECT_EQ (t->status.load(), FerrinTaskStatus::failed);
+        EXPECT_TRUE (t->getMessage().startsWith (c.message)) << t->getMessage();
+        EXPECT_TRUE (capture.sink().anyContaining ("The archive entry \""));
+        EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
+        EXPECT_EQ (sim.requestCount (dataWriteOpen), 0);
+        EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
+    }
 }
 
 TEST_F (RestoreJobTest, SamplesLargerThanTheFreeSpaceAreRefused)

@@ -173,6 +173,41 @@ TEST_F (SafeZip, AFailedEntryLeavesNoPartialFile)
     EXPECT_EQ (tree (target), juce::StringArray ({ "good.txt" }));
 }
 
+TEST_F (SafeZip, AnEntryWhoseCrcDiffersIsNeitherReadNorExtracted)
+{
+    // Sizes all fit; one bit of the stored content differs from what the CRC-32 was taken of.
+    const std::string content (100000, 'c');
+    for (const bool deflated : { false, true })
+    {
+        SCOPED_TRACE (deflated ? "deflated" : "stored");
+        auto bytes = crafted_zip::zip ({ { "good.txt", "fine" }, { "bad.bin", content, false } });
+        if (deflated)
+        {
+            // A deflated body whose CRC-32 was taken of other bytes than it inflates to.
+            auto other = content;
+            other[777] = 'd';
+            bytes = crafted_zip::zip ({ { "good.txt", "fine" }, { "bad.bin", content, true, std::nullopt, false, norvane::computeCrc32 (0, other.data(), other.size()) } });
+        }
+        else
+        {
+            bytes = crafted_zip::withFlippedBit (bytes, content, 777);
+        }
+        SafeZipArchive archive (bytes);
+        ASSERT_TRUE (archive.isOk()) << archive.getStatus().getErrorMessage();
+
+        std::vector<uint8_t> read { 1 };
+        const auto result = archive.readEntry (1, read);
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("The archive entry \"bad.bin\" is damaged: its CRC-32 is ")) << result.getErrorMessage();
+        EXPECT_TRUE (read.empty());
+        EXPECT_TRUE (archive.readEntry (0, read).wasOk());
+
+        target.deleteRecursively();
+        const auto extracted = archive.extractTo (target);
+        EXPECT_TRUE (extracted.getErrorMessage().startsWith ("The archive entry \"bad.bin\" is damaged")) << extracted.getErrorMessage();
+        EXPECT_EQ (tree (target), juce::StringArray ({ "good.txt" }));
+    }
+}
+
 TEST_F (SafeZip, ArchivesThatAreNoZipsHaveNoEntries)
 {
     for (const auto& bytes : { juce::MemoryBlock(), juce::MemoryBlock ("not a zip at all", 16), juce::MemoryBlock (1 << 20, true) })

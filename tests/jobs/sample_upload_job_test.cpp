@@ -1,3 +1,4 @@
+#include "device_api/rpc_device.h"
 #include "jobs/sample_upload_job.h"
 #include "sample_slot_fixture.h"
 #include "testing/log_capture.h"
@@ -162,8 +163,10 @@ TEST_F (SampleUploadJobTest, CancelMidWriteEndsWithinOneChunk)
 
 TEST_F (SampleUploadJobTest, PoolExitRequestMidWriteEndsTheCallInFlight)
 {
-    // The manager's cancel of a running task also asks the pool job to exit: the chunk in flight is
-    // not waited for.
+    // The manager's cancel of a running task also asks the pool job to exit: the job stops waiting
+    // for the chunk in flight and sends no further one. Its clean-up still closes the writer: the
+    // device answers calls in order, so that waits for the late answer, but never longer than the
+    // clean-up's own bound.
     const auto task = longUpload();
     const auto job = startWritingWithSecondChunkLate (task, 3000);
     const auto start = juce::Time::getMillisecondCounter();
@@ -171,10 +174,11 @@ TEST_F (SampleUploadJobTest, PoolExitRequestMidWriteEndsTheCallInFlight)
     job->signalJobShouldExit();
     ASSERT_TRUE (runner.waitForEnd (*job));
 
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u + static_cast<uint32_t> (norvane::midi_rpc::RpcDeviceTiming {}.cleanupWaitMs));
     EXPECT_EQ (task->getMessage(), "Couldn't write sample file: Aborted due to thread exit");
     EXPECT_EQ (sim.requestCount (dataWritePartial), 2);
     EXPECT_EQ (sim.requestCount (dataWriteOpen), 1);
+    EXPECT_EQ (sim.requestCount (dataWriteClose), 1);
     EXPECT_TRUE (slotContent (1).empty());
 }
 

@@ -31,7 +31,12 @@ const std::string skippedLine = "lie outside any SysEx message and were not sent
 
 juce::File writeFile (const juce::File& file, const Bytes& bytes)
 {
-    file.replaceWithData (bytes.data(), bytes.size());
+    // replaceWithData deletes the file when given no bytes.
+    file.deleteFile();
+    if (bytes.empty())
+        file.create();
+    else
+        file.replaceWithData (bytes.data(), bytes.size());
     return file;
 }
 

@@ -106,6 +106,28 @@ TEST (UnfinishedUpload, LeavesNothingThatPassesForTheUploadAndKeepsWhatWasThereB
             }
 }
 
+// An abort seen right after the device took a chunk: the close counts that chunk too.
+TEST (UnfinishedUpload, TheCloseAfterAnAbortCountsTheChunkJustTaken)
+{
+    const auto upload = patternBytes (20000);
+    const ProgressCallback abortAtOnce = [] (const ProgressInfo&, bool& abort) { abort = true; };
+    for (const auto store : { Store::sampleFiles, Store::rawFiles })
+    {
+        SCOPED_TRACE (nameOf (store));
+        SimulatedDevice d;
+        const auto result = store == Store::sampleFiles ? d.device->writeSampleFile ("/up.bin", upload, abortAtOnce)
+                                                        : d.device->writeRawFile ("/up.bin", upload, abortAtOnce);
+        EXPECT_EQ (result.error, "Ferrin aborted");
+        const uint8_t closeCommand = store == Store::sampleFiles ? 0x41 : 0x44;
+        std::optional<uint32_t> closedWith;
+        for (const auto& logged : d.sim.requests())
+            if (logged.id == closeCommand)
+                closedWith = store == Store::sampleFiles ? MidiRpcFsSampleCloseFileWriterRequest { MidiRpcMessage (logged.bytes) }.size
+                                                         : MidiRpcFsRawCloseFileWriterRequest { MidiRpcMessage (logged.bytes) }.size;
+        EXPECT_EQ (closedWith, static_cast<uint32_t> (d.device->getFileChunkSizeMax()));
+    }
+}
+
 // The close of an unfinished writer tells the device how much arrived, not the announced size.
 TEST (UnfinishedUpload, TheCloseCarriesTheBytesThatArrived)
 {

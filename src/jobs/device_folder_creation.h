@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "device_api/rpc_device_ifc.h"
+
+// Which of a device's file systems a job writes into.
+enum class DeviceFileSystem
+{
+    samples,
+    raw,
+};
+
+// Makes the folder `folderPath` ("/"-separated, as the user sees it) on the device with every
+// missing folder above it, before a job writes a file into it: a device refuses a file whose folder
+// is missing. A folder that is there already is no error. Blocks the job thread while the device
+// answers. The empty text when the folder is there now, or when the device makes no folders (its
+// refusal of the write then speaks for itself); otherwise why it could not be made.
+juce::String ensureDeviceFolder (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& folderPath, DeviceFileSystem fileSystem);
