@@ -1,6 +1,48 @@
 #include "device_api/sample_wav_file.h"
 
+#include <algorithm>
+
 #include "services/log.h"
+
+namespace
+{
+// What became of the writes into a sample file.
+struct SampleFileWrites
+{
+    bool failed = false;
+    juce::int64 end = 0; // where the file ends when every byte arrived
+};
+
+// The file stream under a WAV writer, which owns its stream and rewrites the header as it goes:
+// every write and flush, the last ones included, is noted in a record that outlives it. A short
+// write leaves the stream's status as it was, so only the file's size against `end` tells it.
+class NotedFileStream final : public juce::OutputStream
+{
+public:
+    NotedFileStream (std::unique_ptr<juce::FileOutputStream> s, SampleFileWrites& r) : stream (std::move (s)), record (r) {}
+    ~NotedFileStream() override { flush(); }
+
+    void flush() override
+    {
+        stream->flush();
+        note (true);
+    }
+    bool setPosition (juce::int64 position) override { return note (stream->setPosition (position)); }
+    juce::int64 getPosition() override { return stream->getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return note (stream->write (data, numBytes)); }
+
+private:
+    bool note (bool succeeded)
+    {
+        record.failed = record.failed || ! succeeded || stream->getStatus().failed();
+        record.end = std::max (record.end, stream->getPosition());
+        return succeeded;
+    }
+
+    std::unique_ptr<juce::FileOutputStream> stream;
+    SampleFileWrites& record;
+};
+} // namespace
 
 namespace norvane::midi_rpc
 {
@@ -55,41 +97,43 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
         file.deleteFile();
     }
 
-    if (! file.existsAsFile())
+    if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
     {
-        if (const auto created = file.create(); created.failed())
-        {
-            ferrin::log::error ("Could not create file:  {}", created.getErrorMessage());
-            return { false, "Could not create file for sample at: " + path };
-        }
+        ferrin::log::error ("Could not create file:  {}", created.getErrorMessage());
+        return { false, "Could not create file for sample at: " + path };
     }
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+    // Written under a hidden name beside the file and moved into place only once whole: a full disk
+    // leaves nothing under the sample's name (the writer would rewrite the header of a cut-off file
+    // so that it reads as a shorter, complete sample), and the partial file goes with `partial`.
+    const juce::TemporaryFile partial (file, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (partial.getFile(), 16384);
     if (stream->failedToOpen())
     {
         const auto failure = stream->getStatus().getErrorMessage();
         ferrin::log::error ("Could not create output stream for sample at: {}, error: {}, free disk size: {}", path, failure, file.getBytesFreeOnVolume());
         return { false, "Could not create output stream for sample at: " + path + " with error: " + failure };
     }
-    stream->setPosition (0);
-    stream->truncate();
 
+    SampleFileWrites writes;
+    auto checked = std::make_unique<NotedFileStream> (std::move (stream), writes);
     const int channels = stereo ? 2 : 1;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned> (channels), 16, metadata, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (checked.get(), sampleRate, static_cast<unsigned> (channels), 16, metadata, 0));
     if (writer == nullptr)
     {
         ferrin::log::error ("Failed to create writer for sample {}", path);
         return { false, "Failed to create writer for sample: " + path };
     }
-    stream.release(); // the writer owns it now
+    checked.release(); // the writer owns it now
 
     // The writer takes 32-bit integers, left-justified; written in blocks rather than frame by frame.
     constexpr size_t blockFrames = 8192;
     const size_t frames = samples.size() / static_cast<size_t> (channels);
     std::vector<int> left (blockFrames), right (blockFrames);
     const int* channelPointers[] = { left.data(), stereo ? right.data() : nullptr, nullptr };
-    for (size_t first = 0; first < frames; first += blockFrames)
+    bool written = true;
+    for (size_t first = 0; first < frames && written; first += blockFrames)
     {
         const size_t count = std::min (blockFrames, frames - first);
         for (size_t f = 0; f < count; ++f)
@@ -99,15 +143,17 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
             if (stereo)
                 right[f] = static_cast<int> (static_cast<uint32_t> (static_cast<uint16_t> (samples[at + 1])) << 16);
         }
-        if (! writer->write (channelPointers, static_cast<int> (count)))
-        {
-            ferrin::log::error ("Could not write sample data to: {}", path);
-            return { false, "Could not write sample data to: " + path };
-        }
+        written = writer->write (channelPointers, static_cast<int> (count));
     }
 
-    writer->flush();
+    // Ends the header and closes the file: only now are the last bytes on disk, or known lost.
     writer.reset();
+    const bool whole = written && ! writes.failed && partial.getFile().getSize() == writes.end;
+    if (! whole || ! partial.overwriteTargetFileWithTemporary())
+    {
+        ferrin::log::error ("Could not write sample data to: {}", path);
+        return { false, "Could not write sample data to: " + path };
+    }
     return { true, {} };
 }
 } // namespace norvane::midi_rpc

@@ -14,6 +14,8 @@ juce::StringPairArray createSampleWavMetadata (int loopType, int loopStart, int 
 
 // Writes a downloaded device sample as a 16-bit WAV file at the rate from its header, replacing
 // a file of the same name. Samples are interleaved for stereo; an incomplete last frame is dropped.
+// The file appears only once it is whole: a write that fails (a full disk) leaves no file there and
+// takes back the bytes it had written.
 RpcCallResult writeSampleToTempWavFile (const juce::File& file,
                                         const std::vector<int16_t>& samples,
                                         bool stereo,

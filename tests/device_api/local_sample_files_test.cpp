@@ -5,6 +5,7 @@
 #include "device_api/audio_channel_files.h"
 #include "device_api/sample_wav_file.h"
 #include "testing/audio_fixtures.h"
+#include "testing/file_size_limit.h"
 #include "testing/log_capture.h"
 
 using namespace norvane::midi_rpc;
@@ -112,6 +113,48 @@ TEST (WriteSampleToTempWavFile, ReplacesAnOlderLongerFile)
     EXPECT_TRUE (log.contains (spdlog::level::debug, file.getFullPathName().toStdString() + " already exists, deleting."));
     EXPECT_EQ (readAll (file).getNumSamples(), 3);
     EXPECT_LT (file.getSize(), 200);
+}
+
+// A disk that fills up while the sample is written: in the middle of the audio, or only at the last
+// bytes, which the writer holds until it ends the file. Either leaves no file at all, not even one
+// whose header was rewritten to pass for a shorter sample.
+TEST (WriteSampleToTempWavFile, ADiskThatFillsUpLeavesNoFile)
+{
+    TempDir temp;
+    // Its last 200 bytes wait in the stream's buffer until the writer ends the file.
+    const std::vector<int16_t> shortTail (8192 + 100, 5);
+    ASSERT_TRUE (writeSampleToTempWavFile (temp / "probe.wav", shortTail, false, 127, 0, 0, 48000).ok);
+    const auto wholeSize = (temp / "probe.wav").getSize();
+    ASSERT_TRUE ((temp / "probe.wav").deleteFile());
+
+    const struct
+    {
+        const char* name;
+        std::vector<int16_t> samples;
+        int64_t room;
+    } cases[] = {
+        { "full in the middle", std::vector<int16_t> (100000, 7), 20000 },
+        { "full at the last bytes", shortTail, wholeSize - 10 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp / "sample.wav";
+        RpcCallResult result;
+        {
+            ferrin::testing::ScopedFileSizeLimit full (static_cast<uint64_t> (c.room));
+            ASSERT_TRUE (full.isActive());
+            result = writeSampleToTempWavFile (file, c.samples, false, 127, 0, 0, 48000);
+        }
+        EXPECT_FALSE (result.ok);
+        EXPECT_EQ (result.error, "Could not write sample data to: " + file.getFullPathName());
+        EXPECT_EQ (namesIn (temp.dir).joinIntoString (", "), "");
+
+        // With room again, the same call writes the whole sample.
+        ASSERT_TRUE (writeSampleToTempWavFile (file, c.samples, false, 127, 0, 0, 48000).ok);
+        EXPECT_EQ (readAll (file).getNumSamples(), static_cast<int> (c.samples.size()));
+        ASSERT_TRUE (file.deleteFile());
+    }
 }
 
 TEST (WriteSampleToTempWavFile, ReportsFailures)

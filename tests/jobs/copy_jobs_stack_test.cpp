@@ -16,6 +16,7 @@
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
 #include "testing/command_ids.h"
+#include "testing/file_size_limit.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
 
@@ -351,6 +352,45 @@ TEST_F (CopyJobsStack, MonoDeviceIsEstimatedWithOneChannel)
     ASSERT_TRUE (ferrin::testing::writeWavFile (file, tone (2, 6000), 48000.0, 16));
     const auto task = toDevice (file);
     EXPECT_EQ (task->status, FerrinTaskStatus::done) << task->getMessage();
+}
+
+// A disk that fills up during a download: the job fails saying so and leaves nothing, neither a
+// file that passes for a shorter sample nor one that would refuse the retry, which then succeeds.
+TEST_F (CopyJobsStack, ADownloadOntoAFullDiskLeavesNoFileAndARetryStartsClean)
+{
+    std::vector<int16_t> original (72000);
+    for (size_t i = 0; i < original.size(); ++i)
+        original[i] = static_cast<int16_t> (std::lrint (20000.0 * std::sin (static_cast<double> (i) * 0.013)));
+    std::vector<uint8_t> deviceFile;
+    ASSERT_TRUE (norvane::midi_rpc::encodeAudioBufferForDevice (original, deviceFile, false, 72000, 48000.0, 0, 0, 0).ok);
+    connect ([&] (auto& sim) { sim.putSampleFile ("/samples/bigdev", deviceFile); });
+    out().createDirectory();
+    const auto wav = out().getChildFile ("bigdev.wav");
+
+    std::shared_ptr<FerrinTask> task;
+    {
+        // Room for less than half of the sample's 144,000 bytes.
+        ferrin::testing::ScopedFileSizeLimit full (64 * 1024);
+        ASSERT_TRUE (full.isActive());
+        task = fromDevice ("/samples", "bigdev", out());
+    }
+    ASSERT_NE (task, nullptr);
+    EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
+    EXPECT_EQ (task->getMessage(), "Could not write sample data to: " + wav.getFullPathName());
+    EXPECT_EQ (out().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "hidden files included";
+
+    // Retry, as the queue view asks for it, with room again.
+    task->stop = false;
+    task->retry = true;
+    task->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    ASSERT_TRUE (ferrin::testing::pumpPostedMessages()); // the manager has made the new job
+    ASSERT_TRUE (waitForEnd (task));
+    ASSERT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
+    bool stereo = true;
+    int rate = 0;
+    EXPECT_EQ (wavSamples (wav, stereo, rate), original);
+    EXPECT_EQ (out().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    expectNothingLeft();
 }
 
 TEST_F (CopyJobsStack, ExistingFilesOnEitherSideAreNeverReplaced)
