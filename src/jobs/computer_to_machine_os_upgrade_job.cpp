@@ -11,6 +11,9 @@ namespace
 {
 constexpr int downloadBufferBytes = 32768;
 
+constexpr const char* osUpgradeAbortedText = "OS Upgrade aborted";
+constexpr const char* emptyOsImageText = "The OS image is empty";
+
 bool isWebAddress (const juce::String& path)
 {
     return path.startsWith ("http");
@@ -62,7 +65,7 @@ bool ComputerToMachineOSUpgradeFerrinJob::prepare()
         // A cancel during the request ends the job here rather than leaving it preparing.
         if (shouldStop())
         {
-            setStatus (FerrinTaskStatus::failed, {});
+            setStatus (FerrinTaskStatus::failed, osUpgradeAbortedText);
             return false;
         }
     }
@@ -80,7 +83,7 @@ bool ComputerToMachineOSUpgradeFerrinJob::doWork()
     if (image == juce::File() || ! loadImage (image, bytes))
     {
         removeTemporaryFiles();
-        setStatus (FerrinTaskStatus::failed, imageFailure);
+        setStatus (FerrinTaskStatus::failed, shouldStop() ? juce::String (osUpgradeAbortedText) : imageFailure);
         return false;
     }
     // The bytes are in memory: nothing of the download or the extraction is needed any more.
@@ -93,7 +96,7 @@ bool ComputerToMachineOSUpgradeFerrinJob::doWork()
         if (shouldStop())
         {
             ferrin::log::info ("OS upgrade stopped: {}", result.error);
-            result.error = "OS Upgrade aborted";
+            result.error = osUpgradeAbortedText;
         }
         setStatus (FerrinTaskStatus::failed, result.error);
         return false;
@@ -124,6 +127,7 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::downloadArchive()
     if (archive == juce::File())
     {
         ferrin::log::error ("DownloadTask could not be created");
+        imageFailure = "Could not create a file for the download";
         return {};
     }
     downloadedArchive = std::make_unique<TempFile> (archive);
@@ -134,6 +138,7 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::downloadArchive()
         if (out.failedToOpen())
         {
             ferrin::log::error ("DownloadTask could not be created");
+            imageFailure = "Could not create a file for the download";
             return {};
         }
         download = httpDownload (imagePath.toStdString(), out, limits, [this] { return shouldStop(); });
@@ -146,9 +151,15 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::downloadArchive()
         return archive;
     ferrin::log::error ("{}", download.reason);
     if (download.neverStarted())
+    {
         ferrin::log::error ("DownloadTask could not be created");
+        imageFailure = "Could not start the download: " + download.reason;
+    }
     else
+    {
         ferrin::log::error ("Download failed");
+        imageFailure = "Download failed: " + download.reason;
+    }
     return {};
 }
 
@@ -158,6 +169,7 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
     if (! zip.isOk())
     {
         ferrin::log::error ("Refused the archive {}: {}", archive.getFullPathName(), zip.getStatus().getErrorMessage());
+        imageFailure = zip.getStatus().getErrorMessage();
         return {};
     }
 
@@ -170,6 +182,7 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
         if (archiveIsImage)
             return archive;
         ferrin::log::error ("Error could not find a syx");
+        imageFailure = "The downloaded archive holds no .syx OS image";
         return {};
     }
 
@@ -179,6 +192,7 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
     if (const auto reason = norvane::juce_tools::refusedEntryNameReason (entryName); reason.isNotEmpty())
     {
         ferrin::log::error ("Refused the archive entry {}: {}", entryName, reason);
+        imageFailure = "Refused the archive entry " + entryName.quoted() + ": " + reason;
         return {};
     }
 
@@ -190,14 +204,21 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
         imageFailure = read.getErrorMessage();
         return {};
     }
+    // Written out, no bytes would make no file at all.
+    if (bytes.empty())
+    {
+        ferrin::log::error ("The OS image {} in {} is empty", entryName, archive.getFullPathName());
+        imageFailure = emptyOsImageText;
+        return {};
+    }
 
     const auto target = freshJobTempFile ("osupdatetmp.syx");
-    if (target == juce::File())
-        return {};
-    extractedImage = std::make_unique<TempFile> (target);
-    if (! target.replaceWithData (bytes.data(), bytes.size()))
+    if (target != juce::File())
+        extractedImage = std::make_unique<TempFile> (target);
+    if (target == juce::File() || ! target.replaceWithData (bytes.data(), bytes.size()))
     {
         ferrin::log::error ("Could not write the OS image to {}", target.getFullPathName());
+        imageFailure = "Could not write the OS image to the temporary folder";
         return {};
     }
     return target;
@@ -209,11 +230,13 @@ bool ComputerToMachineOSUpgradeFerrinJob::loadImage (const juce::File& image, st
     if (const auto read = readInputFile (image, limits.maxBodyBytes, bytes, [this] { return shouldStop(); }); read.failed())
     {
         ferrin::log::error ("Could not read the OS image: {}", read.getErrorMessage());
+        imageFailure = read.getErrorMessage();
         return false;
     }
     if (bytes.empty())
     {
         ferrin::log::error ("The OS image {} is empty", image.getFullPathName());
+        imageFailure = emptyOsImageText;
         return false;
     }
     return true;

@@ -31,8 +31,8 @@ protected:
     bool doWork() override;
 
 private:
-    // The image to send, or juce::File() when there is none (the reason is logged). A file
-    // extracted from an archive is held by extractedImage.
+    // The image to send, or juce::File() when there is none (the reason is logged and kept in
+    // imageFailure). A file extracted from an archive is held by extractedImage.
     juce::File obtainImageFile();
     juce::File downloadArchive();
     // The first ".syx" entry of the archive, extracted; the archive itself when it holds no such
@@ -48,7 +48,7 @@ private:
     bool needsConfirm = true;
     std::unique_ptr<TempFile> extractedImage;
     std::unique_ptr<TempFile> downloadedArchive;
-    // Why the image could not be taken, where the queue should say it (a damaged archive entry).
+    // Why there is no image to send, as the queue shows it.
     juce::String imageFailure;
     const HttpDownloadLimits limits;
 };

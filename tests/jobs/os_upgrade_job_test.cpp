@@ -213,16 +213,18 @@ TEST_F (OsUpgradeJobTest, DownloadsThatFailSendNothing)
         std::string name;
         std::string address;
         std::string logged;
+        juce::String shown;
         int stallTimeoutMs = answeredStallMs;
     };
     const Case cases[] = {
-        { "an archive without a .syx", url ("/readme.zip"), "Error could not find a syx" },
-        { "a 404", url ("/missing.zip"), "Download failed" },
-        { "a body that stalls", url ("/stall.zip"), "Download failed", shortStallMs },
-        { "a body declared over the cap", url ("/declared-large.zip"), "Download failed" },
-        { "a body over the cap without a declared length", url ("/undeclared-large.zip"), "Download failed" },
-        { "a redirect to an address the rule refuses", url ("/away.zip"), "Download failed" },
-        { "an http address other than 127.0.0.1", otherHost, "DownloadTask could not be created" },
+        { "an archive without a .syx", url ("/readme.zip"), "Error could not find a syx", "The downloaded archive holds no .syx OS image" },
+        { "a 404", url ("/missing.zip"), "Download failed", "Download failed: Status 404 from " + url ("/missing.zip") },
+        { "a body that stalls", url ("/stall.zip"), "Download failed", "Download failed: Nothing arrived from " + url ("/stall.zip") + " for 300 ms", shortStallMs },
+        { "a body declared over the cap", url ("/declared-large.zip"), "Download failed", "Download failed: The server declares 65537 bytes, more than the 65536 allowed" },
+        { "a body over the cap without a declared length", url ("/undeclared-large.zip"), "Download failed", "Download failed: More than the 65536 bytes allowed arrived" },
+        { "a redirect to an address the rule refuses", url ("/away.zip"), "Download failed",
+          "Download failed: Refused the redirect from " + url ("/away.zip") + " to " + otherHost },
+        { "an http address other than 127.0.0.1", otherHost, "DownloadTask could not be created", "Could not start the download: Refused the address " + otherHost },
     };
     for (const auto& c : cases)
     {
@@ -230,7 +232,7 @@ TEST_F (OsUpgradeJobTest, DownloadsThatFailSendNothing)
         log.sink().clear();
         Upgrade upgrade (Locurl::fromString (c.address), testLimits (c.stallTimeoutMs));
         EXPECT_EQ (upgrade.task->status.load(), FerrinTaskStatus::failed);
-        EXPECT_EQ (upgrade.task->getMessage(), "");
+        EXPECT_EQ (upgrade.task->getMessage(), c.shown);
         EXPECT_TRUE (log.contains (spdlog::level::err, c.logged));
         EXPECT_EQ (upgrade.received().outcome, OsUpgradeRecord::Outcome::none);
         EXPECT_TRUE (tempFolderEmpty());
@@ -283,6 +285,8 @@ TEST_F (OsUpgradeJobTest, HostileArchivesAreRefusedAndNothingOutsideTheTemporary
             EXPECT_EQ (upgrade.task->status.load(), FerrinTaskStatus::failed);
             EXPECT_EQ (upgrade.received().outcome, OsUpgradeRecord::Outcome::none);
             EXPECT_TRUE (log.sink().anyContaining ("Refused the archive") || log.sink().anyContaining ("Could not read the OS image"));
+            EXPECT_TRUE (upgrade.task->getMessage().startsWith ("The archive") || upgrade.task->getMessage().startsWith ("Refused the archive entry"))
+                << upgrade.task->getMessage();
             EXPECT_TRUE (tempFolderEmpty());
         }
     }
@@ -309,20 +313,31 @@ TEST_F (OsUpgradeJobTest, LocalImagesThatCannotBeSentFailWithTheReasonLogged)
 {
     const auto tooLarge = writeFile (scratch / "large.syx", imageBytes (testCap + 1, 6));
     const auto empty = writeFile (scratch / "empty.syx", {});
-    const std::pair<juce::File, std::string> cases[] = {
-        { scratch / "missing.syx", "does not exist" },
-        { tooLarge, "more than the" },
-        { empty, "is empty" },
-    };
-    for (const auto& [file, logged] : cases)
+    const auto emptyInZip = writeFile (scratch / "empty.zip", asBytes (zipOf ({ { "readme.txt", imageBytes (10, 1) }, { "fw/os.syx", {} } })));
+    const auto missing = scratch / "missing.syx";
+    struct Case
     {
-        SCOPED_TRACE (file.getFileName());
+        juce::File file;
+        std::string logged;
+        juce::String shown;
+    };
+    const Case cases[] = {
+        { missing, "does not exist", "The file " + missing.getFullPathName() + " does not exist" },
+        { tooLarge, "more than the", "The file " + tooLarge.getFullPathName() + " holds 65537 bytes, more than the 65536 allowed" },
+        { empty, "is empty", "The OS image is empty" },
+        { emptyInZip, "is empty", "The OS image is empty" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
         log.sink().clear();
-        Upgrade upgrade (Locurl::fromFile (file));
+        Upgrade upgrade (Locurl::fromFile (c.file));
         EXPECT_EQ (upgrade.task->status.load(), FerrinTaskStatus::failed);
-        EXPECT_EQ (upgrade.task->getMessage(), "");
-        EXPECT_TRUE (log.sink().anyContaining (logged));
+        EXPECT_EQ (upgrade.task->getMessage(), c.shown);
+        EXPECT_TRUE (log.sink().anyContaining (c.logged));
+        EXPECT_FALSE (log.sink().anyContaining ("does not exist") && c.file == emptyInZip) << "an empty entry is not a missing file";
         EXPECT_EQ (upgrade.received().outcome, OsUpgradeRecord::Outcome::none);
+        EXPECT_TRUE (tempFolderEmpty());
     }
 }
 
@@ -348,6 +363,7 @@ TEST_F (OsUpgradeJobTest, ACancelEndsAStalledDownloadAtOnce)
     std::cout << "[ figure   ] a cancel ended the stalled download's job after " << ms << " ms" << std::endl;
     // Within one wait slice of 50 ms; the bound leaves room for a loaded machine.
     EXPECT_LT (ms, 1000);
+    EXPECT_EQ (task->getMessage(), "OS Upgrade aborted");
     EXPECT_EQ (sim.osUpgrade().outcome, OsUpgradeRecord::Outcome::none);
     EXPECT_TRUE (tempFolderEmpty());
 }
