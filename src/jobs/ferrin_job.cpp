@@ -42,8 +42,13 @@ void FerrinJob::setTaskProgress (float value)
 
 juce::ThreadPoolJob::JobStatus FerrinJob::runJob()
 {
+    // A job stopped before its work marks only itself ended, so that the manager's deleter frees
+    // it; the task keeps the status the cancel gave it.
     if (shouldStop())
+    {
+        status = FerrinTaskStatus::failed;
         return jobHasFinished;
+    }
 
     try
     {
@@ -54,6 +59,7 @@ juce::ThreadPoolJob::JobStatus FerrinJob::runJob()
 
         if (shouldStop())
         {
+            status = FerrinTaskStatus::failed;
             task->fireCallbackAsync (&FerrinTask::Listener::finished);
             return jobHasFinished;
         }

@@ -182,6 +182,21 @@ void FerrinManager::leaveTask (FerrinTask& task)
     task.listeners.remove (this);
 }
 
+void FerrinManager::releaseJobsNotStarted (const FerrinTask& task)
+{
+    // A job the pool has just started is left to it: it sees the stop and ends by itself, and the
+    // deleter takes it then.
+    for (int i = jobs.size(); --i >= 0;)
+    {
+        auto* job = jobs.getUnchecked (i);
+        if (job->getTask().get() == &task && pool.removeJob (job, false, 0))
+        {
+            jobs.remove (i);
+            delete job;
+        }
+    }
+}
+
 void FerrinManager::removeTask (int index)
 {
     if (index < 0 || index >= static_cast<int> (tasks.size()))
@@ -204,6 +219,8 @@ void FerrinManager::removeTask (int index)
             task->stop = true;
             task->status = FerrinTaskStatus::failed;
             task->fireCallbackAsync (&FerrinTask::Listener::statusChanged);
+            // A job that will never run holds nothing for anyone: it goes now, not with the manager.
+            releaseJobsNotStarted (*task);
             break;
 
         case FerrinTaskStatus::done:

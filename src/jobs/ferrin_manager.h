@@ -85,6 +85,7 @@ private:
     void addTask (std::shared_ptr<FerrinTask> task);
     void startJob (std::unique_ptr<FerrinJob> job, bool toFront);
     void leaveTask (FerrinTask& task);
+    void releaseJobsNotStarted (const FerrinTask& task);
 
     DeviceCollectionIfc& registry;
     const MakeJob makeJob;

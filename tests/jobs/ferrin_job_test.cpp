@@ -138,6 +138,8 @@ TEST_F (FerrinJobTest, ACancelBeforeTheStartFiresNothing)
     EXPECT_TRUE (log.entries().empty());
     EXPECT_EQ (task->status, FerrinTaskStatus::waiting);
     EXPECT_EQ (task->getStatusText(), "Cancelled");
+    // Ended, so that the manager frees it; the task keeps what the cancel gave it.
+    EXPECT_EQ (job->getStatus(), FerrinTaskStatus::failed);
 }
 
 TEST_F (FerrinJobTest, ACancelDuringPrepareSkipsTheWork)
@@ -152,6 +154,7 @@ TEST_F (FerrinJobTest, ACancelDuringPrepareSkipsTheWork)
     EXPECT_EQ (log.calls(), (Calls { C::statusChanged, C::finished, C::finished }));
     EXPECT_EQ (task->status, FerrinTaskStatus::preparing);
     EXPECT_EQ (task->getStatusText(), "Cancelled");
+    EXPECT_EQ (job->getStatus(), FerrinTaskStatus::failed);
 }
 
 TEST_F (FerrinJobTest, ThePoolsExitRequestStopsTheJobToo)

@@ -329,7 +329,34 @@ TEST_F (ManagerOrderTest, ClearAllTwiceEmptiesTheQueueWhileAJobIsFinishing)
     EXPECT_EQ (running->listeners.size(), 0);
 
     // The running job notices the stop; the cancelled ones never run.
-    EXPECT_TRUE (pumpUntil ([&] { return manager.getJobCount() <= 2 && running->getMessage() == "stopped"; }));
+    EXPECT_TRUE (pumpUntil ([&] { return manager.getJobCount() == 0 && running->getMessage() == "stopped"; }));
     EXPECT_EQ (log.get(), (juce::StringArray { "gate" }));
+}
+
+TEST_F (ManagerOrderTest, CancelledJobsThatNeverStartedAreReleasedAtOnce)
+{
+    add ("gate");
+    for (int i = 0; i < 50; ++i)
+        add ("copy " + juce::String (i));
+    ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 51 && task (0)->status.load() == FerrinTaskStatus::inProgress; }));
+    EXPECT_EQ (manager.getJobCount(), 51);
+
+    // "Cancel all": each waiting task is cancelled and its job goes at once; the running one stays
+    // until it has noticed.
+    manager.clearAll();
+    EXPECT_EQ (manager.getJobCount(), 1);
+    for (int i = 1; i <= 50; ++i)
+        EXPECT_EQ (task (i)->getStatusText(), "Cancelled");
+
+    log.gate.signal();
+    EXPECT_TRUE (pumpUntil ([&] { return manager.getJobCount() == 0; }));
+    EXPECT_EQ (log.get(), (juce::StringArray { "gate" }));
+
+    // A retry of a cancelled task makes a new job that runs.
+    task (7)->stop = false;
+    task (7)->retry = true;
+    task (7)->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    EXPECT_TRUE (pumpUntil ([&] { return task (7)->status.load() == FerrinTaskStatus::done && manager.getJobCount() == 0; }));
+    EXPECT_EQ (log.get(), (juce::StringArray { "gate", "copy 6" }));
 }
 } // namespace
