@@ -1,5 +1,6 @@
 // Planning a copy of a computer folder and of a device folder of 1,000 and 10,000 files: the time
-// per queued task should not grow with the file count.
+// per queued task should not grow with the file count. Every planning call posts its work to the
+// facade's planning pool, so each iteration waits until the pool is done.
 
 #include <atomic>
 
@@ -73,11 +74,12 @@ void BM_PlanComputerFolder (benchmark::State& state)
     {
         planning.manager->queued = 0;
         planning.api->copy (Locurl::fromFile (planning.folder), { deviceIndex, "/samples", "" });
+        ferrin::testing::waitUntil ([&] { return planning.api->getPlanningStepCount() == 0; }, 600000);
     }
     report (state, planning.manager->queued.load());
 }
 
-void BM_PlanDeviceFolderOnThePool (benchmark::State& state)
+void BM_PlanDeviceFolder (benchmark::State& state)
 {
     Planning planning (static_cast<int> (state.range (0)));
     for (auto _ : state)
@@ -96,11 +98,12 @@ void BM_PlanCopyFromMachine (benchmark::State& state)
     {
         planning.manager->queued = 0;
         planning.api->copyFromMachine (Locurl (deviceIndex, "/samples", "Big", true, 0), Locurl::fromString ("/tmp/out"));
+        ferrin::testing::waitUntil ([&] { return planning.api->getPlanningStepCount() == 0; }, 600000);
     }
     report (state, planning.manager->queued.load());
 }
 } // namespace
 
 BENCHMARK (BM_PlanComputerFolder)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_PlanDeviceFolderOnThePool)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_PlanDeviceFolder)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_PlanCopyFromMachine)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime();

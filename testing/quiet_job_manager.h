@@ -1,7 +1,8 @@
 #pragma once
 
 // A job manager that does nothing, for tests and benchmarks of the facade's planning: derive and
-// override addJob to see what is queued (planning steps call it from the facade's pool thread).
+// override addJob and addFailedTask to see what is queued (planning steps call them from the
+// facade's pool thread).
 
 #include "jobs/ferrin_manager_ifc.h"
 
@@ -19,5 +20,6 @@ struct QuietJobManager : FerrinManagerIfc
     void renameFile (int, juce::String, juce::String, std::function<void()>) override {}
     void renameData (Locurl, std::function<void()>) override {}
     void addJob (int, Locurl, Locurl, bool) override {}
+    void addFailedTask (int, Locurl, Locurl, juce::String) override {}
 };
 } // namespace ferrin::testing

@@ -1,6 +1,8 @@
 // The facade's copy planning: one gesture of the user (a folder dragged onto a device, a device
 // folder saved to the computer, files or a package dropped onto a device) becomes one task per
-// file. Only tasks are queued here; the jobs do the copying.
+// file. Only tasks are queued here; the jobs do the copying. The public calls post their work to
+// the planning pool; everything else here runs there, where a long scan or a slow device holds up
+// nothing but later planning, and where the pool's exit request is looked at between the steps.
 
 #include "device_api/device_charset.h"
 #include "jobs/family_extensions.h"
@@ -41,10 +43,44 @@ Locurl listedChild (int location, const juce::String& listedPath, const juce::St
 // Everything below a computer folder that matches the wildcard (folders too), found without
 // following a symbolic link into a folder: a link back up (or to itself) would make the walk
 // endless, and one to a folder that is walked anyway would queue its files twice. Links to files
-// are listed as the files they lead to.
+// are listed as the files they lead to. A walk the pool asks to exit ends at once, finding nothing.
 juce::Array<juce::File> findFilesBelow (const juce::File& folder, const juce::String& wildcard)
 {
-    return folder.findChildFiles (juce::File::findFilesAndDirectories, true, wildcard, juce::File::FollowSymlinks::no);
+    juce::Array<juce::File> found;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, wildcard, juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+    {
+        if (planningShouldStop())
+            return {};
+        found.add (entry.getFile());
+    }
+    return found;
+}
+
+// Where copyFile sends a device file or folder, or a computer folder that reached it.
+Locurl copyDestination (const Locurl& source, const FerrinApiIfc::Target& target)
+{
+    auto rel = target.sourceRoot.isEmpty() ? source.path : source.path.substring (target.sourceRoot.length());
+    rel = rel.replace ("//", "/");
+    const bool bothOnDevices = ! source.isComputer() && target.location != LocurlLocation::computer;
+    const juce::String sep = bothOnDevices ? juce::String ("/") : juce::String (juce::File::getSeparatorString());
+    if (target.location == LocurlLocation::none)
+        rel = rel.replace (sep + sep, "/");
+    const auto full = (target.destinationPath.isEmpty() ? juce::String() : target.destinationPath) + sep + rel + sep + source.name;
+
+    if (source.isComputer() || target.location == LocurlLocation::computer)
+        return Locurl::fromString (full);
+    auto devicePath = full;
+    while (devicePath.contains ("//"))
+        devicePath = devicePath.replace ("//", "/");
+    const auto slash = devicePath.lastIndexOfChar ('/');
+    return { target.location, devicePath.substring (0, slash + 1), devicePath.substring (slash + 1), true, 0 };
+}
+
+// What the failed task of a device folder that could not be listed says.
+juce::String listingFailure (const Locurl& folder, const std::string& reason)
+{
+    return "Could not list " + folder.getFullPath().quoted() + ": " + juce::String::fromUTF8 (reason.data(), static_cast<int> (reason.size()));
 }
 
 bool tooDeep (int depth, const Locurl& folder)
@@ -99,6 +135,26 @@ juce::File extractEntry (norvane::juce_tools::SafeZipArchive& package, int index
 
 void FerrinAPI::copy (const Locurl& source, const Target& target)
 {
+    post ([this, source, target] { planCopy (source, target); });
+}
+
+void FerrinAPI::copyFromMachine (Locurl source, Locurl destination)
+{
+    post ([this, source, destination] { planCopyFromMachine (source, destination, 0); });
+}
+
+void FerrinAPI::sendSpecialFile (Locurl file, const Target& target)
+{
+    post ([this, file, target] { planSpecialFile (file, target); });
+}
+
+void FerrinAPI::sendSpecialFilesInFolder (Locurl folder, const Target& target)
+{
+    post ([this, folder, target] { planSpecialFilesInFolder (folder, target); });
+}
+
+void FerrinAPI::planCopy (const Locurl& source, const Target& target)
+{
     if (source.isComputer())
         copyFromComputer (source, target);
     else
@@ -117,7 +173,11 @@ void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
     const auto wildcard = device != nullptr && device->isFsRawFileWritingSupported() ? presetWildcard : formatManager.getWildcardForAllFormats();
     const auto items = findFilesBelow (computerFileFromPath (source.getFullPath()), wildcard);
     for (const auto& item : items)
+    {
+        if (planningShouldStop())
+            return;
         copyFile (Locurl::fromFile (item), { target.location, target.destinationPath, source.path });
+    }
 }
 
 void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
@@ -141,29 +201,11 @@ void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
         return;
     }
 
-    auto rel = target.sourceRoot.isEmpty() ? source.path : source.path.substring (target.sourceRoot.length());
-    rel = rel.replace ("//", "/");
-    const bool bothOnDevices = ! source.isComputer() && target.location != LocurlLocation::computer;
-    const juce::String sep = bothOnDevices ? juce::String ("/") : juce::String (juce::File::getSeparatorString());
-    if (target.location == LocurlLocation::none)
-        rel = rel.replace (sep + sep, "/");
-    const auto full = (target.destinationPath.isEmpty() ? juce::String() : target.destinationPath) + sep + rel + sep + source.name;
-
-    if (source.isComputer() || target.location == LocurlLocation::computer)
-    {
-        queue (FerrinTaskType::copy, source, Locurl::fromString (full));
-        return;
-    }
-    auto devicePath = full;
-    while (devicePath.contains ("//"))
-        devicePath = devicePath.replace ("//", "/");
-    const auto slash = devicePath.lastIndexOfChar ('/');
-    queue (FerrinTaskType::copy, source, Locurl (target.location, devicePath.substring (0, slash + 1), devicePath.substring (slash + 1), true, 0));
+    queue (FerrinTaskType::copy, source, copyDestination (source, target));
 }
 
 void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const Locurl& source, int depth)
 {
-    const auto path = toDeviceCharset (source.getFullPath());
     const auto listedPath = source.getFullPath();
     for (const bool raw : { false, true })
     {
@@ -174,26 +216,33 @@ void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const 
             return;
         if (! (raw ? locked->isFsRawReadDirSupported() : locked->isFsReadDirSupported()))
             continue;
-
-        std::optional<FsEntries> entries;
-        std::string error;
-        try
-        {
-            entries = awaitPlanningAnswer (raw ? locked->fsRawReadDirAsync (path) : locked->fsReadDirAsync (path), &error);
-        }
-        catch (const std::exception& e)
-        {
-            error = e.what();
-        }
-        if (planningShouldStop())
-            return;
-        if (! entries.has_value())
-        {
-            ferrin::log::error ("Exception when trying to list files: {}", error);
-            continue;
-        }
-        queueListedEntries (*entries, listedPath, source, target, depth);
+        if (const auto entries = listForPlanning (locked, raw, source, copyDestination (source, target)))
+            queueListedEntries (*entries, listedPath, source, target, depth);
     }
+}
+
+std::optional<FerrinAPI::FsEntries> FerrinAPI::listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
+                                                                const Locurl& folder, const Locurl& destination)
+{
+    const auto path = toDeviceCharset (folder.getFullPath());
+    std::optional<FsEntries> entries;
+    std::string error;
+    try
+    {
+        entries = awaitPlanningAnswer (rawFileSystem ? device->fsRawReadDirAsync (path) : device->fsReadDirAsync (path), &error);
+    }
+    catch (const std::exception& e)
+    {
+        error = e.what();
+    }
+    if (entries.has_value() || planningShouldStop())
+        return entries;
+
+    ferrin::log::error ("Exception when trying to list files: {}", error);
+    // An unplugged device ends its planning quietly: its disappearance is what the user sees.
+    if (registry.getDevice (folder.location).lock() == device)
+        manager->addFailedTask (FerrinTaskType::copy, folder, destination, listingFailure (folder, error));
+    return std::nullopt;
 }
 
 void FerrinAPI::queueListedEntries (const FsEntries& entries, const juce::String& listedPath, const Locurl& source, const Target& target, int depth)
@@ -218,13 +267,10 @@ void FerrinAPI::queueListedEntries (const FsEntries& entries, const juce::String
     }
 }
 
-void FerrinAPI::copyFromMachine (Locurl source, Locurl destination)
+void FerrinAPI::planCopyFromMachine (const Locurl& source, const Locurl& destination, int depth)
 {
-    copyFromMachine (source, destination, 0);
-}
-
-void FerrinAPI::copyFromMachine (const Locurl& source, const Locurl& destination, int depth)
-{
+    if (planningShouldStop())
+        return;
     if (source.isComputer() || ! source.isDirectory)
     {
         queue (FerrinTaskType::copy, source, destination);
@@ -236,18 +282,18 @@ void FerrinAPI::copyFromMachine (const Locurl& source, const Locurl& destination
     if (device == nullptr)
         return;
 
+    const auto listedPath = source.getFullPath();
+    const auto entries = listForPlanning (device, false, source, destination);
+    if (! entries.has_value())
+        return;
     try
     {
-        const auto listedPath = source.getFullPath();
-        FsEntries entries;
-        if (! device->fsReadDir (toDeviceCharset (listedPath), entries).ok)
-            return;
-        if (entries.empty())
+        if (entries->empty())
         {
             queue (FerrinTaskType::emptyFolder, source, destination);
             return;
         }
-        for (const auto& entry : entries)
+        for (const auto& entry : *entries)
         {
             const auto name = listedEntryName (entry);
             if (name.isEmpty())
@@ -255,7 +301,7 @@ void FerrinAPI::copyFromMachine (const Locurl& source, const Locurl& destination
             const auto child = listedChild (source.location, listedPath, name, entry);
             const auto childDestination = Locurl::fromString (destination.getFullPath() + juce::File::getSeparatorString() + name);
             if (child.isDirectory)
-                copyFromMachine (child, childDestination, depth + 1);
+                planCopyFromMachine (child, childDestination, depth + 1);
             else
                 queue (FerrinTaskType::copy, child, childDestination);
         }
@@ -266,7 +312,7 @@ void FerrinAPI::copyFromMachine (const Locurl& source, const Locurl& destination
     }
 }
 
-void FerrinAPI::sendSpecialFile (Locurl file, const Target& target)
+void FerrinAPI::planSpecialFile (const Locurl& file, const Target& target)
 {
     if (! file.isComputer() || file.isDirectory)
         return;
@@ -295,20 +341,24 @@ void FerrinAPI::sendSpecialFile (Locurl file, const Target& target)
     sendBackupToEmpty (file, target.location);
 }
 
-void FerrinAPI::sendSpecialFilesInFolder (Locurl folder, const Target& target)
+void FerrinAPI::planSpecialFilesInFolder (const Locurl& folder, const Target& target)
 {
     if (! folder.isComputer())
         return;
     if (! folder.isDirectory)
     {
-        sendSpecialFile (folder, target);
+        planSpecialFile (folder, target);
         return;
     }
     auto items = findFilesBelow (computerFileFromPath (folder.getFullPath()), getSpecialFilesWildcard());
     if (items.size() >= 2)
         items.sort();
     for (const auto& item : items)
-        sendSpecialFile (Locurl::fromFile (item), target);
+    {
+        if (planningShouldStop())
+            return;
+        planSpecialFile (Locurl::fromFile (item), target);
+    }
 }
 
 juce::String FerrinAPI::getSpecialFilesWildcard()
@@ -361,6 +411,8 @@ void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
     juce::Array<Locurl> kept;
     for (int i = 0; i < package.getNumEntries(); ++i)
     {
+        if (planningShouldStop())
+            return;
         const auto extracted = extractEntry (package, i, unpackFolder);
         if (extracted == juce::File())
             continue;
@@ -376,5 +428,5 @@ void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
         root = unpackFolder.getFullPathName();
 
     for (const auto& place : kept)
-        sendSpecialFile (place, { target.location, target.destinationPath, root });
+        planSpecialFile (place, { target.location, target.destinationPath, root });
 }

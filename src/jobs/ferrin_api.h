@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,6 +14,10 @@
 
 // The facade: queues one task per request with the job manager it owns, forwards queue commands
 // and short device operations to it, and re-announces its added and removed tasks to the views.
+// The copy planning calls (copy, copyFromMachine, sendSpecialFile, sendSpecialFilesInFolder) only
+// post their work to the facade's planning pool and return: a folder scan, a package extraction or
+// a device listing there may take seconds, and the window must not wait for it. The pool runs the
+// steps one at a time in the order posted, so tasks are queued in the order the calls came.
 // Destruction waits until its own planning pool is empty, then destroys the manager, which drains
 // its own pool: nothing still running can call into freed memory.
 class FerrinAPI : public FerrinApiIfc, public FerrinManagerIfc::Listener
@@ -71,13 +76,21 @@ private:
     // Runs `step` on the planning pool; steps end soon after the pool asks them to exit.
     void post (std::function<void()> step);
 
-    // Copy planning (copy_planning.cpp).
+    // Copy planning (copy_planning.cpp), all of it on the planning pool's thread.
+    void planCopy (const Locurl& source, const Target& target);
     void copyFromComputer (const Locurl& source, const Target& target);
     void copyFile (const Locurl& source, const Target& target, int depth = 0);
     void copyDeviceFolder (DeviceRef device, const Target& target, const Locurl& source, int depth);
     void queueListedEntries (const FsEntries& entries, const juce::String& listedPath, const Locurl& source, const Target& target, int depth);
-    void copyFromMachine (const Locurl& source, const Locurl& destination, int depth);
+    void planCopyFromMachine (const Locurl& source, const Locurl& destination, int depth);
+    void planSpecialFile (const Locurl& file, const Target& target);
+    void planSpecialFilesInFolder (const Locurl& folder, const Target& target);
     void sendZipPackage (const Locurl& file, const Target& target);
+    // One listing of a device folder for the planning. Nothing when the step must end or the device
+    // has gone (both end the planning quietly), or when the listing failed: a failed task for the
+    // folder, going to `destination`, then says why in the queue.
+    std::optional<FsEntries> listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
+                                              const Locurl& folder, const Locurl& destination);
 
     // Free-slot search (free_slot_planning.cpp).
     void sendToEmptyProjectSlot (DeviceRef device, const Locurl& file, int deviceIndex);

@@ -77,7 +77,11 @@ uint64_t FerrinManager::JobAdder::totalSize (const Locurl& source, const Locurl&
 void FerrinManager::JobAdder::add (int kind, Locurl source, Locurl destination, bool multipleSelection)
 {
     const auto size = totalSize (source, destination);
-    auto task = std::make_shared<FerrinTask> (kind, std::move (source), std::move (destination), size, osUpgradeNeedsConfirm, multipleSelection);
+    enqueue (std::make_shared<FerrinTask> (kind, std::move (source), std::move (destination), size, osUpgradeNeedsConfirm, multipleSelection));
+}
+
+void FerrinManager::JobAdder::enqueue (std::shared_ptr<FerrinTask> task)
+{
     {
         const juce::ScopedLock sl (lock);
         pending.add (std::move (task));
@@ -155,6 +159,14 @@ void FerrinManager::addJob (int kind, Locurl source, Locurl destination, bool mu
     adder.add (kind, std::move (source), std::move (destination), multipleSelection);
 }
 
+void FerrinManager::addFailedTask (int kind, Locurl source, Locurl destination, juce::String message)
+{
+    auto task = std::make_shared<FerrinTask> (kind, std::move (source), std::move (destination), 0, adder.osUpgradeNeedsConfirm, false);
+    task->setMessage (message);
+    task->status = FerrinTaskStatus::failed;
+    adder.enqueue (std::move (task));
+}
+
 void FerrinManager::addTask (std::shared_ptr<FerrinTask> task)
 {
     if (task->getName().startsWith ("._"))
@@ -164,7 +176,9 @@ void FerrinManager::addTask (std::shared_ptr<FerrinTask> task)
     listeners.call ([&] (FerrinManagerIfc::Listener& l) { l.taskAdded (task); });
     tasks.push_back (task);
 
-    if (auto job = makeJob (task->type, task, registry))
+    if (task->status.load() == FerrinTaskStatus::failed)
+        failedBeforeStart.insert (task.get());
+    else if (auto job = makeJob (task->type, task, registry))
         startJob (std::move (job), false);
 }
 
@@ -180,6 +194,7 @@ void FerrinManager::startJob (std::unique_ptr<FerrinJob> job, bool toFront)
 void FerrinManager::leaveTask (FerrinTask& task)
 {
     task.listeners.remove (this);
+    failedBeforeStart.erase (&task);
 }
 
 void FerrinManager::releaseJobsNotStarted (const FerrinTask& task)
@@ -252,6 +267,8 @@ void FerrinManager::retryRequested (std::shared_ptr<FerrinTask> task)
     if (! task->retry.load())
         return;
     task->retry = false;
+    if (failedBeforeStart.count (task.get()) != 0)
+        return;
 
     if (auto job = makeJob (task->type, task, registry))
         startJob (std::move (job), true);

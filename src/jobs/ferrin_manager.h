@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -43,6 +44,7 @@ public:
     void renameFile (int deviceIndex, juce::String from, juce::String to, std::function<void()> onFailure) override;
     void renameData (Locurl slot, std::function<void()> onFailure) override;
     void addJob (int kind, Locurl source, Locurl destination, bool multipleSelection) override;
+    void addFailedTask (int kind, Locurl source, Locurl destination, juce::String message) override;
 
     void retryRequested (std::shared_ptr<FerrinTask> task) override;
 
@@ -58,6 +60,8 @@ public:
         ~JobAdder() override;
 
         void add (int kind, Locurl source, Locurl destination, bool multipleSelection);
+        // Lists the task on the message thread, as made.
+        void enqueue (std::shared_ptr<FerrinTask> task);
         // The size a task reports as its total: what will travel, not always the file's size.
         uint64_t totalSize (const Locurl& source, const Locurl& destination);
         void handleAsyncUpdate() override;
@@ -94,6 +98,8 @@ private:
     PatientThreadPool pool { 1 };
     juce::Array<FerrinJob*> jobs;
     std::vector<std::shared_ptr<FerrinTask>> tasks;
+    // Listed tasks that came failed through addFailedTask: they never get a job.
+    std::set<const FerrinTask*> failedBeforeStart;
     juce::ListenerList<FerrinManagerIfc::Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (FerrinManager)

@@ -6,8 +6,8 @@
 #include "jobs/ferrin_task.h"
 #include "jobs/locurl.h"
 
-// The job queue as the facade sees it. addJob may be called from any thread; everything else on the
-// message thread.
+// The job queue as the facade sees it. addJob and addFailedTask may be called from any thread;
+// everything else on the message thread.
 class FerrinManagerIfc
 {
 public:
@@ -33,4 +33,7 @@ public:
     virtual void renameFile (int deviceIndex, juce::String from, juce::String to, std::function<void()> onFailure) = 0;
     virtual void renameData (Locurl slot, std::function<void()> onFailure) = 0;
     virtual void addJob (int kind, Locurl source, Locurl destination, bool multipleSelection) = 0;
+    // Lists a task that failed before it could start, with the message that says why (a copy whose
+    // planning could not list a device folder). No job is made for it, also not on a retry.
+    virtual void addFailedTask (int kind, Locurl source, Locurl destination, juce::String message) = 0;
 };

@@ -31,6 +31,13 @@ std::optional<Answer> awaitPlanningAnswer (std::future<Answer> future, std::stri
     {
         return future.get();
     }
+    catch (const std::future_error& e)
+    {
+        // The request worker gives a call up by dropping it: the device never answered.
+        if (error != nullptr)
+            *error = e.code() == std::future_errc::broken_promise ? std::string ("The device did not answer") : std::string (e.what());
+        return std::nullopt;
+    }
     catch (const std::exception& e)
     {
         if (error != nullptr)

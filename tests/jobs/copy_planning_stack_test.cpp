@@ -137,6 +137,31 @@ TEST_F (CopyPlanningStack, DestroyingTheFacadeDuringALongListingReturnsSoon)
     EXPECT_LT (elapsed, 1000.0);
 }
 
+// Saving a device folder whose listing goes unanswered: the queue shows a failed task that names
+// the folder, and the window went on meanwhile.
+TEST_F (CopyPlanningStack, AnUnansweredListingIsAFailedTaskInTheQueue)
+{
+    ASSERT_NE (device, 0);
+    stack.sim.putSampleFile ("/samples/Kit/kick", { 1, 2, 3 });
+    stack.sim.addFault (readDirCommand, Fault::noAnswer(), 1, FaultPlan::everyOccurrence);
+    const auto out = scratch / "out";
+
+    stack.api->copyFromMachine (Locurl (device, "/samples", "Kit", true, 0), Locurl::fromFile (out.getChildFile ("Kit")));
+    ASSERT_TRUE (allEnded (1));
+    const auto task = stack.manager().getTasks()[0];
+    EXPECT_EQ (task->getStatusText(), "Failed");
+    EXPECT_EQ (task->getName(), "Kit");
+    EXPECT_EQ (task->getMessage(), "Could not list \"/samples/Kit\": The device did not answer");
+
+    // Retried, it stays failed: no job could copy a folder it cannot list.
+    task->retry = true;
+    task->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    ASSERT_TRUE (ferrin::testing::pumpPostedMessages());
+    EXPECT_EQ (stack.manager().getJobCount(), 0);
+    EXPECT_EQ (task->getStatusText(), "Failed");
+    EXPECT_FALSE (out.exists());
+}
+
 TEST_F (CopyPlanningStack, UnpluggedDuringAListingStopsThePlanning)
 {
     ASSERT_NE (device, 0);

@@ -15,18 +15,24 @@
 #include "testing/device_registry_stand_in.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/message_thread_stall.h"
 #include "testing/quiet_job_manager.h"
+#include "testing/worker_timings.h"
 
 using ferrin::testing::DeviceRegistryStandIn;
 using ferrin::testing::DeviceSimulator;
 using ferrin::testing::Fault;
+using ferrin::testing::FaultPlan;
+using ferrin::testing::pumpUntil;
 using ferrin::testing::waitUntil;
 
 namespace
 {
 constexpr int sampleDevice = 5;
 constexpr int rawDevice = 6;
+constexpr int slowDevice = 7;
 using ferrin::testing::dataListCommand;
+using ferrin::testing::readDirCommand;
 
 // One queued task as a row of text: kind, source, destination.
 struct Row
@@ -43,13 +49,24 @@ std::ostream& operator<< (std::ostream& os, const Row& row)
     return os << "{" << row.kind << ", " << row.source << ", " << row.destination << "}";
 }
 
-// Records what the facade queues; planning steps queue from the pool thread.
+// Records what the facade queues, and whether anything was queued from the message thread
+// (planning steps queue from the pool thread). A failed task is a row of its own kind -1, with
+// the task's kind and message in `failures`.
 struct RecordingManager : ferrin::testing::QuietJobManager
 {
     void addJob (int kind, Locurl source, Locurl destination, bool) override
     {
         const std::lock_guard<std::mutex> guard (lock);
+        noteThread();
         rows.push_back ({ kind, source.toString(), destination.toString() });
+    }
+
+    void addFailedTask (int kind, Locurl source, Locurl destination, juce::String message) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        noteThread();
+        rows.push_back ({ -1, source.toString(), destination.toString() });
+        failures.add (juce::String (kind) + " " + message);
     }
 
     std::vector<Row> snapshot() const
@@ -58,9 +75,36 @@ struct RecordingManager : ferrin::testing::QuietJobManager
         return rows;
     }
 
+    void noteThread()
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ++queuedOnMessageThread;
+    }
+
     mutable std::mutex lock;
     std::vector<Row> rows;
+    juce::StringArray failures;
+    int queuedOnMessageThread = 0;
 };
+
+// The device registry, counting the device look-ups made on the message thread: planning that
+// lists a device looks it up first.
+struct WatchedRegistry : DeviceRegistryStandIn
+{
+    std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc> getDevice (int deviceIndex) override
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ++lookUpsOnMessageThread;
+        return DeviceRegistryStandIn::getDevice (deviceIndex);
+    }
+
+    std::atomic<int> lookUpsOnMessageThread { 0 };
+};
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
 
 std::vector<Row> sorted (std::vector<Row> rows)
 {
@@ -125,7 +169,8 @@ struct CopyPlanningTest : ::testing::Test
     ScratchFolder scratch;
     DeviceSimulator sim;
     DeviceSimulator rawSim;
-    DeviceRegistryStandIn registry;
+    DeviceSimulator slowSim;
+    WatchedRegistry registry;
     RecordingManager* manager = nullptr;
     std::unique_ptr<FerrinAPI> api;
 };
@@ -370,6 +415,147 @@ TEST_F (CopyPlanningTest, HostilePackageEntriesAreRefusedAndTouchNothingOutside)
     ASSERT_TRUE (victim.loadFileAsData (kept));
     EXPECT_EQ (asString (kept), audio);
     EXPECT_EQ (victimText.loadFileAsString(), "keep me");
+}
+
+// ---- planning off the message thread ----
+
+// A device answering each listing after 400 ms: saving a tree of ten folders to the computer
+// used to hold the window for every listing (about four seconds here). The call now returns at
+// once, every listing and every task comes from the planning pool, and the tasks are the same, in
+// the same order, as when the whole tree was walked in the call.
+TEST_F (CopyPlanningTest, ASlowDevicesTreeIsListedWhileTheWindowGoesOn)
+{
+    slowSim.setSupportedCommands (commandsWithout ({ 0x14, 0x43, 0x44 }));
+    for (int i = 0; i < 9; ++i)
+        slowSim.putSampleFile ("/samples/Tree/F" + std::to_string (i) + "/s" + std::to_string (i), { 1, 2 });
+    slowSim.putSampleFile ("/samples/Tree/top", { 3 });
+    registry.addSimulatedDevice (slowDevice, slowSim, ferrin::testing::answeredCalls);
+    slowSim.addFault (readDirCommand, Fault::lateAnswer (400), 1, FaultPlan::everyOccurrence);
+    const auto out = path ("out");
+    const int lookUpsBefore = registry.lookUpsOnMessageThread;
+
+    ferrin::testing::MessageThreadStallMeter stalls;
+    const auto called = nowMs();
+    api->copyFromMachine (Locurl (slowDevice, "/samples", "Tree", true, 0), Locurl::fromString (out));
+    const auto callMs = nowMs() - called;
+    EXPECT_TRUE (manager->snapshot().empty()) << "the call returned before the device's first answer";
+    ASSERT_TRUE (pumpUntil ([&] { return api->getPlanningStepCount() == 0; }));
+    const auto stallMs = stalls.longestStallMs();
+
+    std::vector<Row> expected;
+    for (int i = 0; i < 9; ++i)
+    {
+        const auto folder = "F" + juce::String (i);
+        expected.push_back ({ 0, Locurl (slowDevice, "/samples/Tree/" + folder, "s" + juce::String (i), false, 2).toString(), out + "/" + folder + "/s" + juce::String (i) });
+    }
+    expected.push_back ({ 0, Locurl (slowDevice, "/samples/Tree", "top", false, 1).toString(), out + "/top" });
+    EXPECT_EQ (manager->snapshot(), expected);
+    EXPECT_EQ (slowSim.requestCount (readDirCommand), 10);
+    EXPECT_EQ (manager->queuedOnMessageThread, 0);
+    EXPECT_EQ (registry.lookUpsOnMessageThread, lookUpsBefore);
+
+    std::cout << "[ figure   ] ten folders at 400 ms a listing: the call took " << callMs << " ms, the longest message-thread stall was "
+              << stallMs << " ms" << std::endl;
+    // The call only posts; it took a millisecond or less here. A listing in the call would keep
+    // it, and the window, for a whole answer.
+    EXPECT_LT (callMs, 50.0);
+    EXPECT_LT (stallMs, 400.0);
+}
+
+// A listing that gets no answer fails visibly: a failed task for the folder says so, and the rest
+// of the tree is planned as usual. It used to end the planning with a line in the log only.
+TEST_F (CopyPlanningTest, UnansweredListingsFailVisibly)
+{
+    sim.putSampleFile ("/samples/U/A/a", { 1 });
+    sim.putSampleFile ("/samples/U/B/b", { 2 });
+    sim.putSampleFile ("/samples/U/top", { 3 });
+    const auto out = path ("out");
+    const Locurl folderU (sampleDevice, "/samples", "U", true, 0);
+    const Locurl folderB (sampleDevice, "/samples/U", "B", true, 0);
+    const Row a { 0, Locurl (sampleDevice, "/samples/U/A", "a", false, 1).toString(), out + "/A/a" };
+    const Row top { 0, Locurl (sampleDevice, "/samples/U", "top", false, 1).toString(), out + "/top" };
+    const auto noAnswer = "0 Could not list \"/samples/U/B\": The device did not answer";
+
+    struct Case
+    {
+        const char* name;
+        int unansweredListing; // 1: the first listing
+        std::function<void()> plan;
+        std::vector<Row> rows;
+        juce::String failure;
+    };
+    const Case cases[] = {
+        { "copyFromMachine, a sub-folder", 3, [&] { api->copyFromMachine (folderU, Locurl::fromString (out)); }, { a, { -1, folderB.toString(), out + "/B" }, top }, noAnswer },
+        { "copyFromMachine, the folder itself", 1, [&] { api->copyFromMachine (folderU, Locurl::fromString (out)); }, { { -1, folderU.toString(), out } }, "0 Could not list \"/samples/U\": The device did not answer" },
+        { "copy to the computer, a sub-folder", 3, [&] { api->copy (folderU, { LocurlLocation::computer, out, "/samples/U" }); }, { top, a, { -1, folderB.toString(), Locurl::fromString (out + "/B").toString() } }, noAnswer },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        manager->rows.clear();
+        manager->failures.clear();
+        sim.clearFaults();
+        sim.addFault (readDirCommand, Fault::noAnswer(), c.unansweredListing, DeviceRegistryStandIn::quickTiming().maxSends);
+        c.plan();
+        EXPECT_EQ (planned(), c.rows);
+        EXPECT_EQ (manager->failures.joinIntoString ("\n"), c.failure);
+        EXPECT_EQ (manager->queuedOnMessageThread, 0);
+    }
+}
+
+// Dropping a computer folder of 10,000 files onto a device: the walk and the queueing used to
+// hold the window (551 ms where the fault was found); they now run on the planning pool.
+TEST_F (CopyPlanningTest, AComputerFolderOfTenThousandFilesIsWalkedOffTheMessageThread)
+{
+    constexpr int files = 10000;
+    for (int i = 0; i < files; ++i)
+        ASSERT_TRUE ((scratch / ("Big/Kit" + juce::String (i / 100) + "/f" + juce::String (i) + ".wav")).create().wasOk());
+
+    ferrin::testing::MessageThreadStallMeter stalls;
+    const auto called = nowMs();
+    api->copy (Locurl::fromFile (scratch / "Big"), { sampleDevice, "/samples", "" });
+    const auto callMs = nowMs() - called;
+    ASSERT_TRUE (pumpUntil ([&] { return api->getPlanningStepCount() == 0; }));
+    const auto stallMs = stalls.longestStallMs();
+
+    EXPECT_EQ (manager->snapshot().size(), static_cast<size_t> (files));
+    EXPECT_EQ (manager->queuedOnMessageThread, 0);
+    std::cout << "[ figure   ] a folder of " << files << " files: the call took " << callMs << " ms, the longest message-thread stall was "
+              << stallMs << " ms" << std::endl;
+    EXPECT_LT (callMs, 50.0);
+}
+
+// Each planning call of the facade queues from the planning pool, whatever it plans.
+TEST_F (CopyPlanningTest, EveryPlanningCallQueuesFromThePool)
+{
+    const auto kick = wav ("Drop/Kit/kick.wav");
+    file ("Drop/os.syx");
+    const auto zip = crafted_zip::zip ({ { "Pack/snare.wav", asString (wavBytes()) } });
+    (scratch / "Pack.zip").replaceWithData (zip.getData(), zip.getSize());
+    sim.putSampleFile ("/samples/Kit/s", { 1 });
+    const FerrinApiIfc::Target toDevice { sampleDevice, "/samples", path ("Drop") };
+    const FerrinApiIfc::Target toComputer { LocurlLocation::computer, path ("out"), "/samples" };
+    const Locurl deviceKit (sampleDevice, "/samples", "Kit", true, 0);
+
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        { "copy of a computer file", [&] { api->copy (Locurl::fromFile (kick), toDevice); } },
+        { "copy of a computer folder", [&] { api->copy (Locurl::fromFile (scratch / "Drop"), toDevice); } },
+        { "copy of a device folder", [&] { api->copy (deviceKit, toComputer); } },
+        { "copyFromMachine of a file", [&] { api->copyFromMachine (Locurl (sampleDevice, "/samples/Kit", "s", false, 1), Locurl::fromString (path ("out/s"))); } },
+        { "copyFromMachine of a folder", [&] { api->copyFromMachine (deviceKit, Locurl::fromString (path ("out"))); } },
+        { "sendSpecialFile of a package", [&] { api->sendSpecialFile (Locurl::fromFile (scratch / "Pack.zip"), toDevice); } },
+        { "sendSpecialFilesInFolder", [&] { api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "Drop"), toDevice); } },
+    };
+    for (const auto& [name, call] : calls)
+    {
+        SCOPED_TRACE (name);
+        manager->rows.clear();
+        const int lookUpsBefore = registry.lookUpsOnMessageThread;
+        call();
+        EXPECT_FALSE (planned().empty());
+        EXPECT_EQ (manager->queuedOnMessageThread, 0);
+        EXPECT_EQ (registry.lookUpsOnMessageThread, lookUpsBefore);
+    }
 }
 
 // ---- free slots ----

@@ -42,6 +42,7 @@ struct RecordingManager : FerrinManagerIfc
     }
     void renameData (Locurl slot, std::function<void()>) override { calls.add ("renameData " + slot.path + " " + slot.name); }
     void addJob (int kind, Locurl source, Locurl destination, bool multiple) override { queued.push_back ({ kind, source, destination, multiple }); }
+    void addFailedTask (int kind, Locurl, Locurl, juce::String message) override { calls.add ("addFailedTask " + juce::String (kind) + " " + message); }
 
     Listener* listener = nullptr;
     juce::StringArray calls;

@@ -179,6 +179,32 @@ TEST_F (FerrinManagerTest, ManagerLeavesItsTasksSoALaterRetryCallsNoDeadListener
     EXPECT_TRUE (kept->retry.load()); // nobody listened
 }
 
+TEST_F (FerrinManagerTest, AFailedTaskIsListedWithItsReasonAndNeverGetsAJob)
+{
+    DeviceSimulator sim;
+    registry.addSimulatedDevice (5, sim);
+    const Locurl kit (5, "/samples", "Kit", true, 0);
+    manager->addFailedTask (FerrinTaskType::copy, kit, Locurl::fromFile (file ("Kit")), "Could not list \"/samples/Kit\": The device did not answer");
+    ASSERT_TRUE (pumpUntil ([&] { return manager->getTasks().size() == 1; }));
+    auto task = manager->getTasks()[0];
+    EXPECT_EQ (log.added.size(), 1u);
+    EXPECT_EQ (task->getStatusText(), "Failed");
+    EXPECT_EQ (task->getMessage(), "Could not list \"/samples/Kit\": The device did not answer");
+    EXPECT_EQ (manager->getJobCount(), 0);
+
+    // A retry (as the queue view asks for one) makes no job: the copy job would call a folder done.
+    task->retry = true;
+    task->fireCallbackAsync (&FerrinTask::Listener::retryRequested);
+    EXPECT_TRUE (ferrin::testing::deliverPostedMessages());
+    EXPECT_FALSE (task->retry.load());
+    EXPECT_EQ (manager->getJobCount(), 0);
+    EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
+    EXPECT_FALSE (file ("Kit").exists());
+
+    manager->removeTask (0);
+    EXPECT_TRUE (manager->getTasks().empty());
+}
+
 TEST_F (FerrinManagerTest, AddingClearsApplyToAllOnlyWhenNothingWaits)
 {
     auto task = addIdleTask();
