@@ -101,7 +101,7 @@ struct WatchedRegistry : DeviceRegistryStandIn
     std::atomic<int> lookUpsOnMessageThread { 0 };
 };
 
-double nowMs()
+double planningClockMs()
 {
     return juce::Time::getMillisecondCounterHiRes();
 }
@@ -435,9 +435,9 @@ TEST_F (CopyPlanningTest, ASlowDevicesTreeIsListedWhileTheWindowGoesOn)
     const int lookUpsBefore = registry.lookUpsOnMessageThread;
 
     ferrin::testing::MessageThreadStallMeter stalls;
-    const auto called = nowMs();
+    const auto called = planningClockMs();
     api->copyFromMachine (Locurl (slowDevice, "/samples", "Tree", true, 0), Locurl::fromString (out));
-    const auto callMs = nowMs() - called;
+    const auto callMs = planningClockMs() - called;
     EXPECT_TRUE (manager->snapshot().empty()) << "the call returned before the device's first answer";
     ASSERT_TRUE (pumpUntil ([&] { return api->getPlanningStepCount() == 0; }));
     const auto stallMs = stalls.longestStallMs();
@@ -512,9 +512,9 @@ TEST_F (CopyPlanningTest, AComputerFolderOfTenThousandFilesIsWalkedOffTheMessage
         ASSERT_TRUE ((scratch / ("Big/Kit" + juce::String (i / 100) + "/f" + juce::String (i) + ".wav")).create().wasOk());
 
     ferrin::testing::MessageThreadStallMeter stalls;
-    const auto called = nowMs();
+    const auto called = planningClockMs();
     api->copy (Locurl::fromFile (scratch / "Big"), { sampleDevice, "/samples", "" });
-    const auto callMs = nowMs() - called;
+    const auto callMs = planningClockMs() - called;
     ASSERT_TRUE (pumpUntil ([&] { return api->getPlanningStepCount() == 0; }));
     const auto stallMs = stalls.longestStallMs();
 
