@@ -81,6 +81,7 @@ void StashwellApplication::initialise (const juce::String&)
         return;
     }
 
+    x11EventBacklog = std::make_unique<X11EventBacklog>();
     signalEvents = std::make_unique<SignalEvents>();
     // The session ending (SIGHUP), kill and service managers (SIGTERM) and Ctrl+C (SIGINT) end the
     // application through the whole shutdown, as the close button does: the settings are saved.

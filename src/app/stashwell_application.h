@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/signal_events.h"
+#include "app/x11_event_backlog.h"
 #include "jobs/ferrin_api.h"
 #include "services/crash_handler.h"
 #include "services/global_preferences.h"
@@ -78,5 +79,6 @@ private:
     CrashHandler crashHandler;
 
     std::unique_ptr<SignalEvents> signalEvents;
+    std::unique_ptr<X11EventBacklog> x11EventBacklog;
     std::unique_ptr<SingleInstance::Claim> instanceClaim;
 };

@@ -1,0 +1,35 @@
+// JUCE's X display (XWindowSystem) is only declared for files that ask for the X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "app/x11_event_backlog.h"
+
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+// Long enough to cost nothing while idle, short enough that no one notices an event handled late.
+constexpr int backlogCheckIntervalMs = 10;
+} // namespace
+
+X11EventBacklog::X11EventBacklog()
+{
+    startTimer (backlogCheckIntervalMs);
+}
+
+X11EventBacklog::~X11EventBacklog()
+{
+    stopTimer();
+}
+
+void X11EventBacklog::timerCallback()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+
+    // QueuedAfterReading also counts events that the connection has read but Xlib has not queued yet.
+    if (XEventsQueued (display, QueuedAfterReading) > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
+}
