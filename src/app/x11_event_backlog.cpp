@@ -29,7 +29,7 @@ void X11EventBacklog::timerCallback()
     if (display == nullptr)
         return;
 
-    // QueuedAfterReading also counts events that the connection has read but Xlib has not queued yet.
+    // QueuedAfterReading also takes in, without waiting, what the connection has read but not queued.
     if (XEventsQueued (display, QueuedAfterReading) > 0)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
 }
