@@ -37,6 +37,7 @@ struct SampleSlots : ListingCacheIfc
     void addListener (Listener*) override {}
     void removeListener (Listener*) override {}
     size_t getNumPendingRequests() override { return 0; }
+    void requestRefresh (int, const juce::String&) override {}
     std::vector<DataListingEntry> samples;
     bool withSlots = true;
 };
@@ -61,6 +62,9 @@ void dropFolder (benchmark::State& state)
     for (auto _ : state)
     {
         facade.calls.clear();
+        // Every drop finds the same free slots: the page forgets the slots it took at a reconnection.
+        device.setProperty (IDs::connected, false, nullptr);
+        device.setProperty (IDs::connected, true, nullptr);
         page.filesDropped ({ folder.root.getFullPathName() }, 0, 0);
     }
     state.SetItemsProcessed (state.iterations() * files);

@@ -51,7 +51,7 @@ public:
     void removeListener (Listener* listener) override;
     size_t getNumPendingRequests() override;
 
-    void requestRefresh (int fsType, const juce::String& path);
+    void requestRefresh (int fsType, const juce::String& path) override;
     void requestRecursiveRefresh (int fsType);
     void reset();
     int getCurrentDeviceIndex() const { return currentDeviceIndex.load(); }

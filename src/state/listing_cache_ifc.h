@@ -29,4 +29,6 @@ public:
     virtual void addListener (Listener* listener) = 0;
     virtual void removeListener (Listener* listener) = 0;
     virtual size_t getNumPendingRequests() = 0;
+    // Lists the folder anew in the background; its listeners hear the result.
+    virtual void requestRefresh (int fsType, const juce::String& path) = 0;
 };

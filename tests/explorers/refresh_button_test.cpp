@@ -22,6 +22,7 @@ struct PendingCount : ListingCacheIfc
     void addListener (Listener*) override {}
     void removeListener (Listener*) override {}
     size_t getNumPendingRequests() override { return pending; }
+    void requestRefresh (int, const juce::String&) override {}
 
     size_t pending = 0;
 };

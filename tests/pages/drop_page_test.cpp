@@ -28,6 +28,7 @@ public:
     void addListener (Listener* l) override { listeners.insert (l); }
     void removeListener (Listener* l) override { listeners.erase (l); }
     size_t getNumPendingRequests() override { return pending; }
+    void requestRefresh (int fsType, const juce::String& path) override { refreshes.add (juce::String (fsType) + " " + path); }
 
     // Slots 1..count of a folder, free and writable where listed in `free`.
     void setSlots (const juce::String& folder, int count, std::set<int> free)
@@ -41,6 +42,7 @@ public:
     std::map<juce::String, std::vector<DataListingEntry>> data;
     std::set<Listener*> listeners;
     size_t pending = 0;
+    juce::StringArray refreshes;
 };
 
 // Keeps every call with its arguments.
@@ -51,10 +53,13 @@ public:
     {
         log.add ("upgradeOs " + juce::String (deviceIndex) + " " + osFile.getFullPath());
     }
+    // Queues the upload's task as the real facade does, announced from inside the call.
     void download (int deviceIndex, std::string devicePath, std::string computerPath) override
     {
         log.add ("download " + juce::String (deviceIndex) + " " + juce::String (devicePath) + " "
                  + juce::File (juce::String (computerPath)).getFileName());
+        add (FerrinTaskType::sample, Locurl::fromFile (juce::File (juce::String (computerPath))),
+             Locurl (deviceIndex, juce::String (devicePath), "", true, 0));
     }
     void sendSpecialFilesInFolder (Locurl file, const Target& target) override
     {
@@ -418,6 +423,54 @@ TEST_F (DropPageTest, AFourthProjectWithoutASlotIsLogged)
     EXPECT_TRUE (multipleFilesDropped);
     drop ({ path ("p1.mrprj") });
     EXPECT_FALSE (multipleFilesDropped);
+}
+
+// Nothing lists the slot folder again while an upload runs or after it: the page itself must not
+// send a later drop to a slot it has already filled, and must give back a slot that stayed empty.
+TEST_F (DropPageTest, ALaterDropGoesToASlotNoEarlierDropTook)
+{
+    file ("one.wav");
+    file ("two.wav");
+    file ("three.wav");
+    listings.setSlots ("/samples", 8, { 2, 3, 7 });
+    addDevice ({ 14 });
+    const auto lastSlot = [this] { return facade.log[facade.log.size() - 1].fromFirstOccurrenceOf ("/samples/", false, false).upToFirstOccurrenceOf (" ", false, false); };
+    const auto end = [this] (int status) {
+        auto task = facade.tasks.back();
+        task->status = status;
+        task->fireCallbackAsync (&FerrinTask::Listener::statusChanged);
+        ferrin::testing::pumpPostedMessages();
+    };
+
+    drop ({ path ("one.wav") });
+    drop ({ path ("two.wav") });
+    EXPECT_EQ (lastSlot(), "3") << "the second drop went to the first one's slot";
+
+    // An upload that fails leaves its slot free for the next drop.
+    end (FerrinTaskStatus::failed);
+    drop ({ path ("three.wav") });
+    EXPECT_EQ (lastSlot(), "3");
+
+    // One that fills its slot has the folder listed again; the slot is taken until a listing shows
+    // it in use, and free again once the listing shows it emptied on the device.
+    end (FerrinTaskStatus::done);
+    EXPECT_EQ (listings.refreshes, juce::StringArray ("2 /samples"));
+    drop ({ path ("two.wav") });
+    EXPECT_EQ (lastSlot(), "7");
+    for (const auto& free : { std::set<int> { 2, 7 }, std::set<int> { 2, 3, 7 } })
+    {
+        listings.setSlots ("/samples", 8, free);
+        page.dataListingChanged ("/samples", listings.data["/samples"]);
+    }
+    drop ({ path ("one.wav") });
+    EXPECT_EQ (lastSlot(), "3") << "slots 2 and 7 are still being written";
+
+    // A disconnection ends every claim.
+    devices.getChild (0).setProperty (IDs::connected, false, nullptr);
+    devices.getChild (0).setProperty (IDs::connected, true, nullptr);
+    listings.setSlots ("/samples", 8, { 2, 3, 7 });
+    drop ({ path ("three.wav") });
+    EXPECT_EQ (lastSlot(), "2");
 }
 
 TEST_F (DropPageTest, HostileFolders)

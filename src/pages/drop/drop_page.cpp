@@ -45,6 +45,12 @@ float dashLength (float length)
     return length / n;
 }
 
+// The slot an upload writes, as the slot search names it: the facade gives it as a folder place.
+juce::String destinationSlot (const FerrinTask& task)
+{
+    return task.destination.getFullPath().trimCharactersAtEnd ("/");
+}
+
 void drawDashedOutline (juce::Graphics& g, juce::Rectangle<float> area)
 {
     g.setColour (outlineColour);
@@ -88,10 +94,12 @@ DropPage::DropPage (juce::ValueTree devicesNode, juce::ValueTree legacySyxNode, 
     };
 
     devices.addListener (this);
+    api.addListener (this);
 }
 
 DropPage::~DropPage()
 {
+    api.removeListener (this);
     devices.removeListener (this);
     listingCache.removeListener (this);
 }
@@ -370,8 +378,11 @@ void DropPage::sendFile (const juce::File& file, int& soundCounter, int& project
 
 void DropPage::sendToSlot (const juce::File& file, FileKind kind, int& counter)
 {
-    if (const auto slot = findEmptySlot (listingCache, kind, counter))
+    if (const auto slot = findEmptySlot (listingCache, kind, counter, claimedSlots))
     {
+        // Claimed before the call: the facade may announce the task from inside it.
+        claimedSlots.insert (*slot);
+        listingCache.addListener (this);
         api.download (deviceIndex, slot->toStdString(), file.getFullPathName().toStdString());
         ++counter;
     }
@@ -384,7 +395,14 @@ void DropPage::sendToSlot (const juce::File& file, FileKind kind, int& counter)
 void DropPage::refresh()
 {
     const auto device = firstDevice();
-    deviceIndex = device.isValid() ? static_cast<int> (device.getProperty (IDs::deviceIndex, 0)) : 0;
+    const auto newIndex = device.isValid() ? static_cast<int> (device.getProperty (IDs::deviceIndex, 0)) : 0;
+    // Claims name slots of the device they were made on, while it stays connected.
+    if (newIndex != deviceIndex || ! isDeviceConnected (devices, newIndex, {}))
+    {
+        claimedSlots.clear();
+        claimedSlotTasks.leaveAll();
+    }
+    deviceIndex = newIndex;
 
     const bool showFolder = isWriteOnlyDevice() && (supportsSampleWrite() || supportsRawWrite());
     deviceFolderLabel.setVisible (showFolder);
@@ -434,9 +452,37 @@ void DropPage::valueTreeParentChanged (juce::ValueTree&)
     refresh();
 }
 
-void DropPage::dataListingChanged (const juce::String&, const std::vector<DataListingEntry>&)
+void DropPage::dataListingChanged (const juce::String& path, const std::vector<DataListingEntry>& listing)
 {
-    if (listingCache.getNumPendingRequests() == 0)
+    for (const auto& entry : listing)
+        if (entry.inUse)
+            claimedSlots.erase (path + "/" + juce::String (entry.slot));
+    if (listingCache.getNumPendingRequests() == 0 && claimedSlots.empty())
         listingCache.removeListener (this);
     repaint();
+}
+
+void DropPage::taskAdded (std::shared_ptr<FerrinTask> task)
+{
+    if (task->destination.location != LocurlLocation::computer && claimedSlots.count (destinationSlot (*task)) > 0)
+        claimedSlotTasks.join (task);
+}
+
+void DropPage::taskRemoved (std::shared_ptr<FerrinTask> task)
+{
+    // A task taken off the queue before it ended never wrote its slot.
+    if (task->status.load() != FerrinTaskStatus::done)
+        claimedSlots.erase (destinationSlot (*task));
+}
+
+void DropPage::statusChanged (std::shared_ptr<FerrinTask> task)
+{
+    const auto slotPath = destinationSlot (*task);
+    if (claimedSlots.count (slotPath) == 0)
+        return;
+    // A filled slot stays claimed until the listing of its folder shows it taken.
+    if (task->status.load() == FerrinTaskStatus::done)
+        listingCache.requestRefresh (2, slotPath.upToLastOccurrenceOf ("/", false, false));
+    else if (task->status.load() == FerrinTaskStatus::failed)
+        claimedSlots.erase (slotPath);
 }

@@ -5,10 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "explorers/task_subscriptions.h"
+#include "jobs/ferrin_api_ifc.h"
 #include "pages/drop/drop_routing.h"
 #include "ui/widgets/small_label.h"
-
-class FerrinApiIfc;
 
 // The device view's page for files dropped from the desktop: an OS image becomes an OS upgrade, a
 // SysEx file the device cannot take that way opens the legacy SysEx page, device files and (on
@@ -19,7 +19,9 @@ class FerrinApiIfc;
 class DropPage : public juce::Component,
                  public juce::FileDragAndDropTarget,
                  public juce::ValueTree::Listener,
-                 public ListingCacheIfc::Listener
+                 public ListingCacheIfc::Listener,
+                 public FerrinApiIfc::Listener,
+                 public FerrinTask::Listener
 {
 public:
     DropPage (juce::ValueTree devices, juce::ValueTree legacySyx, FerrinApiIfc& api, juce::ValueTree mainView, ListingCacheIfc& listingCache);
@@ -41,6 +43,10 @@ public:
     void valueTreeParentChanged (juce::ValueTree&) override;
 
     void dataListingChanged (const juce::String& path, const std::vector<DataListingEntry>& listing) override;
+
+    void taskAdded (std::shared_ptr<FerrinTask> task) override;
+    void taskRemoved (std::shared_ptr<FerrinTask> task) override;
+    void statusChanged (std::shared_ptr<FerrinTask> task) override;
 
     bool areFilesSupported (const juce::StringArray& paths) const;
     juce::String getAcceptedExtensionsText() const;
@@ -82,6 +88,12 @@ private:
     // "connected" of the same node, which must not queue the image a second time.
     juce::ValueTree osUpgradeNode;
     ListingCacheIfc& listingCache;
+
+    // Slots this page has sent files to that the cached listings do not show in use yet: nothing
+    // else lists their folders again, so a later drop would pick the same slot and fail. A claim
+    // ends when a listing shows the slot taken, or when its upload ends without filling it.
+    std::set<juce::String> claimedSlots;
+    TaskSubscriptions claimedSlotTasks { *this };
 
     // Ends the showing of a refused drop.
     struct RefusalTimer : juce::Timer

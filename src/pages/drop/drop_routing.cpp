@@ -81,7 +81,7 @@ juce::String makeSlotPath (FileKind kind, int counter)
     return slotFolder (kind, counter / 256) + "/" + slot;
 }
 
-std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind kind, int& counter)
+std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind kind, int& counter, const std::set<juce::String>& taken)
 {
     int firstBank = 0, numBanks = 1;
     if (kind.fileType == SlotCategory::sound)
@@ -99,7 +99,8 @@ std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind k
         const int index = counter % 256;
         for (const auto& entry : listings.getDataListing (slotFolder (kind, bank)))
         {
-            if (entry.slot - 1 >= index && entry.writable && ! entry.inUse)
+            if (entry.slot - 1 >= index && entry.writable && ! entry.inUse
+                && taken.count (makeSlotPath (kind, bank * 256 + (entry.slot - 1))) == 0)
             {
                 counter = bank * 256 + (entry.slot - 1);
                 return makeSlotPath (kind, counter);

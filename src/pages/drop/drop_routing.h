@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -36,8 +37,8 @@ juce::String makeSlotPath (FileKind kind, int counter);
 
 // The first writable, free slot at or after `counter` in the listing cache's folders for
 // {family, category}; on success `counter` names that slot. Sounds and presets carry over to the
-// next of 16 banks; projects and samples have one.
-std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind kind, int& counter);
+// next of 16 banks; projects and samples have one. Slots named in `taken` count as in use.
+std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind kind, int& counter, const std::set<juce::String>& taken = {});
 
 // The files a drop sends, in drop order: a folder gives every file below it (symbolic links
 // followed without cycles), sorted by full path ignoring case; anything else gives itself.
