@@ -4,6 +4,8 @@
 // the planning pool; everything else here runs there, where a long scan or a slow device holds up
 // nothing but later planning, and where the pool's exit request is looked at between the steps.
 
+#include <set>
+
 #include "device_api/device_charset.h"
 #include "jobs/family_extensions.h"
 #include "jobs/ferrin_api.h"
@@ -81,6 +83,28 @@ Locurl copyDestination (const Locurl& source, const FerrinApiIfc::Target& target
 juce::String listingFailure (const Locurl& folder, const std::string& reason)
 {
     return "Could not list " + folder.getFullPath().quoted() + ": " + juce::String::fromUTF8 (reason.data(), static_cast<int> (reason.size()));
+}
+
+// The destination of an empty folder's task: a computer folder is given by its own path (a place
+// without a name), so that the job creates exactly the folder that the rest of the tree goes
+// beside.
+Locurl folderItself (const Locurl& place)
+{
+    if (! place.isComputer())
+        return place;
+    return { LocurlLocation::computer, computerFileFromPath (place.getFullPath()).getFullPathName(), {}, true, 0 };
+}
+
+// The entries of `more` that `merged` does not hold yet (by name and kind), added to it: a device
+// with both file systems lists a folder on each, and what both list is copied once.
+void addNewEntries (norvane::midi_rpc::RpcDeviceIfc::FsEntries& merged, const norvane::midi_rpc::RpcDeviceIfc::FsEntries& more)
+{
+    std::set<std::pair<std::string, bool>> seen;
+    for (const auto& entry : merged)
+        seen.emplace (entry.name, entry.type == 'D');
+    for (const auto& entry : more)
+        if (seen.emplace (entry.name, entry.type == 'D').second)
+            merged.push_back (entry);
 }
 
 bool tooDeep (int depth, const Locurl& folder)
@@ -207,6 +231,8 @@ void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
 void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const Locurl& source, int depth)
 {
     const auto listedPath = source.getFullPath();
+    // Both file systems' listings, as one: the folder is empty only when every listing says so.
+    std::optional<FsEntries> merged;
     for (const bool raw : { false, true })
     {
         if (planningShouldStop())
@@ -216,9 +242,16 @@ void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const 
             return;
         if (! (raw ? locked->isFsRawReadDirSupported() : locked->isFsReadDirSupported()))
             continue;
-        if (const auto entries = listForPlanning (locked, raw, source, copyDestination (source, target)))
-            queueListedEntries (*entries, listedPath, source, target, depth);
+        if (auto entries = listForPlanning (locked, raw, source, copyDestination (source, target)))
+        {
+            if (! merged.has_value())
+                merged = std::move (entries);
+            else
+                addNewEntries (*merged, *entries);
+        }
     }
+    if (merged.has_value())
+        queueListedEntries (*merged, listedPath, source, target, depth);
 }
 
 std::optional<FerrinAPI::FsEntries> FerrinAPI::listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
@@ -227,15 +260,23 @@ std::optional<FerrinAPI::FsEntries> FerrinAPI::listForPlanning (const std::share
     const auto path = toDeviceCharset (folder.getFullPath());
     std::optional<FsEntries> entries;
     std::string error;
-    try
+    // A device that refuses a listing answers it as an empty folder: an empty answer is asked for
+    // once more, and entries in the second answer are what the folder holds.
+    for (int attempt = 0; attempt < 2 && (attempt == 0 || (entries.has_value() && entries->empty())); ++attempt)
     {
-        entries = awaitPlanningAnswer (rawFileSystem ? device->fsRawReadDirAsync (path) : device->fsReadDirAsync (path), &error);
+        try
+        {
+            entries = awaitPlanningAnswer (rawFileSystem ? device->fsRawReadDirAsync (path) : device->fsReadDirAsync (path), &error);
+        }
+        catch (const std::exception& e)
+        {
+            entries.reset();
+            error = e.what();
+        }
+        if (planningShouldStop())
+            return std::nullopt;
     }
-    catch (const std::exception& e)
-    {
-        error = e.what();
-    }
-    if (entries.has_value() || planningShouldStop())
+    if (entries.has_value())
         return entries;
 
     ferrin::log::error ("Exception when trying to list files: {}", error);
@@ -251,7 +292,7 @@ void FerrinAPI::queueListedEntries (const FsEntries& entries, const juce::String
     {
         if (entries.empty())
         {
-            queue (FerrinTaskType::emptyFolder, source, Locurl::fromString (target.destinationPath + target.sourceRoot));
+            queue (FerrinTaskType::emptyFolder, source, folderItself (copyDestination (source, target)));
             return;
         }
         for (const auto& entry : entries)
@@ -290,7 +331,7 @@ void FerrinAPI::planCopyFromMachine (const Locurl& source, const Locurl& destina
     {
         if (entries->empty())
         {
-            queue (FerrinTaskType::emptyFolder, source, destination);
+            queue (FerrinTaskType::emptyFolder, source, folderItself (destination));
             return;
         }
         for (const auto& entry : *entries)

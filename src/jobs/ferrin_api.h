@@ -86,9 +86,9 @@ private:
     void planSpecialFile (const Locurl& file, const Target& target);
     void planSpecialFilesInFolder (const Locurl& folder, const Target& target);
     void sendZipPackage (const Locurl& file, const Target& target);
-    // One listing of a device folder for the planning. Nothing when the step must end or the device
-    // has gone (both end the planning quietly), or when the listing failed: a failed task for the
-    // folder, going to `destination`, then says why in the queue.
+    // One listing of a device folder for the planning (an empty answer is asked for twice). Nothing
+    // when the step must end or the device has gone (both end the planning quietly), or when the
+    // listing failed: a failed task for the folder, going to `destination`, then says why in the queue.
     std::optional<FsEntries> listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
                                               const Locurl& folder, const Locurl& destination);
 

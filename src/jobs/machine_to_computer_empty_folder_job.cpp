@@ -42,14 +42,24 @@ bool MachineToComputerEmptyFolderFerrinJob::prepare()
         return false;
     }
 
-    const auto chosen = computerFileFromPath (destinationPath);
-    const auto base = chosen.isDirectory() ? chosen : chosen.getParentDirectory();
+    // The copy planning names the folder itself (a place without a name, given by its own path):
+    // it knows where the rest of the copied tree goes. A place with a name is a folder the user
+    // chose, below which the device path is rebuilt.
+    if (task->destination.name.isEmpty())
+    {
+        destinationPath = computerFileFromPath (task->destination.path).getFullPathName();
+    }
+    else
+    {
+        const auto chosen = computerFileFromPath (destinationPath);
+        const auto base = chosen.isDirectory() ? chosen : chosen.getParentDirectory();
 
-    // Device names become computer path components only once they cannot climb out of `base`.
-    const auto devicePart = localRelativePathFromDevice (sourcePath.substring (1));
-    const auto [folder, remainder] = mergeDevicePath (base.getFullPathName(), devicePart);
-    const auto relative = remainder.trimCharactersAtStart ("/");
-    destinationPath = literalChildFile (juce::File (folder), relative).getFullPathName();
+        // Device names become computer path components only once they cannot climb out of `base`.
+        const auto devicePart = localRelativePathFromDevice (sourcePath.substring (1));
+        const auto [folder, remainder] = mergeDevicePath (base.getFullPathName(), devicePart);
+        const auto relative = remainder.trimCharactersAtStart ("/");
+        destinationPath = literalChildFile (juce::File (folder), relative).getFullPathName();
+    }
 
     if (juce::File (destinationPath).exists())
     {

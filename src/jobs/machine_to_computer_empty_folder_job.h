@@ -15,8 +15,9 @@
 std::pair<juce::String, juce::String> mergeDevicePath (const juce::String& folder, const juce::String& devicePart);
 
 // Creates on the computer a device folder that had no entries, so that empty folders survive a
-// copy to the computer. Task kind 9: the source is the device folder, the destination the place
-// the user chose.
+// copy to the computer. Task kind 9: the source is the device folder; the destination is either
+// the folder to create, given by its own path (no name), or a folder the user chose, below which
+// the device folder's path is rebuilt.
 class MachineToComputerEmptyFolderFerrinJob : public FerrinJob
 {
 public:

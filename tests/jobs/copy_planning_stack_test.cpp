@@ -116,8 +116,9 @@ TEST_F (CopyPlanningStack, AFolderTreeToTheDeviceAndBack)
     EXPECT_EQ (samplesOf (out.getChildFile ("Kit/kick.wav")), samplesOf (kick));
     EXPECT_EQ (samplesOf (out.getChildFile ("Kit/Sub/snare.wav")), samplesOf (snare));
     EXPECT_FALSE (out.getChildFile ("Kit/notes.txt").exists());
-    // The empty folder is made below the parent of its destination, with the device path after it.
-    EXPECT_TRUE (out.getChildFile ("Kit/samples/Kit/Empty").isDirectory());
+    // The empty folder is made where its files would go, beside kick and Sub.
+    EXPECT_TRUE (out.getChildFile ("Kit/Empty").isDirectory());
+    EXPECT_FALSE (out.getChildFile ("Kit/samples").exists());
 }
 
 TEST_F (CopyPlanningStack, DestroyingTheFacadeDuringALongListingReturnsSoon)

@@ -207,7 +207,7 @@ TEST_F (CopyPlanningTest, DeviceFoldersToTheComputerAndToAnotherDevice)
     const auto out = path ("out");
 
     api->copy (kit, { LocurlLocation::computer, out, "/samples" });
-    EXPECT_EQ (sorted (planned()), sorted ({ { 0, Locurl (5, "/samples/Kit", "kick", false, 3).toString(), out + "/Kit/kick" }, { 9, dev (5, "/samples/Kit", "Empty"), out + "/samples" } }));
+    EXPECT_EQ (sorted (planned()), sorted ({ { 0, Locurl (5, "/samples/Kit", "kick", false, 3).toString(), out + "/Kit/kick" }, { 9, dev (5, "/samples/Kit", "Empty"), out + "/Kit/Empty/" } }));
 
     // Device to device: listed and queued, though no job exists for such a copy.
     manager->rows.clear();
