@@ -59,6 +59,36 @@ juce::Array<juce::File> findFilesBelow (const juce::File& folder, const juce::St
     return found;
 }
 
+// The folders below `folder`, and `folder` itself, that hold nothing at all, found without following a
+// symbolic link: a copy makes them, since no file of theirs will. A walk the pool asks to exit ends
+// at once, finding nothing.
+juce::Array<juce::File> emptyFoldersIn (const juce::File& folder)
+{
+    juce::Array<juce::File> empty;
+    const auto isEmpty = [] (const juce::File& f) { return f.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0; };
+    if (isEmpty (folder))
+        empty.add (folder);
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories, juce::File::FollowSymlinks::no))
+    {
+        if (planningShouldStop())
+            return {};
+        if (! entry.getFile().isSymbolicLink() && isEmpty (entry.getFile()))
+            empty.add (entry.getFile());
+    }
+    return empty;
+}
+
+// Where copyFile sends a computer file: the folder structure below the target's source root,
+// rebuilt under its destination path.
+Locurl computerSourceDestination (const Locurl& source, const FerrinApiIfc::Target& target)
+{
+    auto folder = target.destinationPath;
+    if (target.sourceRoot.isNotEmpty())
+        folder = target.destinationPath + source.path.substring (target.sourceRoot.length());
+    folder = folder.replace (juce::File::getSeparatorString(), "/").replace ("//", "/");
+    return { target.location, folder, source.name, true, 0 };
+}
+
 // Where copyFile sends a device file or folder, or a computer folder that reached it.
 Locurl copyDestination (const Locurl& source, const FerrinApiIfc::Target& target)
 {
@@ -195,12 +225,20 @@ void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
 
     const auto device = registry.getDevice (target.location).lock();
     const auto wildcard = device != nullptr && device->isFsRawFileWritingSupported() ? presetWildcard : formatManager.getWildcardForAllFormats();
-    const auto items = findFilesBelow (computerFileFromPath (source.getFullPath()), wildcard);
-    for (const auto& item : items)
+    const auto folder = computerFileFromPath (source.getFullPath());
+    const Target below { target.location, target.destinationPath, source.path };
+    // Folders whose names match the wildcard are listed too: they are made by their files' copies.
+    for (const auto& item : findFilesBelow (folder, wildcard))
     {
         if (planningShouldStop())
             return;
-        copyFile (Locurl::fromFile (item), { target.location, target.destinationPath, source.path });
+        if (! item.isDirectory())
+            copyFile (Locurl::fromFile (item), below);
+    }
+    for (const auto& empty : emptyFoldersIn (folder))
+    {
+        const auto place = Locurl::fromFile (empty);
+        queue (FerrinTaskType::emptyFolder, place, folderItself (computerSourceDestination (place, below)));
     }
 }
 
@@ -217,11 +255,7 @@ void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
 
     if (source.isComputer() && ! source.isDirectory)
     {
-        auto folder = target.destinationPath;
-        if (target.sourceRoot.isNotEmpty())
-            folder = target.destinationPath + source.path.substring (target.sourceRoot.length());
-        folder = folder.replace (juce::File::getSeparatorString(), "/").replace ("//", "/");
-        queue (FerrinTaskType::copy, source, Locurl (target.location, folder, source.name, true, 0));
+        queue (FerrinTaskType::copy, source, computerSourceDestination (source, target));
         return;
     }
 

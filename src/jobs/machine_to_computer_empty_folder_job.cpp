@@ -1,6 +1,8 @@
 #include "jobs/machine_to_computer_empty_folder_job.h"
 
+#include "jobs/device_folder_creation.h"
 #include "jobs/local_file_names.h"
+#include "state/path_strings.h"
 
 std::pair<juce::String, juce::String> mergeDevicePath (const juce::String& folder, const juce::String& devicePart)
 {
@@ -27,11 +29,16 @@ bool MachineToComputerEmptyFolderFerrinJob::prepare()
     }
     setStatus (FerrinTaskStatus::preparing, "Preparing ferrin");
 
-    device = registry.getDevice (task->source.location);
-    if (device.expired())
+    // A folder copied from the computer needs no device unless it goes to one.
+    const auto& deviceSide = task->destination.isComputer() ? task->source : task->destination;
+    if (! deviceSide.isComputer())
     {
-        setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
-        return false;
+        device = registry.getDevice (deviceSide.location);
+        if (device.expired())
+        {
+            setStatus (FerrinTaskStatus::failed, "Couldn't connect to device");
+            return false;
+        }
     }
 
     sourcePath = task->source.getFullPath();
@@ -42,12 +49,18 @@ bool MachineToComputerEmptyFolderFerrinJob::prepare()
         return false;
     }
 
+    if (! task->destination.isComputer())
+    {
+        destinationPath = removeTrailingSlash (destinationPath);
+        return true;
+    }
+
     // The copy planning names the folder itself (a place without a name, given by its own path):
     // it knows where the rest of the copied tree goes. A place with a name is a folder the user
     // chose, below which the device path is rebuilt.
-    if (task->destination.name.isEmpty())
+    if (task->destination.name.isEmpty() || task->source.isComputer())
     {
-        destinationPath = computerFileFromPath (task->destination.path).getFullPathName();
+        destinationPath = computerFileFromPath (destinationPath).getFullPathName();
     }
     else
     {
@@ -74,8 +87,28 @@ bool MachineToComputerEmptyFolderFerrinJob::doWork()
     setStatus (FerrinTaskStatus::inProgress, {});
     setTaskProgress (0.0f);
 
-    const auto created = juce::File (destinationPath).createDirectory();
-    if (created.failed())
+    if (! task->destination.isComputer())
+    {
+        const auto target = device.lock();
+        if (target == nullptr)
+        {
+            setStatus (FerrinTaskStatus::failed, "Device disconnected");
+            return false;
+        }
+        // The file system the device's copies write to.
+        const auto fileSystem = target->isFsFileWritingSupported() ? DeviceFileSystem::samples : DeviceFileSystem::raw;
+        if (! (fileSystem == DeviceFileSystem::samples ? target->isFsCreateDirSupported() : target->isFsRawCreateDirSupported()))
+        {
+            setStatus (FerrinTaskStatus::failed, "The device cannot create folders");
+            return false;
+        }
+        if (const auto failed = ensureDeviceFolder (*target, destinationPath, fileSystem); failed.isNotEmpty())
+        {
+            setStatus (FerrinTaskStatus::failed, failed);
+            return false;
+        }
+    }
+    else if (const auto created = juce::File (destinationPath).createDirectory(); created.failed())
     {
         setStatus (FerrinTaskStatus::failed, created.getErrorMessage());
         return false;

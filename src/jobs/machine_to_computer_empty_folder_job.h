@@ -14,10 +14,11 @@
 // prefix could match a folder the user chose inside the copied tree and leave nothing to create.
 std::pair<juce::String, juce::String> mergeDevicePath (const juce::String& folder, const juce::String& devicePart);
 
-// Creates on the computer a device folder that had no entries, so that empty folders survive a
-// copy to the computer. Task kind 9: the source is the device folder; the destination is either
-// the folder to create, given by its own path (no name), or a folder the user chose, below which
-// the device folder's path is rebuilt.
+// Creates a folder that had no entries where a folder copy puts it, so that empty folders survive
+// the copy. Task kind 9; the source is the empty folder. Its destination on the computer is either
+// the folder to create, given by its own path (no name), or, for a device folder, a folder the
+// user chose, below which the device folder's path is rebuilt. On a device the destination is the
+// folder to create, made with the folders above it on the file system the device's copies use.
 class MachineToComputerEmptyFolderFerrinJob : public FerrinJob
 {
 public:
@@ -33,6 +34,6 @@ protected:
 private:
     juce::String sourcePath;
     juce::String destinationPath;
-    std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc> device;
+    std::weak_ptr<norvane::midi_rpc::RpcDeviceIfc> device; // the device side, when there is one
     DeviceCollectionIfc& registry;
 };

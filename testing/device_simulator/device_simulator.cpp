@@ -94,6 +94,11 @@ bool DeviceSimulator::addSampleFolder (const std::string& path) { return addFold
 bool DeviceSimulator::putSampleFile (const std::string& path, Bytes bytes) { return putFileTo (*core, &CoreState::sampleFs, path, std::move (bytes)); }
 std::optional<Bytes> DeviceSimulator::sampleFile (const std::string& path) const { return fileIn (*core, &CoreState::sampleFs, path); }
 bool DeviceSimulator::isSampleFolder (const std::string& path) const { return isFolderIn (*core, &CoreState::sampleFs, path); }
+
+std::vector<norvane::FsDirEntry> DeviceSimulator::sampleFolderListing (const std::string& path) const
+{
+    return core->withState ([&] (CoreState& s) { return s.sampleFs.list (path); });
+}
 bool DeviceSimulator::addRawFolder (const std::string& path) { return addFolderTo (*core, &CoreState::rawFs, path); }
 bool DeviceSimulator::putRawFile (const std::string& path, Bytes bytes) { return putFileTo (*core, &CoreState::rawFs, path, std::move (bytes)); }
 std::optional<Bytes> DeviceSimulator::rawFile (const std::string& path) const { return fileIn (*core, &CoreState::rawFs, path); }

@@ -96,6 +96,8 @@ public:
     bool putSampleFile (const std::string& path, Bytes bytes);
     std::optional<Bytes> sampleFile (const std::string& path) const;
     bool isSampleFolder (const std::string& path) const;
+    // The entries of a sample folder as a listing gives them (none for a missing folder).
+    std::vector<norvane::FsDirEntry> sampleFolderListing (const std::string& path) const;
     bool addRawFolder (const std::string& path);
     bool putRawFile (const std::string& path, Bytes bytes);
     std::optional<Bytes> rawFile (const std::string& path) const;

@@ -185,31 +185,42 @@ TEST_F (ComputerJobsTest, CopyAndMoveRefuseAndKeepEveryFile)
         }
 }
 
-TEST_F (ComputerJobsTest, ACopyIntoAFolderThatCannotBeWrittenFails)
+TEST_F (ComputerJobsTest, ACopyIntoAFolderThatCannotBeWrittenFailsAndSaysWhy)
 {
     ASSERT_TRUE (file ("a.wav").replaceWithText ("a"));
-    // A regular file where the destination folder should be: no one can write into it.
+    // A regular file where the destination folder, or a folder above it, should be.
     ASSERT_TRUE (file ("not a folder").replaceWithText ("x"));
-    std::vector<juce::File> destinations { file ("not a folder").getChildFile ("a.wav") };
+    const auto notAFolder = file ("not a folder").getFullPathName().quoted();
+    struct Destination
+    {
+        juce::File file;
+        juce::String message;
+    };
+    std::vector<Destination> destinations {
+        { file ("not a folder").getChildFile ("a.wav"), "Failed to copy. Could not create the folder " + notAFolder + ": a file of that name is in the way" },
+        { file ("not a folder").getChildFile ("sub/a.wav"),
+          "Failed to copy. Could not create the folder " + file ("not a folder").getChildFile ("sub").getFullPathName().quoted() + ": the file "
+              + notAFolder + " is in the way" },
+    };
     // Permissions do not hold the superuser back.
     const auto readOnly = file ("read only");
     if (geteuid() != 0)
     {
         ASSERT_TRUE (readOnly.createDirectory());
         ASSERT_TRUE (readOnly.setReadOnly (true));
-        destinations.push_back (readOnly.getChildFile ("a.wav"));
+        destinations.push_back ({ readOnly.getChildFile ("a.wav"), "Failed to copy. The folder " + readOnly.getFullPathName().quoted() + " cannot be written to" });
     }
     for (const auto& destination : destinations)
         for (const int type : { (int) FerrinTaskType::copy, (int) FerrinTaskType::move })
         {
-            SCOPED_TRACE (destination.getFullPathName());
-            const auto t = task (type, file ("a.wav"), destination);
+            SCOPED_TRACE (destination.file.getFullPathName());
+            const auto t = task (type, file ("a.wav"), destination.file);
             const auto job = transferJob (type, t);
             ASSERT_TRUE (runner.run (*job));
             EXPECT_EQ (t->status, FerrinTaskStatus::failed);
-            EXPECT_EQ (t->getMessage(), "Failed to copy. File already exists");
+            EXPECT_EQ (t->getMessage(), destination.message);
             EXPECT_EQ (file ("a.wav").loadFileAsString(), "a");
-            EXPECT_FALSE (destination.exists());
+            EXPECT_FALSE (destination.file.exists());
         }
     readOnly.setReadOnly (false);
 }
