@@ -145,10 +145,11 @@ bool tooDeep (int depth, const Locurl& folder)
     return true;
 }
 
-// An entry extracted into `folder` by this call, or an empty juce::File when it was refused or
-// could not be written. `folder` is new and private to this process, and the entry's name has
-// passed the archive's checks, so the file lands inside it.
-juce::File extractEntry (norvane::juce_tools::SafeZipArchive& package, int index, const juce::File& folder)
+// An entry extracted into `folder` by this call, or an empty juce::File when it was a folder,
+// was refused or could not be written; `failure` then says why (nothing for a folder). `folder` is
+// new and private to this process, and the entry's name has passed the archive's checks, so the
+// file lands inside it.
+juce::File extractEntry (norvane::juce_tools::SafeZipArchive& package, int index, const juce::File& folder, juce::String& failure)
 {
     const auto* entry = package.getZipFile().getEntry (index);
     if (entry == nullptr)
@@ -156,6 +157,7 @@ juce::File extractEntry (norvane::juce_tools::SafeZipArchive& package, int index
     if (const auto reason = norvane::juce_tools::refusedEntryNameReason (entry->filename); reason.isNotEmpty())
     {
         ferrin::log::error ("Skipping package entry {:?}: {}", entry->filename.toStdString(), reason);
+        failure = "The package entry " + entry->filename.quoted() + " is refused: " + reason;
         return {};
     }
 
@@ -169,6 +171,7 @@ juce::File extractEntry (norvane::juce_tools::SafeZipArchive& package, int index
     if (target.exists() || ! target.getParentDirectory().createDirectory())
     {
         ferrin::log::error ("Skipping package entry {:?}: it cannot be written", entry->filename.toStdString());
+        failure = "The package entry " + entry->filename.quoted() + " cannot be unpacked: something is in its place";
         return {};
     }
 
@@ -176,14 +179,28 @@ juce::File extractEntry (norvane::juce_tools::SafeZipArchive& package, int index
     if (const auto read = package.readEntry (index, bytes); read.failed())
     {
         ferrin::log::error ("Skipping package entry {:?}: {}", entry->filename.toStdString(), read.getErrorMessage());
+        failure = read.getErrorMessage();
         return {};
     }
     if (! target.replaceWithData (bytes.data(), bytes.size()))
     {
         target.deleteFile();
+        failure = "The package entry " + entry->filename.quoted() + " cannot be unpacked: it could not be written";
         return {};
     }
     return target;
+}
+
+// Why a package yields nothing to send, when neither it nor an entry of it failed.
+juce::String whyPackageHoldsNothing (const juce::File& package, const norvane::juce_tools::SafeZipArchive& archive)
+{
+    if (package.getSize() == 0)
+        return "The package is empty (0 bytes)";
+    if (! archive.isZipArchive())
+        return "The package is not a zip archive";
+    if (archive.getNumEntries() == 0)
+        return "The package holds no files";
+    return "The package holds no audio file";
 }
 } // namespace
 
@@ -227,19 +244,27 @@ void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
     const auto wildcard = device != nullptr && device->isFsRawFileWritingSupported() ? presetWildcard : formatManager.getWildcardForAllFormats();
     const auto folder = computerFileFromPath (source.getFullPath());
     const Target below { target.location, target.destinationPath, source.path };
+    int queued = 0;
     // Folders whose names match the wildcard are listed too: they are made by their files' copies.
     for (const auto& item : findFilesBelow (folder, wildcard))
     {
         if (planningShouldStop())
             return;
         if (! item.isDirectory())
+        {
             copyFile (Locurl::fromFile (item), below);
+            ++queued;
+        }
     }
     for (const auto& empty : emptyFoldersIn (folder))
     {
         const auto place = Locurl::fromFile (empty);
         queue (FerrinTaskType::emptyFolder, place, folderItself (computerSourceDestination (place, below)));
+        ++queued;
     }
+    if (queued == 0)
+        queueFailed (FerrinTaskType::copy, source, folderItself (computerSourceDestination (source, below)),
+                     "Nothing to copy: the folder holds no " + juce::String (wildcard == presetWildcard ? "preset" : "audio") + " file");
 }
 
 void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
@@ -428,12 +453,20 @@ void FerrinAPI::planSpecialFilesInFolder (const Locurl& folder, const Target& ta
     auto items = findFilesBelow (computerFileFromPath (folder.getFullPath()), getSpecialFilesWildcard());
     if (items.size() >= 2)
         items.sort();
+    int files = 0;
     for (const auto& item : items)
     {
         if (planningShouldStop())
             return;
-        planSpecialFile (Locurl::fromFile (item), target);
+        if (! item.isDirectory())
+        {
+            planSpecialFile (Locurl::fromFile (item), target);
+            ++files;
+        }
     }
+    if (files == 0)
+        queueFailed (FerrinTaskType::copy, folder, Locurl (target.location, target.destinationPath, folder.name, true, 0),
+                     "Nothing to send: the folder holds no file the device takes");
 }
 
 juce::String FerrinAPI::getSpecialFilesWildcard()
@@ -466,29 +499,43 @@ juce::String FerrinAPI::getSpecialFilesWildcard()
 
 void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
 {
-    norvane::juce_tools::SafeZipArchive package (computerFileFromPath (file.getFullPath()));
+    const Locurl destination (target.location, target.destinationPath, file.name, true, 0);
+    const auto packageFile = computerFileFromPath (file.getFullPath());
+    norvane::juce_tools::SafeZipArchive package (packageFile);
     if (! package.isOk())
     {
-        ferrin::log::error ("Cannot open the package {}: {}", file.toString(), package.getStatus().getErrorMessage());
+        queueFailed (FerrinTaskType::copy, file, destination, "The package cannot be read: " + package.getStatus().getErrorMessage());
         return;
     }
 
     // The unpacked files wait in this process's private temporary folder and go with it.
     const auto temp = jobTempFolder();
-    if (temp == juce::File())
-        return;
-    const auto tempRoot = temp.getNonexistentChildFile ("lctmp", {}, true);
+    const auto tempRoot = temp == juce::File() ? juce::File() : temp.getNonexistentChildFile ("lctmp", {}, true);
     // Taken literally: a package named "~x.zip" would otherwise unpack into the home folder of x.
-    const auto unpackFolder = nonexistentFileIn (tempRoot, file.name.dropLastCharacters (4), {});
-    if (! unpackFolder.createDirectory())
+    const auto unpackFolder = tempRoot == juce::File() ? juce::File() : nonexistentFileIn (tempRoot, file.name.dropLastCharacters (4), {});
+    if (unpackFolder == juce::File() || ! unpackFolder.createDirectory())
+    {
+        queueFailed (FerrinTaskType::copy, file, destination, "The package cannot be unpacked: no temporary folder could be made");
         return;
+    }
 
     juce::Array<Locurl> kept;
+    std::vector<std::pair<Locurl, juce::String>> failed;
     for (int i = 0; i < package.getNumEntries(); ++i)
     {
         if (planningShouldStop())
             return;
-        const auto extracted = extractEntry (package, i, unpackFolder);
+        juce::String failure;
+        const auto extracted = extractEntry (package, i, unpackFolder, failure);
+        if (failure.isNotEmpty())
+        {
+            // Named after the entry, in the place it would have had.
+            const auto* entry = package.getZipFile().getEntry (i);
+            const auto name = entry->filename.replaceCharacter ('\\', '/').trimCharactersAtEnd ("/");
+            const auto folder = literalChildFile (unpackFolder, localRelativePathFromDevice (name)).getParentDirectory();
+            failed.emplace_back (Locurl (LocurlLocation::computer, folder.getFullPathName(), name.fromLastOccurrenceOf ("/", false, false), false, 0),
+                                 failure);
+        }
         if (extracted == juce::File())
             continue;
         if (std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (extracted)) != nullptr)
@@ -504,4 +551,8 @@ void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
 
     for (const auto& place : kept)
         planSpecialFile (place, { target.location, target.destinationPath, root });
+    for (const auto& [place, why] : failed)
+        queueFailed (FerrinTaskType::copy, place, Locurl (target.location, place.rebaseFolder (root, target.destinationPath), place.name, true, 0), why);
+    if (kept.isEmpty() && failed.empty())
+        queueFailed (FerrinTaskType::copy, file, destination, whyPackageHoldsNothing (packageFile, package));
 }

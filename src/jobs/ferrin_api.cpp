@@ -39,6 +39,12 @@ void FerrinAPI::queue (int kind, Locurl source, Locurl destination, bool multipl
     manager->addJob (kind, std::move (source), std::move (destination), multipleSelection);
 }
 
+void FerrinAPI::queueFailed (int kind, Locurl source, Locurl destination, const juce::String& why)
+{
+    ferrin::log::error ("Not queued, {}: {}", source.toString(), why);
+    manager->addFailedTask (kind, std::move (source), std::move (destination), why);
+}
+
 void FerrinAPI::post (std::function<void()> step)
 {
     pool.addJob (std::move (step));

@@ -73,6 +73,9 @@ private:
     using FsEntries = norvane::midi_rpc::RpcDeviceIfc::FsEntries;
 
     void queue (int kind, Locurl source, Locurl destination, bool multipleSelection = false);
+    // Lists a task that failed before any job, saying why: a request that cannot be carried out is
+    // shown in the queue rather than dropped. Logged too.
+    void queueFailed (int kind, Locurl source, Locurl destination, const juce::String& why);
     // Runs `step` on the planning pool; steps end soon after the pool asks them to exit.
     void post (std::function<void()> step);
 

@@ -11,17 +11,36 @@ namespace
 {
 constexpr uint16_t writableFlag = 0x0004;
 
-// The listing of one data-store folder; nothing when the call failed or the step must exit.
-std::optional<norvane::MidiRpcDataListResponse::Data> listDataFolder (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& folder)
+// The listing of one data-store folder; nothing when the call failed (`error` then says why) or the
+// step must exit.
+std::optional<norvane::MidiRpcDataListResponse::Data> listDataFolder (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& folder,
+                                                                      std::string& error)
 {
     try
     {
-        return awaitPlanningAnswer (device.dataListAsync (toDeviceCharset (folder)));
+        return awaitPlanningAnswer (device.dataListAsync (toDeviceCharset (folder)), &error);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
-        return std::nullopt; // the request could not go out
+        error = e.what(); // the request could not go out
+        return std::nullopt;
     }
+}
+
+juce::String notListed (const juce::String& folder, const std::string& error)
+{
+    return "Could not list " + folder + " on the device: " + juce::String::fromUTF8 (error.data(), static_cast<int> (error.size()));
+}
+
+juce::String refusedListing (const juce::String& folder)
+{
+    return "The device refused to list " + folder;
+}
+
+// Where a failed search's task points: the device's data folder it searched.
+Locurl dataFolder (int deviceIndex, const juce::String& folder)
+{
+    return { deviceIndex, folder, {}, true, 0 };
 }
 
 // A numbered slot that can be written and holds nothing. A number or size that the device gives
@@ -50,54 +69,94 @@ void FerrinAPI::sendBackupToEmpty (Locurl file, int deviceIndex)
     else if (kind.fileType == FileType::sound)
         post ([this, device, file, deviceIndex] { sendToFreeSoundBank (device, file, deviceIndex); });
     else
+    {
         ferrin::log::error ("Backup file not supported: {}", file.toString());
+        queueFailed (FerrinTaskType::backup, file, dataFolder (deviceIndex, "/"),
+                     "Not a file the device takes: only audio, SysEx, preset, package, project and sound files are sent");
+    }
 }
 
 void FerrinAPI::sendToEmptyProjectSlot (DeviceRef device, const Locurl& file, int deviceIndex)
 {
+    // A device unplugged meanwhile ends the search quietly: its disappearance is what the user sees.
     const auto locked = device.lock();
-    if (locked == nullptr || ! locked->isDataListSupported())
+    if (locked == nullptr)
         return;
+    const auto projects = dataFolder (deviceIndex, "/projects");
+    if (! locked->isDataListSupported())
+    {
+        queueFailed (FerrinTaskType::backup, file, projects, "Listing operation not supported by device.");
+        return;
+    }
 
-    const auto listing = listDataFolder (*locked, "/projects");
+    std::string error;
+    const auto listing = listDataFolder (*locked, "/projects", error);
     if (planningShouldStop())
         return;
     const auto slot = listing.has_value() && listing->ok != 0 ? firstFreeSlot (*listing) : std::nullopt;
     if (slot.has_value())
+    {
         queue (FerrinTaskType::backup, file, Locurl (deviceIndex, "/projects/" + juce::String (*slot), "", false, 0));
-    else
-        ferrin::log::error ("No empty project slots, cannot send: {}", file.toString());
+        return;
+    }
+    ferrin::log::error ("No empty project slots, cannot send: {}", file.toString());
+    queueFailed (FerrinTaskType::backup, file, projects,
+                 ! listing.has_value()  ? notListed ("/projects", error)
+                     : listing->ok == 0 ? refusedListing ("/projects")
+                                        : juce::String ("No empty project slots"));
 }
 
 void FerrinAPI::sendToFreeSoundBank (DeviceRef device, const Locurl& file, int deviceIndex)
 {
     const auto locked = device.lock();
-    if (locked == nullptr || ! locked->isDataListSupported())
+    if (locked == nullptr)
         return;
+    const auto soundBanks = dataFolder (deviceIndex, "/soundbanks");
+    if (! locked->isDataListSupported())
+    {
+        queueFailed (FerrinTaskType::backup, file, soundBanks, "Listing operation not supported by device.");
+        return;
+    }
 
     // A call that fails leaves no banks to search; a device that answers with a failure ends it.
-    auto banks = listDataFolder (*locked, "/soundbanks");
-    if (planningShouldStop() || (banks.has_value() && banks->ok == 0))
+    std::string error;
+    auto banks = listDataFolder (*locked, "/soundbanks", error);
+    if (planningShouldStop())
         return;
+    if (banks.has_value() && banks->ok == 0)
+    {
+        queueFailed (FerrinTaskType::backup, file, soundBanks, refusedListing ("/soundbanks"));
+        return;
+    }
 
+    // A bank that could not be listed is passed over; said only when no bank had room.
+    juce::String unlisted;
     for (const auto& bank : banks.has_value() ? banks->entries : std::vector<norvane::MidiRpcDataListResponse::Entry> {})
     {
         if (planningShouldStop())
             return;
         const auto folder = "/soundbanks/" + fromDeviceCharset (bank.name);
-        const auto slots = listDataFolder (*locked, folder);
+        const auto slots = listDataFolder (*locked, folder, error);
         if (planningShouldStop())
             return;
         if (! slots.has_value())
+        {
+            unlisted = notListed (folder, error);
             continue;
+        }
         if (slots->ok == 0)
+        {
+            queueFailed (FerrinTaskType::backup, file, dataFolder (deviceIndex, folder), refusedListing (folder));
             return;
+        }
         if (const auto slot = firstFreeSlot (*slots))
         {
             queue (FerrinTaskType::backup, file, Locurl (deviceIndex, folder + "/" + juce::String (*slot), "", false, 0));
             return;
         }
     }
-    if (! planningShouldStop())
-        ferrin::log::error ("All banks are full, cannot send: {}", file.toString());
+    ferrin::log::error ("All banks are full, cannot send: {}", file.toString());
+    queueFailed (FerrinTaskType::backup, file, soundBanks,
+                 ! banks.has_value() ? notListed ("/soundbanks", error) : unlisted.isNotEmpty() ? "All banks are full or could not be listed: " + unlisted
+                                                                                                : juce::String ("All banks are full"));
 }

@@ -50,7 +50,7 @@ struct DirectoryRecord
     uint32_t externalAttributes = 0;
 };
 
-int64_t findCentralDirectory (juce::InputStream& in, int& numEntries)
+int64_t findCentralDirectory (juce::InputStream& in, int& numEntries, bool& found)
 {
     // The searched span is read once: stepping back 22 bytes at a time through a buffered stream
     // would fetch a whole buffer for every step, hundreds of megabytes for a large file that is no
@@ -85,6 +85,7 @@ int64_t findCentralDirectory (juce::InputStream& in, int& numEntries)
             if (le32 (buffer + i) != endOfDirectorySignature)
                 continue;
             readTail (pos + i, buffer);
+            found = true;
             numEntries = le16 (buffer + 10);
             auto offset = static_cast<int64_t> (le32 (buffer + 16));
             if (offset >= 4)
@@ -103,10 +104,10 @@ int64_t findCentralDirectory (juce::InputStream& in, int& numEntries)
     return 0;
 }
 
-juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>& records)
+juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>& records, bool& found)
 {
     int numEntries = 0;
-    const auto start = findCentralDirectory (in, numEntries);
+    const auto start = findCentralDirectory (in, numEntries, found);
     const auto total = in.getTotalLength();
     if (numEntries == 0 || start < 0 || start >= total)
         return juce::Result::ok();
@@ -442,7 +443,7 @@ std::unique_ptr<juce::ZipFile> SafeZipArchive::emptyZip()
 void SafeZipArchive::open (juce::InputStream& raw, const std::function<std::unique_ptr<juce::ZipFile>()>& openZip)
 {
     std::vector<DirectoryRecord> records;
-    status = readDirectory (raw, records);
+    status = readDirectory (raw, records, zipArchive);
     if (status.wasOk())
         status = checkRecords (raw, records);
     // An archive without entries is not handed to juce::ZipFile, which would read all of it.

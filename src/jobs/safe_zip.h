@@ -36,6 +36,8 @@ public:
 
     const juce::Result& getStatus() const { return status; }
     bool isOk() const { return status.wasOk(); }
+    // The file ends as a zip archive does (with or without entries); false for any other file.
+    bool isZipArchive() const { return zipArchive; }
 
     juce::ZipFile& getZipFile() { return *zip; }
     int getNumEntries() const { return zip->getNumEntries(); }
@@ -62,6 +64,7 @@ private:
     // The CRC-32 each entry declares, by entry index.
     std::vector<uint32_t> crcs;
     juce::Result status = juce::Result::ok();
+    bool zipArchive = false;
 
     JUCE_DECLARE_NON_COPYABLE (SafeZipArchive)
 };

@@ -272,7 +272,10 @@ TEST_F (CopyPlanningTest, EveryRouteOfSendSpecialFile)
     api->sendSpecialFile (Locurl::fromFile (text), target);
     api->sendSpecialFile (Locurl::fromFile (scratch / "Music"), target); // a folder: ignored
     api->sendSpecialFile (Locurl (sampleDevice, "/samples", "kick", false, 0), target);
-    EXPECT_EQ (planned(), (std::vector<Row> { { 5, syx.getFullPathName(), Locurl (5, "/", ".", false, 0).toString() }, { 0, kick.getFullPathName(), dev (5, "/samples/Kit/Sub/", "kick.wav") }, { 0, preset.getFullPathName(), dev (5, "/samples/Kit/", "lead.ptpst") } }));
+    // A file of no kind the device takes is listed as a failed task, not dropped.
+    EXPECT_EQ (planned(), (std::vector<Row> { { 5, syx.getFullPathName(), Locurl (5, "/", ".", false, 0).toString() }, { 0, kick.getFullPathName(), dev (5, "/samples/Kit/Sub/", "kick.wav") }, { 0, preset.getFullPathName(), dev (5, "/samples/Kit/", "lead.ptpst") }, { -1, upper.getFullPathName(), dev (5, "/", "") }, { -1, text.getFullPathName(), dev (5, "/", "") } }));
+    const juce::String notTaken ("6 Not a file the device takes: only audio, SysEx, preset, package, project and sound files are sent");
+    EXPECT_EQ (manager->failures.joinIntoString ("\n"), notTaken + "\n" + notTaken);
     EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "Backup file not supported: " + upper.getFullPathName().toStdString()));
     EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "Backup file not supported: " + text.getFullPathName().toStdString()));
 }
@@ -407,8 +410,12 @@ TEST_F (CopyPlanningTest, HostilePackageEntriesAreRefusedAndTouchNothingOutside)
     ferrin::testing::ScopedLogCapture capture;
     api->sendSpecialFile (Locurl::fromFile (package), { sampleDevice, "/samples", "" });
     const auto rows = planned();
-    ASSERT_EQ (rows.size(), 1u);
-    EXPECT_TRUE (rows[0].source.endsWith ("/Evil/fine.wav")) << rows[0].source;
+    // The one good entry is queued; each refused one is listed as a failed task of its own.
+    ASSERT_EQ (rows.size(), 1u + std::size (cases));
+    EXPECT_EQ (std::count_if (rows.begin(), rows.end(), [] (const Row& r) { return r.kind == -1; }), static_cast<long> (std::size (cases)));
+    const auto good = std::find_if (rows.begin(), rows.end(), [] (const Row& r) { return r.kind != -1; });
+    ASSERT_NE (good, rows.end());
+    EXPECT_TRUE (good->source.endsWith ("/Evil/fine.wav")) << good->source;
     for (const auto& c : cases)
         EXPECT_TRUE (capture.sink().anyContaining ("Skipping package entry \"" + c.name)) << c.name;
     juce::MemoryBlock kept;
@@ -609,8 +616,10 @@ TEST_F (CopyPlanningTest, BackupSearchFailures)
     const auto kit = file ("drums.mrkit");
     api->sendBackupToEmpty (Locurl::fromFile (kit), sampleDevice);
     EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "Backup file not supported: " + kit.getFullPathName().toStdString()));
+    EXPECT_EQ (planned(), (std::vector<Row> { { -1, kit.getFullPathName(), dev (5, "/", "") } }));
 
     // A device that is gone before the step: no task, no line.
+    manager->rows.clear();
     capture.sink().clear();
     api->sendBackupToEmpty (Locurl::fromFile (file ("song.mrprj")), 42);
     api->sendBackupToEmpty (Locurl::fromFile (file ("bass.mrsnd")), 42);
@@ -638,7 +647,9 @@ TEST_F (CopyPlanningTest, FullDevicesAreLogged)
     const auto sound = file ("bass.mrsnd");
     api->sendBackupToEmpty (Locurl::fromFile (project), sampleDevice);
     api->sendBackupToEmpty (Locurl::fromFile (sound), sampleDevice);
-    EXPECT_TRUE (planned().empty());
+    // Each is listed as a failed task that says why.
+    EXPECT_EQ (planned(), (std::vector<Row> { { -1, project.getFullPathName(), dev (5, "/projects", "") }, { -1, sound.getFullPathName(), dev (5, "/soundbanks", "") } }));
+    EXPECT_EQ (manager->failures.joinIntoString ("\n"), "6 No empty project slots\n6 All banks are full");
     EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "No empty project slots, cannot send: " + project.getFullPathName().toStdString()));
     EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "All banks are full, cannot send: " + sound.getFullPathName().toStdString()));
 }
