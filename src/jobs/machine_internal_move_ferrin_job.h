@@ -31,8 +31,9 @@ private:
     void listFolder (RpcDeviceIfc& device, bool rawFileSystem, const juce::String& folder, int depth);
     // A source folder is deleted only once a fresh listing shows it empty: a refused listing reads
     // like an empty folder, and a device that deletes folders with content would take along what
-    // was never moved. False, with the job failed, otherwise.
-    bool isEmptyNow (RpcDeviceIfc& device, const std::string& folder);
+    // was never moved. False, with the job failed, otherwise. `beforeAnyChange`: the folder was
+    // listed empty and is looked at again before the move starts.
+    bool isEmptyNow (RpcDeviceIfc& device, const std::string& folder, bool beforeAnyChange);
     // The place below the destination that a path below the source moves to.
     juce::String destinationFor (const juce::String& pathBelowSource) const;
 
@@ -41,6 +42,9 @@ private:
     std::vector<std::string> foldersToCreate;
     std::vector<std::string> foldersToDelete;
     std::vector<std::pair<std::string, std::string>> renames;
+    // Source folders that every listing showed empty: each is looked at once more before anything
+    // changes, since a device that refuses a listing answers it as an empty folder.
+    std::vector<std::string> foldersListedEmpty;
     // Why the listing is incomplete; empty while it is whole.
     juce::String listingFault;
     bool listsRawFileSystem = false;

@@ -6,6 +6,7 @@
 #include "backup_fixtures.h"
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
+#include "testing/command_ids.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
 
@@ -160,6 +161,33 @@ TEST_F (FolderCopyTrees, DeviceFoldersArriveOnTheComputerOnceWithTheirEmptyFolde
         c.request (*stack.api, device, chosen);
         ASSERT_TRUE (allEnded());
         expectDone (treeBelow (chosen), c.tree, c.emptyFolders);
+    }
+}
+
+// A device that refuses a listing answers it as an empty folder: the planning asks once more
+// rather than copy the folder as an empty one (or as holding only the other file system's entries).
+TEST_F (FolderCopyTrees, ARefusedListingIsNotTakenForAnEmptyFolder)
+{
+    connect();
+    const Paths kitTree { "Kit/", "Kit/Empty/", "Kit/Sub/", "Kit/Sub/Deeper/", "Kit/Sub/snare.wav", "Kit/kick.wav" };
+    for (const bool paste : { false, true })
+    {
+        SCOPED_TRACE (paste ? "pasted" : "Save to Computer");
+        stack.api->clearAll();
+        ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().empty(); }));
+        const auto chosen = scratch / (paste ? "pasted" : "saved");
+        ASSERT_TRUE (chosen.createDirectory());
+
+        stack.sim.addFault (ferrin::testing::readDirCommand, ferrin::testing::Fault::refusal());
+        if (paste)
+            stack.api->copyFromMachine (Locurl (device, "/samples", "Kit", true, 0), Locurl::fromFile (chosen.getChildFile ("Kit")));
+        else
+            stack.api->copy (Locurl (device, "/samples", "Kit", true, 0), { LocurlLocation::computer, chosen.getFullPathName(), "/samples" });
+        ASSERT_TRUE (allEnded());
+
+        EXPECT_EQ (treeBelow (chosen), kitTree);
+        for (const auto& task : stack.manager().getTasks())
+            EXPECT_EQ (task->getStatusText(), "Done") << task->getName() << ": " << task->getMessage();
     }
 }
 

@@ -105,7 +105,7 @@ TEST (MachineInternalMoveJob, SmallMoves)
     };
     const Case cases[] = {
         { "one file", [] (auto& sim) { sim.putSampleFile ("/s/k.wav", { 1 }); }, onDevice ("/s", "k.wav", false, 1), onDevice ("/t", "k.wav"), { "FileInfo /s/k.wav", "Rename /s/k.wav -> /t/k.wav" } },
-        { "empty folder", [] (auto& sim) { sim.addSampleFolder ("/e"); }, onDevice ("/", "e", true), onDevice ("/z", "e", true), { "FileInfo /e", "ReadDir /e", "CreateDir /z/e", "ReadDir /e", "DeleteDir /e" } },
+        { "empty folder", [] (auto& sim) { sim.addSampleFolder ("/e"); }, onDevice ("/", "e", true), onDevice ("/z", "e", true), { "FileInfo /e", "ReadDir /e", "ReadDir /e", "ReadDir /e", "CreateDir /z/e", "DeleteDir /e" } },
         { "folder given with a trailing slash", [] (auto& sim) { sim.putSampleFile ("/e/x.wav", { 1 }); }, onDevice ("/e/", "", true), onDevice ("/z/e", "", true), { "FileInfo /e/", "ReadDir /e", "CreateDir /z/e", "Rename /e/x.wav -> /z/e/x.wav", "ReadDir /e", "DeleteDir /e" } },
     };
     for (const auto& c : cases)
@@ -242,7 +242,7 @@ TEST (MachineInternalMoveJob, AnIncompleteListingLeavesEveryFileWhereItWas)
     };
     const Case cases[] = {
         { "a sub-folder's listing goes unanswered", {}, [] (auto& sim) { sim.addFault (sampleReadDir, Fault::noAnswer(), 3); }, "Could not list \"/a/b/c\", nothing was moved: Connection failed", { "FileInfo /a", "ReadDir /a", "ReadDir /a/b", "ReadDir /a/b/c" } },
-        { "the source's listing is refused (it reads as empty)", {}, [] (auto& sim) { sim.addFault (sampleReadDir, Fault::refusal()); }, "\"/a\" still holds entries that were not moved, it was left in place", { "FileInfo /a", "ReadDir /a", "CreateDir /z/a2", "ReadDir /a" } },
+        { "the source's listing is refused twice (it reads as empty)", {}, [] (auto& sim) { sim.addFault (sampleReadDir, Fault::refusal(), 1, 2); }, "\"/a\" was listed as empty but holds entries, nothing was moved", { "FileInfo /a", "ReadDir /a", "ReadDir /a", "ReadDir /a" } },
         { "the device lists no folders", withoutCommands ({ sampleReadDir, rawReadDir }), [] (auto&) {}, "Listing folders is not supported on the device, nothing was moved", { "FileInfo /a" } },
     };
     for (const auto& c : cases)
@@ -262,6 +262,46 @@ TEST (MachineInternalMoveJob, AnIncompleteListingLeavesEveryFileWhereItWas)
         EXPECT_EQ (task->status, FerrinTaskStatus::failed);
         EXPECT_EQ (task->getMessage(), c.message);
         EXPECT_TRUE (allAtTheSource (f.sim));
+        EXPECT_FALSE (f.sim.isSampleFolder ("/z/a2"));
+    }
+}
+
+// A device that refuses a listing answers it as an empty folder. A folder that reads empty is
+// listed again, and looked at once more before anything changes: a refused listing neither moves a
+// folder as an empty one nor leaves an empty destination folder behind.
+TEST (MachineInternalMoveJob, ARefusedListingIsNotAnEmptyFolder)
+{
+    struct Case
+    {
+        const char* name;
+        int firstRefused, refusals;
+        bool moved;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { "the source's listing refused once", 1, 1, true, "" },
+        { "a sub-folder's listing refused once", 3, 1, true, "" },
+        { "the source's listing refused twice", 1, 2, false, "\"/a\" was listed as empty but holds entries, nothing was moved" },
+        { "a sub-folder's listing refused twice", 3, 2, false, "\"/a/b/c\" was listed as empty but holds entries, nothing was moved" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatorConfig config;
+        config.deletesFoldersWithContent = true;
+        DeviceJobFixture f (config);
+        putExampleTree (f.sim);
+        f.sim.addFault (sampleReadDir, Fault::refusal(), c.firstRefused, c.refusals);
+        const auto task = exampleMove();
+
+        ASSERT_TRUE (f.run (task));
+
+        EXPECT_EQ (task->getStatusText(), c.moved ? "Done" : "Failed");
+        EXPECT_EQ (task->getMessage(), c.message);
+        EXPECT_EQ (f.sim.isSampleFolder ("/z/a2"), c.moved);
+        EXPECT_EQ (f.sim.isSampleFolder ("/a"), ! c.moved);
+        for (const auto& path : exampleFiles)
+            EXPECT_TRUE (f.sim.sampleFile (c.moved ? "/z/a2" + path.substr (2) : path).has_value()) << path;
     }
 }
 
