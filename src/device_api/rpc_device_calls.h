@@ -22,6 +22,19 @@ inline constexpr const char* aborted = "Aborted due to thread exit";
 inline constexpr const char* deviceFailed = "Device failed with operation";
 } // namespace device_texts
 
+// A request holding a path (or other text) longer than the device reads is never sent: the device
+// would take a shorter path and read the rest as the next field. The blocking forms report this
+// exception's text.
+class TextTooLongForDevice : public std::runtime_error
+{
+public:
+    explicit TextTooLongForDevice (size_t length)
+        : std::runtime_error ("The path is too long for the device: " + std::to_string (length) + " characters, the device takes at most "
+                              + std::to_string (maxDeviceStringLength))
+    {
+    }
+};
+
 template <class Record>
 concept hasStatusByte = requires (const Record& r)
 {
@@ -52,6 +65,8 @@ void RpcDevice::invokeRequest (std::function<void (MidiRpcMessage&)> reply, Args
     auto request = std::make_shared<Request> (std::forward<Args> (args)...);
     if (! isCommandSupported (request->id))
         throw std::runtime_error (device_texts::notSupported);
+    if (request->longestStringWritten > maxDeviceStringLength)
+        throw TextTooLongForDevice (request->longestStringWritten);
     if (worker != nullptr && ! worker->invoke (request, reply))
         throw std::runtime_error (device_texts::couldNotInvoke);
 }
@@ -191,6 +206,11 @@ RpcCallResult RpcDevice::awaitCall (StartCall&& startCall, OnAnswer&& onAnswer, 
         if (! waitForFuture (future))
             return { false, device_texts::aborted };
         return onAnswer (future.get());
+    }
+    catch (const TextTooLongForDevice& e)
+    {
+        logException (e);
+        return { false, e.what() };
     }
     catch (const std::exception& e)
     {

@@ -37,7 +37,8 @@ MidiRpcMessage::MidiRpcMessage (const MidiRpcMessage& other)
       answeredSeqNr (other.answeredSeqNr),
       id (other.id),
       data (other.data),
-      readPos (other.readPos)
+      readPos (other.readPos),
+      longestStringWritten (other.longestStringWritten)
 {
 }
 
@@ -64,13 +65,16 @@ void MidiRpcMessage::writeUInt64 (uint64_t value)
 
 bool MidiRpcMessage::writeCString (const std::string& text)
 {
+    size_t length = 0;
     for (const char c : text)
     {
         if (c == 0)
             break;
         if (! writer.write (static_cast<uint8_t> (c)))
             return false;
+        ++length;
     }
+    longestStringWritten = std::max (longestStringWritten, length);
     return writer.write (static_cast<uint8_t> (0));
 }
 

@@ -17,6 +17,10 @@ std::atomic<uint16_t>& rpcSequenceCounter();
 // a short reply declaring gigabytes must not make the receive thread allocate them.
 inline constexpr int32_t maxBlockZeroFill = 64 * 1024;
 
+// A device reads a string field up to this many characters and takes the next one for the start of
+// the following field: a longer path would name another file.
+inline constexpr size_t maxDeviceStringLength = 255;
+
 // One remote-procedure-call message: a 5-byte header (seqNr, answeredSeqNr, id) and typed fields.
 class MidiRpcMessage
 {
@@ -38,6 +42,8 @@ public:
     std::vector<uint8_t> data;
     Norvane::VectorOutputStream writer { &data };
     int32_t readPos = 0;
+    // The character count of the longest string field written (build side).
+    size_t longestStringWritten = 0;
 
     // Field writers (build side).
     void writeUInt8 (uint8_t value);

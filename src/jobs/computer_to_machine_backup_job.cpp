@@ -207,7 +207,10 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
         if (! written.ok)
         {
             // Some of the device API's failures carry no text; the queue must still say what failed.
-            setStatus (FerrinTaskStatus::failed, written.error.isNotEmpty() ? written.error : "Couldn't send: " + devicePath);
+            const auto failure = written.error.isNotEmpty() ? written.error : "Couldn't send: " + devicePath;
+            const bool explains = ! shouldStop() && ! d.isDeviceLost() && ! d.isStopped();
+            setStatus (FerrinTaskStatus::failed,
+                       explains ? withReason (failure, whereTheDeviceTakesNoFile (d, devicePath, DeviceFileSystem::samples)) : failure);
             return false;
         }
     }

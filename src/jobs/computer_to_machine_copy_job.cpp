@@ -157,7 +157,16 @@ bool ComputerToMachineCopyFerrinJob::writeSample (norvane::midi_rpc::RpcDeviceIf
         if (shouldStop())
             break; // a cancelled attempt is not tried again
     }
-    return fail (lastError);
+    return fail (refusalExplained (target, lastError, devicePath, DeviceFileSystem::samples));
+}
+
+juce::String ComputerToMachineCopyFerrinJob::refusalExplained (norvane::midi_rpc::RpcDeviceIfc& target, const juce::String& failure,
+                                                               const juce::String& path, DeviceFileSystem fileSystem)
+{
+    // A cancel or a lost device explains itself; the device is asked nothing more then.
+    if (shouldStop() || target.isDeviceLost() || target.isStopped())
+        return failure;
+    return withReason (failure, whereTheDeviceTakesNoFile (target, path, fileSystem));
 }
 
 bool ComputerToMachineCopyFerrinJob::writeRaw (norvane::midi_rpc::RpcDeviceIfc& target)
@@ -195,7 +204,7 @@ bool ComputerToMachineCopyFerrinJob::writeRaw (norvane::midi_rpc::RpcDeviceIfc& 
                 break;
         }
         if (! written)
-            return fail (lastError);
+            return fail (refusalExplained (target, lastError, removeExtension (devicePath) + ".pt-snd", DeviceFileSystem::raw));
     }
 
     // A package the job cannot read, an empty one and one holding only its manifest all leave

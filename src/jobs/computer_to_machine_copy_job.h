@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "jobs/device_folder_creation.h"
 #include "jobs/ferrin_job.h"
 #include "state/device_collection.h"
 
@@ -39,6 +40,9 @@ private:
     // the copy go ahead.
     bool hasRoomFor (norvane::midi_rpc::RpcDeviceIfc& target, int64_t bytes);
     bool fail (const juce::String& message);
+    // A failed write's text, with what the device's listings tell about why it refused the file.
+    juce::String refusalExplained (norvane::midi_rpc::RpcDeviceIfc& target, const juce::String& failure, const juce::String& path,
+                                   DeviceFileSystem fileSystem);
 
     juce::String sourcePath;
     juce::String devicePath;

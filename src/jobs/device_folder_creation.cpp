@@ -96,3 +96,40 @@ juce::String ensureDeviceFolder (norvane::midi_rpc::RpcDeviceIfc& device, const 
         return {};
     return ensureFolderBelowRoot (device, "/" + parts.joinIntoString ("/"), fileSystem, canList);
 }
+
+juce::String whereTheDeviceTakesNoFile (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& filePath, DeviceFileSystem fileSystem)
+{
+    if (! (fileSystem == DeviceFileSystem::samples ? device.isFsReadDirSupported() : device.isFsRawReadDirSupported()))
+        return {};
+    const auto parentOf = [] (const juce::String& path) {
+        const auto slash = path.lastIndexOfChar ('/');
+        return slash <= 0 ? juce::String ("/") : path.substring (0, slash);
+    };
+    const auto nameOf = [] (const juce::String& path) { return path.substring (path.lastIndexOfChar ('/') + 1); };
+
+    juce::String error;
+    const auto folder = parentOf (filePath);
+    if (folder != "/")
+        switch (lookUpInParent (device, parentOf (folder), nameOf (folder), fileSystem, error))
+        {
+            case FolderLookup::nothing: return "the folder " + folder + " does not exist on the device";
+            case FolderLookup::file: return folder + " is a file on the device, not a folder";
+            case FolderLookup::unknown: return {};
+            case FolderLookup::folder: break;
+        }
+    switch (lookUpInParent (device, folder, nameOf (filePath), fileSystem, error))
+    {
+        case FolderLookup::folder: return filePath + " is a folder on the device";
+        case FolderLookup::file: return "a file " + filePath + " is already on the device";
+        case FolderLookup::nothing:
+        case FolderLookup::unknown: break;
+    }
+    return {};
+}
+
+juce::String withReason (const juce::String& failure, const juce::String& reason)
+{
+    if (reason.isEmpty())
+        return failure;
+    return failure.isEmpty() ? reason : failure + ": " + reason;
+}

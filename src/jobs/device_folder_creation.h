@@ -17,3 +17,13 @@ enum class DeviceFileSystem
 // answers. The empty text when the folder is there now, or when the device makes no folders (its
 // refusal of the write then speaks for itself); otherwise why it could not be made.
 juce::String ensureDeviceFolder (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& folderPath, DeviceFileSystem fileSystem);
+
+// Why the device may have refused a file at `filePath` ("/"-separated), as far as its listings
+// tell: the folder it goes into is missing or is a file, or a folder or a file already has its
+// name. The empty text when they tell nothing (or the device lists no folders). Blocks the job
+// thread while the device answers.
+juce::String whereTheDeviceTakesNoFile (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& filePath, DeviceFileSystem fileSystem);
+
+// `failure` followed by `reason` when there is one: a device's own failure text is kept, and what
+// the job found out is added after it.
+juce::String withReason (const juce::String& failure, const juce::String& reason);

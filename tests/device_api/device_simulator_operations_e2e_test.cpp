@@ -262,6 +262,32 @@ TEST_P (DeviceOperationsOnSimulator, FilesAreRenamedDeletedAndFoundWithTheDevice
     });
 }
 
+// A device reads at most 255 characters of a path and takes the next for the start of the following
+// field: a rename to a longer path would name another file. Such a request is never sent.
+TEST_P (DeviceOperationsOnSimulator, PathsLongerThanTheDeviceReadsAreNeverSent)
+{
+    auto device = connectAfterHandshake();
+    forBothFileSystems ([&]<class Fs> (Fs) {
+        const auto longest = "/" + std::string (254, 'a');
+        const auto tooLong = longest + "b";
+        const char* refusal = "The path is too long for the device: 256 characters, the device takes at most 255";
+        ASSERT_TRUE (Fs::put (sim, longest, bytesFrom (1, 10)));
+        const auto [found, info] = Fs::info (*device, longest);
+        EXPECT_TRUE (found.ok);
+        EXPECT_EQ (info.ok, 1);
+
+        sim.clearRequestLog();
+        expectResult (Fs::rename (*device, longest, tooLong), refusal);
+        expectResult (Fs::deleteFile (*device, tooLong), refusal);
+        expectResult (Fs::openReader (*device, tooLong).first, refusal);
+        RpcDeviceIfc::FsEntries entries;
+        expectResult (Fs::readDir (*device, tooLong, entries), refusal);
+        EXPECT_TRUE (sim.requests().empty());
+        EXPECT_TRUE (Fs::file (sim, longest).has_value());
+        EXPECT_TRUE (log.sink().anyContaining (refusal));
+    });
+}
+
 TEST_P (DeviceOperationsOnSimulator, HandlesReadAndWriteChunksWithTheDevicesRefusals)
 {
     auto device = connectAfterHandshake();
