@@ -95,13 +95,10 @@ norvane::midi_rpc::ProgressCallback makeProgressCallback (FerrinJob& job, std::f
 {
     return [&job, ownFraction = std::move (ownFraction)] (const norvane::midi_rpc::ProgressInfo& info, bool& abort) {
         abort = job.shouldStop();
-        job.setProgress (info);
+        auto shown = info;
         if (ownFraction)
-        {
-            const auto& task = job.getTask();
-            task->progress = ownFraction (info);
-            task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
-        }
+            shown.progress = ownFraction (info);
+        job.setProgress (shown);
     };
 }
 

@@ -14,12 +14,35 @@ bool FerrinJob::shouldStop()
     return task->stop.load() || shouldExit();
 }
 
+juce::String FerrinJob::explainedFailure (const juce::String& message) const
+{
+    // What a device operation says when its thread was told to stop is no explanation to the user
+    // who cancelled: the row says "Cancelled" in its place, after the job's own words.
+    if (! task->stop.load())
+        return message;
+    return message.replace ("Aborted due to thread exit", "Cancelled").replace ("Ferrin aborted", "Cancelled");
+}
+
 void FerrinJob::setStatus (int newStatus, const juce::String& message)
 {
     status = newStatus;
-    task->setMessage (message);
+    task->setMessage (newStatus == FerrinTaskStatus::failed ? explainedFailure (message) : message);
+    if (newStatus == FerrinTaskStatus::failed)
+        keepFurthestProgress();
     task->status = newStatus;
     task->fireCallbackAsync (&FerrinTask::Listener::statusChanged);
+}
+
+void FerrinJob::keepFurthestProgress()
+{
+    // A failed attempt after a good part of the work (a retry that failed at once, say) leaves the
+    // row at the furthest point the job reached, not at 0 % as if nothing had moved.
+    if (task->progress.load() >= furthestProgress.load())
+        return;
+    task->progress = furthestProgress.load();
+    task->speed = furthestSpeed.load();
+    task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
+    task->fireCallbackAsync (&FerrinTask::Listener::speedChanged);
 }
 
 void FerrinJob::setProgress (const norvane::midi_rpc::ProgressInfo& info)
@@ -32,12 +55,19 @@ void FerrinJob::setProgress (const norvane::midi_rpc::ProgressInfo& info)
     task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
     task->timeLeft = info.remainingSeconds;
     task->fireCallbackAsync (&FerrinTask::Listener::timeLeftChanged);
+    if (info.progress >= furthestProgress.load())
+    {
+        furthestProgress = info.progress;
+        furthestSpeed = info.bytesPerSecond;
+    }
 }
 
 void FerrinJob::setTaskProgress (float value)
 {
     task->progress = value;
     task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
+    if (value > furthestProgress.load())
+        furthestProgress = value;
 }
 
 juce::ThreadPoolJob::JobStatus FerrinJob::runJob()

@@ -23,7 +23,8 @@ public:
 
     JobStatus runJob() final;
 
-    // Any thread.
+    // Any thread. A failure after the user's cancel says "Cancelled" rather than the text of the
+    // operation it stopped, and keeps the furthest progress (and its speed) the job reached.
     void setStatus (int newStatus, const juce::String& message);
     void setProgress (const norvane::midi_rpc::ProgressInfo& info);
     // The user cancelled the task, or the pool asked the job to exit.
@@ -43,8 +44,12 @@ protected:
 
 private:
     void endWithException (const char* what);
+    juce::String explainedFailure (const juce::String& message) const;
+    void keepFurthestProgress();
 
     std::atomic<int> status { FerrinTaskStatus::waiting };
+    std::atomic<float> furthestProgress { 0.0f };
+    std::atomic<float> furthestSpeed { 0.0f };
 
 protected:
     std::shared_ptr<FerrinTask> task;

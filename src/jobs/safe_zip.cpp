@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include <fcntl.h>
@@ -33,6 +34,11 @@ uint32_t le32 (const char* p)
     return static_cast<uint32_t> (le16 (p)) | (static_cast<uint32_t> (le16 (p + 2)) << 16);
 }
 
+uint64_t le64 (const char* p)
+{
+    return static_cast<uint64_t> (le32 (p)) | (static_cast<uint64_t> (le32 (p + 4)) << 32);
+}
+
 juce::String quoted (const juce::String& name)
 {
     return "\"" + name + "\"";
@@ -48,9 +54,28 @@ struct DirectoryRecord
     uint32_t uncompressedSize = 0;
     uint32_t localOffset = 0;
     uint32_t externalAttributes = 0;
+    uint16_t method = 0;
 };
 
-int64_t findCentralDirectory (juce::InputStream& in, int& numEntries, bool& found)
+// The entry count a ZIP64 archive keeps in its own end record, which the locator just before the
+// classic end record (at `endRecord`) points to; nothing when the archive has no such record. The
+// classic record of such an archive holds 65535 in place of the count.
+std::optional<uint64_t> zip64EntryCount (juce::InputStream& in, int64_t endRecord)
+{
+    constexpr uint32_t locatorSignature = 0x07064b50;
+    constexpr uint32_t zip64EndSignature = 0x06064b50;
+    char locator[20];
+    if (endRecord < 20 || ! in.setPosition (endRecord - 20) || in.read (locator, 20) != 20 || le32 (locator) != locatorSignature)
+        return std::nullopt;
+    const auto recordAt = le64 (locator + 8);
+    char record[56];
+    if (recordAt > static_cast<uint64_t> (endRecord) || ! in.setPosition (static_cast<int64_t> (recordAt)) || in.read (record, 56) != 56
+        || le32 (record) != zip64EndSignature)
+        return std::nullopt;
+    return le64 (record + 32);
+}
+
+int64_t findCentralDirectory (juce::InputStream& in, int& numEntries, bool& found, int64_t& endRecord)
 {
     // The searched span is read once: stepping back 22 bytes at a time through a buffered stream
     // would fetch a whole buffer for every step, hundreds of megabytes for a large file that is no
@@ -86,6 +111,7 @@ int64_t findCentralDirectory (juce::InputStream& in, int& numEntries, bool& foun
                 continue;
             readTail (pos + i, buffer);
             found = true;
+            endRecord = pos + i;
             numEntries = le16 (buffer + 10);
             auto offset = static_cast<int64_t> (le32 (buffer + 16));
             if (offset >= 4)
@@ -107,8 +133,17 @@ int64_t findCentralDirectory (juce::InputStream& in, int& numEntries, bool& foun
 juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>& records, bool& found)
 {
     int numEntries = 0;
-    const auto start = findCentralDirectory (in, numEntries, found);
+    int64_t endRecord = 0;
+    const auto start = findCentralDirectory (in, numEntries, found, endRecord);
     const auto total = in.getTotalLength();
+    if (found && (numEntries == 0xffff || start == 0xffffffff))
+        if (const auto count = zip64EntryCount (in, endRecord))
+        {
+            if (*count > static_cast<uint64_t> (maxZipEntries))
+                return juce::Result::fail ("The archive holds " + juce::String (static_cast<juce::int64> (*count)) + " entries, more than the "
+                                           + juce::String (maxZipEntries) + " allowed");
+            return juce::Result::fail ("The archive is in the ZIP64 format, which cannot be read");
+        }
     if (numEntries == 0 || start < 0 || start >= total)
         return juce::Result::ok();
     if (numEntries > maxZipEntries)
@@ -138,7 +173,7 @@ juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>&
         if (! juce::CharPointer_UTF8::isValidString (record + 46, nameLength))
             return juce::Result::fail ("The archive holds an entry whose name is not UTF-8 text");
         records.push_back ({ juce::String::fromUTF8 (record + 46, nameLength), le32 (record + 16), le32 (record + 20),
-                             le32 (record + 24), le32 (record + 42), le32 (record + 38) });
+                             le32 (record + 24), le32 (record + 42), le32 (record + 38), le16 (record + 10) });
         pos += 46u + nameLength + le16 (record + 30) + le16 (record + 32);
     }
     return juce::Result::ok();
@@ -465,7 +500,21 @@ void SafeZipArchive::open (juce::InputStream& raw, const std::function<std::uniq
     }
     // juce::ZipFile keeps no checksum: the records, which line up with its entries, do.
     for (const auto& record : records)
+    {
         crcs.push_back (record.crc);
+        methods.push_back (record.method);
+    }
+}
+
+juce::Result SafeZipArchive::checkMethod (int index) const
+{
+    // juce::ZipFile inflates any method but "stored" as deflated data: another method would read
+    // as an entry of the wrong size.
+    const auto method = methods[static_cast<size_t> (index)];
+    if (method == 0 || method == 8)
+        return juce::Result::ok();
+    return juce::Result::fail ("The archive entry " + quoted (zip->getEntry (index)->filename) + " is compressed with method " + juce::String (method)
+                               + ", which cannot be unpacked (only stored and deflated entries can)");
 }
 
 juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, int64_t cap, size_t reserveHint)
@@ -475,6 +524,8 @@ juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, in
         return status;
     if (index < 0 || index >= static_cast<int> (crcs.size()))
         return juce::Result::fail ("The archive has no entry " + juce::String (index));
+    if (auto unknown = checkMethod (index); unknown.failed())
+        return unknown;
     return readZipEntryCapped (*zip, index, cap, crcs[static_cast<size_t> (index)], out, reserveHint);
 }
 
@@ -517,8 +568,13 @@ juce::Result SafeZipArchive::extractTo (const juce::File& folder)
         return juce::Result::fail ("Could not open the folder " + folder.getFullPathName() + ": " + systemError());
 
     for (int i = 0; i < zip->getNumEntries(); ++i)
-        if (auto result = extractEntry (*zip, i, crcs[static_cast<size_t> (i)], root); result.failed())
+    {
+        auto result = checkMethod (i);
+        if (result.wasOk())
+            result = extractEntry (*zip, i, crcs[static_cast<size_t> (i)], root);
+        if (result.failed())
             return result;
+    }
     return juce::Result::ok();
 }
 } // namespace norvane::juce_tools

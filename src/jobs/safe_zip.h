@@ -57,12 +57,15 @@ public:
 
 private:
     static std::unique_ptr<juce::ZipFile> emptyZip();
+    // Fails, naming the method, for an entry stored with a compression method that cannot be read.
+    juce::Result checkMethod (int index) const;
     void open (juce::InputStream& raw, const std::function<std::unique_ptr<juce::ZipFile>()>& openZip);
 
     juce::MemoryBlock bytes;
     std::unique_ptr<juce::ZipFile> zip;
-    // The CRC-32 each entry declares, by entry index.
+    // The CRC-32 and the compression method each entry declares, by entry index.
     std::vector<uint32_t> crcs;
+    std::vector<uint16_t> methods;
     juce::Result status = juce::Result::ok();
     bool zipArchive = false;
 

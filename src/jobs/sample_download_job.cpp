@@ -127,7 +127,9 @@ bool MachineToComputerSampleFerrinJob::doWork()
         return false;
     }
 
-    setStatus (FerrinTaskStatus::done, "Saved as: " + sampleName);
+    // A name taken already gets a number: the row then says which file it became.
+    const auto fileName = target.getFileName();
+    setStatus (FerrinTaskStatus::done, "Saved as: " + sampleName + (fileName == sampleName + ".wav" ? juce::String() : " (file " + fileName + ")"));
     setTaskProgress (1.0f);
     return true;
 }

@@ -104,8 +104,9 @@ TEST_F (JobLivenessTest, PoolJobExitRequestEndsADeviceCall)
 
 TEST_F (JobLivenessTest, CancelThroughTheManagerEndsARunningDeviceCall)
 {
+    // The device call's own "Aborted due to thread exit" is no word for the user who cancelled.
     expectCancelEndsSoon ([] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) { return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r); },
-                          "Aborted due to thread exit");
+                          "Cancelled");
 }
 
 TEST_F (JobLivenessTest, DestroyingTheManagerDrainsItsPoolWithoutWaitingForTheDevice)

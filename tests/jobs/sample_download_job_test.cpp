@@ -108,7 +108,7 @@ TEST_F (SampleDownloadJobTest, SavingTwiceKeepsTheFirstFile)
     putSample ("LOOP", ramp (300));
     const auto again = downloadTask();
     run (again);
-    EXPECT_EQ (again->getMessage(), "Saved as: LOOP");
+    EXPECT_EQ (again->getMessage(), "Saved as: LOOP (file LOOP(2).wav)");
     EXPECT_EQ (savedFiles(), juce::StringArray ({ "LOOP(2).wav", "LOOP.wav" }));
     juce::MemoryBlock after;
     ASSERT_TRUE (first.loadFileAsData (after));

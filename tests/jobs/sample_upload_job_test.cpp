@@ -153,7 +153,7 @@ TEST_F (SampleUploadJobTest, CancelMidWriteEndsWithinOneChunk)
     ASSERT_TRUE (runner.waitForEnd (*job));
 
     EXPECT_EQ (task->status, FerrinTaskStatus::failed);
-    EXPECT_EQ (task->getMessage(), "Couldn't write sample file: Ferrin aborted");
+    EXPECT_EQ (task->getMessage(), "Couldn't write sample file: Cancelled");
     EXPECT_LE (sim.requestCount (dataWritePartial), chunksAtStop + 1);
     EXPECT_LT (sim.requestCount (dataWritePartial), 5); // the trailer never went out
     EXPECT_EQ (sim.requestCount (dataWriteOpen), 1);    // a cancelled write is not tried again
@@ -175,7 +175,7 @@ TEST_F (SampleUploadJobTest, PoolExitRequestMidWriteEndsTheCallInFlight)
     ASSERT_TRUE (runner.waitForEnd (*job));
 
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u + static_cast<uint32_t> (norvane::midi_rpc::RpcDeviceTiming {}.cleanupWaitMs));
-    EXPECT_EQ (task->getMessage(), "Couldn't write sample file: Aborted due to thread exit");
+    EXPECT_EQ (task->getMessage(), "Couldn't write sample file: Cancelled");
     EXPECT_EQ (sim.requestCount (dataWritePartial), 2);
     EXPECT_EQ (sim.requestCount (dataWriteOpen), 1);
     EXPECT_EQ (sim.requestCount (dataWriteClose), 1);
