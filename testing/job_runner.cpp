@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "jobs/task_call_delivery.h"
 #include "testing/message_pump.h"
 
 namespace ferrin::testing
@@ -38,10 +39,12 @@ bool JobRunner::run (juce::ThreadPoolJob& job, int timeoutMs)
 bool deliverPostedMessages (int timeoutMs)
 {
     // The message queue is first in, first out: once the marker arrives, everything posted before
-    // it has been delivered.
+    // it has been delivered, except the rest of a batch of task calls that gave the loop back after
+    // its slice; those are counted.
+    const auto taskCalls = TaskCallDelivery::getQueuedCount();
     auto arrived = std::make_shared<std::atomic<bool>> (false);
     if (! juce::MessageManager::callAsync ([arrived] { *arrived = true; }))
         return false;
-    return pumpUntil ([&] { return arrived->load(); }, timeoutMs);
+    return pumpUntil ([&] { return arrived->load() && TaskCallDelivery::getSettledCount() >= taskCalls; }, timeoutMs);
 }
 } // namespace ferrin::testing

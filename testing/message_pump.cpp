@@ -6,6 +6,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "jobs/task_call_delivery.h"
+
 namespace ferrin::testing
 {
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -22,10 +24,13 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 
 bool pumpPostedMessages()
 {
+    // Tasks' listener calls travel in batches that give the loop back after a slice: the marker
+    // may overtake the rest of a long batch, which is waited for by its count.
+    const auto taskCalls = TaskCallDelivery::getQueuedCount();
     // Shared: after a hang the marker may still run, once this frame is gone.
     auto ran = std::make_shared<std::atomic<bool>> (false);
     juce::MessageManager::callAsync ([ran] { *ran = true; });
-    return pumpUntil ([ran] { return ran->load(); });
+    return pumpUntil ([ran, taskCalls] { return ran->load() && TaskCallDelivery::getSettledCount() >= taskCalls; });
 }
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)

@@ -12,8 +12,8 @@ namespace ferrin::testing
 inline constexpr int hangBoundMs = 60000;
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = hangBoundMs);
 
-// Runs the message loop until every message posted before the call has run: the queue keeps the
-// order of posting. False only on a hang.
+// Runs the message loop until every message posted before the call has run (tasks' listener
+// calls included): the queue keeps the order of posting. False only on a hang.
 bool pumpPostedMessages();
 
 // Waits without the message loop (for conditions reached by other threads alone).

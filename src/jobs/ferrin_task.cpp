@@ -1,19 +1,6 @@
 #include "jobs/ferrin_task.h"
 
-namespace
-{
-class ListenerCallMessage : public juce::MessageManager::MessageBase
-{
-public:
-    ListenerCallMessage (std::shared_ptr<FerrinTask> t, FerrinTask::ListenerCall c) : task (std::move (t)), call (c) {}
-
-    void messageCallback() override { task->listeners.call (call, task); }
-
-private:
-    std::shared_ptr<FerrinTask> task;
-    FerrinTask::ListenerCall call;
-};
-} // namespace
+#include "jobs/task_call_delivery.h"
 
 juce::String FerrinTaskStatus::toText (int status)
 {
@@ -69,5 +56,5 @@ juce::String FerrinTask::getStatusText() const
 
 bool FerrinTask::fireCallbackAsync (ListenerCall call)
 {
-    return (new ListenerCallMessage (shared_from_this(), call))->post();
+    return TaskCallDelivery::post (shared_from_this(), call);
 }

@@ -90,9 +90,10 @@ public:
     // What the queue shows: "Cancelled" once `stop` is set, else the status text.
     juce::String getStatusText() const;
 
-    // Posts `call` for every listener to the message thread, also when called there. The posted
-    // message holds the task until it is delivered. False when the message queue refused it (the
-    // application is shutting down); the call is then lost.
+    // Posts `call` for every listener to the message thread, also when called there; calls are
+    // delivered in batches (task_call_delivery.h), in the order they were posted. The queue holds
+    // the task until the call is delivered. False when nothing can be posted to the message thread
+    // (the application is shutting down); the call is then lost.
     bool fireCallbackAsync (ListenerCall call);
 
     std::mutex mutex;
