@@ -10,6 +10,7 @@
 namespace
 {
 constexpr int deleterPeriodMs = 100;
+constexpr juce::uint32 addSliceMs = 10;
 
 // Runs one future-returning device call of a direct operation. A call that cannot be started (an
 // unsupported command, a stopped worker) throws; that must not reach the message thread, and the
@@ -93,14 +94,30 @@ void FerrinManager::JobAdder::handleAsyncUpdate()
 {
     const juce::ScopedLock sl (lock);
 
-    const auto anyWaiting = std::any_of (owner.tasks.begin(), owner.tasks.end(),
-                                         [] (const auto& t) { return t->status.load() == FerrinTaskStatus::waiting; });
-    if (! anyWaiting)
-        importApplyToAll = false;
+    if (! continuingBatch)
+    {
+        // Waiting tasks are the latest: looked for from the back, the search stays short however
+        // many finished tasks the queue lists.
+        const auto anyWaiting = std::any_of (owner.tasks.rbegin(), owner.tasks.rend(),
+                                             [] (const auto& t) { return t->status.load() == FerrinTaskStatus::waiting; });
+        if (! anyWaiting)
+            importApplyToAll = false;
+    }
 
-    for (auto& task : pending)
-        owner.addTask (task);
-    pending.clear();
+    // A long batch is added in slices, so that the message thread gets back to input and painting
+    // in between; the rest keeps its order and comes next.
+    const auto sliceEnd = juce::Time::getMillisecondCounter() + addSliceMs;
+    int added = 0;
+    while (added < pending.size())
+    {
+        owner.addTask (pending.getReference (added++));
+        if (juce::Time::getMillisecondCounter() >= sliceEnd)
+            break;
+    }
+    pending.removeRange (0, added);
+    continuingBatch = ! pending.isEmpty();
+    if (continuingBatch)
+        triggerAsyncUpdate();
 }
 
 //==============================================================================

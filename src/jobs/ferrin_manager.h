@@ -69,6 +69,8 @@ public:
         FerrinManager& owner;
         juce::CriticalSection lock;
         juce::Array<std::shared_ptr<FerrinTask>> pending;
+        // The tasks being added are the rest of a batch that did not fit into one slice.
+        bool continuingBatch = false;
         const bool osUpgradeNeedsConfirm;
         DeviceCollectionIfc& registry;
         // Read only after construction, so sizes can be worked out on any thread.

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "jobs/computer_file_jobs.h"
@@ -217,6 +220,59 @@ TEST_F (FerrinManagerTest, AddingClearsApplyToAllOnlyWhenNothingWaits)
     manager->getTasks()[1]->status = FerrinTaskStatus::done;
     addIdleTask();
     EXPECT_FALSE (importApplyToAll.load());
+}
+
+TEST_F (FerrinManagerTest, ALongBatchIsListedInOrderInSlices)
+{
+    // The batch comes while a task waits: the import dialog's "Apply to all" stays, also when
+    // that task has ended before the last slice.
+    auto waitingTask = addIdleTask();
+    waitingTask->status = FerrinTaskStatus::waiting;
+    importApplyToAll = true;
+
+    // The first announcement outlasts an adding slice, as a long batch does: the rest is listed
+    // after the message loop has had its turn.
+    struct SlowFirst : FerrinManagerIfc::Listener
+    {
+        void taskAdded (std::shared_ptr<FerrinTask> task) override
+        {
+            if (names.isEmpty())
+            {
+                for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (20); std::chrono::steady_clock::now() < end;)
+                {
+                }
+                waiting->status = FerrinTaskStatus::done;
+            }
+            names.add (task->getName());
+        }
+        void taskRemoved (std::shared_ptr<FerrinTask>) override {}
+        std::shared_ptr<FerrinTask> waiting;
+        juce::StringArray names;
+    } slow;
+    slow.waiting = waitingTask;
+    manager->addListener (&slow);
+
+    constexpr int count = 200;
+    juce::StringArray queued;
+    for (int i = 0; i < count; ++i)
+        queued.add ("t" + juce::String (i));
+    std::thread ([&] {
+        for (const auto& name : queued)
+            manager->addJob (FerrinTaskType::moveWithinMachine, Locurl (5, "/a", name, false, 0), {}, false);
+    }).join();
+
+    int listedWhenTheMarkerRan = -1;
+    juce::MessageManager::callAsync ([&] { listedWhenTheMarkerRan = static_cast<int> (manager->getTasks().size()); });
+    ASSERT_TRUE (pumpUntil ([&] { return listedWhenTheMarkerRan >= 0; }));
+    EXPECT_EQ (listedWhenTheMarkerRan, 2);
+
+    ASSERT_TRUE (pumpUntil ([&] { return static_cast<int> (manager->getTasks().size()) == count + 1; }));
+    EXPECT_EQ (slow.names, queued);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ (manager->getTasks()[static_cast<size_t> (i + 1)]->getName(), queued[i]);
+    EXPECT_TRUE (importApplyToAll.load());
+    importApplyToAll = false;
+    manager->removeListener (&slow);
 }
 
 TEST_F (FerrinManagerTest, TotalSizeIsWhatWillTravel)
