@@ -174,10 +174,19 @@ void FerrinQueueListBox::handleAsyncUpdate()
 
     if (! keepActiveInView)
         return;
-    const auto running = std::find_if (rows.begin(), rows.end(),
-                                       [] (const auto& task) { return task->status.load() == FerrinTaskStatus::inProgress; });
-    if (running != rows.end())
-        scrollToEnsureRowIsOnscreen (static_cast<int> (running - rows.begin()));
+    // Jobs run in queue order: looked for from where the running task was last seen (and then
+    // from the top), it is found after a few rows however long the queue.
+    const auto isRunning = [] (const auto& task) { return task->status.load() == FerrinTaskStatus::inProgress; };
+    const auto from = rows.begin() + static_cast<std::ptrdiff_t> (std::min (runningRowHint, rows.size()));
+    auto running = std::find_if (from, rows.end(), isRunning);
+    if (running == rows.end())
+    {
+        running = std::find_if (rows.begin(), from, isRunning);
+        if (running == from)
+            return;
+    }
+    runningRowHint = static_cast<size_t> (running - rows.begin());
+    scrollToEnsureRowIsOnscreen (static_cast<int> (runningRowHint));
 }
 
 void FerrinQueueListBox::buttonClicked (juce::Button*)

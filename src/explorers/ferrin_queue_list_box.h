@@ -104,6 +104,8 @@ private:
     Tasks rows;
     // How many rows each task has (one, unless announced twice); a task with none is not listened to.
     std::unordered_map<const FerrinTask*, int> listedRows;
+    // Where the running task was last found.
+    size_t runningRowHint = 0;
     FerrinApiIfc& api;
     juce::ValueTree keepInView;
 

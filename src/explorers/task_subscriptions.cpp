@@ -5,7 +5,13 @@
 void TaskSubscriptions::join (const std::shared_ptr<FerrinTask>& task)
 {
     task->listeners.add (&listener);
-    tasks.erase (std::remove_if (tasks.begin(), tasks.end(), [] (auto& weak) { return weak.expired(); }), tasks.end());
+    // Gone tasks are forgotten once the list has doubled since the last time: each join then costs
+    // the same however many tasks a long queue has passed by.
+    if (tasks.size() >= 2 * keptAfterPruning)
+    {
+        tasks.erase (std::remove_if (tasks.begin(), tasks.end(), [] (auto& weak) { return weak.expired(); }), tasks.end());
+        keptAfterPruning = std::max<size_t> (tasks.size(), minimumBeforePruning);
+    }
     tasks.push_back (task);
 }
 

@@ -15,11 +15,14 @@ public:
     TaskSubscriptions (const TaskSubscriptions&) = delete;
     TaskSubscriptions& operator= (const TaskSubscriptions&) = delete;
 
-    // Listens to the task; tasks that have gone are forgotten on the way.
+    // Listens to the task; tasks that have gone are forgotten on the way, now and then.
     void join (const std::shared_ptr<FerrinTask>& task);
     void leaveAll();
 
 private:
+    static constexpr size_t minimumBeforePruning = 16;
+
     FerrinTask::Listener& listener;
     std::vector<std::weak_ptr<FerrinTask>> tasks;
+    size_t keptAfterPruning = minimumBeforePruning;
 };
