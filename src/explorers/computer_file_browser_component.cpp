@@ -61,7 +61,7 @@ ComputerFileBrowserComponent::ComputerFileBrowserComponent (int flagsToUse, cons
         currentRoot = juce::File::getCurrentWorkingDirectory();
     }
 
-    fileList = std::make_unique<juce::DirectoryContentsList> (this, thread);
+    fileList = std::make_unique<FolderListing> (this, thread);
     fileListComponent = std::make_unique<ComputerFileListComponent> (*fileList, this, selectionId, audioPreview, ferrinApi, column,
                                                                      lastSelectedFile);
     addAndMakeVisible (*fileListComponent);

@@ -8,6 +8,7 @@
 
 #include "explorers/computer_explorer_ifc.h"
 #include "explorers/computer_file_list_component.h"
+#include "explorers/folder_listing.h"
 #include "explorers/last_selected_file.h"
 #include "explorers/task_subscriptions.h"
 #include "jobs/ferrin_api_ifc.h"
@@ -62,7 +63,7 @@ public:
     juce::String getFileNameText() const { return filenameBox.getText(); }
 
     ComputerFileListComponent& getTable() { return *fileListComponent; }
-    juce::DirectoryContentsList& getListing() { return *fileList; }
+    FolderListing& getListing() { return *fileList; }
     juce::CustomComboBox& getPathBox() { return currentPathBox; }
     juce::Button& getGoUpButton() { return *goUpButton; }
     FileDropOverlayComponent& getDropOverlay() { return dropOverlay; }
@@ -141,7 +142,7 @@ private:
     juce::File currentRoot;
     juce::Array<juce::File> chosenFiles;
     juce::TimeSliceThread thread { "Juce FileBrowser" };
-    std::unique_ptr<juce::DirectoryContentsList> fileList;
+    std::unique_ptr<FolderListing> fileList;
     std::unique_ptr<ComputerFileListComponent> fileListComponent;
     juce::FilePreviewComponent* previewComp;
     juce::CustomComboBox currentPathBox { "path" };

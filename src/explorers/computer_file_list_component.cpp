@@ -33,11 +33,11 @@ private:
 };
 } // namespace
 
-ComputerFileListComponent::ComputerFileListComponent (juce::DirectoryContentsList& listing, ComputerExplorerIfc* explorerToUse,
+ComputerFileListComponent::ComputerFileListComponent (FolderListing& listingToShow, ComputerExplorerIfc* explorerToUse,
                                                       int selectionIdToUse, juce::ValueTree audioPreviewNode,
                                                       FerrinApiIfc& api, juce::ValueTree columnNode, LastSelectedFile& selection)
     : juce::TableListBox ({}, this),
-      juce::DirectoryContentsDisplayComponent (listing),
+      listing (listingToShow),
       explorer (explorerToUse),
       selectionId (selectionIdToUse),
       audioPreview (std::move (audioPreviewNode)),
@@ -47,7 +47,7 @@ ComputerFileListComponent::ComputerFileListComponent (juce::DirectoryContentsLis
 {
     openFolder = [] (const juce::File& folder) { return UrlLauncher::openFolder (folder); };
 
-    directoryContentsList.addChangeListener (this);
+    listing.addChangeListener (this);
     ferrinApi.addListener (this);
 
     auto& columns = getHeader();
@@ -77,7 +77,7 @@ ComputerFileListComponent::~ComputerFileListComponent()
     lastSelectedFile.removeListener (this);
     column.removeListener (this);
     ferrinApi.removeListener (this);
-    directoryContentsList.removeChangeListener (this);
+    listing.removeChangeListener (this);
 }
 
 void ComputerFileListComponent::paintOverChildren (juce::Graphics& g)
@@ -113,7 +113,7 @@ bool ComputerFileListComponent::keyPressed (const juce::KeyPress& key)
 
 int ComputerFileListComponent::getNumRows()
 {
-    return directoryContentsList.getNumFiles();
+    return listing.getNumFiles();
 }
 
 void ComputerFileListComponent::paintRowBackground (juce::Graphics& g, int, int, int, bool rowIsSelected)
@@ -136,8 +136,8 @@ juce::String ComputerFileListComponent::cellAudioText (const juce::File& file, i
 
 void ComputerFileListComponent::paintCell (juce::Graphics& g, int row, int columnId, int w, int h, bool)
 {
-    juce::DirectoryContentsList::FileInfo info;
-    if (! directoryContentsList.getFileInfo (row, info))
+    FolderListing::FileInfo info;
+    if (! listing.getFileInfo (row, info))
         return;
 
     g.setColour (findColour (juce::DirectoryContentsDisplayComponent::textColourId));
@@ -177,7 +177,7 @@ void ComputerFileListComponent::paintCell (juce::Graphics& g, int row, int colum
         case sampleRateColumn:
             if (! info.isDirectory)
             {
-                const auto text = cellAudioText (directoryContentsList.getDirectory().getChildFile (info.filename), columnId);
+                const auto text = cellAudioText (listing.getFile (row), columnId);
                 if (text.isNotEmpty())
                 {
                     g.setFont (14.0f);
@@ -199,8 +199,8 @@ juce::Component* ComputerFileListComponent::refreshComponentForCell (int row, in
         return nullptr;
     }
 
-    juce::DirectoryContentsList::FileInfo info;
-    if (! directoryContentsList.getFileInfo (row, info))
+    FolderListing::FileInfo info;
+    if (! listing.getFileInfo (row, info))
     {
         delete existing;
         return nullptr;
@@ -229,7 +229,7 @@ void ComputerFileListComponent::cellClicked (int, int, const juce::MouseEvent& e
 
 void ComputerFileListComponent::cellDoubleClicked (int row, int, const juce::MouseEvent&)
 {
-    sendDoubleClickMessage (directoryContentsList.getFile (row));
+    sendDoubleClickMessage (listing.getFile (row));
 }
 
 void ComputerFileListComponent::backgroundClicked (const juce::MouseEvent& event)
@@ -252,16 +252,39 @@ void ComputerFileListComponent::deleteKeyPressed (int)
 
 void ComputerFileListComponent::returnKeyPressed (int row)
 {
-    sendDoubleClickMessage (directoryContentsList.getFile (row));
+    sendDoubleClickMessage (listing.getFile (row));
 }
 
 juce::var ComputerFileListComponent::getDragSourceDescription (const juce::SparseSet<int>&)
 {
     juce::Array<juce::File> files;
     for (int i = 0; i < getNumSelectedRows(); ++i)
-        files.add (directoryContentsList.getFile (getSelectedRow (i)));
+        files.add (listing.getFile (getSelectedRow (i)));
     return FileList::describeComputerFiles (juce::File::createFileWithoutCheckingPath (explorer->getCurrentPath()), files);
 }
+
+// JUCE's listener list links a stack iterator into the list for the length of a call; GCC takes that for
+// a dangling pointer.
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+void ComputerFileListComponent::sendSelectionChangeMessage()
+{
+    juce::Component::BailOutChecker checker (this);
+    browserListeners.callChecked (checker, [] (juce::FileBrowserListener& l) { l.selectionChanged(); });
+}
+
+void ComputerFileListComponent::sendDoubleClickMessage (const juce::File& file)
+{
+    if (! listing.getDirectory().exists())
+        return;
+    juce::Component::BailOutChecker checker (this);
+    browserListeners.callChecked (checker, [&] (juce::FileBrowserListener& l) { l.fileDoubleClicked (file); });
+}
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 int ComputerFileListComponent::getNumSelectedFiles() const
 {
@@ -270,7 +293,7 @@ int ComputerFileListComponent::getNumSelectedFiles() const
 
 juce::File ComputerFileListComponent::getSelectedFile (int index) const
 {
-    return directoryContentsList.getFile (getSelectedRow (index));
+    return listing.getFile (getSelectedRow (index));
 }
 
 void ComputerFileListComponent::deselectAllFiles()
@@ -285,9 +308,9 @@ void ComputerFileListComponent::scrollToTop()
 
 void ComputerFileListComponent::setSelectedFile (const juce::File& file)
 {
-    for (int i = directoryContentsList.getNumFiles(); --i >= 0;)
+    for (int i = listing.getNumFiles(); --i >= 0;)
     {
-        if (file == directoryContentsList.getFile (i))
+        if (file == listing.getFile (i))
         {
             selectRow (i);
             return;
@@ -298,10 +321,10 @@ void ComputerFileListComponent::setSelectedFile (const juce::File& file)
 
 void ComputerFileListComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &directoryContentsList && ! directoryContentsList.isStillLoading()
-        && directoryContentsList.getDirectory() != lastDirectory)
+    if (source == &listing && ! listing.isStillLoading()
+        && listing.getDirectory() != lastDirectory)
     {
-        lastDirectory = directoryContentsList.getDirectory();
+        lastDirectory = listing.getDirectory();
         deselectAllRows();
     }
 
@@ -310,7 +333,7 @@ void ComputerFileListComponent::changeListenerCallback (juce::ChangeBroadcaster*
     updateContent();
     shownRowCount = getNumRows();
 
-    if (source == &directoryContentsList)
+    if (source == &listing)
         selectRequestedFile();
 }
 
@@ -320,11 +343,11 @@ void ComputerFileListComponent::selectRequestedFile()
     // and a request honoured before it would be spent on a selection wiped at once. Completion always
     // sends one more listing change.
     const auto request = column[IDs::computerSideSelectAfterRefresh].toString();
-    if (! juce::File::isAbsolutePath (request) || directoryContentsList.isStillLoading()
-        || directoryContentsList.getDirectory() != lastDirectory)
+    if (! juce::File::isAbsolutePath (request) || listing.isStillLoading()
+        || listing.getDirectory() != lastDirectory)
         return;
     const juce::File file (request);
-    if (directoryContentsList.contains (file))
+    if (listing.contains (file))
     {
         column.setProperty (IDs::computerSideSelectAfterRefresh, juce::String(), nullptr);
         updateContent();

@@ -8,6 +8,7 @@
 
 #include "explorers/computer_explorer_ifc.h"
 #include "explorers/double_click_beside_columns.h"
+#include "explorers/folder_listing.h"
 #include "explorers/last_selected_file.h"
 #include "explorers/task_subscriptions.h"
 #include "jobs/ferrin_api_ifc.h"
@@ -16,11 +17,11 @@
 // The table of the computer browser: one folder's entries with name, size and, for audio files,
 // channels, bit depth and sample rate; a context menu, keys, drags of the selected rows, a pending
 // selection request from the COLUMN node, the shared-selection marker, and a rescan when a job
-// produced files in or below the shown folder. The browser treats it as its file list component.
+// produced files in or below the shown folder. The browser treats it as its file list component: it
+// offers the calls of the framework's directory-contents display over the browser's own listing.
 // Message thread; the listing is filled on the browser's thread and read under its own lock.
 class ComputerFileListComponent : public juce::TableListBox,
                                   public juce::TableListBoxModel,
-                                  public juce::DirectoryContentsDisplayComponent,
                                   public juce::ChangeListener,
                                   public juce::Label::Listener,
                                   public HasHue,
@@ -50,7 +51,7 @@ public:
         sumItem = 8
     };
 
-    ComputerFileListComponent (juce::DirectoryContentsList& listing, ComputerExplorerIfc* explorer, int selectionId,
+    ComputerFileListComponent (FolderListing& listing, ComputerExplorerIfc* explorer, int selectionId,
                                juce::ValueTree audioPreview, FerrinApiIfc& ferrinApi, juce::ValueTree column,
                                LastSelectedFile& lastSelectedFile);
     ~ComputerFileListComponent() override;
@@ -72,12 +73,17 @@ public:
     void returnKeyPressed (int lastRowSelected) override;
     juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
 
-    // juce::DirectoryContentsDisplayComponent
-    int getNumSelectedFiles() const override;
-    juce::File getSelectedFile (int index) const override;
-    void deselectAllFiles() override;
-    void scrollToTop() override;
-    void setSelectedFile (const juce::File&) override;
+    // As the framework's directory-contents display: the browser listens for selection changes,
+    // clicks and double-clicks.
+    void addListener (juce::FileBrowserListener* listener) { browserListeners.add (listener); }
+    void removeListener (juce::FileBrowserListener* listener) { browserListeners.remove (listener); }
+    void sendSelectionChangeMessage();
+    void sendDoubleClickMessage (const juce::File& file);
+    int getNumSelectedFiles() const;
+    juce::File getSelectedFile (int index) const;
+    void deselectAllFiles();
+    void scrollToTop();
+    void setSelectedFile (const juce::File&);
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
@@ -114,6 +120,8 @@ private:
     // Selects the file COLUMN asks for once the listing holds it, and clears the request.
     void selectRequestedFile();
 
+    FolderListing& listing;
+    juce::ListenerList<juce::FileBrowserListener> browserListeners;
     ComputerExplorerIfc* explorer;
     const int selectionId;
     juce::File lastDirectory;

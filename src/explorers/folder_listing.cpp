@@ -1,0 +1,230 @@
+#include "explorers/folder_listing.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+// A slice gives the thread back this often, so that a stop request never waits long.
+constexpr juce::uint32 folderSliceMs = 50;
+// While a new folder is scanned, what was found is shown once it is as many entries as are shown
+// already (each entry is then merged a bounded number of times), or after this long on a slow disk.
+constexpr size_t firstShownBatch = 256;
+constexpr juce::uint32 showFoundAfterMs = 250;
+} // namespace
+
+FolderListing::FolderListing (const juce::FileFilter* filterToUse, juce::TimeSliceThread& threadToUse)
+    : filter (filterToUse), thread (threadToUse)
+{
+}
+
+FolderListing::~FolderListing()
+{
+    stopScan();
+    cancelPendingUpdate();
+}
+
+bool FolderListing::comesBefore (const FileInfo& a, const FileInfo& b)
+{
+    const auto order = a.filename.compareNatural (b.filename);
+    return order != 0 ? order < 0 : a.filename < b.filename;
+}
+
+void FolderListing::setDirectory (const juce::File& folder, bool includeDirectories, bool includeFiles)
+{
+    jassert (includeDirectories || includeFiles);
+
+    if (folder != root)
+    {
+        stopScan();
+        root = folder;
+        {
+            const juce::ScopedLock sl (lock);
+            files.clear();
+        }
+        announceChange();
+        // Forces the scan below, however the flags compare.
+        typeFlags &= ~(juce::File::findDirectories | juce::File::findFiles);
+    }
+
+    auto newFlags = typeFlags;
+    newFlags = includeDirectories ? (newFlags | juce::File::findDirectories) : (newFlags & ~juce::File::findDirectories);
+    newFlags = includeFiles ? (newFlags | juce::File::findFiles) : (newFlags & ~juce::File::findFiles);
+    setTypeFlags (newFlags);
+}
+
+void FolderListing::setIgnoresHiddenFiles (bool shouldIgnoreHiddenFiles)
+{
+    setTypeFlags (shouldIgnoreHiddenFiles ? (typeFlags | juce::File::ignoreHiddenFiles) : (typeFlags & ~juce::File::ignoreHiddenFiles));
+}
+
+void FolderListing::setTypeFlags (int newFlags)
+{
+    if (typeFlags == newFlags)
+        return;
+    typeFlags = newFlags;
+    refresh();
+}
+
+void FolderListing::refresh()
+{
+    stopScan();
+    if (! root.isDirectory())
+    {
+        clear();
+        return;
+    }
+    // No scan runs now, so the rows can be read without the lock.
+    startScan (! files.empty());
+}
+
+void FolderListing::clear()
+{
+    stopScan();
+    bool hadRows = false;
+    {
+        const juce::ScopedLock sl (lock);
+        hadRows = ! files.empty();
+        files.clear();
+    }
+    if (hadRows)
+        announceChange();
+}
+
+void FolderListing::startScan (bool replaceWhenComplete)
+{
+    scan.folder = root;
+    scan.typeFlags = typeFlags;
+    scan.entries.reset();
+    scan.found.clear();
+    scan.replaceWhenComplete = replaceWhenComplete;
+    scan.lastPublishMs = juce::Time::getMillisecondCounter();
+    shouldStop = false;
+    searching = true;
+    thread.addTimeSliceClient (this);
+}
+
+void FolderListing::stopScan()
+{
+    shouldStop = true;
+    // Waits for a running slice to return.
+    thread.removeTimeSliceClient (this);
+    searching = false;
+    scan.entries.reset();
+    scan.found.clear();
+}
+
+int FolderListing::useTimeSlice()
+{
+    const auto sliceStart = juce::Time::getMillisecondCounter();
+
+    // Opened here rather than by the caller: opening reads the first entry, which is disk work.
+    if (scan.entries == nullptr)
+        scan.entries = std::make_unique<juce::RangedDirectoryIterator> (scan.folder, false, "*", scan.typeFlags);
+
+    const juce::RangedDirectoryIterator end;
+    while (! shouldStop.load())
+    {
+        auto& entries = *scan.entries;
+        if (entries == end)
+        {
+            publish (true);
+            return -1;
+        }
+
+        const auto& entry = *entries;
+        const auto file = entry.getFile();
+        const bool isDirectory = entry.isDirectory();
+        if (filter == nullptr || (isDirectory ? filter->isDirectorySuitable (file) : filter->isFileSuitable (file)))
+            scan.found.push_back ({ file.getFileName(), entry.getFileSize(), entry.getModificationTime(), entry.getCreationTime(),
+                                    isDirectory, entry.isReadOnly() });
+        ++entries;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        if (! scan.replaceWhenComplete && ! scan.found.empty()
+            && (scan.found.size() >= std::max (firstShownBatch, files.size()) || now - scan.lastPublishMs >= showFoundAfterMs))
+            publish (false);
+        if (now - sliceStart >= folderSliceMs)
+            return 0;
+    }
+    return -1;
+}
+
+void FolderListing::publish (bool last)
+{
+    std::sort (scan.found.begin(), scan.found.end(), comesBefore);
+
+    // Only this thread writes the rows while it scans, so it reads them without the lock.
+    std::vector<FileInfo> shown;
+    if (scan.replaceWhenComplete)
+    {
+        shown = std::move (scan.found);
+    }
+    else
+    {
+        shown.reserve (files.size() + scan.found.size());
+        std::merge (files.begin(), files.end(), std::make_move_iterator (scan.found.begin()), std::make_move_iterator (scan.found.end()),
+                    std::back_inserter (shown), comesBefore);
+    }
+    scan.found.clear();
+
+    {
+        const juce::ScopedLock sl (lock);
+        files.swap (shown);
+    }
+    scan.lastPublishMs = juce::Time::getMillisecondCounter();
+
+    if (last)
+    {
+        scan.entries.reset();
+        searching = false;
+    }
+    announceChange();
+}
+
+void FolderListing::announceChange()
+{
+    // The change message goes out on the message thread: listeners come and go there.
+    triggerAsyncUpdate();
+}
+
+void FolderListing::handleAsyncUpdate()
+{
+    sendSynchronousChangeMessage();
+}
+
+int FolderListing::getNumFiles() const
+{
+    const juce::ScopedLock sl (lock);
+    return static_cast<int> (files.size());
+}
+
+bool FolderListing::getFileInfo (int index, FileInfo& result) const
+{
+    const juce::ScopedLock sl (lock);
+    if (! juce::isPositiveAndBelow (index, files.size()))
+        return false;
+    result = files[static_cast<size_t> (index)];
+    return true;
+}
+
+juce::File FolderListing::getFile (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    if (! juce::isPositiveAndBelow (index, files.size()))
+        return {};
+    // Not getChildFile: that reads a name starting with "~" as a home folder.
+    return juce::File (juce::File::addTrailingSeparator (root.getFullPathName()) + files[static_cast<size_t> (index)].filename);
+}
+
+bool FolderListing::contains (const juce::File& file) const
+{
+    if (file.getParentDirectory() != root)
+        return false;
+
+    FileInfo wanted {};
+    wanted.filename = file.getFileName();
+    const juce::ScopedLock sl (lock);
+    const auto found = std::lower_bound (files.begin(), files.end(), wanted, comesBefore);
+    return found != files.end() && found->filename == wanted.filename;
+}
