@@ -53,8 +53,19 @@ void Loading::paint (juce::Graphics& g)
     }
 }
 
+Loading::Shown Loading::whatIsShown() const
+{
+    if (hasError())
+        return Shown::mark;
+    return isConnecting() ? Shown::ring : Shown::nothing;
+}
+
 void Loading::timerCallback()
 {
     angle = isConnecting() ? angle + 0.1f : 0.0f;
-    repaint();
+
+    const auto shown = whatIsShown();
+    if (shown == Shown::ring || shown != shownAtLastTick)
+        repaint();
+    shownAtLastTick = shown;
 }

@@ -137,6 +137,50 @@ TEST_F (LoadingIndicator, TheRingTurnsAboutTheCentreAndTheAngleReturnsToZero)
     EXPECT_NEAR (loading.getAngle(), 0.1f, 1.0e-6f);
 }
 
+// Counts the areas a component asks to have repainted, without a window.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++repaints, true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints, true; }
+    void releaseResources() override {}
+    int repaints = 0;
+};
+
+TEST_F (LoadingIndicator, RepaintsOnlyWhenWhatItShowsChanges)
+{
+    auto devices = makeDevices ({});
+    Loading loading (devices);
+    loading.stopTimer();
+    loading.setSize (24, 24);
+    loading.setVisible (true);
+    auto* counter = new RepaintCounter();
+    loading.setCachedComponentImage (counter); // owned by the component
+
+    const auto repaintsOverTicks = [&] (int ticks) {
+        const auto before = counter->repaints;
+        for (int i = 0; i < ticks; ++i)
+            loading.timerCallback();
+        return counter->repaints - before;
+    };
+
+    EXPECT_EQ (repaintsOverTicks (30), 0) << "idle, with no device node";
+
+    devices.appendChild (makeDevices ({ { false, true, {} } }).getChild (0).createCopy(), nullptr);
+    EXPECT_EQ (repaintsOverTicks (30), 30) << "the ring turns at every tick";
+
+    auto device = devices.getChild (0);
+    device.setProperty (IDs::tryConnect, false, nullptr);
+    device.setProperty (IDs::errorMessage, "No response", nullptr);
+    EXPECT_EQ (repaintsOverTicks (30), 1) << "the mark comes once, then stays";
+
+    device.setProperty (IDs::connected, true, nullptr);
+    EXPECT_EQ (repaintsOverTicks (30), 1) << "the mark goes once, then nothing is shown";
+
+    devices.removeAllChildren (nullptr);
+    EXPECT_EQ (repaintsOverTicks (30), 0);
+}
+
 TEST_F (LoadingIndicator, ItsTimerTurnsTheRingOnItsOwn)
 {
     Loading loading (makeDevices ({ { false, true, {} } }));
