@@ -186,8 +186,9 @@ bool MachineToComputerBackupFerrinJob::doWork()
         return false;
     }
     TempFile folder (tempSamples);
-    // Declared after the folder, so that the entries' files go first.
-    ArchiveEntries entries;
+    // Declared after the folder, so that the entries' files go first. Each entry is deflated from
+    // the moment it is added, while the next is read from the device.
+    ManifestArchiveInProgress entries;
     std::vector<norvane::cloud::model::Sample> downloaded;
 
     if (! sampleReferences.empty() && ! downloadSamples (*d, sampleReferences, downloaded, folder, entries))
@@ -200,7 +201,7 @@ bool MachineToComputerBackupFerrinJob::doWork()
     const auto fileName = task->multipleSelection ? juce::String (slotNumberText) + " " + slotName : slotName;
     const auto archive = nonexistentFileIn (computerFileFromPath (destinationFolder), fileName, "." + juce::String (extension));
     double archiveProgress = 0.0;
-    if (! writeManifestArchive (archive.getFullPathName().toStdString(), container, entries, &archiveProgress))
+    if (! entries.write (archive.getFullPathName().toStdString(), container, &archiveProgress))
     {
         setStatus (FerrinTaskStatus::failed, "Failed to write on disk");
         return false;
@@ -212,7 +213,7 @@ bool MachineToComputerBackupFerrinJob::doWork()
     return true;
 }
 
-bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcDeviceIfc& d, ArchiveEntries& entries)
+bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcDeviceIfc& d, ManifestArchiveInProgress& entries)
 {
     setStatus (FerrinTaskStatus::inProgress, "Downloading: " + sourcePath);
 
@@ -249,7 +250,7 @@ bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcD
             return false;
         }
     }
-    entries.emplace_back (slotName, std::move (payloadFile));
+    entries.add (slotName, std::move (payloadFile));
 
     bytesDone += bytes.size();
     setTaskProgress (1.0f);
@@ -258,7 +259,7 @@ bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcD
 
 bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDeviceIfc& d, const std::vector<SampleData>& samples,
                                                         std::vector<norvane::cloud::model::Sample>& downloaded, TempFile& folder,
-                                                        ArchiveEntries& entries)
+                                                        ManifestArchiveInProgress& entries)
 {
     setStatus (FerrinTaskStatus::inProgress, "Downloading samples");
     if (! d.isFsFileReadingSupported())
@@ -330,7 +331,7 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
 
         const auto entryName = "Samples/" + relativePath + ".wav";
         downloaded.push_back ({ entryName.toStdString(), std::to_string (found.hash), static_cast<int64_t> (found.size) });
-        entries.emplace_back (entryName, std::make_unique<TempFile> (localFile));
+        entries.add (entryName, std::make_unique<TempFile> (localFile));
         bytesDone += found.size;
     }
     return true;

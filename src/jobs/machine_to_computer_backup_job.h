@@ -37,8 +37,8 @@ protected:
 
 private:
     bool downloadSamples (norvane::midi_rpc::RpcDeviceIfc& device, const std::vector<SampleData>& samples,
-                          std::vector<norvane::cloud::model::Sample>& downloaded, TempFile& folder, ArchiveEntries& entries);
-    bool readBackupBinary (norvane::midi_rpc::RpcDeviceIfc& device, ArchiveEntries& entries);
+                          std::vector<norvane::cloud::model::Sample>& downloaded, TempFile& folder, ManifestArchiveInProgress& archive);
+    bool readBackupBinary (norvane::midi_rpc::RpcDeviceIfc& device, ManifestArchiveInProgress& archive);
     void readMetadata (norvane::midi_rpc::RpcDeviceIfc& device);
     norvane::midi_rpc::ProgressCallback progressCallback();
 

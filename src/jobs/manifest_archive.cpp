@@ -1,13 +1,14 @@
 #include "jobs/manifest_archive.h"
 
 #include "jobs/safe_zip.h"
+#include "jobs/zip_archive_writer.h"
 #include "services/bounded_json.h"
 #include "services/log.h"
 
 namespace
 {
 constexpr int compressionLevel = 5;
-// JUCE's writer stores counts in 16 bits and sizes and offsets in 32, with no zip64 form; the
+// The writer stores counts in 16 bits and sizes and offsets in 32, with no zip64 form; the
 // all-ones values mean zip64 to readers.
 constexpr size_t maxArchiveItems = 0xFFFF - 1;
 constexpr int64_t maxZip32Size = 0xFFFFFFFFll - 1;
@@ -22,30 +23,33 @@ std::optional<std::vector<uint8_t>> readEntry (norvane::juce_tools::SafeZipArchi
     }
     return bytes;
 }
-} // namespace
 
-bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
-                           const ArchiveEntries& entries, double* progress)
+// Entry count and sizes that the zip format without zip64 can describe.
+bool archiveCanHold (const ArchiveEntries& entries)
 {
     if (entries.size() + 1 > maxArchiveItems)
     {
         ferrin::log::error ("A zip archive cannot hold {} entries", entries.size() + 1);
         return false;
     }
-    juce::ZipFile::Builder builder;
-    const auto json = norvane::cloud::model::containerToJson (container);
-    builder.addEntry (new juce::MemoryInputStream (json.data(), json.size(), true), compressionLevel, "manifest.json",
-                      juce::Time::getCurrentTime());
     for (const auto& [name, tempFile] : entries)
     {
-        const auto& file = tempFile->getFile();
-        if (file.getSize() > maxZip32Size)
+        if (tempFile->getFile().getSize() > maxZip32Size)
         {
-            ferrin::log::error ("{} is too large for a zip archive", file.getFullPathName());
+            ferrin::log::error ("{} is too large for a zip archive", tempFile->getFile().getFullPathName());
             return false;
         }
-        builder.addFile (file, compressionLevel, name);
     }
+    return true;
+}
+
+// The manifest in front of the entries the writer holds, written beside the path and moved over it
+// when complete.
+bool writeArchiveFile (const std::string& archivePath, const norvane::cloud::model::Container& container, ZipArchiveWriter& zip,
+                       double* progress)
+{
+    const auto json = norvane::cloud::model::containerToJson (container);
+    zip.addData (std::vector<uint8_t> (json.begin(), json.end()), "manifest.json", juce::Time::getCurrentTime(), true);
 
     const juce::File target (juce::String::fromUTF8 (archivePath.data(), static_cast<int> (archivePath.size())));
     juce::TemporaryFile partial (target, juce::TemporaryFile::useHiddenFile);
@@ -59,7 +63,7 @@ bool writeManifestArchive (const std::string& archivePath, const norvane::cloud:
                                 out.getStatus().getErrorMessage());
             return false;
         }
-        written = builder.writeToStream (out, progress);
+        written = zip.writeTo (out);
         out.flush();
         written = written && out.getStatus().wasOk();
         size = out.getPosition();
@@ -79,7 +83,39 @@ bool writeManifestArchive (const std::string& archivePath, const norvane::cloud:
         ferrin::log::error ("Could not move the archive into place at {}", target.getFullPathName());
         return false;
     }
+    if (progress != nullptr)
+        *progress = 1.0;
     return true;
+}
+} // namespace
+
+bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
+                           const ArchiveEntries& entries, double* progress)
+{
+    if (! archiveCanHold (entries))
+        return false;
+    ZipArchiveWriter zip (compressionLevel);
+    for (const auto& [name, tempFile] : entries)
+        zip.addFile (tempFile->getFile(), name);
+    return writeArchiveFile (archivePath, container, zip, progress);
+}
+
+ManifestArchiveInProgress::ManifestArchiveInProgress() : zip (std::make_unique<ZipArchiveWriter> (compressionLevel)) {}
+
+ManifestArchiveInProgress::~ManifestArchiveInProgress()
+{
+    zip.reset();
+}
+
+void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique_ptr<TempFile> file)
+{
+    zip->addFile (file->getFile(), storedName);
+    entries.emplace_back (storedName, std::move (file));
+}
+
+bool ManifestArchiveInProgress::write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress)
+{
+    return archiveCanHold (entries) && writeArchiveFile (archivePath, container, *zip, progress);
 }
 
 juce::var readManifest (norvane::juce_tools::SafeZipArchive& archive)

@@ -12,17 +12,39 @@
 #include "jobs/backup_container.h"
 #include "jobs/safe_zip.h"
 #include "jobs/temp_file.h"
+#include "jobs/zip_archive_writer.h"
 
 // Entries of a backup archive after its manifest: stored name (empty: the file's own name) and
 // the temporary file that holds the content.
 using ArchiveEntries = std::vector<std::pair<juce::String, std::unique_ptr<TempFile>>>;
 
-// Writes "manifest.json" and then the entries, each deflated at level 5, as a zip at the UTF-8
-// path. The archive is written under a temporary name beside it and renamed over the path only
-// when complete; on failure nothing is left. Archives that the zip format of JUCE's writer cannot
-// describe (65,535 entries or more, an entry or the archive of 4 GiB or more) are refused.
+// Writes "manifest.json" and then the entries, each deflated at level 5 (on several threads,
+// zip_archive_writer.h), as a zip at the UTF-8 path. The archive is written under a temporary name
+// beside it and renamed over the path only when complete; on failure nothing is left. Archives
+// that the zip format without zip64 cannot describe (65,535 entries or more, an entry or the
+// archive of 4 GiB or more) are refused.
 bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
                            const ArchiveEntries& entries, double* progress);
+
+// A backup archive's entries as they come: each is deflated from the moment it is added, while the
+// job goes on reading the next one from the device. write() then puts the manifest in front and
+// writes the archive as writeManifestArchive does.
+class ManifestArchiveInProgress
+{
+public:
+    ManifestArchiveInProgress();
+    ~ManifestArchiveInProgress();
+
+    void add (const juce::String& storedName, std::unique_ptr<TempFile> file);
+    const ArchiveEntries& getEntries() const { return entries; }
+
+    bool write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress);
+
+private:
+    ArchiveEntries entries;
+    // After the entries: it goes first, and may still be reading their files.
+    std::unique_ptr<ZipArchiveWriter> zip;
+};
 
 // The parsed "manifest.json" (exact, case-sensitive name) of an opened archive; a void var when
 // there is none, it is damaged or it is not JSON.

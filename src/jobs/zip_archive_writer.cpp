@@ -1,0 +1,256 @@
+#include "jobs/zip_archive_writer.h"
+
+#include <algorithm>
+#include <thread>
+
+#include <zlib.h>
+
+namespace
+{
+constexpr size_t deflateWindowBytes = 32768;
+
+using DeflatedPiece = ZipArchiveWriter::DeflatedPiece;
+
+// Deflates `input` after its first `dictionarySize` bytes, which are the input just before it.
+// The last piece of an entry ends the stream; every other one ends with a sync flush, on a byte
+// boundary, so that the next piece's output follows it directly.
+DeflatedPiece deflatePiece (const std::vector<uint8_t>& input, size_t dictionarySize, int level, bool last)
+{
+    DeflatedPiece piece;
+    auto* data = const_cast<uint8_t*> (input.data()) + dictionarySize;
+    piece.inputSize = input.size() - dictionarySize;
+    piece.crc = static_cast<uint32_t> (crc32 (0, data, static_cast<uInt> (piece.inputSize)));
+
+    z_stream stream {};
+    if (deflateInit2 (&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return piece;
+    if (dictionarySize > 0 && deflateSetDictionary (&stream, input.data(), static_cast<uInt> (dictionarySize)) != Z_OK)
+    {
+        deflateEnd (&stream);
+        return piece;
+    }
+
+    piece.bytes.resize (deflateBound (&stream, static_cast<uLong> (piece.inputSize)) + 64);
+    stream.next_in = data;
+    stream.avail_in = static_cast<uInt> (piece.inputSize);
+    stream.next_out = piece.bytes.data();
+    stream.avail_out = static_cast<uInt> (piece.bytes.size());
+    for (;;)
+    {
+        if (stream.avail_out == 0)
+        {
+            const auto used = piece.bytes.size();
+            piece.bytes.resize (used * 2);
+            stream.next_out = piece.bytes.data() + used;
+            stream.avail_out = static_cast<uInt> (used);
+        }
+        const auto result = deflate (&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (result == Z_STREAM_ERROR)
+            break;
+        // A flush is complete when deflate leaves output space unused.
+        if (last ? result == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out > 0))
+        {
+            piece.ok = true;
+            break;
+        }
+    }
+    piece.bytes.resize (piece.bytes.size() - stream.avail_out);
+    deflateEnd (&stream);
+    return piece;
+}
+
+// Reads piece `index` of a file with the window before it; a short read fails the piece.
+DeflatedPiece deflateFilePiece (const juce::File& file, int64_t fileSize, size_t index, int level, bool last)
+{
+    const auto start = static_cast<int64_t> (index * ZipArchiveWriter::pieceBytes);
+    const auto from = std::max<int64_t> (0, start - static_cast<int64_t> (deflateWindowBytes));
+    const auto end = std::min<int64_t> (fileSize, start + static_cast<int64_t> (ZipArchiveWriter::pieceBytes));
+    std::vector<uint8_t> input (static_cast<size_t> (std::max<int64_t> (0, end - from)));
+    juce::FileInputStream in (file);
+    if (in.failedToOpen() || ! in.setPosition (from)
+        || in.read (input.data(), input.size()) != static_cast<int> (input.size()))
+        return {};
+    return deflatePiece (input, static_cast<size_t> (start - from), level, last);
+}
+
+// MS-DOS time and date fields; the format cannot hold a time before 1980.
+uint16_t dosTime (juce::Time t)
+{
+    return static_cast<uint16_t> (t.getSeconds() / 2 + (t.getMinutes() << 5) + (t.getHours() << 11));
+}
+
+uint16_t dosDate (juce::Time t)
+{
+    if (t.getYear() < 1980)
+        return static_cast<uint16_t> (1 + (1 << 5));
+    return static_cast<uint16_t> (t.getDayOfMonth() + ((t.getMonth() + 1) << 5) + ((t.getYear() - 1980) << 9));
+}
+} // namespace
+
+ZipArchiveWriter::ZipArchiveWriter (int level)
+    : compressionLevel (level), pool (static_cast<int> (std::max (2u, std::thread::hardware_concurrency())))
+{
+}
+
+ZipArchiveWriter::~ZipArchiveWriter() = default;
+
+void ZipArchiveWriter::addFile (const juce::File& file, const juce::String& storedName)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->name = storedName.isEmpty() ? file.getFileName() : storedName;
+    entry->time = file.getLastModificationTime();
+    entry->file = file;
+    entry->size = file.getSize();
+    add (std::move (entry), false);
+}
+
+void ZipArchiveWriter::addData (std::vector<uint8_t> data, const juce::String& storedName, juce::Time time, bool atTheFront)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->name = storedName;
+    entry->time = time;
+    entry->size = static_cast<int64_t> (data.size());
+    entry->data = std::move (data);
+    add (std::move (entry), atTheFront);
+}
+
+void ZipArchiveWriter::add (std::unique_ptr<Entry> entry, bool atTheFront)
+{
+    entry->pieceCount = std::max<size_t> (1, (static_cast<size_t> (entry->size) + pieceBytes - 1) / pieceBytes);
+    if (atTheFront)
+    {
+        jassert (frontEntry == nullptr);
+        frontEntry = std::move (entry);
+        while (frontEntry->dispatched < frontEntry->pieceCount)
+            dispatchNextPiece (*frontEntry);
+    }
+    else
+    {
+        entries.push_back (std::move (entry));
+    }
+    dispatchAhead (maxPiecesAhead);
+}
+
+void ZipArchiveWriter::dispatchNextPiece (Entry& entry)
+{
+    const auto index = entry.dispatched++;
+    const bool last = entry.dispatched == entry.pieceCount;
+    auto promise = std::make_shared<std::promise<DeflatedPiece>>();
+    entry.pieces.push_back (promise->get_future());
+    ++piecesAhead;
+
+    if (entry.file != juce::File())
+    {
+        pool.addJob ([promise, file = entry.file, size = entry.size, index, level = compressionLevel, last] {
+            promise->set_value (deflateFilePiece (file, size, index, level, last));
+        });
+        return;
+    }
+    const auto start = index * pieceBytes;
+    const auto from = start - std::min (start, deflateWindowBytes);
+    const auto end = std::min (entry.data.size(), start + pieceBytes);
+    std::vector<uint8_t> input (entry.data.begin() + static_cast<std::ptrdiff_t> (from), entry.data.begin() + static_cast<std::ptrdiff_t> (end));
+    pool.addJob ([promise, input = std::move (input), dictionarySize = start - from, level = compressionLevel, last] {
+        promise->set_value (deflatePiece (input, dictionarySize, level, last));
+    });
+}
+
+void ZipArchiveWriter::dispatchAhead (size_t limit)
+{
+    while (piecesAhead < limit && firstWithUndispatchedPieces < entries.size())
+    {
+        auto& entry = *entries[firstWithUndispatchedPieces];
+        if (entry.dispatched < entry.pieceCount)
+            dispatchNextPiece (entry);
+        else
+            ++firstWithUndispatchedPieces;
+    }
+}
+
+void ZipArchiveWriter::writeFields (juce::OutputStream& target, const Entry& entry) const
+{
+    target.writeShort (10);                           // version needed
+    target.writeShort (static_cast<short> (1 << 11)); // the name is UTF-8
+    target.writeShort (8);                            // deflated
+    target.writeShort (static_cast<short> (dosTime (entry.time)));
+    target.writeShort (static_cast<short> (dosDate (entry.time)));
+    target.writeInt (static_cast<int> (entry.crc));
+    target.writeInt (static_cast<int> (static_cast<uint32_t> (entry.compressedSize)));
+    target.writeInt (static_cast<int> (static_cast<uint32_t> (entry.uncompressedSize)));
+    target.writeShort (static_cast<short> (entry.name.getNumBytesAsUTF8()));
+    target.writeShort (0); // extra field length
+}
+
+bool ZipArchiveWriter::writeLocalHeader (juce::OutputStream& target, const Entry& entry) const
+{
+    target.writeInt (0x04034b50);
+    writeFields (target, entry);
+    return target.write (entry.name.toRawUTF8(), entry.name.getNumBytesAsUTF8());
+}
+
+bool ZipArchiveWriter::writeTo (juce::OutputStream& target)
+{
+    const auto start = target.getPosition();
+    // Enough pieces in flight to keep every thread busy while the oldest is written.
+    const auto inFlight = static_cast<size_t> (pool.getNumThreads()) * 2;
+
+    std::vector<Entry*> inOrder;
+    if (frontEntry != nullptr)
+        inOrder.push_back (frontEntry.get());
+    for (auto& entry : entries)
+        inOrder.push_back (entry.get());
+
+    for (auto* entryPointer : inOrder)
+    {
+        auto& entry = *entryPointer;
+        // Sizes and checksum are filled in once the data is written.
+        entry.headerOffset = target.getPosition() - start;
+        if (! writeLocalHeader (target, entry))
+            return false;
+
+        for (size_t index = 0; index < entry.pieceCount; ++index)
+        {
+            dispatchAhead (inFlight);
+            if (index >= entry.dispatched)
+                dispatchNextPiece (entry);
+            const auto piece = entry.pieces[index].get();
+            entry.pieces[index] = {};
+            --piecesAhead;
+            if (! piece.ok || ! target.write (piece.bytes.data(), piece.bytes.size()))
+                return false;
+            entry.crc = static_cast<uint32_t> (crc32_combine (entry.crc, piece.crc, static_cast<z_off_t> (piece.inputSize)));
+            entry.uncompressedSize += static_cast<int64_t> (piece.inputSize);
+            entry.compressedSize += static_cast<int64_t> (piece.bytes.size());
+        }
+        if (entry.uncompressedSize != entry.size)
+            return false;
+
+        const auto end = target.getPosition();
+        if (! target.setPosition (start + entry.headerOffset) || ! writeLocalHeader (target, entry) || ! target.setPosition (end))
+            return false;
+    }
+
+    const auto directoryStart = target.getPosition();
+    for (const auto* entry : inOrder)
+    {
+        target.writeInt (0x02014b50);
+        target.writeShort (0x0014); // made by
+        writeFields (target, *entry);
+        target.writeShort (0); // comment length
+        target.writeShort (0); // disk
+        target.writeShort (0); // internal attributes
+        target.writeInt (0);   // external attributes
+        target.writeInt (static_cast<int> (static_cast<uint32_t> (entry->headerOffset)));
+        target.write (entry->name.toRawUTF8(), entry->name.getNumBytesAsUTF8());
+    }
+    const auto directoryEnd = target.getPosition();
+
+    target.writeInt (0x06054b50);
+    target.writeShort (0);
+    target.writeShort (0);
+    target.writeShort (static_cast<short> (inOrder.size()));
+    target.writeShort (static_cast<short> (inOrder.size()));
+    target.writeInt (static_cast<int> (directoryEnd - directoryStart));
+    target.writeInt (static_cast<int> (directoryStart - start));
+    return target.writeShort (0);
+}

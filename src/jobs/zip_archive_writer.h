@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+#include "jobs/patient_thread_pool.h"
+
+// Writes a zip archive of deflated entries with the layout of juce::ZipFile::Builder (each local
+// header with its UTF-8 name followed by the data, then the central directory), but deflates the
+// entries in pieces on several threads, from the moment each entry is added: a backup archive
+// deflated on one thread at the end took about as long as reading its content from a device.
+// Each piece is deflated with the 32 KiB of input before it as its dictionary and ends on a byte
+// boundary, so that the pieces together are one ordinary deflate stream, read by any zip reader.
+//
+// At most maxPiecesAhead pieces are deflated ahead of writeTo (their output waits in memory);
+// the rest is deflated while the archive is written. Sizes and offsets are 32-bit with no zip64
+// form, as with the framework's writer: the caller refuses what does not fit. Used on one thread;
+// a file added must keep its content until writeTo has returned or the writer has gone.
+class ZipArchiveWriter
+{
+public:
+    explicit ZipArchiveWriter (int compressionLevel);
+    // Waits for the pieces being deflated.
+    ~ZipArchiveWriter();
+
+    // Entries are written in the order they are added, except one added at the front. An empty
+    // stored name is the file's name.
+    void addFile (const juce::File& file, const juce::String& storedName);
+    void addData (std::vector<uint8_t> data, const juce::String& storedName, juce::Time time, bool atTheFront = false);
+
+    // False when a source could not be read or the target not written; the target then holds no
+    // usable archive. The target must allow setPosition (a file): each local header is completed
+    // once its entry's data is written.
+    bool writeTo (juce::OutputStream& target);
+
+    static constexpr size_t pieceBytes = 1 << 20;
+    static constexpr size_t maxPiecesAhead = 64;
+
+    struct DeflatedPiece
+    {
+        std::vector<uint8_t> bytes;
+        uint32_t crc = 0;
+        size_t inputSize = 0;
+        bool ok = false;
+    };
+
+private:
+    struct Entry
+    {
+        juce::String name;
+        juce::Time time;
+        juce::File file;           // the content, or
+        std::vector<uint8_t> data; // this
+        int64_t size = 0;
+        size_t pieceCount = 1;
+        size_t dispatched = 0;
+        std::vector<std::future<DeflatedPiece>> pieces;
+        uint32_t crc = 0;
+        int64_t compressedSize = 0, uncompressedSize = 0, headerOffset = 0;
+    };
+
+    void add (std::unique_ptr<Entry> entry, bool atTheFront);
+    void dispatchNextPiece (Entry& entry);
+    // Starts pieces in archive order while fewer than `limit` wait to be written.
+    void dispatchAhead (size_t limit);
+    bool writeLocalHeader (juce::OutputStream& target, const Entry& entry) const;
+    void writeFields (juce::OutputStream& target, const Entry& entry) const;
+
+    const int compressionLevel;
+    std::unique_ptr<Entry> frontEntry; // deflated as soon as it is added
+    std::vector<std::unique_ptr<Entry>> entries;
+    size_t firstWithUndispatchedPieces = 0;
+    size_t piecesAhead = 0; // dispatched and not yet written
+    // Declared last: it goes first, so that no piece runs once the entries have gone.
+    PatientThreadPool pool;
+};

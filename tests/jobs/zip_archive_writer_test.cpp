@@ -1,0 +1,130 @@
+// The zip writer that deflates entries in pieces on several threads, read back by the framework's
+// reader and by the unzip tool, which checks every entry's CRC-32.
+#include <gtest/gtest.h>
+
+#include "jobs/zip_archive_writer.h"
+#include "scratch_folder.h"
+#include "testing/child_program.h"
+
+namespace
+{
+juce::String runUnzip (const juce::StringArray& arguments)
+{
+    ferrin::testing::ChildProgram process;
+    juce::StringArray command { "unzip" };
+    command.addArray (arguments);
+    if (! process.start (command))
+        return "(unzip did not start)";
+    auto output = process.readAllOutput();
+    process.waitForEnd();
+    return output;
+}
+
+// Compressible, but not trivially: words from a small vocabulary in a varying order.
+std::vector<uint8_t> textLikeBytes (size_t size, uint32_t seed)
+{
+    static const char* const words[] { "kick ", "snare ", "hat ", "tom ", "crash ", "ride ", "clap ", "rim ", "\n" };
+    std::vector<uint8_t> bytes;
+    bytes.reserve (size);
+    juce::Random random (seed);
+    while (bytes.size() < size)
+        for (const char* c = words[random.nextInt (9)]; *c != 0 && bytes.size() < size; ++c)
+            bytes.push_back (static_cast<uint8_t> (*c));
+    return bytes;
+}
+
+std::vector<uint8_t> contentOf (juce::ZipFile& zip, int index)
+{
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+    juce::MemoryBlock block;
+    if (in != nullptr)
+        in->readIntoMemoryBlock (block);
+    return { static_cast<const uint8_t*> (block.getData()), static_cast<const uint8_t*> (block.getData()) + block.getSize() };
+}
+
+TEST (ZipArchiveWriter, EntriesOfManyPiecesReadBackWhole)
+{
+    ScratchFolder scratch;
+    const auto large = textLikeBytes (3 * ZipArchiveWriter::pieceBytes + 12345, 1);
+    const auto exact = textLikeBytes (2 * ZipArchiveWriter::pieceBytes, 2);
+    auto noise = std::vector<uint8_t> (ZipArchiveWriter::pieceBytes + 7);
+    juce::Random (3).fillBitsRandomly (noise.data(), noise.size());
+    const auto onDisk = scratch / "large.bin";
+    ASSERT_TRUE (onDisk.replaceWithData (large.data(), large.size()));
+
+    const struct
+    {
+        juce::String name;
+        std::vector<uint8_t> content;
+    } entries[] = { { "manifest.json", textLikeBytes (300, 4) },
+                    { "Samples/empty.wav", {} },
+                    { "Samples/Größe 1.wav", exact },
+                    { "noise.bin", noise },
+                    { "large.bin", large } };
+
+    const juce::Time time (2024, 4, 6, 13, 45, 58, 0, true);
+    ZipArchiveWriter writer (5);
+    for (const auto& entry : entries)
+        if (entry.name == "large.bin")
+            writer.addFile (onDisk, {});
+        else
+            writer.addData (entry.content, entry.name, time);
+    const auto archive = scratch / "archive.zip";
+    {
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (writer.writeTo (out));
+    }
+
+    // The unzip tool checks each entry against its CRC-32 and size.
+    const auto tested = runUnzip ({ "-t", archive.getFullPathName() });
+    EXPECT_TRUE (tested.contains ("No errors detected")) << tested;
+
+    juce::ZipFile zip (archive);
+    ASSERT_EQ (zip.getNumEntries(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto& expected = entries[static_cast<size_t> (i)];
+        SCOPED_TRACE (expected.name);
+        const auto* entry = zip.getEntry (i);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_EQ (entry->filename, expected.name);
+        EXPECT_EQ (entry->uncompressedSize, static_cast<juce::int64> (expected.content.size()));
+        EXPECT_TRUE (contentOf (zip, i) == expected.content);
+        if (expected.name != "large.bin")
+            EXPECT_EQ (entry->fileTime.toMilliseconds(), time.toMilliseconds()); // to the two seconds the format holds
+    }
+}
+
+TEST (ZipArchiveWriter, DeflatesAsTightlyAsTheFrameworksWriterAtTheSameLevel)
+{
+    // Each piece continues the dictionary of the one before, so pieces cost (almost) nothing.
+    const auto content = textLikeBytes (4 * ZipArchiveWriter::pieceBytes, 5);
+
+    juce::MemoryOutputStream theirs;
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (content.data(), content.size(), false), 5, "a", juce::Time());
+    ASSERT_TRUE (builder.writeToStream (theirs, nullptr));
+
+    ScratchFolder scratch;
+    const auto archive = scratch / "ours.zip";
+    {
+        juce::FileOutputStream out (archive);
+        ZipArchiveWriter writer (5);
+        writer.addData (content, "a", juce::Time());
+        ASSERT_TRUE (writer.writeTo (out));
+    }
+    EXPECT_LT (static_cast<double> (archive.getSize()), static_cast<double> (theirs.getDataSize()) * 1.01);
+    EXPECT_LT (archive.getSize(), static_cast<juce::int64> (content.size() / 2));
+}
+
+TEST (ZipArchiveWriter, AnUnreadableFileFailsTheArchive)
+{
+    ScratchFolder scratch;
+    ZipArchiveWriter writer (5);
+    writer.addData ({ 1, 2, 3 }, "first", juce::Time::getCurrentTime());
+    writer.addFile (scratch / "missing.wav", {});
+    juce::MemoryOutputStream out;
+    EXPECT_FALSE (writer.writeTo (out));
+}
+} // namespace
