@@ -1,11 +1,13 @@
 // Backup and restore of a project (an 8 MiB payload and eight samples of 1 MiB) through the job
 // manager, beside the device API's own reads and writes of the same content, over the direct front
-// end and over virtual MIDI ports. Run under a display (xvfb-run): the restore answers its dialog.
-// The counter "of_direct" of a job is its rate as a fraction of the direct calls' rate.
+// end and over virtual MIDI ports: each iteration runs the job and the direct calls, taking turns at
+// going first, so that both sides see the same machine. Run under a display (xvfb-run): the restore
+// answers its dialog. The counter "of_direct" of a job is its rate as a fraction of the direct
+// calls' rate; the iteration time is the job's. "archiveWriting" is the archive alone.
 
 #include <benchmark/benchmark.h>
 
-#include <map>
+#include <sys/resource.h>
 
 #include "device_api/device_sample_format.h"
 #include "device_api/rpc_device.h"
@@ -19,7 +21,6 @@
 #include "testing/device_simulator/simulated_file_system.h"
 #include "testing/import_dialog_driver.h"
 #include "testing/message_pump.h"
-#include "testing/ui/window_atoms.h"
 #include "testing/worker_timings.h"
 
 using namespace norvane::midi_rpc;
@@ -107,59 +108,94 @@ struct Stack
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferrin-bench-backup", {}, false);
 };
 
-// Seconds per iteration of each benchmark, so that a job can be set beside its direct calls.
-std::map<std::string, double> secondsPerIteration;
-
-void finish (benchmark::State& state, const std::string& name, double seconds, const char* directName = nullptr)
-{
-    state.SetBytesProcessed (static_cast<int64_t> (static_cast<double> (state.iterations()) * contentBytes));
-    secondsPerIteration[name] = seconds / static_cast<double> (state.iterations());
-    if (directName != nullptr && secondsPerIteration.contains (directName))
-        state.counters["of_direct"] = secondsPerIteration[directName] / secondsPerIteration[name];
-}
-
 double elapsedSince (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
-void directReads (benchmark::State& state, bool midi)
+// CPU seconds of the whole process (every thread) so far.
+double processCpuSeconds()
 {
-    Stack stack (midi);
-    double seconds = 0.0;
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// Runs a job and the direct calls it stands beside in every iteration, taking turns at going
+// first; the iteration's time is the job's. "of_direct" is the job's rate as a fraction of the
+// direct calls' rate (direct time over job time); "cpu_job" and "cpu_direct" are the process's
+// CPU seconds (all threads) per run of each side.
+template <typename Job, typename Direct>
+void besideDirectCalls (benchmark::State& state, Job&& job, Direct&& direct)
+{
+    double jobSeconds = 0.0, directSeconds = 0.0, jobCpu = 0.0, directCpu = 0.0;
+    const auto measure = [] (auto&& side, double& seconds, double& cpu) {
+        const auto cpuBefore = processCpuSeconds();
+        const auto time = side();
+        cpu += processCpuSeconds() - cpuBefore;
+        seconds += time;
+        return time;
+    };
+    int round = 0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<uint8_t> bytes;
-        if (! stack.device->readDataFile ("/projects/1", bytes, static_cast<int> (payloadBytes), true, {}).ok)
-            state.SkipWithError ("readDataFile failed");
-        for (const auto& path : stack.samplePaths)
+        double jobTime = 0.0;
+        if (round++ % 2 == 0)
         {
-            std::vector<int16_t> samples;
-            bool stereo = false;
-            int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
-            if (! stack.device->readSampleAudio (path, samples, stereo, frames, rate, loopType, loopStart, loopEnd, {}).ok)
-                state.SkipWithError ("readSampleAudio failed");
+            jobTime = measure (job, jobSeconds, jobCpu);
+            measure (direct, directSeconds, directCpu);
         }
-        seconds += elapsedSince (start);
+        else
+        {
+            measure (direct, directSeconds, directCpu);
+            jobTime = measure (job, jobSeconds, jobCpu);
+        }
+        state.SetIterationTime (jobTime);
     }
-    finish (state, midi ? "reads midi" : "reads direct", seconds);
+    const auto runs = static_cast<double> (state.iterations());
+    state.SetBytesProcessed (static_cast<int64_t> (runs * contentBytes));
+    state.counters["s_job"] = jobSeconds / runs;
+    state.counters["s_direct"] = directSeconds / runs;
+    state.counters["cpu_job"] = jobCpu / runs;
+    state.counters["cpu_direct"] = directCpu / runs;
+    state.counters["of_direct"] = directSeconds / jobSeconds;
+}
+
+// The device reads a backup makes: the payload and every sample.
+double timeDirectReads (benchmark::State& state, Stack& stack)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> bytes;
+    if (! stack.device->readDataFile ("/projects/1", bytes, static_cast<int> (payloadBytes), true, {}).ok)
+        state.SkipWithError ("readDataFile failed");
+    for (const auto& path : stack.samplePaths)
+    {
+        std::vector<int16_t> samples;
+        bool stereo = false;
+        int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
+        if (! stack.device->readSampleAudio (path, samples, stereo, frames, rate, loopType, loopStart, loopEnd, {}).ok)
+            state.SkipWithError ("readSampleAudio failed");
+    }
+    return elapsedSince (start);
+}
+
+double timeBackupJob (benchmark::State& state, Stack& stack)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto task = stack.runTask (FerrinTaskType::backup, Locurl (5, "/projects/1", "", true, 0), Locurl::fromFile (stack.folder), false);
+    const auto seconds = elapsedSince (start);
+    if (task->status.load() != FerrinTaskStatus::done)
+        state.SkipWithError (task->getMessage().toRawUTF8());
+    stack.folder.getChildFile ("Bench.oyprj").deleteFile();
+    return seconds;
 }
 
 void backupJob (benchmark::State& state, bool midi)
 {
     Stack stack (midi);
-    double seconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const auto task = stack.runTask (FerrinTaskType::backup, Locurl (5, "/projects/1", "", true, 0), Locurl::fromFile (stack.folder), false);
-        seconds += elapsedSince (start);
-        if (task->status.load() != FerrinTaskStatus::done)
-            state.SkipWithError (task->getMessage().toRawUTF8());
-        stack.folder.getChildFile ("Bench.oyprj").deleteFile();
-    }
-    finish (state, midi ? "backup midi" : "backup direct", seconds, midi ? "reads midi" : "reads direct");
+    besideDirectCalls (
+        state, [&] { return timeBackupJob (state, stack); }, [&] { return timeDirectReads (state, stack); });
 }
 
 // The WAV files a backup of the bench project holds, written once.
@@ -207,32 +243,38 @@ void archiveWriting (benchmark::State& state)
         seconds += elapsedSince (start);
         archive.deleteFile();
     }
-    finish (state, "archive", seconds);
+    state.SetBytesProcessed (static_cast<int64_t> (static_cast<double> (state.iterations()) * contentBytes));
+    state.counters["s_archive"] = seconds / static_cast<double> (state.iterations());
 }
 
-void directWrites (benchmark::State& state, bool midi)
+// The device writes a restore makes: every sample, then the payload.
+double timeDirectWrites (benchmark::State& state, Stack& stack, const std::vector<juce::File>& wavs)
 {
-    Stack stack (midi);
-    const auto wavs = benchWavFiles (stack);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    double seconds = 0.0;
-    for (auto _ : state)
+    stack.clearRestoreTarget();
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < wavs.size(); ++i)
     {
-        stack.clearRestoreTarget();
-        const auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < wavs.size(); ++i)
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wavs[i]));
-            juce::AudioFormatReaderSource source (reader.get(), false);
-            if (! stack.device->writeAudioFile (stack.samplePaths[i], &source, {}).ok)
-                state.SkipWithError ("writeAudioFile failed");
-        }
-        if (! stack.device->writeDataFile ("/projects/2", stack.payload, {}).ok)
-            state.SkipWithError ("writeDataFile failed");
-        seconds += elapsedSince (start);
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wavs[i]));
+        juce::AudioFormatReaderSource source (reader.get(), false);
+        if (! stack.device->writeAudioFile (stack.samplePaths[i], &source, {}).ok)
+            state.SkipWithError ("writeAudioFile failed");
     }
-    finish (state, midi ? "writes midi" : "writes direct", seconds);
+    if (! stack.device->writeDataFile ("/projects/2", stack.payload, {}).ok)
+        state.SkipWithError ("writeDataFile failed");
+    return elapsedSince (start);
+}
+
+double timeRestoreJob (benchmark::State& state, Stack& stack, const juce::File& archive)
+{
+    stack.clearRestoreTarget();
+    const auto start = std::chrono::steady_clock::now();
+    const auto task = stack.runTask (FerrinTaskType::backup, Locurl::fromFile (archive), Locurl (5, "/projects/2", "", true, 0), true);
+    const auto seconds = elapsedSince (start);
+    if (task->status.load() != FerrinTaskStatus::done)
+        state.SkipWithError (task->getMessage().toRawUTF8());
+    return seconds;
 }
 
 void restoreJob (benchmark::State& state, bool midi)
@@ -241,38 +283,15 @@ void restoreJob (benchmark::State& state, bool midi)
     importToSamplePaths = true;
     stack.runTask (FerrinTaskType::backup, Locurl (5, "/projects/1", "", true, 0), Locurl::fromFile (stack.folder), false);
     const auto archive = stack.folder.getChildFile ("Bench.oyprj");
-    double seconds = 0.0;
-    for (auto _ : state)
-    {
-        stack.clearRestoreTarget();
-        const auto start = std::chrono::steady_clock::now();
-        const auto task = stack.runTask (FerrinTaskType::backup, Locurl::fromFile (archive), Locurl (5, "/projects/2", "", true, 0), true);
-        seconds += elapsedSince (start);
-        if (task->status.load() != FerrinTaskStatus::done)
-            state.SkipWithError (task->getMessage().toRawUTF8());
-    }
+    const auto wavs = benchWavFiles (stack);
+    besideDirectCalls (
+        state, [&] { return timeRestoreJob (state, stack, archive); }, [&] { return timeDirectWrites (state, stack, wavs); });
     importToSamplePaths = false;
-    finish (state, midi ? "restore midi" : "restore direct", seconds, midi ? "writes midi" : "writes direct");
 }
 } // namespace
 
-BENCHMARK_CAPTURE (directReads, direct, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (backupJob, direct, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (backupJob, direct, false)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
+BENCHMARK_CAPTURE (restoreJob, direct, false)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
+BENCHMARK_CAPTURE (backupJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
+BENCHMARK_CAPTURE (restoreJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
 BENCHMARK (archiveWriting)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (directWrites, direct, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (restoreJob, direct, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (directReads, midi, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (backupJob, midi, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (directWrites, midi, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (restoreJob, midi, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-
-// JUCE lives for main()'s run only: torn down after the benchmarks, before static destruction.
-int main (int argc, char** argv)
-{
-    ferrin::testing::prepareDisplayForWindows();
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,9 +1,10 @@
-// The computer browser's table over folders of 100 and 2,000 WAV files with the audio columns
-// shown: one painted frame, one frame after scrolling to another place, and the audio cells of one
-// visible row. The audio cells open a reader per cell and paint, so a frame should cost the same
-// for both folder sizes: only the visible rows are painted. (10,000 and 100,000 files are not measured: the
-// framework's listing checks each new entry against every earlier one, so its scan alone takes many
-// minutes on a loaded machine.)
+// The computer browser over folders of WAV files. Listing: from navigating to a folder of 1,000,
+// 10,000 and 100,000 files until the table shows every row and has painted a frame ("per_file"
+// should stay flat); beside it the framework's own listing (juce::DirectoryContentsList, which the
+// browser used before) over 1,000 and 2,000 files, which grows with the square of the count.
+// Painting, with the audio columns shown: one frame, one frame after scrolling to another place,
+// and the audio cells of one visible row. The audio cells open a reader per cell and paint, so a
+// frame should cost the same for every folder size: only the visible rows are painted.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -49,11 +50,13 @@ const juce::File& folderOf (int count)
 
 struct Browser
 {
-    explicit Browser (int count)
+    explicit Browser (int count) : Browser (count, folderOf (count)) {}
+
+    Browser (int count, const juce::File& folder)
     {
         explore.setProperty (IDs::dataSource, 1, nullptr);
-        browser = std::make_unique<ComputerFileBrowserComponent> (ComputerFileBrowserComponent::columnFlags, folderOf (count), nullptr,
-                                                                  nullptr, "1", 1, column, audioPreview, api, explore, selection);
+        browser = std::make_unique<ComputerFileBrowserComponent> (ComputerFileBrowserComponent::columnFlags, folder, nullptr, nullptr,
+                                                                  "1", 1, column, audioPreview, api, explore, selection);
         browser->setSize (width, height);
         ferrin::testing::pumpUntil (
             [&] { return ! browser->getListing().isStillLoading() && browser->getTable().getShownRowCount() == count; }, 600000);
@@ -64,6 +67,54 @@ struct Browser
     LastSelectedFile selection;
     std::unique_ptr<ComputerFileBrowserComponent> browser;
 };
+
+// From navigating to the folder until every row is listed, shown and painted once.
+void listAndShow (benchmark::State& state)
+{
+    environment();
+    const auto count = static_cast<int> (state.range (0));
+    const auto& folder = folderOf (count);
+    const auto empty = folder.getSiblingFile (folder.getFileName() + "-empty");
+    empty.createDirectory();
+    Browser b (0, empty);
+    auto& table = b.browser->getTable();
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    for (auto _ : state)
+    {
+        b.browser->setRoot (folder);
+        if (! ferrin::testing::pumpUntil ([&] { return ! b.browser->getListing().isStillLoading() && table.getShownRowCount() == count; },
+                                          600000))
+            state.SkipWithError ("the folder was not listed");
+        juce::Graphics g (image);
+        table.paintEntireComponent (g, true);
+
+        state.PauseTiming();
+        b.browser->setRoot (empty);
+        ferrin::testing::pumpUntil ([&] { return ! b.browser->getListing().isStillLoading() && table.getShownRowCount() == 0; }, 600000);
+        state.ResumeTiming();
+    }
+    state.counters["per_file"] = benchmark::Counter (static_cast<double> (count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    empty.deleteRecursively();
+}
+
+// The framework's listing of the same folder, for comparison.
+void frameworkListing (benchmark::State& state)
+{
+    environment();
+    const auto count = static_cast<int> (state.range (0));
+    const auto& folder = folderOf (count);
+    juce::TimeSliceThread thread ("framework listing");
+    thread.startThread();
+    for (auto _ : state)
+    {
+        juce::DirectoryContentsList list (nullptr, thread);
+        list.setDirectory (folder, true, true);
+        if (! ferrin::testing::pumpUntil ([&] { return ! list.isStillLoading() && list.getNumFiles() == count; }, 600000))
+            state.SkipWithError ("the folder was not listed");
+    }
+    state.counters["per_file"] = benchmark::Counter (static_cast<double> (count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    thread.stopThread (10000);
+}
 
 void paintFrame (benchmark::State& state)
 {
@@ -111,6 +162,8 @@ void oneRowOfAudioCells (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintFrame)->Arg (100)->Arg (2000)->Unit (benchmark::kMillisecond);
-BENCHMARK (scrollAndPaint)->Arg (100)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (listAndShow)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (frameworkListing)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+BENCHMARK (paintFrame)->Arg (100)->Arg (2000)->Arg (100000)->Unit (benchmark::kMillisecond);
+BENCHMARK (scrollAndPaint)->Arg (100)->Arg (2000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (oneRowOfAudioCells)->Unit (benchmark::kMicrosecond);

@@ -8,16 +8,14 @@
 #include "pages/connect/previously_used.h"
 #include "pages/sysex_file_checks.h"
 #include "state/identifiers.h"
-#include "testing/ui/scoped_look_and_feel.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
+// JUCE and the look and feel come from the benchmarks' main (support/bench_environment.h).
 struct Environment
 {
-    juce::ScopedJuceInitialiser_GUI juceGui;
-    ferrin::testing::ScopedNorvaneLookAndFeel lookAndFeel;
     juce::File folder { juce::File::createTempFile ("bench-connect") };
 
     Environment() { folder.createDirectory(); }

@@ -1,8 +1,12 @@
 // 50 files of 1 MiB copied to the device and back through the job manager, beside the same device
-// calls made directly, over the direct front end and over virtual MIDI ports. The jobs should cost
-// little beyond the device calls they make.
+// calls made directly, over the direct front end and over virtual MIDI ports. Each iteration runs
+// both sides, taking turns at going first, so that both see the same machine; "ratio" is the jobs'
+// time over the direct calls' (the iteration time is the jobs'). The jobs should cost little beyond
+// the device calls they make.
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "device_api/device_charset.h"
 #include "device_api/sample_wav_file.h"
@@ -129,27 +133,48 @@ struct Bench
     std::vector<juce::File> files;
 };
 
-void run (benchmark::State& state, bool overPorts, bool manager)
+double secondsOf (bool (Bench::*side)(), Bench& bench, benchmark::State& state)
 {
-    Bench bench (overPorts);
-    for (auto _ : state)
-    {
-        if (! (manager ? bench.throughManager() : bench.directly()))
-            state.SkipWithError ("a copy failed");
-        state.PauseTiming();
-        bench.clearCopies();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed (static_cast<int64_t> (state.iterations()) * 2 * fileCount * framesPerFile * 2);
+    const auto start = std::chrono::steady_clock::now();
+    if (! (bench.*side)())
+        state.SkipWithError ("a copy failed");
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    bench.clearCopies();
+    return seconds;
 }
 
-void BM_CopyJobs_Direct_Manager (benchmark::State& state) { run (state, false, true); }
-void BM_CopyJobs_Direct_Calls (benchmark::State& state) { run (state, false, false); }
-void BM_CopyJobs_Ports_Manager (benchmark::State& state) { run (state, true, true); }
-void BM_CopyJobs_Ports_Calls (benchmark::State& state) { run (state, true, false); }
+// Both sides in every iteration, taking turns at going first; the iteration's time is the jobs'.
+void run (benchmark::State& state, bool overPorts)
+{
+    Bench bench (overPorts);
+    double jobSeconds = 0.0, directSeconds = 0.0;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double jobs = 0.0, direct = 0.0;
+        if (round++ % 2 == 0)
+        {
+            jobs = secondsOf (&Bench::throughManager, bench, state);
+            direct = secondsOf (&Bench::directly, bench, state);
+        }
+        else
+        {
+            direct = secondsOf (&Bench::directly, bench, state);
+            jobs = secondsOf (&Bench::throughManager, bench, state);
+        }
+        jobSeconds += jobs;
+        directSeconds += direct;
+        state.SetIterationTime (jobs);
+    }
+    state.SetBytesProcessed (static_cast<int64_t> (state.iterations()) * 2 * fileCount * framesPerFile * 2);
+    state.counters["s_jobs"] = jobSeconds / static_cast<double> (state.iterations());
+    state.counters["s_direct"] = directSeconds / static_cast<double> (state.iterations());
+    state.counters["ratio"] = jobSeconds / directSeconds;
+}
+
+void BM_CopyJobs_Direct (benchmark::State& state) { run (state, false); }
+void BM_CopyJobs_Ports (benchmark::State& state) { run (state, true); }
 } // namespace
 
-BENCHMARK (BM_CopyJobs_Direct_Calls)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
-BENCHMARK (BM_CopyJobs_Direct_Manager)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
-BENCHMARK (BM_CopyJobs_Ports_Calls)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
-BENCHMARK (BM_CopyJobs_Ports_Manager)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
+BENCHMARK (BM_CopyJobs_Direct)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
+BENCHMARK (BM_CopyJobs_Ports)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);

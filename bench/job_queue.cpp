@@ -1,10 +1,25 @@
-// Queuing many small computer-side file moves (copies need the planning steps) through the facade and the manager: the time per job
-// should stay flat as the queue grows.
+// Queuing many small computer-side file moves (copies need the planning steps) through the facade
+// and the manager, from another thread as the facade's planning does, until the last has run. The
+// time per job should stay flat as the queue grows, and the message thread should never be busy
+// for long at a stretch.
+//
+// Counters: "per_job" (wall time per job), "msg_cpu_per_job" (the message thread's CPU time per
+// job), "max_msg_wait_ms" (the longest a message posted during the run waited before it ran: a
+// heartbeat posted every 2 ms from another thread; input and painting wait as long).
+// "WithViews" adds what the device view shows while jobs run: the queue view and the computer
+// browsers of two explorer columns, all listening to the tasks.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+#include "explorers/computer_file_browser_component.h"
+#include "explorers/ferrin_queue_list_box.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/ferrin_manager.h"
+#include "state/identifiers.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/message_pump.h"
 
@@ -16,9 +31,69 @@ struct Tasks : FerrinApiIfc::Listener
     std::vector<std::shared_ptr<FerrinTask>> added;
 };
 
-void BM_QueuedComputerMoves (benchmark::State& state)
+double threadCpuSeconds()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1.0e-9;
+}
+
+// Posts a message every 2 ms and keeps the longest time one waited before the message thread ran it.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        thread = std::thread ([this] {
+            while (! over.load())
+            {
+                const auto posted = juce::Time::getMillisecondCounterHiRes();
+                juce::MessageManager::callAsync ([posted, longest = this->longest] {
+                    const auto waited = juce::Time::getMillisecondCounterHiRes() - posted;
+                    if (waited > longest->load())
+                        longest->store (waited);
+                });
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+    }
+
+    ~Heartbeat()
+    {
+        over = true;
+        thread.join();
+    }
+
+    double longestWaitMs() const { return longest->load(); }
+
+private:
+    std::shared_ptr<std::atomic<double>> longest = std::make_shared<std::atomic<double>> (0.0);
+    std::atomic<bool> over { false };
+    std::thread thread;
+};
+
+// The device view's listeners of the queue: the queue table and two computer columns.
+struct Views
+{
+    explicit Views (FerrinApiIfc& api, const juce::File& shown)
+        : queue (api, keepInView),
+          left (ComputerFileBrowserComponent::columnFlags, shown, nullptr, nullptr, "1", 1, columns[0], audioPreview, api, explore, selection),
+          right (ComputerFileBrowserComponent::columnFlags, shown, nullptr, nullptr, "2", 2, columns[1], audioPreview, api, explore, selection)
+    {
+        queue.setSize (1200, 400);
+        left.setSize (600, 600);
+        right.setSize (600, 600);
+    }
+
+    juce::ValueTree keepInView { IDs::KEEPINVIEW }, audioPreview { IDs::AUDIOPREVIEW }, explore { IDs::EXPLORE };
+    juce::ValueTree columns[2] { juce::ValueTree (IDs::COLUMN), juce::ValueTree (IDs::COLUMN) };
+    LastSelectedFile selection;
+    FerrinQueueListBox queue;
+    ComputerFileBrowserComponent left, right;
+};
+
+void queueMoves (benchmark::State& state, bool withViews)
+{
     const auto count = static_cast<int> (state.range (0));
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrin_bench_queue_" + juce::Uuid().toString());
     const auto sources = root.getChildFile ("in");
@@ -27,6 +102,7 @@ void BM_QueuedComputerMoves (benchmark::State& state)
         sources.getChildFile ("f" + juce::String (i)).replaceWithText ("small file " + juce::String (i));
 
     ferrin::testing::DeviceRegistryStandIn registry;
+    double cpuSeconds = 0.0, longestWaitMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -36,16 +112,26 @@ void BM_QueuedComputerMoves (benchmark::State& state)
         auto api = std::make_unique<FerrinAPI> (std::make_unique<FerrinManager> (registry, false), registry);
         Tasks tasks;
         api->addListener (&tasks);
+        // The columns show the folder that holds both sides, as a user watching the moves would.
+        auto views = withViews ? std::make_unique<Views> (*api, root) : nullptr;
+        ferrin::testing::pumpUntil ([&] { return ! withViews || ! views->left.getListing().isStillLoading(); });
         state.ResumeTiming();
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto name = "f" + juce::String (i);
-            api->moveOnComputer (Locurl::fromFile (sources.getChildFile (name)), Locurl::fromFile (destination.getChildFile (name)));
-        }
+        const auto cpuBefore = threadCpuSeconds();
+        Heartbeat heartbeat;
+        std::thread producer ([&] {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto name = "f" + juce::String (i);
+                api->moveOnComputer (Locurl::fromFile (sources.getChildFile (name)), Locurl::fromFile (destination.getChildFile (name)));
+            }
+        });
         // Jobs run in queue order, so the last one ending means all have.
         const bool ended = ferrin::testing::pumpUntil (
             [&] { return static_cast<int> (tasks.added.size()) == count && tasks.added.back()->status.load() >= FerrinTaskStatus::done; }, 600000);
+        producer.join();
+        cpuSeconds += threadCpuSeconds() - cpuBefore;
+        longestWaitMs = std::max (longestWaitMs, heartbeat.longestWaitMs());
 
         state.PauseTiming();
         if (! ended)
@@ -53,12 +139,19 @@ void BM_QueuedComputerMoves (benchmark::State& state)
         // Moved back for the next round.
         for (int i = 0; i < count; ++i)
             destination.getChildFile ("f" + juce::String (i)).moveFileTo (sources.getChildFile ("f" + juce::String (i)));
+        views.reset();
         api.reset();
         state.ResumeTiming();
     }
     state.counters["per_job"] = benchmark::Counter (static_cast<double> (count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["msg_cpu_per_job"] = cpuSeconds / static_cast<double> (state.iterations()) / count;
+    state.counters["max_msg_wait_ms"] = longestWaitMs;
     root.deleteRecursively();
 }
+
+void BM_QueuedComputerMoves (benchmark::State& state) { queueMoves (state, false); }
+void BM_QueuedComputerMovesWithViews (benchmark::State& state) { queueMoves (state, true); }
 } // namespace
 
-BENCHMARK (BM_QueuedComputerMoves)->Arg (100)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_QueuedComputerMoves)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_QueuedComputerMovesWithViews)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);

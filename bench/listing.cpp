@@ -39,7 +39,6 @@ struct Counting : ListingCacheIfc::Listener
 
 void runListing (benchmark::State& state, int fsType)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
     const int entries = (int) state.range (0);
 
     auto backend = std::make_shared<VirtualMidiPortBackend>();

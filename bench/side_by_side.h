@@ -2,7 +2,7 @@
 
 // Side-by-side timing for the user-interface benchmarks: ours and JUCE's run interleaved in the
 // same iterations; the counter "ratio" is ours divided by JUCE's (the reported time is ours).
-#include "testing/ui/scoped_look_and_feel.h"
+#include "support/bench_environment.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,18 +11,6 @@
 
 namespace ferrin::bench
 {
-struct Environment
-{
-    juce::ScopedJuceInitialiser_GUI juceGui;
-    ferrin::testing::ScopedNorvaneLookAndFeel lookAndFeel;
-};
-
-inline Environment& environment()
-{
-    static Environment env;
-    return env;
-}
-
 template <typename Work>
 inline double secondsFor (Work&& work)
 {

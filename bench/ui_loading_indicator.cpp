@@ -6,8 +6,6 @@
 // display: xvfb-run -a build/bench/bench_ui_loading_indicator (the X server's own work is not counted).
 #include "state/identifiers.h"
 #include "testing/ui/desktop_window.h"
-#include "testing/ui/scoped_look_and_feel.h"
-#include "testing/ui/window_atoms.h"
 #include "ui/panels/loading.h"
 
 #include <benchmark/benchmark.h>
@@ -26,20 +24,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-struct Environment
-{
-    // Before JUCE opens the display (window_atoms.h).
-    bool displayPrepared = (ferrin::testing::prepareDisplayForWindows(), true);
-    juce::ScopedJuceInitialiser_GUI juceGui;
-    ferrin::testing::ScopedNorvaneLookAndFeel lookAndFeel;
-};
-
-Environment& environment()
-{
-    static Environment env;
-    return env;
-}
-
 int paints = 0;
 
 // Runs the message loop as the application does, for a second: a timer thread message wakes it at the end.
@@ -143,7 +127,6 @@ std::unique_ptr<juce::Component> make (Variant variant)
 
 void secondOfLife (benchmark::State& state)
 {
-    environment();
     const auto variant = (Variant) state.range (0);
     const auto count = (int) state.range (1);
     state.SetLabel ((juce::String (variantNames[variant]) + " x" + juce::String (count)).toStdString());
