@@ -17,6 +17,7 @@ using namespace norvane::midi_rpc;
 namespace
 {
 constexpr size_t fileSize = 8 * 1024 * 1024;
+constexpr uint32_t chunkSize = 32768;
 constexpr double linkBytesPerSecond = 1.0e6;
 
 struct MidiStack
@@ -26,8 +27,8 @@ struct MidiStack
     {
         ferrin::testing::SimulatorConfig config;
         config.linkBytesPerSecond = pacedBytesPerSecond;
-        config.fileChunkSizeMax = 32768;
-        config.queryAnswers["midi.rpc_file_chunk_size_max"] = ferrin::testing::SimulatorConfig::uintAnswer (32768);
+        config.fileChunkSizeMax = chunkSize;
+        config.queryAnswers["midi.rpc_file_chunk_size_max"] = ferrin::testing::SimulatorConfig::uintAnswer (chunkSize);
         sim = std::make_unique<ferrin::testing::DeviceSimulator> (config);
         device = std::make_shared<RpcDevice> (sim->connectMidi (*backend));
         ferrin::testing::waitUntil ([this] { return ! device->isHandshakeRunning(); }, 30000);
@@ -94,18 +95,28 @@ void BM_DownloadSampleFile8MiB (benchmark::State& state)
     report (state);
 }
 
-// The same on a link paced like USB-MIDI at full speed (1 MB/s each way), as the fraction of the
-// payload ceiling reached: the link carries 7 payload bits in every 8-bit byte, and the SysEx
-// framing and each request's header take their share too. The ceiling is the payload over the
-// bytes that crossed the link in the data's direction, at the link's rate; the goal is 95 % or
-// more, so that the protocol's round trips cost almost nothing on a real link.
-// wireBytes: what crossed the link in the data's direction during the timed runs.
-void reportPaced (benchmark::State& state, uint64_t wireBytes, double seconds)
+// The same on a link paced like USB-MIDI at full speed (1 MB/s each way), as the fraction of what
+// a protocol with one call in flight allows. Each chunk is a request and its answer, one after the
+// other: the request crosses the link towards the device, then the answer crosses it back, and
+// the next request leaves only once the answer has arrived. So the ceiling is the payload moved
+// while both directions' bytes cross the link one after the other, at the link's rate: every
+// request and every answer with its SysEx framing, 7-in-8 packing and header, as the port counted
+// them (the calls that open, close and check the file included). "req_bytes_per_chunk" and
+// "ans_bytes_per_chunk" show the sizes per chunk of data; the goal is 98 % of the ceiling or more.
+struct WireBytes
+{
+    uint64_t toDevice = 0, fromDevice = 0;
+};
+
+void reportPaced (benchmark::State& state, WireBytes wire, double seconds)
 {
     const auto payload = static_cast<double> (state.iterations() * fileSize);
-    const auto ceilingBytesPerSecond = linkBytesPerSecond * payload / static_cast<double> (wireBytes);
+    const auto chunks = payload / static_cast<double> (chunkSize);
+    const auto wireTotal = static_cast<double> (wire.toDevice + wire.fromDevice);
+    const auto ceilingBytesPerSecond = linkBytesPerSecond * payload / wireTotal;
     state.SetBytesProcessed (static_cast<int64_t> (payload));
-    state.counters["payload_per_wire_byte"] = payload / static_cast<double> (wireBytes);
+    state.counters["req_bytes_per_chunk"] = static_cast<double> (wire.toDevice) / chunks;
+    state.counters["ans_bytes_per_chunk"] = static_cast<double> (wire.fromDevice) / chunks;
     state.counters["ceiling_MBps"] = ceilingBytesPerSecond / 1.0e6;
     state.counters["reached_MBps"] = payload / seconds / 1.0e6;
     state.counters["fraction_of_ceiling"] = payload / seconds / ceilingBytesPerSecond;
@@ -115,15 +126,17 @@ void BM_PacedUpload8MiB (benchmark::State& state)
 {
     MidiStack stack (linkBytesPerSecond);
     const auto bytes = content();
-    uint64_t wire = 0;
+    WireBytes wire;
     double seconds = 0.0;
     for (auto _ : state)
     {
-        const auto before = stack.port().bytesFromComputer();
+        const auto toDevice = stack.port().bytesFromComputer();
+        const auto fromDevice = stack.port().bytesToComputer();
         const auto start = std::chrono::steady_clock::now();
         const auto result = stack.device->writeSampleFile ("/bench.bin", bytes, {});
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        wire += stack.port().bytesFromComputer() - before;
+        wire.toDevice += stack.port().bytesFromComputer() - toDevice;
+        wire.fromDevice += stack.port().bytesToComputer() - fromDevice;
         if (! result.ok)
             state.SkipWithError (result.error.toRawUTF8());
         state.PauseTiming();
@@ -138,16 +151,18 @@ void BM_PacedDownload8MiB (benchmark::State& state)
 {
     MidiStack stack (linkBytesPerSecond);
     stack.sim->putSampleFile ("/bench.bin", content());
-    uint64_t wire = 0;
+    WireBytes wire;
     double seconds = 0.0;
     for (auto _ : state)
     {
-        const auto before = stack.port().bytesToComputer();
+        const auto toDevice = stack.port().bytesFromComputer();
+        const auto fromDevice = stack.port().bytesToComputer();
         const auto start = std::chrono::steady_clock::now();
         std::vector<uint8_t> bytes;
         const auto result = stack.device->readSampleFile ("/bench.bin", bytes, {});
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        wire += stack.port().bytesToComputer() - before;
+        wire.toDevice += stack.port().bytesFromComputer() - toDevice;
+        wire.fromDevice += stack.port().bytesToComputer() - fromDevice;
         if (! result.ok || bytes.size() != fileSize)
             state.SkipWithError ("download failed");
     }

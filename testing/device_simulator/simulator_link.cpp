@@ -4,6 +4,11 @@
 
 namespace ferrin::testing
 {
+namespace
+{
+constexpr auto wakeEarly = std::chrono::microseconds (400);
+}
+
 SimulatorLink::SimulatorLink (std::shared_ptr<SimulatorCore> c, Endpoint e) : core (std::move (c)), endpoint (std::move (e))
 {
     thread = std::thread ([this] { run(); });
@@ -104,7 +109,16 @@ bool SimulatorLink::crossWire (std::unique_lock<std::mutex>& hold, size_t bytes,
 
     wireFree += std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (static_cast<double> (bytes) / rate));
     const auto until = wireFree;
-    wake.wait_until (hold, until, [this, until] { return stopping || Clock::now() >= until; });
+    // A sleeping thread wakes a fraction of a millisecond late, and more so on a busy machine: that
+    // would be time the link does not take, counted against the software on both ends. The last
+    // stretch is waited out awake.
+    wake.wait_until (hold, until - wakeEarly, [this, until] { return stopping || Clock::now() >= until - wakeEarly; });
+    while (! stopping && Clock::now() < until)
+    {
+        hold.unlock();
+        std::this_thread::yield();
+        hold.lock();
+    }
     return ! stopping;
 }
 
