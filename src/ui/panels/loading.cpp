@@ -7,11 +7,15 @@
 Loading::Loading (juce::ValueTree devicesToWatch)
     : devices (std::move (devicesToWatch))
 {
-    startTimer (33);
+    devices.addListener (this);
+    shown = whatIsShown();
+    if (shown == Shown::ring)
+        startTimer (tickMs);
 }
 
 Loading::~Loading()
 {
+    devices.removeListener (this);
     stopTimer();
 }
 
@@ -63,9 +67,24 @@ Loading::Shown Loading::whatIsShown() const
 void Loading::timerCallback()
 {
     angle = isConnecting() ? angle + 0.1f : 0.0f;
-
-    const auto shown = whatIsShown();
-    if (shown == Shown::ring || shown != shownAtLastTick)
+    const auto now = whatIsShown();
+    if (now == Shown::ring || now != shown)
         repaint();
-    shownAtLastTick = shown;
+    shown = now;
+    if (shown != Shown::ring)
+        stopTimer();
+}
+
+void Loading::follow()
+{
+    const auto now = whatIsShown();
+    if (! isConnecting())
+        angle = 0.0f;
+    if (now != shown)
+        repaint();
+    shown = now;
+    if (shown == Shown::ring && ! isTimerRunning())
+        startTimer (tickMs);
+    else if (shown != Shown::ring)
+        stopTimer();
 }

@@ -4,10 +4,12 @@
 #include "testing/message_pump.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/recording_graphics_context.h"
+#include "testing/ui/repaint_counter.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/panels/loading.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace
@@ -137,48 +139,40 @@ TEST_F (LoadingIndicator, TheRingTurnsAboutTheCentreAndTheAngleReturnsToZero)
     EXPECT_NEAR (loading.getAngle(), 0.1f, 1.0e-6f);
 }
 
-// Counts the areas a component asks to have repainted, without a window.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++repaints, true; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints, true; }
-    void releaseResources() override {}
-    int repaints = 0;
-};
-
-TEST_F (LoadingIndicator, RepaintsOnlyWhenWhatItShowsChanges)
+TEST_F (LoadingIndicator, RepaintsAndTicksOnlyWhenWhatItShowsChanges)
 {
     auto devices = makeDevices ({});
     Loading loading (devices);
-    loading.stopTimer();
     loading.setSize (24, 24);
     loading.setVisible (true);
-    auto* counter = new RepaintCounter();
-    loading.setCachedComponentImage (counter); // owned by the component
+    auto& repaints = ferrin::testing::RepaintCounter::installOn (loading);
 
-    const auto repaintsOverTicks = [&] (int ticks) {
-        const auto before = counter->repaints;
-        for (int i = 0; i < ticks; ++i)
+    // Repaints from a change of the nodes through 30 ticks (the test ticks; the timer's own ticks
+    // would need the message loop).
+    const auto repaintsAfter = [&] (const std::function<void()>& change) {
+        const auto before = repaints.count;
+        change();
+        const bool ticking = loading.isTimerRunning();
+        for (int i = 0; i < 30; ++i)
             loading.timerCallback();
-        return counter->repaints - before;
+        return std::make_pair (repaints.count - before, ticking);
     };
+    using Seen = std::pair<int, bool>;
 
-    EXPECT_EQ (repaintsOverTicks (30), 0) << "idle, with no device node";
-
-    devices.appendChild (makeDevices ({ { false, true, {} } }).getChild (0).createCopy(), nullptr);
-    EXPECT_EQ (repaintsOverTicks (30), 30) << "the ring turns at every tick";
-
+    EXPECT_EQ (repaintsAfter ([] {}), Seen (0, false)) << "idle, with no device node";
+    EXPECT_EQ (repaintsAfter ([&] { devices.appendChild (makeDevices ({ { false, true, {} } }).getChild (0).createCopy(), nullptr); }),
+               Seen (31, true))
+        << "the ring comes, then turns at every tick";
     auto device = devices.getChild (0);
-    device.setProperty (IDs::tryConnect, false, nullptr);
-    device.setProperty (IDs::errorMessage, "No response", nullptr);
-    EXPECT_EQ (repaintsOverTicks (30), 1) << "the mark comes once, then stays";
-
-    device.setProperty (IDs::connected, true, nullptr);
-    EXPECT_EQ (repaintsOverTicks (30), 1) << "the mark goes once, then nothing is shown";
-
-    devices.removeAllChildren (nullptr);
-    EXPECT_EQ (repaintsOverTicks (30), 0);
+    EXPECT_EQ (repaintsAfter ([&] {
+                   device.setProperty (IDs::tryConnect, false, nullptr);
+                   device.setProperty (IDs::errorMessage, "No response", nullptr);
+               }),
+               Seen (1, false))
+        << "the mark comes once, then stays";
+    EXPECT_EQ (repaintsAfter ([&] { device.setProperty (IDs::connected, true, nullptr); }), Seen (1, false))
+        << "the mark goes once, then nothing is shown";
+    EXPECT_EQ (repaintsAfter ([&] { devices.removeAllChildren (nullptr); }), Seen (0, false));
 }
 
 TEST_F (LoadingIndicator, ItsTimerTurnsTheRingOnItsOwn)
