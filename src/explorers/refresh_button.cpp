@@ -8,7 +8,7 @@ RefreshButton::RefreshButton (ListingCacheIfc& cache)
     : juce::Button ("Refresh"),
       listingCache (cache)
 {
-    startTimer (33);
+    startTimer (turningIntervalMs);
 }
 
 RefreshButton::~RefreshButton()
@@ -27,6 +27,7 @@ juce::Colour RefreshButton::lightenedForHover (juce::Colour colour)
 
 void RefreshButton::timerCallback()
 {
+    const bool wasTurning = numPendingRequests > 0;
     numPendingRequests = (juce::uint64) listingCache.getNumPendingRequests();
     setTooltip ("Number of requests active: " + juce::String (numPendingRequests));
 
@@ -40,7 +41,14 @@ void RefreshButton::timerCallback()
     {
         phase = 0.0f;
     }
-    repaint();
+    // Painted while the arrow turns and once when it snaps back; a still button costs no painting.
+    if (numPendingRequests > 0 || wasTurning)
+        repaint();
+    // A still button looks at the cache less often: six of them ticking 30 times a second kept
+    // an idle application busy. A new request starts the turning within the idle interval.
+    const auto interval = numPendingRequests > 0 ? turningIntervalMs : stillIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void RefreshButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)

@@ -6,7 +6,8 @@ class ListingCacheIfc;
 
 // The circular-arrows button of the device-side panels. Owners listen to its clicks and ask the
 // listing cache for a fresh listing; the button itself only shows, by turning, that the cache's
-// listing thread still has requests queued, and tells their number in its tooltip.
+// listing thread still has requests queued, and tells their number in its tooltip. It polls the
+// cache on a timer: every 33 ms while it turns, every 250 ms while it stands still.
 class RefreshButton : public juce::Button,
                       private juce::Timer
 {
@@ -20,6 +21,11 @@ public:
         glyphColourId = 0x20206200,
         glyphDownColourId = 0x20206201,
     };
+
+    // The timer's period while the arrow turns, and while it stands still.
+    static constexpr int turningIntervalMs = 33;
+    static constexpr int stillIntervalMs = 250;
+    using juce::Timer::getTimerInterval;
 
     float getPhase() const noexcept { return phase; }
     juce::uint64 getNumPendingRequests() const noexcept { return numPendingRequests; }

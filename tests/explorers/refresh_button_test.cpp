@@ -5,6 +5,7 @@
 #include "state/listing_cache_ifc.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/look_and_feel_test.h"
+#include "testing/ui/repaint_counter.h"
 
 #include <cmath>
 
@@ -50,6 +51,28 @@ TEST_F (RefreshButtonTest, AnEmptyQueueKeepsTheArrowUprightAndTellsZero)
     cache.pending = 0;
     button.timerCallback();
     EXPECT_EQ (button.getPhase(), 0.0f) << "the arrow snaps back when the queue empties";
+}
+
+TEST_F (RefreshButtonTest, RepaintsWhileItTurnsAndOnceWhenItStops)
+{
+    button.setSize (22, 22);
+    button.setVisible (true);
+    auto& repaints = ferrin::testing::RepaintCounter::installOn (button);
+    const auto repaintsOverTicks = [&] (int ticks) {
+        const auto before = repaints.count;
+        for (int i = 0; i < ticks; ++i)
+            button.timerCallback();
+        return repaints.count - before;
+    };
+
+    EXPECT_EQ (repaintsOverTicks (30), 0) << "nothing queued: nothing to paint";
+    EXPECT_EQ (button.getTimerInterval(), RefreshButton::stillIntervalMs);
+    cache.pending = 2;
+    EXPECT_EQ (repaintsOverTicks (30), 30);
+    EXPECT_EQ (button.getTimerInterval(), RefreshButton::turningIntervalMs);
+    cache.pending = 0;
+    EXPECT_EQ (repaintsOverTicks (30), 1) << "the arrow snaps back once";
+    EXPECT_EQ (button.getTimerInterval(), RefreshButton::stillIntervalMs);
 }
 
 TEST_F (RefreshButtonTest, APendingQueueTurnsOneStepPerTickAndWrapsWithoutAJump)
