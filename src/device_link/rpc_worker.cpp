@@ -101,6 +101,12 @@ bool RpcWorker::isDeviceLost()
     return linkLost || deviceSilent;
 }
 
+bool RpcWorker::isIdle()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    return queue.empty();
+}
+
 bool RpcWorker::transportConnected()
 {
     return transport != nullptr && transport->isConnected();
@@ -130,7 +136,7 @@ void RpcWorker::pumpLoop()
         {
             pumpStep();
         }
-        thread.wait (timing.pumpIntervalMs);
+        thread.wait (isIdle() ? timing.idleCheckIntervalMs : timing.pumpIntervalMs);
     }
 
     ferrin::log::info ("About to stop...");

@@ -20,6 +20,9 @@ struct RpcWorkerTiming
     int resendAfterMs = 5000;
     // Sends of one request before it is given up.
     int maxSends = 4;
+    // With no call waiting, how often the thread looks whether the transport is still there: a
+    // new call wakes it at once, and an idle device costs no wake-ups at the pump's rate.
+    int idleCheckIntervalMs = 100;
 };
 
 // Owns a device's transport, queues its calls and sends them one at a time on its own thread,
@@ -45,6 +48,8 @@ private:
     void pumpStep();
     void giveUp (const std::shared_ptr<RpcInvocation>& call);
     bool transportConnected();
+    // No call waits to be sent or answered (invoke wakes the thread for a new one).
+    bool isIdle();
     bool leaveLoopIfStillDisconnected();
 
     std::unique_ptr<RpcCommunicatorIfc> transport;
