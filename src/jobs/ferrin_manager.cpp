@@ -123,6 +123,12 @@ void FerrinManager::JobAdder::handleAsyncUpdate()
 //==============================================================================
 void FerrinManager::JobDeleter::timerCallback()
 {
+    // Ticks only while there are jobs: an idle queue costs the message thread nothing.
+    if (owner.jobs.isEmpty())
+    {
+        stopTimer();
+        return;
+    }
     for (int i = 0; i < owner.jobs.size(); ++i)
     {
         auto* job = owner.jobs.getUnchecked (i);
@@ -147,7 +153,6 @@ FerrinManager::FerrinManager (DeviceCollectionIfc& r, bool osUpgradeNeedsConfirm
       makeJob (jobMaker ? std::move (jobMaker) : MakeJob (createJob)),
       adder (*this, r, osUpgradeNeedsConfirm, std::move (acceptsFile)), deleter (*this)
 {
-    deleter.startTimer (deleterPeriodMs);
 }
 
 FerrinManager::~FerrinManager()
@@ -206,6 +211,8 @@ void FerrinManager::startJob (std::unique_ptr<FerrinJob> job, bool toFront)
     if (toFront)
         pool.moveJobToFront (raw);
     jobs.add (raw);
+    if (! deleter.isTimerRunning())
+        deleter.startTimer (deleterPeriodMs);
 }
 
 void FerrinManager::leaveTask (FerrinTask& task)

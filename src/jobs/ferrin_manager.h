@@ -78,7 +78,8 @@ public:
         const AcceptsFile acceptsFile;
     };
 
-    // Deletes finished jobs, at most one per tick, once the pool has let go of them.
+    // Deletes finished jobs, at most one per 100 ms tick, once the pool has let go of them; it
+    // ticks while there are jobs.
     class JobDeleter : public juce::Timer
     {
     public:
