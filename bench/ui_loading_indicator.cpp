@@ -1,9 +1,12 @@
-// What a loading indicator costs the message thread per second of its life, shown in a window: its
-// 33 ms timer ticks and repaints whether or not anything turns. Beside it, in the same run, empty
-// components with the same timer (one that only ticks, one that also repaints) and the window
-// alone. Each iteration runs the message loop for one second, so the CPU column is the message
-// thread's CPU milliseconds per second; "paints_per_s" counts the painted frames. Run under a
-// display: xvfb-run -a build/bench/bench_ui_loading_indicator (the X server's own work is not counted).
+// What a loading indicator costs per second of its life, shown in a window: its 33 ms timer ticks
+// and repaints while the ring turns, and nothing else happens while it is idle or shows its mark.
+// Beside it, in the same run, empty components with the same timer (one that only ticks, one that
+// also repaints) and the window alone. Each iteration runs the message loop for one second, so the
+// CPU column is the message thread's CPU milliseconds per second, and "process_cpu_ms_per_s" that
+// of every thread (JUCE's timer thread wakes for every tick of every timer, and for the window's
+// own 100 Hz vertical-blank timer on a display that reports no refresh rate, as Xvfb does);
+// "paints_per_s" counts the painted frames. Run under a display: xvfb-run -a
+// build/bench/bench_ui_loading_indicator (the X server's own work is not counted).
 #include "state/identifiers.h"
 #include "testing/ui/desktop_window.h"
 #include "ui/panels/loading.h"
@@ -13,6 +16,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 // The blocking step of JUCE's own runDispatchLoop (juce_events, Linux), as the application's loop
 // runs. runDispatchLoopUntil polls with 1 ms sleeps instead, which alone costs the message thread
@@ -25,6 +30,14 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 int paints = 0;
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
 
 // Runs the message loop as the application does, for a second: a timer thread message wakes it at the end.
 class OneSecondOfLoop : private juce::Timer
@@ -149,11 +162,14 @@ void secondOfLife (benchmark::State& state)
     paints = 0;
 
     OneSecondOfLoop loop;
+    const auto processCpuBefore = processCpuSeconds();
 
     for (auto _ : state)
         loop.run();
 
     state.counters["paints_per_s"] = benchmark::Counter ((double) paints / (double) state.iterations());
+    // Every thread of the process, JUCE's timer thread included, which wakes for each timer tick.
+    state.counters["process_cpu_ms_per_s"] = (processCpuSeconds() - processCpuBefore) * 1000.0 / (double) state.iterations();
     components.clear();
     window.reset();
 }
