@@ -6,26 +6,13 @@
 #include "jobs/file_kinds.h"
 #include "jobs/manifest_archive.h"
 #include "scratch_folder.h"
-#include "testing/child_program.h"
 #include "testing/log_capture.h"
+#include "unzip_tool.h"
 
 using namespace norvane::cloud::model;
 
 namespace
 {
-// Runs the unzip tool (an independent reader) on an archive; its standard output.
-juce::String unzip (const juce::StringArray& arguments)
-{
-    ferrin::testing::ChildProgram process;
-    juce::StringArray command { "unzip" };
-    command.addArray (arguments);
-    if (! process.start (command))
-        return "(unzip did not start)";
-    auto output = process.readAllOutput();
-    process.waitForEnd();
-    return output;
-}
-
 std::unique_ptr<TempFile> tempFileWith (const juce::File& file, const juce::String& content)
 {
     file.getParentDirectory().createDirectory();
@@ -75,16 +62,16 @@ TEST_F (ManifestArchive, AnIndependentReaderSeesTheManifestThenTheEntriesAllDefl
     EXPECT_GT (progress, 0.0);
 
     const auto path = archive.getFullPathName();
-    EXPECT_EQ (juce::StringArray::fromLines (unzip ({ "-Z1", path }).trim()),
+    EXPECT_EQ (juce::StringArray::fromLines (runUnzip ({ "-Z1", path }).trim()),
                juce::StringArray ({ "manifest.json", "Samples/samples/drums/kick.wav", "Samples/x.wav", "Song" }));
-    const auto verbose = unzip ({ "-v", path });
+    const auto verbose = runUnzip ({ "-v", path });
     int deflated = 0;
     for (const auto& line : juce::StringArray::fromLines (verbose))
         deflated += line.contains ("Defl:N") ? 1 : 0;
     EXPECT_EQ (deflated, 4) << verbose;
-    EXPECT_EQ (unzip ({ "-p", path, "manifest.json" }).toStdString(), containerToJson (container));
-    EXPECT_EQ (unzip ({ "-p", path, "Samples/x.wav" }), "XXXXXXXX");
-    EXPECT_TRUE (unzip ({ "-t", path }).contains ("No errors detected"));
+    EXPECT_EQ (runUnzip ({ "-p", path, "manifest.json" }).toStdString(), containerToJson (container));
+    EXPECT_EQ (runUnzip ({ "-p", path, "Samples/x.wav" }), "XXXXXXXX");
+    EXPECT_TRUE (runUnzip ({ "-t", path }).contains ("No errors detected"));
 
     norvane::juce_tools::SafeZipArchive zip (archive);
     EXPECT_EQ (parseContainer (readManifest (zip)), container);
@@ -100,7 +87,7 @@ TEST_F (ManifestArchive, ReplacesAFileAtItsPathInsteadOfAppending)
     archive.replaceWithText (juce::String::repeatedString ("old bytes ", 10000));
     ArchiveEntries none;
     ASSERT_TRUE (writeManifestArchive (archive.getFullPathName().toStdString(), makeContainer (3, 2, "B"), none, nullptr));
-    EXPECT_EQ (juce::StringArray::fromLines (unzip ({ "-Z1", archive.getFullPathName() }).trim()), juce::StringArray ({ "manifest.json" }));
+    EXPECT_EQ (juce::StringArray::fromLines (runUnzip ({ "-Z1", archive.getFullPathName() }).trim()), juce::StringArray ({ "manifest.json" }));
     EXPECT_LT (archive.getSize(), 1000);
 }
 

@@ -4,22 +4,10 @@
 
 #include "jobs/zip_archive_writer.h"
 #include "scratch_folder.h"
-#include "testing/child_program.h"
+#include "unzip_tool.h"
 
 namespace
 {
-juce::String runUnzip (const juce::StringArray& arguments)
-{
-    ferrin::testing::ChildProgram process;
-    juce::StringArray command { "unzip" };
-    command.addArray (arguments);
-    if (! process.start (command))
-        return "(unzip did not start)";
-    auto output = process.readAllOutput();
-    process.waitForEnd();
-    return output;
-}
-
 // Compressible, but not trivially: words from a small vocabulary in a varying order.
 std::vector<uint8_t> textLikeBytes (size_t size, uint32_t seed)
 {
