@@ -59,6 +59,7 @@ bool SimulatedFileSystem::putFile (const std::string& raw, std::vector<uint8_t> 
     if (! path || *path == "/" || folders.contains (*path) || ! addFolder (parentDevicePath (*path)))
         return false;
     files[*path] = std::move (bytes);
+    hashes.erase (*path);
     return true;
 }
 
@@ -96,7 +97,7 @@ std::vector<norvane::FsDirEntry> SimulatedFileSystem::list (const std::string& r
             entries.push_back ({ 0, 0, false, folderType, nameOf (f) });
     for (const auto& [path, bytes] : files)
         if (parentDevicePath (path) == *folder)
-            entries.push_back ({ contentHash (bytes), static_cast<uint32_t> (bytes.size()), false, fileType, nameOf (path) });
+            entries.push_back ({ storedHash (path, bytes), static_cast<uint32_t> (bytes.size()), false, fileType, nameOf (path) });
     if (const auto extra = listedEntries.find (*folder); extra != listedEntries.end())
         entries.insert (entries.end(), extra->second.begin(), extra->second.end());
     for (auto& entry : entries)
@@ -141,12 +142,15 @@ bool SimulatedFileSystem::deleteFolderWithContent (const std::string& raw)
         return false;
     std::erase_if (folders, [&] (const std::string& f) { return f == *path || isInside (f, *path); });
     std::erase_if (files, [&] (const auto& file) { return isInside (file.first, *path); });
+    hashes.clear();
     return true;
 }
 
 bool SimulatedFileSystem::deleteFile (const std::string& raw)
 {
     const auto path = normaliseDevicePath (raw);
+    if (path)
+        hashes.erase (*path);
     return path && files.erase (*path) == 1;
 }
 
@@ -157,6 +161,7 @@ bool SimulatedFileSystem::rename (const std::string& rawFrom, const std::string&
     if (! from || ! to || *from == "/" || *to == "/" || folders.contains (*to) || files.contains (*to)
         || ! folders.contains (parentDevicePath (*to)))
         return false;
+    hashes.clear();
     if (auto node = files.extract (*from))
     {
         node.key() = *to;
@@ -187,7 +192,7 @@ bool SimulatedFileSystem::canCreateFile (const std::string& raw) const
 std::optional<std::string> SimulatedFileSystem::findByHashAndSize (uint32_t hash, uint32_t size) const
 {
     for (const auto& [path, bytes] : files)
-        if (bytes.size() == size && contentHash (bytes) == hash)
+        if (bytes.size() == size && storedHash (path, bytes) == hash)
             return path;
     return std::nullopt;
 }
@@ -198,6 +203,14 @@ uint64_t SimulatedFileSystem::bytesStored() const
     for (const auto& [path, bytes] : files)
         total += bytes.size();
     return total;
+}
+
+uint32_t SimulatedFileSystem::storedHash (const std::string& path, const std::vector<uint8_t>& bytes) const
+{
+    const auto known = hashes.find (path);
+    if (known != hashes.end())
+        return known->second;
+    return hashes[path] = contentHash (bytes);
 }
 
 uint32_t SimulatedFileSystem::contentHash (const std::vector<uint8_t>& bytes)

@@ -57,8 +57,13 @@ public:
     static uint32_t contentHash (const std::vector<uint8_t>& bytes);
 
 private:
+    // A device keeps its files' hashes; working one out at every listing and lookup made the
+    // stand-in slower than the software it stands beside. Forgotten whenever files change.
+    uint32_t storedHash (const std::string& path, const std::vector<uint8_t>& bytes) const;
+
     std::set<std::string> folders { "/" };
     std::map<std::string, std::vector<uint8_t>> files;
     std::map<std::string, std::vector<norvane::FsDirEntry>> listedEntries;
+    mutable std::map<std::string, uint32_t> hashes;
 };
 } // namespace ferrin::testing
