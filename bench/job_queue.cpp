@@ -1,5 +1,5 @@
 // Queuing many small computer-side file moves (copies need the planning steps) through the facade
-// and the manager, from another thread as the facade's planning does, until the last has run. The
+// and the manager, until the last has run. The
 // time per job should stay flat as the queue grows, and the message thread should never be busy
 // for long at a stretch.
 //
@@ -7,7 +7,8 @@
 // job), "max_msg_wait_ms" (the longest a message posted during the run waited before it ran: a
 // heartbeat posted every 2 ms from another thread; input and painting wait as long).
 // "WithViews" adds what the device view shows while jobs run: the queue view and the computer
-// browsers of two explorer columns, all listening to the tasks.
+// browsers of two explorer columns, all listening to the tasks. "FromTheMessageThread" queues on
+// the message thread, as a drop of many files does; the longest wait then includes the queuing.
 
 #include <benchmark/benchmark.h>
 
@@ -92,7 +93,13 @@ struct Views
     ComputerFileBrowserComponent left, right;
 };
 
-void queueMoves (benchmark::State& state, bool withViews)
+enum class QueuedFrom
+{
+    anotherThread, // as the facade's copy planning queues
+    messageThread  // as a drop of many files onto the device explorer queues
+};
+
+void queueMoves (benchmark::State& state, bool withViews, QueuedFrom queuedFrom = QueuedFrom::anotherThread)
 {
     const auto count = static_cast<int> (state.range (0));
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrin_bench_queue_" + juce::Uuid().toString());
@@ -119,17 +126,23 @@ void queueMoves (benchmark::State& state, bool withViews)
 
         const auto cpuBefore = threadCpuSeconds();
         Heartbeat heartbeat;
-        std::thread producer ([&] {
+        const auto queueAll = [&] {
             for (int i = 0; i < count; ++i)
             {
                 const auto name = "f" + juce::String (i);
                 api->moveOnComputer (Locurl::fromFile (sources.getChildFile (name)), Locurl::fromFile (destination.getChildFile (name)));
             }
-        });
+        };
+        std::thread producer;
+        if (queuedFrom == QueuedFrom::messageThread)
+            queueAll();
+        else
+            producer = std::thread (queueAll);
         // Jobs run in queue order, so the last one ending means all have.
         const bool ended = ferrin::testing::pumpUntil (
             [&] { return static_cast<int> (tasks.added.size()) == count && tasks.added.back()->status.load() >= FerrinTaskStatus::done; }, 600000);
-        producer.join();
+        if (producer.joinable())
+            producer.join();
         cpuSeconds += threadCpuSeconds() - cpuBefore;
         longestWaitMs = std::max (longestWaitMs, heartbeat.longestWaitMs());
 
@@ -151,7 +164,9 @@ void queueMoves (benchmark::State& state, bool withViews)
 
 void BM_QueuedComputerMoves (benchmark::State& state) { queueMoves (state, false); }
 void BM_QueuedComputerMovesWithViews (benchmark::State& state) { queueMoves (state, true); }
+void BM_QueuedComputerMovesFromTheMessageThread (benchmark::State& state) { queueMoves (state, false, QueuedFrom::messageThread); }
 } // namespace
 
 BENCHMARK (BM_QueuedComputerMoves)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_QueuedComputerMovesWithViews)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_QueuedComputerMovesFromTheMessageThread)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
