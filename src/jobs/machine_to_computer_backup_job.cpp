@@ -233,24 +233,26 @@ bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcD
     const auto destination = computerFileFromPath (destinationFolder);
     if (! destination.isDirectory())
         destination.createDirectory();
-    auto payloadFile = std::make_unique<TempFile> (nonexistentFileIn (destination, slotName, {}, false));
+    const auto payloadPath = nonexistentFileIn (destination, slotName, {}, false);
+    auto payloadFile = std::make_unique<TempFile> (payloadPath);
     {
-        juce::FileOutputStream out (payloadFile->getFile(), payloadStreamBufferBytes);
+        juce::FileOutputStream out (payloadPath, payloadStreamBufferBytes);
         if (out.failedToOpen())
         {
             setStatus (FerrinTaskStatus::failed, "Could not open file stream.");
             return false;
         }
+        // Deflated from the bytes in memory while they are written to the file.
+        entries.add (slotName, std::move (payloadFile), bytes);
         out.write (bytes.data(), bytes.size());
         out.flush();
         if (out.getStatus().failed())
         {
-            ferrin::log::error ("Could not write {}: {}", payloadFile->getFile().getFullPathName(), out.getStatus().getErrorMessage());
+            ferrin::log::error ("Could not write {}: {}", payloadPath.getFullPathName(), out.getStatus().getErrorMessage());
             setStatus (FerrinTaskStatus::failed, "Failed to write on disk");
             return false;
         }
     }
-    entries.add (slotName, std::move (payloadFile));
 
     bytesDone += bytes.size();
     setTaskProgress (1.0f);

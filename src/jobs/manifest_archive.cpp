@@ -113,6 +113,12 @@ void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique
     entries.emplace_back (storedName, std::move (file));
 }
 
+void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique_ptr<TempFile> file, std::vector<uint8_t> content)
+{
+    zip->addData (std::move (content), storedName, juce::Time::getCurrentTime());
+    entries.emplace_back (storedName, std::move (file));
+}
+
 bool ManifestArchiveInProgress::write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress)
 {
     return archiveCanHold (entries) && writeArchiveFile (archivePath, container, *zip, progress);

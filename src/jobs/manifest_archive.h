@@ -36,6 +36,9 @@ public:
     ~ManifestArchiveInProgress();
 
     void add (const juce::String& storedName, std::unique_ptr<TempFile> file);
+    // An entry whose content is also at hand in memory (the same as the file's, which may still be
+    // being written): it is deflated from there.
+    void add (const juce::String& storedName, std::unique_ptr<TempFile> file, std::vector<uint8_t> content);
     const ArchiveEntries& getEntries() const { return entries; }
 
     bool write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress);

@@ -11,27 +11,26 @@ constexpr size_t deflateWindowBytes = 32768;
 
 using DeflatedPiece = ZipArchiveWriter::DeflatedPiece;
 
-// Deflates `input` after its first `dictionarySize` bytes, which are the input just before it.
-// The last piece of an entry ends the stream; every other one ends with a sync flush, on a byte
-// boundary, so that the next piece's output follows it directly.
-DeflatedPiece deflatePiece (const std::vector<uint8_t>& input, size_t dictionarySize, int level, bool last)
+// Deflates `size` bytes at `data`; the `dictionarySize` bytes before them are the input just
+// before the piece. The last piece of an entry ends the stream; every other one ends with a sync
+// flush, on a byte boundary, so that the next piece's output follows it directly.
+DeflatedPiece deflatePiece (const uint8_t* data, size_t dictionarySize, size_t size, int level, bool last)
 {
     DeflatedPiece piece;
-    auto* data = const_cast<uint8_t*> (input.data()) + dictionarySize;
-    piece.inputSize = input.size() - dictionarySize;
-    piece.crc = static_cast<uint32_t> (crc32 (0, data, static_cast<uInt> (piece.inputSize)));
+    piece.inputSize = size;
+    piece.crc = static_cast<uint32_t> (crc32 (0, data, static_cast<uInt> (size)));
 
     z_stream stream {};
     if (deflateInit2 (&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return piece;
-    if (dictionarySize > 0 && deflateSetDictionary (&stream, input.data(), static_cast<uInt> (dictionarySize)) != Z_OK)
+    if (dictionarySize > 0 && deflateSetDictionary (&stream, data - dictionarySize, static_cast<uInt> (dictionarySize)) != Z_OK)
     {
         deflateEnd (&stream);
         return piece;
     }
 
     piece.bytes.resize (deflateBound (&stream, static_cast<uLong> (piece.inputSize)) + 64);
-    stream.next_in = data;
+    stream.next_in = const_cast<Bytef*> (data);
     stream.avail_in = static_cast<uInt> (piece.inputSize);
     stream.next_out = piece.bytes.data();
     stream.avail_out = static_cast<uInt> (piece.bytes.size());
@@ -70,7 +69,8 @@ DeflatedPiece deflateFilePiece (const juce::File& file, int64_t fileSize, size_t
     if (in.failedToOpen() || ! in.setPosition (from)
         || in.read (input.data(), input.size()) != static_cast<int> (input.size()))
         return {};
-    return deflatePiece (input, static_cast<size_t> (start - from), level, last);
+    const auto dictionarySize = static_cast<size_t> (start - from);
+    return deflatePiece (input.data() + dictionarySize, dictionarySize, input.size() - dictionarySize, level, last);
 }
 
 // MS-DOS time and date fields; the format cannot hold a time before 1980.
@@ -146,12 +146,12 @@ void ZipArchiveWriter::dispatchNextPiece (Entry& entry)
         });
         return;
     }
+    // The entry's bytes stay where they are until the pool, which goes first, has ended.
     const auto start = index * pieceBytes;
-    const auto from = start - std::min (start, deflateWindowBytes);
-    const auto end = std::min (entry.data.size(), start + pieceBytes);
-    std::vector<uint8_t> input (entry.data.begin() + static_cast<std::ptrdiff_t> (from), entry.data.begin() + static_cast<std::ptrdiff_t> (end));
-    pool.addJob ([promise, input = std::move (input), dictionarySize = start - from, level = compressionLevel, last] {
-        promise->set_value (deflatePiece (input, dictionarySize, level, last));
+    const auto dictionarySize = std::min (start, deflateWindowBytes);
+    const auto size = std::min (entry.data.size(), start + pieceBytes) - start;
+    pool.addJob ([promise, data = entry.data.data() + start, dictionarySize, size, level = compressionLevel, last] {
+        promise->set_value (deflatePiece (data, dictionarySize, size, level, last));
     });
 }
 
