@@ -63,6 +63,19 @@ struct ChangeLog : juce::ChangeListener
     std::vector<Shown> shown;
 };
 
+// Holds the listing thread in one of its slices until released, so that a scan queued meanwhile
+// has certainly not run.
+struct ListingThreadHold : juce::TimeSliceClient
+{
+    int useTimeSlice() override
+    {
+        entered.signal();
+        released.wait (-1);
+        return -1;
+    }
+    juce::WaitableEvent entered, released;
+};
+
 class FolderListingTest : public ::testing::Test
 {
 protected:
@@ -198,8 +211,13 @@ TEST_F (FolderListingTest, RescanKeepsTheRowsUntilTheNewListingIsComplete)
     folder.getChildFile ("one.wav").deleteFile();
     makeFile ("three.wav");
     makeFile ("four.wav");
+    ListingThreadHold hold;
+    thread.addTimeSliceClient (&hold);
+    ASSERT_TRUE (hold.entered.wait (10000));
     listing.refresh();
     EXPECT_TRUE (listing.isStillLoading());
+    EXPECT_EQ (rowsOf (listing).size(), 2u);
+    hold.released.signal();
     ASSERT_TRUE (listed (listing, 3));
     ASSERT_TRUE (ferrin::testing::pumpPostedMessages());
 
