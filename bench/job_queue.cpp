@@ -6,6 +6,9 @@
 // Counters: "per_job" (wall time per job), "msg_cpu_per_job" (the message thread's CPU time per
 // job), "max_msg_wait_ms" (the longest a message posted during the run waited before it ran: a
 // heartbeat posted every 2 ms from another thread; input and painting wait as long).
+// "queue_call_ms" is how long the caller's own loop of queuing calls held the message thread, and
+// "max_msg_wait_after_queuing_ms" the longest wait of a message posted once that loop had ended:
+// the part the job machinery answers for.
 // "WithViews" adds what the device view shows while jobs run: the queue view and the computer
 // browsers of two explorer columns, all listening to the tasks. "FromTheMessageThread" queues on
 // the message thread, as a drop of many files does; the longest wait then includes the queuing.
@@ -14,6 +17,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <thread>
 
 #include "explorers/computer_file_browser_component.h"
@@ -49,10 +53,12 @@ public:
             while (! over.load())
             {
                 const auto posted = juce::Time::getMillisecondCounterHiRes();
-                juce::MessageManager::callAsync ([posted, longest = this->longest] {
+                juce::MessageManager::callAsync ([posted, waits = this->waits] {
                     const auto waited = juce::Time::getMillisecondCounterHiRes() - posted;
-                    if (waited > longest->load())
-                        longest->store (waited);
+                    if (waited > waits->longest.load())
+                        waits->longest.store (waited);
+                    if (posted >= waits->markedAt.load() && waited > waits->longestAfterMark.load())
+                        waits->longestAfterMark.store (waited);
                 });
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
@@ -65,10 +71,17 @@ public:
         thread.join();
     }
 
-    double longestWaitMs() const { return longest->load(); }
+    double longestWaitMs() const { return waits->longest.load(); }
+    // From now on, messages are also counted apart.
+    void mark() { waits->markedAt = juce::Time::getMillisecondCounterHiRes(); }
+    double longestWaitAfterMarkMs() const { return waits->longestAfterMark.load(); }
 
 private:
-    std::shared_ptr<std::atomic<double>> longest = std::make_shared<std::atomic<double>> (0.0);
+    struct Waits
+    {
+        std::atomic<double> longest { 0.0 }, longestAfterMark { 0.0 }, markedAt { std::numeric_limits<double>::max() };
+    };
+    std::shared_ptr<Waits> waits = std::make_shared<Waits>();
     std::atomic<bool> over { false };
     std::thread thread;
 };
@@ -109,7 +122,7 @@ void queueMoves (benchmark::State& state, bool withViews, QueuedFrom queuedFrom 
         sources.getChildFile ("f" + juce::String (i)).replaceWithText ("small file " + juce::String (i));
 
     ferrin::testing::DeviceRegistryStandIn registry;
-    double cpuSeconds = 0.0, longestWaitMs = 0.0;
+    double cpuSeconds = 0.0, longestWaitMs = 0.0, queueCallMs = 0.0, longestWaitAfterQueuingMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -135,9 +148,17 @@ void queueMoves (benchmark::State& state, bool withViews, QueuedFrom queuedFrom 
         };
         std::thread producer;
         if (queuedFrom == QueuedFrom::messageThread)
+        {
+            const auto queuingStart = juce::Time::getMillisecondCounterHiRes();
             queueAll();
+            queueCallMs = std::max (queueCallMs, juce::Time::getMillisecondCounterHiRes() - queuingStart);
+            heartbeat.mark();
+        }
         else
+        {
+            heartbeat.mark();
             producer = std::thread (queueAll);
+        }
         // Jobs run in queue order, so the last one ending means all have.
         const bool ended = ferrin::testing::pumpUntil (
             [&] { return static_cast<int> (tasks.added.size()) == count && tasks.added.back()->status.load() >= FerrinTaskStatus::done; }, 600000);
@@ -145,6 +166,7 @@ void queueMoves (benchmark::State& state, bool withViews, QueuedFrom queuedFrom 
             producer.join();
         cpuSeconds += threadCpuSeconds() - cpuBefore;
         longestWaitMs = std::max (longestWaitMs, heartbeat.longestWaitMs());
+        longestWaitAfterQueuingMs = std::max (longestWaitAfterQueuingMs, heartbeat.longestWaitAfterMarkMs());
 
         state.PauseTiming();
         if (! ended)
@@ -159,6 +181,9 @@ void queueMoves (benchmark::State& state, bool withViews, QueuedFrom queuedFrom 
     state.counters["per_job"] = benchmark::Counter (static_cast<double> (count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["msg_cpu_per_job"] = cpuSeconds / static_cast<double> (state.iterations()) / count;
     state.counters["max_msg_wait_ms"] = longestWaitMs;
+    state.counters["max_msg_wait_after_queuing_ms"] = longestWaitAfterQueuingMs;
+    if (queuedFrom == QueuedFrom::messageThread)
+        state.counters["queue_call_ms"] = queueCallMs;
     root.deleteRecursively();
 }
 
