@@ -4,8 +4,8 @@
 # Fails listing every include that breaks the table, every include of testing/ or tests/, every
 # include that climbs out with "../", and every folder of src/ the table does not know.
 #
-# From the bottom up: the log (a few files of services/, listed in FERRIN_LOG_FILES) serves every
-# layer; the device link carries messages; the device API speaks to one device; the state keeps the
+# From the bottom up: the log and the guards of outside text (a few files of services/, listed in
+# FERRIN_LOG_FILES) serve every layer; the device link carries messages; the device API speaks to one device; the state keeps the
 # tree and the registry; the other services (preferences, update check, usage ping, crash reports)
 # use the thread helpers and addresses below them; jobs run device work in queues; the widgets (ui)
 # sit beneath the explorers and pages; the application stands above all.
@@ -23,10 +23,12 @@ set(FERRIN_LAYERS
   "pages: log services device_link device_api state jobs ui explorers"
   "app: log services device_link device_api state jobs ui explorers pages")
 
-# The log: the files of services/ that every layer may include; they include only one another.
+# The log, and the guards every layer needs for outside text (valid UTF-8, bounded XML): the files of
+# services/ that every layer may include; they include only one another.
 set(FERRIN_LOG_FILES
   services/log.h services/juce_string_format.h services/norvane_logger.h services/norvane_logger.cpp
-  services/global_preferences_folder.h services/global_preferences_folder.cpp)
+  services/global_preferences_folder.h services/global_preferences_folder.cpp
+  services/utf8_text.h services/utf8_text.cpp services/bounded_xml.h services/bounded_xml.cpp)
 
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)

@@ -11,7 +11,7 @@
 
 #include "explorers/file_list.h"
 #include "jobs/drag_text.h"
-#include "services/global_preferences_file.h"
+#include "services/bounded_xml.h"
 #include "services/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! isWellFormedUtf8 (data, size))
         return 0;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
-    if (GlobalPreferencesFile::parseBounded (text) == nullptr)
+    if (BoundedXml::parse (text) == nullptr)
         return 0;
     const auto tree = valueTreeFromXmlString (text);
     if (! tree.isValid())

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "services/bounded_xml.h"
 #include "services/global_preferences_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -12,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto& values = properties.getAllProperties().getAllValues();
     for (const auto& value : values)
-        GlobalPreferencesFile::parseBounded (value);
+        BoundedXml::parse (value);
     return 0;
 }

@@ -1,10 +1,11 @@
 #include "services/global_preferences_file.h"
 
-#include <cstring>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "services/bounded_xml.h"
+#include "services/utf8_text.h"
 
 namespace GlobalPreferencesFile
 {
@@ -51,80 +52,18 @@ std::optional<juce::MemoryBlock> readFromDescriptor (int fd, const struct stat& 
     data.setSize (total);
     return data;
 }
-// JUCE's single-line writer indents an element that follows text and then writes a null line end
-// (a crash); values holding such mixed content are refused.
-bool hasElementAfterText (const juce::XmlElement& element)
-{
-    bool afterText = false;
-    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-    {
-        if (child->isTextElement())
-            afterText = true;
-        else if (afterText || hasElementAfterText (*child))
-            return true;
-    }
-    return false;
-}
-// The part after "&#": decimal digits, or 'x' and hexadecimal digits, then ';'.
-bool isWellFormedCharacterReference (juce::CharPointer_UTF8 p)
-{
-    const bool hex = (*p == 'x' || *p == 'X');
-    if (hex)
-        ++p;
-    int digits = 0;
-    for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
-        ++digits;
-    return digits > 0 && *p == ';';
-}
-// The part after '&' names one of XML's five entities (JUCE ignores their case).
-bool isPredefinedEntity (juce::CharPointer_UTF8 p)
-{
-    for (const char* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), static_cast<int> (std::strlen (name))) == 0)
-            return true;
-    return false;
-}
 } // namespace
-
-std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text)
-{
-    int markup = 0;
-    bool inElements = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        // JUCE's parser steps past the end of the text after a hexadecimal reference without digits,
-        // and parses the name of an unknown entity as markup; the format uses the predefined ones.
-        if (c == '&' && ! (*p == '#' ? isWellFormedCharacterReference (p + 1) : isPredefinedEntity (p)))
-            return nullptr;
-        if (c != '<')
-            continue;
-        if (++markup > maxMarkupCount)
-            return nullptr;
-        // Comments and character data are harmless; any other "<!" is a declaration, which the
-        // format never holds.
-        if (*p == '!' && p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) != 0
-            && p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) != 0)
-            return nullptr;
-        // A processing instruction followed by text inside an element sends the parser round in a
-        // loop for ever; the format has one only in the header.
-        if (*p == '?' && inElements)
-            return nullptr;
-        inElements = inElements || (*p != '?' && *p != '!');
-    }
-    return juce::XmlDocument (text).getDocumentElement();
-}
 
 bool mergeInto (const void* data, size_t size, juce::PropertySet& properties)
 {
     if (size > maxFileBytes)
         return false;
 
-    const auto doc = parseBounded (juce::String::createStringFromData (data, static_cast<int> (size)));
+    const auto doc = BoundedXml::parse (textOfFileBytes (data, size));
     if (doc == nullptr || ! doc->hasTagName (fileTag))
         return false;
     for (auto* e : doc->getChildWithTagNameIterator (valueTag))
-        if (auto* child = e->getFirstChildElement(); child != nullptr && hasElementAfterText (*child))
+        if (auto* child = e->getFirstChildElement(); child != nullptr && BoundedXml::hasElementAfterText (*child))
             return false;
 
     for (auto* e : doc->getChildWithTagNameIterator (valueTag))
@@ -150,8 +89,8 @@ bool write (const juce::StringPairArray& properties, const juce::File& file)
 
         // A value that reads as XML is stored as an element, as JUCE does, so readers get it back as
         // is; but not mixed content, which JUCE's reader cannot take.
-        auto child = parseBounded (properties.getAllValues()[i]);
-        if (child != nullptr && ! hasElementAfterText (*child))
+        auto child = BoundedXml::parse (properties.getAllValues()[i]);
+        if (child != nullptr && ! BoundedXml::hasElementAfterText (*child))
             e->addChildElement (child.release());
         else
             e->setAttribute (valueAttribute, properties.getAllValues()[i]);

@@ -13,16 +13,6 @@ namespace GlobalPreferencesFile
 // Far above any real preferences file; the parser is never handed more.
 inline constexpr size_t maxFileBytes = 1 << 20;
 
-// Every level of nesting needs its own '<', so capping their number caps the XML parser's
-// recursion (which has no limit of its own) without mirroring its grammar.
-inline constexpr int maxMarkupCount = 4096;
-
-// Parses XML only when it is plain enough for JUCE's parser to be safe with: bounded markup, no
-// document type declaration (whose entities expand recursively), no processing instruction after
-// the first element (a loop for ever) and only well-formed character references (a read past the
-// end). Properties files written by JUCE hold none of these.
-std::unique_ptr<juce::XmlElement> parseBounded (const juce::String& text);
-
 // Sets every key of a properties document in the set, as JUCE's reload does (it removes none).
 // False, and nothing set, when the bytes are no readable properties document, or hold a value that
 // JUCE's own reader would crash on (an element after text).

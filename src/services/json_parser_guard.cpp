@@ -2,59 +2,10 @@
 
 #include <cstdint>
 
+#include "services/utf8_text.h"
+
 namespace
 {
-bool isContinuation (uint8_t b)
-{
-    return (b & 0xc0) == 0x80;
-}
-
-// Well-formed UTF-8 as Unicode defines it: no overlong forms, surrogates or values past U+10FFFF.
-bool isWellFormedUtf8 (std::string_view text)
-{
-    const auto* p = reinterpret_cast<const uint8_t*> (text.data());
-    const auto* end = p + text.size();
-    while (p < end)
-    {
-        const uint8_t b = *p;
-        size_t extra = 0;
-        uint8_t low = 0x80, high = 0xbf; // the range of the second byte
-        if (b < 0x80)
-        {
-            ++p;
-            continue;
-        }
-        if (b >= 0xc2 && b <= 0xdf)
-            extra = 1;
-        else if (b >= 0xe0 && b <= 0xef)
-        {
-            extra = 2;
-            if (b == 0xe0)
-                low = 0xa0;
-            if (b == 0xed)
-                high = 0x9f;
-        }
-        else if (b >= 0xf0 && b <= 0xf4)
-        {
-            extra = 3;
-            if (b == 0xf0)
-                low = 0x90;
-            if (b == 0xf4)
-                high = 0x8f;
-        }
-        else
-            return false;
-
-        if (static_cast<size_t> (end - p) <= extra || p[1] < low || p[1] > high)
-            return false;
-        for (size_t i = 2; i <= extra; ++i)
-            if (! isContinuation (p[i]))
-                return false;
-        p += extra + 1;
-    }
-    return true;
-}
-
 bool isDigit (char c)
 {
     return c >= '0' && c <= '9';

@@ -1,5 +1,7 @@
 #include "services/utf8_text.h"
 
+#include <cstring>
+
 namespace
 {
 // The length of the well-formed sequence that starts at text[at], or 0 when none does.
@@ -30,6 +32,8 @@ size_t wellFormedSequenceLength (const uint8_t* text, size_t size, size_t at)
         return 0;
     return extra + 1;
 }
+
+constexpr char replacementCharacter[] = "\xef\xbf\xbd"; // U+FFFD
 } // namespace
 
 bool isWellFormedUtf8 (const uint8_t* text, size_t size)
@@ -94,4 +98,96 @@ std::string printableBytes (std::string_view bytes)
         ++i;
     }
     return printable;
+}
+
+bool isWellFormedUtf8 (std::string_view text)
+{
+    return isWellFormedUtf8 (reinterpret_cast<const uint8_t*> (text.data()), text.size());
+}
+
+juce::String validText (const char* bytes, size_t size)
+{
+    if (bytes == nullptr)
+        return {};
+    if (const auto* nul = static_cast<const char*> (std::memchr (bytes, 0, size)))
+        size = static_cast<size_t> (nul - bytes);
+
+    const auto* text = reinterpret_cast<const uint8_t*> (bytes);
+    if (isWellFormedUtf8 (text, size))
+        return juce::String::fromUTF8 (bytes, static_cast<int> (size));
+
+    std::string made;
+    made.reserve (size + 16);
+    for (size_t i = 0; i < size;)
+    {
+        if (const auto n = wellFormedSequenceLength (text, size, i); n > 0)
+        {
+            made.append (bytes + i, n);
+            i += n;
+        }
+        else
+        {
+            made += replacementCharacter;
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8 (made.data(), static_cast<int> (made.size()));
+}
+
+juce::String validText (std::string_view bytes)
+{
+    return validText (bytes.data(), bytes.size());
+}
+
+bool holdsValidText (const juce::String& text)
+{
+    // The raw bytes up to the terminator: what JUCE copies, whatever it measured.
+    const auto* raw = text.toRawUTF8();
+    return isWellFormedUtf8 (reinterpret_cast<const uint8_t*> (raw), std::strlen (raw));
+}
+
+juce::String shownText (const juce::String& text)
+{
+    if (holdsValidText (text))
+        return text;
+    const auto* raw = text.toRawUTF8();
+    return validText (raw, std::strlen (raw));
+}
+
+juce::String textOfFileBytes (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (bytes == nullptr || size == 0)
+        return {};
+    const bool bigEndian = size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff;
+    const bool littleEndian = size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
+    if (! bigEndian && ! littleEndian)
+    {
+        if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+            bytes += 3, size -= 3;
+        return validText (reinterpret_cast<const char*> (bytes), size);
+    }
+
+    // UTF-16 up to its first NUL (an odd last byte left out); a surrogate without its partner
+    // becomes U+FFFD.
+    const auto unitAt = [&] (size_t i) {
+        const auto* p = bytes + 2 + 2 * i;
+        return static_cast<uint32_t> (bigEndian ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+    };
+    const size_t units = (size - 2) / 2;
+    std::basic_string<juce::juce_wchar> codePoints;
+    codePoints.reserve (units);
+    for (size_t i = 0; i < units; ++i)
+    {
+        auto unit = unitAt (i);
+        if (unit == 0)
+            break;
+        const bool high = unit >= 0xd800 && unit <= 0xdbff;
+        if (high && i + 1 < units && unitAt (i + 1) >= 0xdc00 && unitAt (i + 1) <= 0xdfff)
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (unitAt (++i) - 0xdc00);
+        else if (unit >= 0xd800 && unit <= 0xdfff)
+            unit = 0xfffd;
+        codePoints.push_back (static_cast<juce::juce_wchar> (unit));
+    }
+    return juce::String (juce::CharPointer_UTF32 (codePoints.c_str()));
 }

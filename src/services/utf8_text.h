@@ -8,10 +8,16 @@
 
 #include <juce_core/juce_core.h>
 
+// Text from outside (file names, drops, the command line, the clipboard, archives, devices, files
+// and the network) becomes a juce::String only through these. JUCE's own check
+// (CharPointer_UTF8::isValidString) lets malformed sequences such as the overlong zero C0 80
+// through, and a juce::String holding one is measured up to the decoded zero but copied to its real
+// end: every substring of it then writes past its block.
+
 // Well-formed UTF-8 only: no overlong forms, surrogates, code points beyond U+10FFFF or truncated
-// sequences. JUCE's own check (CharPointer_UTF8::isValidString) lets some malformed sequences
-// through, and its strings then read past their end: check text from outside with this first.
+// sequences.
 bool isWellFormedUtf8 (const uint8_t* text, size_t size);
+bool isWellFormedUtf8 (std::string_view text);
 
 // A juce::String holding exactly these bytes, when JUCE's string functions can work on them: text
 // whose every sequence is whole and decodes to a character that takes as many bytes again (UTF-8,
@@ -23,3 +29,19 @@ std::optional<juce::String> stringHoldingBytes (std::string_view bytes);
 
 // The bytes as text for a message: well-formed UTF-8 as it is, every other byte as \xNN.
 std::string printableBytes (std::string_view bytes);
+
+// The bytes up to the first NUL (or `size`) as text: well-formed UTF-8 as it is, each byte of a
+// malformed sequence as U+FFFD. The result is always safe to cut.
+juce::String validText (const char* bytes, size_t size);
+juce::String validText (std::string_view bytes);
+
+// Whether a juce::String made elsewhere (by JUCE from outside bytes) holds only well-formed UTF-8.
+bool holdsValidText (const juce::String& text);
+
+// `text` itself when it holds valid text, else validText of its bytes: what a user may be shown of
+// a name that cannot be used.
+juce::String shownText (const juce::String& text);
+
+// A file's bytes as text, as JUCE's String::createStringFromData reads them (a UTF-8 byte order mark
+// skipped, UTF-16 with a byte order mark decoded), but never reading past `size` and always valid.
+juce::String textOfFileBytes (const void* data, size_t size);

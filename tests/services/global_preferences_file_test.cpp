@@ -1,6 +1,9 @@
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "services/bounded_xml.h"
+#include "services/utf8_text.h"
 #include "tests/services/global_preferences_fixture.h"
 
 namespace
@@ -101,6 +104,25 @@ TEST (GlobalPreferencesFileFormat, RefusesWhatTheParserCannotTakeSafely)
     EXPECT_EQ (set.getValue ("y"), "ABC&<");
 }
 
+TEST (GlobalPreferencesFileFormat, AByteOrderMarkAloneIsReadWithinTheFileAndMalformedTextIsMadeValid)
+{
+    // Each block exactly as large as the file, so that a read past it shows under AddressSanitizer.
+    for (const std::vector<uint8_t>& bytes : { std::vector<uint8_t> { 0xef, 0xbb, 0xbf }, std::vector<uint8_t> { 0xfe, 0xff },
+                                               std::vector<uint8_t> { 0xff, 0xfe }, std::vector<uint8_t> { 0xef, 0xbb, 0xbf, '<' } })
+    {
+        juce::PropertySet set (false);
+        EXPECT_FALSE (GlobalPreferencesFile::mergeInto (bytes.data(), bytes.size(), set));
+    }
+
+    const std::string malformed = "\xef\xbb\xbf<PROPERTIES><VALUE name=\"AudioCaptureFolder\" val=\"/take\xc0\x80one\"/></PROPERTIES>";
+    const std::vector<uint8_t> bytes (malformed.begin(), malformed.end());
+    juce::PropertySet set (false);
+    ASSERT_TRUE (GlobalPreferencesFile::mergeInto (bytes.data(), bytes.size(), set));
+    const auto folder = set.getValue ("AudioCaptureFolder");
+    EXPECT_TRUE (holdsValidText (folder));
+    EXPECT_EQ (folder, "/take" + juce::String::repeatedString (juce::String::charToString (0xfffd), 2) + "one");
+}
+
 TEST (GlobalPreferencesFileFormat, OversizedOrOddFilesAreNotRead)
 {
     juce::TemporaryFile temp (".settings");
@@ -135,7 +157,7 @@ TEST (GlobalPreferencesFileFormat, EveryRewriteIsAChangeEvenWithTheSameContentAn
 TEST (GlobalPreferencesFileFormat, TheMostMarkupAllowedParsesSafelyOnAThreadsStack)
 {
     // As deep as the cap lets a file nest, parsed on a thread like the watcher.
-    const auto deepest = repeated ("<PROPERTIES>", "<a>", GlobalPreferencesFile::maxMarkupCount - 1);
+    const auto deepest = repeated ("<PROPERTIES>", "<a>", BoundedXml::maxMarkupCount - 1);
     bool merged = true;
     std::thread parser ([&] {
         juce::PropertySet set (false);
@@ -146,7 +168,7 @@ TEST (GlobalPreferencesFileFormat, TheMostMarkupAllowedParsesSafelyOnAThreadsSta
 
     juce::MemoryOutputStream closed;
     closed << "<PROPERTIES><VALUE name=\"x\">";
-    const int levels = GlobalPreferencesFile::maxMarkupCount / 2 - 3;
+    const int levels = BoundedXml::maxMarkupCount / 2 - 3;
     for (int i = 0; i < levels; ++i)
         closed << "<a>";
     for (int i = 0; i < levels; ++i)

@@ -1,0 +1,89 @@
+#include "services/bounded_xml.h"
+
+#include <cstring>
+
+#include "services/utf8_text.h"
+
+namespace BoundedXml
+{
+namespace
+{
+// The part after "&#": decimal digits, or 'x' and hexadecimal digits, then ';'.
+bool isWellFormedCharacterReference (juce::CharPointer_UTF8 p)
+{
+    const bool hex = (*p == 'x' || *p == 'X');
+    if (hex)
+        ++p;
+    int digits = 0;
+    for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
+        ++digits;
+    return digits > 0 && *p == ';';
+}
+
+// The part after '&' names one of XML's five entities (JUCE ignores their case).
+bool isPredefinedEntity (juce::CharPointer_UTF8 p)
+{
+    for (const char* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), static_cast<int> (std::strlen (name))) == 0)
+            return true;
+    return false;
+}
+
+bool markupIsSafe (const juce::String& text)
+{
+    int markup = 0;
+    bool inElements = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        // JUCE's parser steps past the end of the text after a hexadecimal reference without digits,
+        // and parses the name of an unknown entity as markup; the formats read use the predefined ones.
+        if (c == '&' && ! (*p == '#' ? isWellFormedCharacterReference (p + 1) : isPredefinedEntity (p)))
+            return false;
+        if (c != '<')
+            continue;
+        if (++markup > maxMarkupCount)
+            return false;
+        // Comments and character data are harmless; any other "<!" is a declaration, which the
+        // formats read never hold.
+        if (*p == '!' && p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) != 0
+            && p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) != 0)
+            return false;
+        // A processing instruction followed by text inside an element sends the parser round in a
+        // loop for ever; the formats read have one only in the header.
+        if (*p == '?' && inElements)
+            return false;
+        inElements = inElements || (*p != '?' && *p != '!');
+    }
+    return true;
+}
+} // namespace
+
+bool isSafeForXmlParser (const juce::String& text)
+{
+    // Valid first: JUCE measures text with malformed bytes short.
+    if (! holdsValidText (text) || text.getNumBytesAsUTF8() > maxTextBytes)
+        return false;
+    return ! text.containsChar ('<') || markupIsSafe (text);
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+{
+    if (! isSafeForXmlParser (text))
+        return nullptr;
+    return juce::XmlDocument (text).getDocumentElement();
+}
+
+bool hasElementAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+    return false;
+}
+} // namespace BoundedXml
