@@ -14,6 +14,7 @@
 #include "services/instance_hand_over.h"
 #include "services/log.h"
 #include "services/norvane_logger.h"
+#include "services/user_settings_file.h"
 #include "services/utf8_text.h"
 #include "state/identifiers.h"
 #include "state/saved_settings.h"
@@ -113,8 +114,13 @@ void StashwellApplication::initialise (const juce::String&)
         return;
     }
 
+    // JUCE reads the file without bounds: one it cannot take safely is moved aside first.
+    const auto settingsFileOptions = settingsOptions();
+    const auto settingsCheck = UserSettingsFile::setAsideIfUnsafe (settingsFileOptions.getDefaultFile());
     userSettings = std::make_unique<juce::ApplicationProperties>();
-    userSettings->setStorageParameters (settingsOptions());
+    userSettings->setStorageParameters (settingsCheck.outcome == UserSettingsFile::Check::Outcome::couldNotMove
+                                            ? UserSettingsFile::withoutFile (settingsFileOptions)
+                                            : settingsFileOptions);
 
     NorvaneLogger::Options logOptions;
     logOptions.maxFiles = globalPreferences.getLogNumFiles();
@@ -129,6 +135,8 @@ void StashwellApplication::initialise (const juce::String&)
     ferrin::log::info ("{}", getSystemDescription());
     if (! replacedLogSettings.empty())
         ferrin::log::warn ("{}", replacedLogSettings);
+    if (const auto line = settingsCheck.describe (settingsFileOptions.getDefaultFile()); line.isNotEmpty())
+        ferrin::log::error ("{}", line);
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)
         ferrin::log::warn ("Running without the single-instance guard: {}", instanceClaim->problem());
 

@@ -1,10 +1,11 @@
 #include "jobs/drag_text.h"
 
+#include "services/bounded_xml.h"
 #include "services/log.h"
 
 juce::ValueTree valueTreeFromXmlString (const juce::String& xml)
 {
-    if (auto element = juce::XmlDocument (xml).getDocumentElement())
+    if (auto element = BoundedXml::parse (xml))
         return juce::ValueTree::fromXml (*element);
 
     ferrin::log::error ("Could not parse xml string: {}", xml);

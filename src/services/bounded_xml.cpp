@@ -64,7 +64,8 @@ bool isSafeForXmlParser (const juce::String& text)
     // Valid first: JUCE measures text with malformed bytes short.
     if (! holdsValidText (text) || text.getNumBytesAsUTF8() > maxTextBytes)
         return false;
-    return ! text.containsChar ('<') || markupIsSafe (text);
+    // The parser reads nothing of a text that does not start with markup after its white space.
+    return *text.getCharPointer().findEndOfWhitespace() != '<' || markupIsSafe (text);
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)

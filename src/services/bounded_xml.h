@@ -18,10 +18,10 @@ inline constexpr size_t maxTextBytes = 1 << 20;
 inline constexpr int maxMarkupCount = 4096;
 
 // Whether XmlDocument may be handed this text: at most maxTextBytes of well-formed UTF-8, and,
-// when it holds markup at all, bounded markup, no document type declaration, no processing
-// instruction after the first element and only well-formed character references and predefined
-// entities. Whether the text is XML is not asked: text without markup is safe (the parser stops at
-// once).
+// when it starts with markup (after white space), bounded markup, no document type declaration, no
+// processing instruction after the first element and only well-formed character references and
+// predefined entities. Whether the text is XML is not asked: the parser reads nothing of a text
+// that does not start with markup.
 bool isSafeForXmlParser (const juce::String& text);
 
 // The document element of `text`, or nothing when the text is not XML or not safe to parse.

@@ -1,5 +1,6 @@
 #include "state/saved_settings.h"
 
+#include "services/bounded_xml.h"
 #include "state/identifiers.h"
 #include "state/method_support.h"
 
@@ -7,7 +8,7 @@ namespace
 {
 juce::ValueTree loadSubtree (const juce::PropertySet& settings, const juce::String& key)
 {
-    if (auto xml = settings.getXmlValue (key))
+    if (auto xml = BoundedXml::parse (settings.getValue (key)))
         return juce::ValueTree::fromXml (*xml);
     return {};
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <fcntl.h>
 #include <spawn.h>
@@ -268,6 +269,46 @@ TEST_F (ApplicationProcessTest, LogSettingsTheLogCannotTakeFallBackToTheDefaults
             warnings.add (line);
     ASSERT_EQ (warnings.size(), 1) << logFile().loadFileAsString();
     EXPECT_TRUE (warnings[0].contains ("LogNumFiles 300000, LogFileSize 0")) << warnings[0];
+}
+
+// Settings files that JUCE's XML parser loops on for ever (a processing instruction inside an
+// element), in the file itself or in one of the values read as XML: each is moved aside and the
+// application starts to its window with defaults.
+TEST_F (ApplicationProcessTest, ASettingsFileTheXmlParserCannotTakeIsSetAsideAndTheWindowStartsWithDefaults)
+{
+    const char* const header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const juce::StringArray files {
+        juce::String (header) + "<PROPERTIES><?x y?>text</PROPERTIES>\n",
+        juce::String (header) + "<PROPERTIES>\n  <VALUE name=\"PREVIOUSCONNECTIONS\" val=\"&lt;PREVIOUS&gt;&lt;?x y?&gt;text&lt;/PREVIOUS&gt;\"/>\n</PROPERTIES>\n",
+        juce::String (header) + "<PROPERTIES>\n  <VALUE name=\"COLUMNS\" val=\"&lt;COLUMNS&gt;&lt;?x y?&gt;text&lt;/COLUMNS&gt;\"/>\n</PROPERTIES>\n",
+        juce::String (header) + "<PROPERTIES>\n  <VALUE name=\"COLUMNS\"><COLUMNS><?x y?>text</COLUMNS></VALUE>\n</PROPERTIES>\n",
+    };
+    for (const auto& content : files)
+    {
+        SCOPED_TRACE (content);
+        home.getChildFile (".config").deleteRecursively();
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithData (content.toRawUTF8(), content.getNumBytesAsUTF8()));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        Launch app (FERRIN_TRIAL_EXE, home);
+        const bool running = waitUntilRunning();
+        EXPECT_TRUE (running);
+        if (! running)
+            continue;
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        std::printf ("window with defaults after %.2f s\n", seconds);
+        EXPECT_TRUE (logged ("could not be read safely: it was moved to"));
+        const auto setAside = settingsFile().getSiblingFile (settingsFile().getFileName() + ".unreadable");
+        EXPECT_EQ (setAside.loadFileAsString(), content);
+
+        app.signal (SIGINT);
+        EXPECT_EQ (app.waitForExit(), 0);
+        // The new file holds what this run saved, none of the old one.
+        const auto saved = settingsFile().loadFileAsString();
+        EXPECT_TRUE (saved.contains ("WindowWidth")) << saved;
+        EXPECT_FALSE (saved.contains ("<?x y?>")) << saved;
+    }
 }
 
 TEST_F (ApplicationProcessTest, ASecondLaunchHandsItsPathToTheFirstAndEnds)

@@ -102,7 +102,7 @@ TEST (OutsideText, FileBytesAreReadWithinTheirSizeWhateverTheirByteOrderMark)
 TEST (BoundedXmlParse, RefusesWhatJucesParserLoopsOnOrCannotTakeAndParsesTheRest)
 {
     for (const auto& text : { juce::String ("<PROPERTIES><?x y?>text</PROPERTIES>"), juce::String ("<PREVIOUS><?x y?>text</PREVIOUS>"),
-                              juce::String ("<A><B/><?x?></A>"), juce::String ("<!DOCTYPE A [<!ENTITY a \"&a;&a;\">]><A>&a;</A>"),
+                              juce::String ("<A><B/><?x?></A>"), juce::String (" \n\t<A><?x y?>text</A>"), juce::String ("<!DOCTYPE A [<!ENTITY a \"&a;&a;\">]><A>&a;</A>"),
                               juce::String ("<A>&#x</A>"), juce::String ("<A>&unknown;</A>"), juce::String ("<A b=\"&#xZ;\"/>"),
                               juce::String::repeatedString ("<a>", BoundedXml::maxMarkupCount + 1),
                               "<A>" + juce::String::repeatedString ("x", (int) BoundedXml::maxTextBytes) + "</A>",
@@ -113,8 +113,9 @@ TEST (BoundedXmlParse, RefusesWhatJucesParserLoopsOnOrCannotTakeAndParsesTheRest
         EXPECT_EQ (BoundedXml::parse (text), nullptr);
     }
 
-    // Text without markup never reaches an element: safe, whatever else it holds.
-    for (const auto& text : { juce::String ("a & b"), juce::String ("fs 0 0 800 600"), juce::String(), juce::String ("&#x") })
+    // Text that does not start with markup is not read: safe, whatever else it holds.
+    for (const auto& text : { juce::String ("a & b"), juce::String ("fs 0 0 800 600"), juce::String(), juce::String ("&#x"),
+                              juce::String ("a & b < c"), juce::String ("x<A><?x y?>text</A>") })
     {
         EXPECT_TRUE (BoundedXml::isSafeForXmlParser (text)) << text;
         EXPECT_EQ (BoundedXml::parse (text), nullptr) << text;

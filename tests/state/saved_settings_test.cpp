@@ -109,6 +109,8 @@ TEST (SavedSettings, RestoresFirstDeviceWhosePortsArePresentWithItsTypes)
 
 TEST (SavedSettings, RestoresNoDeviceFromMissingOrForeignSettings)
 {
+    static const char malformedDevices[] = "<DEVICES><DEVICE transportProtocol=\"MIDI\" midiInputIdentifier=\"in\" "
+                                           "midiOutputIdentifier=\"out\" name=\"\xc0\x80\"/></DEVICES>";
     struct Case
     {
         const char* what;
@@ -119,6 +121,11 @@ TEST (SavedSettings, RestoresNoDeviceFromMissingOrForeignSettings)
         { "not XML", "<<garbage" },
         { "ports absent", "<DEVICES><DEVICE transportProtocol=\"MIDI\" midiInputIdentifier=\"x\" midiOutputIdentifier=\"y\"/></DEVICES>" },
         { "not a device", "<DEVICES><COLUMN midiInputIdentifier=\"in\" midiOutputIdentifier=\"out\"/></DEVICES>" },
+        // What JUCE's XML parser loops on for ever, or cannot take safely.
+        { "a processing instruction inside", "<DEVICES><DEVICE transportProtocol=\"MIDI\" midiInputIdentifier=\"in\" "
+                                             "midiOutputIdentifier=\"out\"/><?x y?>text</DEVICES>" },
+        { "nested without end", juce::String::repeatedString ("<DEVICES>", 40000) },
+        { "malformed UTF-8", juce::String::fromUTF8 (malformedDevices, (int) sizeof (malformedDevices) - 1) },
     };
     for (const auto& c : cases)
     {
@@ -155,4 +162,12 @@ TEST (SavedSettings, ColumnsRestoreOnlyIntoTheSameNumberOfColumns)
     EXPECT_EQ (first[IDs::cwd].toString(), "/Samples");
     EXPECT_EQ (first[IDs::computercwd].toString(), "/home/user/Samples");
     EXPECT_EQ (two.getChild (1)[IDs::targetMachine], juce::var (1));
+
+    // A value the XML parser would loop on restores nothing, and returns.
+    settings.setValue (columnsSettingKey, "<COLUMNS><COLUMN cwd=\"/a\"/><?x y?>text<COLUMN cwd=\"/b\"/></COLUMNS>");
+    juce::ValueTree again (IDs::COLUMNS);
+    again.appendChild (juce::ValueTree (IDs::COLUMN), nullptr);
+    again.appendChild (juce::ValueTree (IDs::COLUMN), nullptr);
+    restoreSavedColumns (again, settings);
+    EXPECT_EQ (again.getChild (0).getNumProperties(), 0);
 }

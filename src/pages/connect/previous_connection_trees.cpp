@@ -1,5 +1,6 @@
 #include "pages/connect/previous_connection_trees.h"
 
+#include "services/bounded_xml.h"
 #include "state/identifiers.h"
 #include "state/tree_properties.h"
 
@@ -168,8 +169,7 @@ juce::ValueTree parseSetting (const juce::String& xmlText)
 {
     if (xmlText.isEmpty() || ! nestsWithin (xmlText, 16))
         return {};
-    juce::XmlDocument document (xmlText);
-    if (auto element = document.getDocumentElement())
+    if (auto element = BoundedXml::parse (xmlText))
         return juce::ValueTree::fromXml (*element);
     return {};
 }
