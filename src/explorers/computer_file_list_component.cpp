@@ -46,6 +46,7 @@ ComputerFileListComponent::ComputerFileListComponent (FolderListing& listingToSh
       lastSelectedFile (selection)
 {
     openFolder = [] (const juce::File& folder) { return UrlLauncher::openFolder (folder); };
+    showMessage = ModalPrompts::showWarning;
 
     listing.addChangeListener (this);
     ferrinApi.addListener (this);
@@ -175,7 +176,7 @@ void ComputerFileListComponent::paintCell (juce::Graphics& g, int row, int colum
         case channelsColumn:
         case bitDepthColumn:
         case sampleRateColumn:
-            if (! info.isDirectory)
+            if (! info.isDirectory && info.isRepresentable())
             {
                 const auto text = cellAudioText (listing.getFile (row), columnId);
                 if (text.isNotEmpty())
@@ -242,7 +243,28 @@ void ComputerFileListComponent::backgroundClicked (const juce::MouseEvent& event
 
 void ComputerFileListComponent::selectedRowsChanged (int)
 {
+    // Deselecting a refused row calls back here: only the outer call goes on.
+    if (refusingSelection)
+        return;
+
+    juce::StringArray refused;
+    const juce::ScopedValueSetter<bool> refusing (refusingSelection, true);
+    for (int i = getNumSelectedRows(); --i >= 0;)
+    {
+        const auto row = getSelectedRow (i);
+        FolderListing::FileInfo entry;
+        if (listing.getFileInfo (row, entry) && ! entry.isRepresentable())
+        {
+            refused.insert (0, entry.filename);
+            deselectRow (row);
+        }
+    }
     sendSelectionChangeMessage();
+
+    if (! refused.isEmpty())
+        showMessage ("File name not readable",
+                     "Ferrin cannot read, copy or change " + juce::String (refused.size() == 1 ? "this file" : "these files")
+                         + ": the name is not valid text (UTF-8). Rename it in your file manager first.\n\n" + refused.joinIntoString ("\n"));
 }
 
 void ComputerFileListComponent::deleteKeyPressed (int)
@@ -259,7 +281,10 @@ juce::var ComputerFileListComponent::getDragSourceDescription (const juce::Spars
 {
     juce::Array<juce::File> files;
     for (int i = 0; i < getNumSelectedRows(); ++i)
-        files.add (listing.getFile (getSelectedRow (i)));
+        if (const auto file = listing.getFile (getSelectedRow (i)); file != juce::File())
+            files.add (file);
+    if (files.isEmpty())
+        return {};
     return FileList::describeComputerFiles (juce::File::createFileWithoutCheckingPath (explorer->getCurrentPath()), files);
 }
 
@@ -277,7 +302,8 @@ void ComputerFileListComponent::sendSelectionChangeMessage()
 
 void ComputerFileListComponent::sendDoubleClickMessage (const juce::File& file)
 {
-    if (! listing.getDirectory().exists())
+    // A name that cannot be represented has no file.
+    if (file == juce::File() || ! listing.getDirectory().exists())
         return;
     juce::Component::BailOutChecker checker (this);
     browserListeners.callChecked (checker, [&] (juce::FileBrowserListener& l) { l.fileDoubleClicked (file); });

@@ -19,6 +19,7 @@
 // selection request from the COLUMN node, the shared-selection marker, and a rescan when a job
 // produced files in or below the shown folder. The browser treats it as its file list component: it
 // offers the calls of the framework's directory-contents display over the browser's own listing.
+// An entry whose name is not valid UTF-8 is shown, but refused by name when it is selected.
 // Message thread; the listing is filled on the browser's thread and read under its own lock.
 class ComputerFileListComponent : public juce::TableListBox,
                                   public juce::TableListBoxModel,
@@ -114,6 +115,8 @@ public:
 
     // Opens a folder in the desktop's file manager; tests put a recorder here.
     std::function<bool (const juce::File& folder)> openFolder;
+    // Tells the user why a selected entry was refused; tests put a recorder here.
+    std::function<void (const juce::String& title, const juce::String& message)> showMessage;
 
 private:
     juce::String cellAudioText (const juce::File& file, int columnId);
@@ -122,6 +125,7 @@ private:
 
     FolderListing& listing;
     juce::ListenerList<juce::FileBrowserListener> browserListeners;
+    bool refusingSelection = false;
     ComputerExplorerIfc* explorer;
     const int selectionId;
     juce::File lastDirectory;

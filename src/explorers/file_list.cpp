@@ -1,5 +1,6 @@
 #include "explorers/file_list.h"
 
+#include "jobs/computer_folder_walk.h"
 #include "state/identifiers.h"
 
 #include <optional>
@@ -109,9 +110,10 @@ FileList FileList::expandAndFilter (const FileList& list, const juce::String& pa
         {
             // The folder is searched as itself: ";" is a legal character of a folder name here.
             // A symbolic link that leads back up is not followed round and round.
-            for (const auto& found : file->findChildFiles (juce::File::findFiles, true, wildcards,
-                                                           juce::File::FollowSymlinks::noCycles))
-                result.files.push_back (Entry::fromFile (found));
+            const auto found = findComputerFiles (*file, juce::File::findFiles, true, wildcards, juce::File::FollowSymlinks::noCycles);
+            logUnrepresentable (found);
+            for (const auto& item : found.files)
+                result.files.push_back (Entry::fromFile (item));
             continue;
         }
 

@@ -118,27 +118,37 @@ int FolderListing::useTimeSlice()
 {
     const auto sliceStart = juce::Time::getMillisecondCounter();
 
-    // Opened here rather than by the caller: opening reads the first entry, which is disk work.
+    // Opened here rather than by the caller: opening is disk work.
     if (scan.entries == nullptr)
-        scan.entries = std::make_unique<juce::RangedDirectoryIterator> (scan.folder, false, "*", scan.typeFlags);
+        scan.entries = std::make_unique<ComputerFolderReader> (scan.folder);
 
-    const juce::RangedDirectoryIterator end;
+    ComputerFolderEntry entry;
     while (! shouldStop.load())
     {
-        auto& entries = *scan.entries;
-        if (entries == end)
+        if (! scan.entries->next (entry))
         {
             publish (true);
             return -1;
         }
 
-        const auto& entry = *entries;
-        const auto file = entry.getFile();
-        const bool isDirectory = entry.isDirectory();
-        if (filter == nullptr || (isDirectory ? filter->isDirectorySuitable (file) : filter->isFileSuitable (file)))
-            scan.found.push_back ({ file.getFileName(), entry.getFileSize(), entry.getModificationTime(), entry.getCreationTime(),
-                                    isDirectory, entry.isReadOnly() });
-        ++entries;
+        const auto kind = entry.isDirectory ? juce::File::findDirectories : juce::File::findFiles;
+        const bool hiddenLeftOut = (scan.typeFlags & juce::File::ignoreHiddenFiles) != 0 && entry.isHidden;
+        // The filter is handed a file of the shown name where the real name has no file.
+        const auto file = entry.isRepresentable() ? entry.file
+                                                  : juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (scan.folder.getFullPathName()) + entry.name);
+        if ((scan.typeFlags & kind) != 0 && ! hiddenLeftOut
+            && (filter == nullptr || (entry.isDirectory ? filter->isDirectorySuitable (file) : filter->isFileSuitable (file))))
+        {
+            FileInfo info;
+            info.filename = entry.name;
+            info.fileSize = entry.size;
+            info.modificationTime = entry.modified;
+            info.creationTime = entry.created;
+            info.isDirectory = entry.isDirectory;
+            info.isReadOnly = entry.isReadOnly;
+            info.representable = entry.isRepresentable();
+            scan.found.push_back (std::move (info));
+        }
 
         const auto now = juce::Time::getMillisecondCounter();
         if (! scan.replaceWhenComplete && ! scan.found.empty()
@@ -211,7 +221,7 @@ bool FolderListing::getFileInfo (int index, FileInfo& result) const
 juce::File FolderListing::getFile (int index) const
 {
     const juce::ScopedLock sl (lock);
-    if (! juce::isPositiveAndBelow (index, files.size()))
+    if (! juce::isPositiveAndBelow (index, files.size()) || ! files[static_cast<size_t> (index)].isRepresentable())
         return {};
     // Not getChildFile: that reads a name starting with "~" as a home folder.
     return juce::File (juce::File::addTrailingSeparator (root.getFullPathName()) + files[static_cast<size_t> (index)].filename);

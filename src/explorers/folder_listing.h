@@ -6,11 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "jobs/computer_folder_walk.h"
+
 // One folder of the computer, listed on a background thread in the order of the framework's file
 // browser on this system (natural order of the names, folders among the files) and read by the computer file
 // table. It serves the framework listing's calls, but lists in time proportional to the folder's
 // size: the framework's own list compares each new entry with every earlier one and sorts again
-// after each, which takes minutes for a folder of tens of thousands of files.
+// after each, which takes minutes for a folder of tens of thousands of files. The folder is read
+// with the file system's own bytes (ComputerFolderReader): a name that is not valid UTF-8 is listed
+// with its malformed bytes shown as U+FFFD, and has no file.
 //
 // A new folder shows its entries while the scan runs, sorted batches merged in as they come. A
 // rescan of the folder shown keeps the rows shown until the new listing is complete, then swaps it
@@ -24,7 +28,11 @@ class FolderListing : public juce::ChangeBroadcaster,
                       private juce::AsyncUpdater
 {
 public:
-    using FileInfo = juce::DirectoryContentsList::FileInfo;
+    struct FileInfo : juce::DirectoryContentsList::FileInfo
+    {
+        bool representable = true;
+        bool isRepresentable() const noexcept { return representable; }
+    };
 
     // The filter is not owned and may be null (everything is listed); the thread must be started
     // for anything to be listed.
@@ -44,7 +52,8 @@ public:
 
     int getNumFiles() const;
     bool getFileInfo (int index, FileInfo& result) const;
-    // The entry's file in the folder shown; a default file for an index out of range.
+    // The entry's file in the folder shown; a default file for an index out of range or a name that
+    // cannot be represented.
     juce::File getFile (int index) const;
     bool contains (const juce::File& file) const;
 
@@ -77,7 +86,7 @@ private:
     {
         juce::File folder;
         int typeFlags = 0;
-        std::unique_ptr<juce::RangedDirectoryIterator> entries;
+        std::unique_ptr<ComputerFolderReader> entries;
         std::vector<FileInfo> found; // not yet handed over
         bool replaceWhenComplete = false;
         juce::uint32 lastPublishMs = 0;

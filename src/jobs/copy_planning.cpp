@@ -7,6 +7,7 @@
 #include <set>
 
 #include "device_api/device_charset.h"
+#include "jobs/computer_folder_walk.h"
 #include "jobs/family_extensions.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/local_file_names.h"
@@ -45,18 +46,14 @@ Locurl listedChild (int location, const juce::String& listedPath, const juce::St
 // Everything below a computer folder that matches the wildcard (folders too), found without
 // following a symbolic link into a folder: a link back up (or to itself) would make the walk
 // endless, and one to a folder that is walked anyway would queue its files twice. Links to files
-// are listed as the files they lead to. A walk the pool asks to exit ends at once, finding nothing.
+// are listed as the files they lead to; a name that is not valid UTF-8 is left out with a log line.
+// A walk the pool asks to exit ends at once, finding nothing.
 juce::Array<juce::File> findFilesBelow (const juce::File& folder, const juce::String& wildcard)
 {
-    juce::Array<juce::File> found;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, true, wildcard, juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
-    {
-        if (planningShouldStop())
-            return {};
-        found.add (entry.getFile());
-    }
-    return found;
+    const auto found = findComputerFiles (folder, juce::File::findFilesAndDirectories, true, wildcard, juce::File::FollowSymlinks::no,
+                                          [] { return planningShouldStop(); });
+    logUnrepresentable (found);
+    return found.files;
 }
 
 // The folders below `folder`, and `folder` itself, that hold nothing at all, found without following a

@@ -42,8 +42,9 @@ juce::Array<juce::var> rowCells (juce::TableListBox& table, int row)
     }
     if (dynamic_cast<ComputerFileListComponent*> (&table) != nullptr)
     {
-        if (auto* browser = table.findParentComponentOfClass<ComputerFileBrowserComponent>())
-            cells.add (browser->getListing().getFile (row).getFileName());
+        FolderListing::FileInfo entry;
+        if (auto* browser = table.findParentComponentOfClass<ComputerFileBrowserComponent>(); browser != nullptr && browser->getListing().getFileInfo (row, entry))
+            cells.add (entry.filename);
         return cells;
     }
     if (auto* machine = dynamic_cast<MachineFileTableListComponent*> (&table))

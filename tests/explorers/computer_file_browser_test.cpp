@@ -3,11 +3,14 @@
 
 #include "computer_browser_fixture.h"
 #include "explorers/clipboard_file_list.h"
+#include "explorers/file_list.h"
 #include "services/url_launcher.h"
 #include "testing/audio_fixtures.h"
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/modal_answers.h"
+#include "testing/ui/snapshot_folder.h"
+#include "tests/jobs/raw_named_file.h"
 
 namespace
 {
@@ -263,6 +266,54 @@ TEST_F (ComputerBrowserTest, OnlyAStereoFileOffersSplitAndSumAndStaysUnchanged)
     ASSERT_EQ (api.splits.size(), 1u);
     ASSERT_EQ (api.sums.size(), 1u);
     EXPECT_EQ (api.splits[0].getFullPath(), stereo.getFullPathName());
+}
+
+// Linux allows names that are not valid UTF-8; JUCE's own listing made a juce::String of such a name
+// that is measured short and copied long (C0 80 is an overlong zero), so that cutting it wrote past
+// its block. The name is listed and shown with replacement characters, and refused by name.
+TEST_F (ComputerBrowserTest, ANameThatIsNotValidUtf8IsListedShownAndRefusedByName)
+{
+    const auto wav = makeFile ("a.wav");
+    RawNamedFile take (root, "take\xc0\x80one, with a name that goes on for a while.wav");
+    ASSERT_TRUE (take.made);
+    const auto shown = "take" + juce::String::repeatedString (juce::String::charToString (0xfffd), 2) + "one, with a name that goes on for a while.wav";
+    juce::StringArray messages;
+    makeBrowser (root);
+    auto& table = browser->getTable();
+    table.showMessage = [&messages] (const juce::String&, const juce::String& message) { messages.add (message); };
+    ASSERT_TRUE (scanned (2));
+
+    // Listed and shown: the name cell's label holds the shown name; painting draws every row.
+    int row = -1;
+    for (int i = 0; i < 2; ++i)
+    {
+        std::unique_ptr<juce::Component> cell (table.refreshComponentForCell (i, ComputerFileListComponent::nameColumn, false, nullptr));
+        auto* label = dynamic_cast<juce::Label*> (cell.get());
+        ASSERT_NE (label, nullptr);
+        if (label->getText() == shown)
+            row = i;
+    }
+    ASSERT_GE (row, 0);
+    EXPECT_EQ (browser->getListing().getFile (row), juce::File());
+    table.updateContent();
+    const auto image = browser->createComponentSnapshot (browser->getLocalBounds());
+    EXPECT_EQ (image.getWidth(), browser->getWidth());
+    ferrin::testing::saveSnapshot (image, "computer-browser-name-not-utf8");
+
+    // Refused by name once selected: it leaves the selection, the rest stays and is copied.
+    table.selectRangeOfRows (0, 1);
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (shown)) << messages[0];
+    EXPECT_EQ (table.getNumSelectedRows(), 1);
+    EXPECT_EQ (browser->getChosenFiles(), juce::Array<juce::File> { wav });
+    const auto dragged = FileList::fromValueTree (juce::ValueTree::fromXml (table.getDragSourceDescription ({}).toString()));
+    ASSERT_EQ (dragged.files.size(), 1u);
+    EXPECT_EQ (dragged.files[0].path, wav.getFullPathName());
+
+    table.selectRow (row);
+    EXPECT_EQ (messages.size(), 2);
+    EXPECT_EQ (table.getNumSelectedRows(), 0);
+    EXPECT_TRUE (table.getDragSourceDescription ({}).isVoid());
 }
 
 TEST_F (ComputerBrowserTest, AudioColumnsFollowTheDataSource)

@@ -9,6 +9,7 @@
 
 #include "crafted_zip.h"
 #include "jobs/ferrin_api.h"
+#include "raw_named_file.h"
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
 #include "testing/command_ids.h"
@@ -197,6 +198,26 @@ TEST_F (CopyPlanningTest, ComputerFolderTreeByTheDevicesFileSystem)
     manager->rows.clear();
     api->copy (Locurl::fromFile (scratch / "Music/Kit"), { rawDevice, "/presets", "" });
     EXPECT_EQ (sorted (planned()), sorted ({ { 0, preset.getFullPathName(), dev (6, "/presets/Kit/Sub", "lead.ptpst") }, { 0, preset2.getFullPathName(), dev (6, "/presets/Kit", "pad.pt-pst") } }));
+}
+
+// Linux allows a name that is not valid UTF-8 (C0 80 is an overlong zero); JUCE measures such a name
+// short and copies it long, so that cutting its path wrote past a block. It is left out, by name.
+TEST_F (CopyPlanningTest, ComputerFilesWhoseNamesAreNotValidUtf8AreLeftOutByName)
+{
+    const auto kick = wav ("Kit/kick.wav");
+    RawNamedFile take (scratch / "Kit", "take\xc0\x80one, with a name that goes on for a while.wav");
+    ASSERT_TRUE (take.made);
+    const auto shown = path ("Kit/take") + juce::String::repeatedString (juce::String::charToString (0xfffd), 2)
+        + "one, with a name that goes on for a while.wav";
+
+    ferrin::testing::ScopedLogCapture capture;
+    api->copy (Locurl::fromFile (scratch / "Kit"), { sampleDevice, "/samples", "" });
+    EXPECT_EQ (planned(), (std::vector<Row> { { 0, kick.getFullPathName(), dev (5, "/samples/Kit", "kick.wav") } }));
+    EXPECT_TRUE (capture.contains (spdlog::level::err, ("Leaving out " + shown + ": its name is not valid UTF-8 (shown with replacement characters)").toStdString()));
+
+    manager->rows.clear();
+    api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "Kit"), { sampleDevice, "/samples", path ("Kit") });
+    EXPECT_EQ (planned().size(), 1u);
 }
 
 TEST_F (CopyPlanningTest, DeviceFoldersToTheComputerAndToAnotherDevice)

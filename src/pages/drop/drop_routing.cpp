@@ -1,5 +1,6 @@
 #include "pages/drop/drop_routing.h"
 
+#include "jobs/computer_folder_walk.h"
 #include "state/identifiers.h"
 
 #include <algorithm>
@@ -123,7 +124,9 @@ juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths)
             continue;
         }
 
-        auto below = item.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles);
+        const auto found = findComputerFiles (item, juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles);
+        logUnrepresentable (found);
+        const auto& below = found.files;
         // One upper-case key per file, so that a large folder sorts without converting on every comparison.
         std::vector<std::pair<juce::String, int>> keys;
         keys.reserve (static_cast<size_t> (below.size()));

@@ -1,0 +1,196 @@
+#include "jobs/computer_folder_walk.h"
+
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "services/log.h"
+#include "services/utf8_text.h"
+
+namespace
+{
+using DirectoryId = std::pair<dev_t, ino_t>;
+
+struct ClosedDir
+{
+    void operator() (DIR* d) const { ::closedir (d); }
+};
+
+juce::Time timeOf (const struct timespec& t)
+{
+    return juce::Time (static_cast<juce::int64> (t.tv_sec) * 1000 + t.tv_nsec / 1000000);
+}
+
+bool isOnlyDots (const char* name)
+{
+    return name[std::strspn (name, ".")] == 0;
+}
+
+// One entry as listed, with what the walk needs beyond the entry itself.
+struct ListedEntry
+{
+    ComputerFolderEntry entry;
+    bool isSymbolicLink = false;
+    DirectoryId target {};
+};
+
+// The next entry of an open folder, leaving out names made only of dots; false at its end.
+bool readNextEntry (DIR* dir, const juce::String& prefix, ListedEntry& listed)
+{
+    const auto fd = ::dirfd (dir);
+    while (const auto* found = ::readdir (dir))
+    {
+        const char* name = found->d_name;
+        if (isOnlyDots (name))
+            continue;
+
+        listed = {};
+        auto& e = listed.entry;
+        const auto length = std::strlen (name);
+        e.name = validText (name, length);
+        if (isWellFormedUtf8 (reinterpret_cast<const uint8_t*> (name), length))
+            e.file = juce::File::createFileWithoutCheckingPath (prefix + e.name);
+        e.isHidden = name[0] == '.';
+
+        struct stat info
+        {};
+        if (::fstatat (fd, name, &info, 0) == 0 || ::fstatat (fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        {
+            e.isDirectory = S_ISDIR (info.st_mode);
+            e.size = e.isDirectory ? 0 : static_cast<juce::int64> (info.st_size);
+            e.modified = timeOf (info.st_mtim);
+            e.created = timeOf (info.st_ctim);
+            listed.target = { info.st_dev, info.st_ino };
+        }
+        struct stat own
+        {};
+        listed.isSymbolicLink = ::fstatat (fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK (own.st_mode);
+        e.isReadOnly = ::faccessat (fd, name, W_OK, 0) != 0;
+        return true;
+    }
+    return false;
+}
+
+template <class Visit>
+void forEachEntry (const juce::File& folder, Visit&& visit)
+{
+    std::unique_ptr<DIR, ClosedDir> dir (::opendir (folder.getFullPathName().toRawUTF8()));
+    if (dir == nullptr)
+        return;
+    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());
+    ListedEntry listed;
+    while (readNextEntry (dir.get(), prefix, listed))
+        visit (std::move (listed));
+}
+
+struct Walk
+{
+    int whatToFind;
+    bool recursive;
+    juce::StringArray wildcards;
+    juce::File::FollowSymlinks followSymlinks;
+    const std::function<bool()>& shouldStop;
+    std::set<DirectoryId> knownFolders {};
+    bool stopped = false;
+    ComputerFilesFound found {};
+
+    bool matches (const juce::String& name) const
+    {
+        for (const auto& w : wildcards)
+            if (name.matchesWildcard (w, ! juce::File::areFileNamesCaseSensitive()))
+                return true;
+        return false;
+    }
+
+    void walk (const juce::File& folder)
+    {
+        forEachEntry (folder, [this, &folder] (ListedEntry listed) {
+            if (stopped || (shouldStop && shouldStop()))
+            {
+                stopped = true;
+                return;
+            }
+            const auto& e = listed.entry;
+            const bool skipHidden = (whatToFind & juce::File::ignoreHiddenFiles) != 0 && e.isHidden;
+            const auto kind = e.isDirectory ? juce::File::findDirectories : juce::File::findFiles;
+            const bool wanted = (whatToFind & kind) != 0 && ! skipHidden && matches (e.name);
+            const bool symlinkMayBeFollowed = followSymlinks == juce::File::FollowSymlinks::yes
+                || (followSymlinks == juce::File::FollowSymlinks::noCycles && knownFolders.count (listed.target) == 0);
+            const bool mayEnter = e.isDirectory && recursive && ! skipHidden && (! listed.isSymbolicLink || symlinkMayBeFollowed);
+            if (! e.isRepresentable())
+            {
+                if (wanted || mayEnter)
+                    found.unrepresentable.add (juce::File::addTrailingSeparator (folder.getFullPathName()) + e.name);
+                return;
+            }
+            if (wanted)
+                found.files.add (e.file);
+            if (mayEnter)
+            {
+                knownFolders.insert (listed.target);
+                walk (e.file);
+            }
+        });
+    }
+};
+} // namespace
+
+struct ComputerFolderReader::OpenFolder
+{
+    std::unique_ptr<DIR, ClosedDir> dir;
+    juce::String prefix;
+};
+
+ComputerFolderReader::ComputerFolderReader (const juce::File& folder)
+    : open (std::make_unique<OpenFolder> (OpenFolder { std::unique_ptr<DIR, ClosedDir> (::opendir (folder.getFullPathName().toRawUTF8())),
+                                                       juce::File::addTrailingSeparator (folder.getFullPathName()) }))
+{
+}
+
+ComputerFolderReader::~ComputerFolderReader() = default;
+
+bool ComputerFolderReader::next (ComputerFolderEntry& entry)
+{
+    ListedEntry listed;
+    if (open->dir == nullptr || ! readNextEntry (open->dir.get(), open->prefix, listed))
+        return false;
+    entry = std::move (listed.entry);
+    return true;
+}
+
+std::vector<ComputerFolderEntry> listComputerFolder (const juce::File& folder)
+{
+    std::vector<ComputerFolderEntry> entries;
+    forEachEntry (folder, [&entries] (ListedEntry listed) { entries.push_back (std::move (listed.entry)); });
+    return entries;
+}
+
+ComputerFilesFound findComputerFiles (const juce::File& folder, int whatToFind, bool searchRecursively, const juce::String& wildcard,
+                                      juce::File::FollowSymlinks followSymlinks, const std::function<bool()>& shouldStop)
+{
+    juce::StringArray wildcards;
+    wildcards.addTokens (wildcard, ";,", "\"'");
+    wildcards.trim();
+    wildcards.removeEmptyStrings();
+
+    Walk walk { whatToFind, searchRecursively, wildcards, followSymlinks, shouldStop };
+    struct stat info
+    {};
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) == 0)
+        walk.knownFolders.insert ({ info.st_dev, info.st_ino });
+    walk.walk (folder);
+    if (walk.stopped)
+        return {};
+    return std::move (walk.found);
+}
+
+void logUnrepresentable (const ComputerFilesFound& found)
+{
+    for (const auto& path : found.unrepresentable)
+        ferrin::log::error ("Leaving out {}: its name is not valid UTF-8 (shown with replacement characters)", path);
+}
