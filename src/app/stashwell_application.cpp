@@ -19,6 +19,7 @@
 #include "state/identifiers.h"
 #include "state/saved_settings.h"
 #include "ui/look_and_feel_installation.h"
+#include "ui/unreadable_file_names.h"
 
 StashwellApplication::StashwellApplication() : tree (IDs::TREE), crashHandler (sharedAmbrelFolder())
 {
@@ -157,7 +158,7 @@ void StashwellApplication::initialise (const juce::String&)
     if (const auto text = stringHoldingBytes (commandLine))
         anotherInstanceStarted (*text);
     else
-        ferrin::log::error ("Cannot open a file whose name this program cannot hold as text: {}", printableBytes (*path));
+        UnreadableFileNames::refuse ({ validText (*path) });
 }
 
 void StashwellApplication::endLaunch (const juce::String& reason)

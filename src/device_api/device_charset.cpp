@@ -1,6 +1,7 @@
 #include "device_api/device_charset.h"
 
 #include "services/log.h"
+#include "services/utf8_text.h"
 
 namespace
 {
@@ -133,4 +134,9 @@ std::string toDeviceCharset (const juce::String& text)
 juce::String fromDeviceCharset (const std::string& bytes)
 {
     return processConverter().fromDevice (bytes);
+}
+
+juce::String deviceText (const std::string& bytes)
+{
+    return validText (bytes);
 }

@@ -42,3 +42,7 @@ private:
 // Conversions through the one process-wide converter.
 std::string toDeviceCharset (const juce::String& text);
 juce::String fromDeviceCharset (const std::string& bytes);
+
+// A device's own UTF-8 text (messages, its OS version): malformed bytes become U+FFFD, so that
+// nothing a device sends can make a juce::String that is measured short and copied long.
+juce::String deviceText (const std::string& bytes);

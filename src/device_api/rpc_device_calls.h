@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "device_api/device_charset.h"
 #include "device_api/rpc_device.h"
 #include "services/log.h"
 
@@ -51,12 +52,6 @@ bool answerSucceeded (const Record& record)
         return record.ok != 0;
     else
         return record.status != 0;
-}
-
-// A device's own message; its bytes are not trusted to be valid UTF-8.
-inline juce::String deviceText (const std::string& bytes)
-{
-    return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
 }
 
 template <class Request, class... Args>

@@ -1,6 +1,7 @@
 #include "explorers/clipboard_file_list.h"
 
 #include "explorers/x11_selection.h"
+#include "jobs/computer_folder_walk.h"
 #include "services/utf8_text.h"
 
 #include <algorithm>
@@ -91,7 +92,10 @@ std::optional<juce::String> acceptablePath (std::string path)
         start = end + 1;
     }
     if (! isWellFormedUtf8 (reinterpret_cast<const uint8_t*> (path.data()), path.size()))
+    {
+        logUnrepresentable ({ validText (path) });
         return std::nullopt;
+    }
     return juce::String::fromUTF8 (path.data(), static_cast<int> (path.size()));
 }
 } // namespace

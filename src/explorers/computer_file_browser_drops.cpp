@@ -5,6 +5,7 @@
 #include "explorers/file_list.h"
 #include "jobs/drag_text.h"
 #include "state/identifiers.h"
+#include "ui/unreadable_file_names.h"
 
 namespace
 {
@@ -113,9 +114,9 @@ bool ComputerFileBrowserComponent::isInterestedInFileDrag (const juce::StringArr
     return true;
 }
 
-void ComputerFileBrowserComponent::fileDragEnter (const juce::StringArray& files, int, int)
+void ComputerFileBrowserComponent::fileDragEnter (const juce::StringArray& dragged, int, int)
 {
-    dropOverlay.setText (makeDropHeadline (files.size()));
+    dropOverlay.setText (makeDropHeadline (UnreadableFileNames::readable (dragged).size()));
     dropOverlay.setVisible (true);
 }
 
@@ -124,9 +125,10 @@ void ComputerFileBrowserComponent::fileDragExit (const juce::StringArray&)
     dropOverlay.setVisible (false);
 }
 
-void ComputerFileBrowserComponent::filesDropped (const juce::StringArray& files, int, int)
+void ComputerFileBrowserComponent::filesDropped (const juce::StringArray& dropped, int, int)
 {
     dropOverlay.setVisible (false);
+    const auto files = UnreadableFileNames::takeReadable (dropped, fileListComponent->showMessage);
     const auto folder = juce::File::createFileWithoutCheckingPath (getCurrentPath());
 
     for (const auto& path : files)

@@ -10,6 +10,7 @@
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
 #include "ui/modal_prompts.h"
+#include "ui/unreadable_file_names.h"
 #include "ui/widgets/table_small_label.h"
 
 namespace
@@ -262,9 +263,7 @@ void ComputerFileListComponent::selectedRowsChanged (int)
     sendSelectionChangeMessage();
 
     if (! refused.isEmpty())
-        showMessage ("File name not readable",
-                     "Ferrin cannot read, copy or change " + juce::String (refused.size() == 1 ? "this file" : "these files")
-                         + ": the name is not valid text (UTF-8). Rename it in your file manager first.\n\n" + refused.joinIntoString ("\n"));
+        UnreadableFileNames::refuse (refused, showMessage);
 }
 
 void ComputerFileListComponent::deleteKeyPressed (int)

@@ -111,7 +111,7 @@ FileList FileList::expandAndFilter (const FileList& list, const juce::String& pa
             // The folder is searched as itself: ";" is a legal character of a folder name here.
             // A symbolic link that leads back up is not followed round and round.
             const auto found = findComputerFiles (*file, juce::File::findFiles, true, wildcards, juce::File::FollowSymlinks::noCycles);
-            logUnrepresentable (found);
+            logUnrepresentable (found.unrepresentable);
             for (const auto& item : found.files)
                 result.files.push_back (Entry::fromFile (item));
             continue;

@@ -10,6 +10,7 @@
 #include "services/log.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
+#include "ui/unreadable_file_names.h"
 
 juce::var FsDataList::getDragSourceDescription (const juce::SparseSet<int>&)
 {
@@ -219,10 +220,10 @@ bool FsDataList::checkDroppedFiles (const juce::StringArray& paths)
     return true;
 }
 
-void FsDataList::fileDragEnter (const juce::StringArray& files, int x, int y)
+void FsDataList::fileDragEnter (const juce::StringArray& dragged, int x, int y)
 {
     fileDragOver = true;
-    filesAcceptable = checkDroppedFiles (files);
+    filesAcceptable = checkDroppedFiles (UnreadableFileNames::readable (dragged));
     if (filesAcceptable)
         setDropRow (getRowContainingPosition (x, y));
     repaint();
@@ -242,9 +243,10 @@ void FsDataList::fileDragExit (const juce::StringArray&)
     repaint();
 }
 
-void FsDataList::filesDropped (const juce::StringArray& files, int x, int y)
+void FsDataList::filesDropped (const juce::StringArray& dropped, int x, int y)
 {
     setDropRow (-1);
+    const auto files = UnreadableFileNames::takeReadable (dropped, showMessage);
     if (! filesAcceptable)
     {
         fileDragOver = false;

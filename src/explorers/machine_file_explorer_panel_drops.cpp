@@ -7,6 +7,7 @@
 #include "state/identifiers.h"
 #include "state/method_names.h"
 #include "state/path_strings.h"
+#include "ui/unreadable_file_names.h"
 
 namespace
 {
@@ -196,8 +197,9 @@ bool MachineFileExplorerPanelComponent::dropTargetsRawFileSystem (bool deviceWri
     return deviceWritesRaw;
 }
 
-void MachineFileExplorerPanelComponent::fileDragEnter (const juce::StringArray& files, int, int)
+void MachineFileExplorerPanelComponent::fileDragEnter (const juce::StringArray& dragged, int, int)
 {
+    const auto files = UnreadableFileNames::readable (dragged);
     acceptsFileDrag = isFileDragAcceptable (files);
     const auto node = columnDevice();
     if (! node.isValid())
@@ -215,9 +217,10 @@ void MachineFileExplorerPanelComponent::fileDragExit (const juce::StringArray&)
     repaint();
 }
 
-void MachineFileExplorerPanelComponent::filesDropped (const juce::StringArray& files, int, int)
+void MachineFileExplorerPanelComponent::filesDropped (const juce::StringArray& dropped, int, int)
 {
     dropOverlay.setVisible (false);
+    const auto files = UnreadableFileNames::takeReadable (dropped, showWarning);
     if (! acceptsFileDrag)
         return;
 

@@ -2,6 +2,7 @@
 
 #include "jobs/json_values.h"
 #include "services/utf8_json_writer.h"
+#include "services/utf8_text.h"
 
 namespace norvane::cloud::model
 {
@@ -9,7 +10,7 @@ namespace
 {
 juce::var text (const std::string& utf8)
 {
-    return juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
+    return validText (utf8);
 }
 
 juce::var textArray (const std::vector<std::string>& texts)

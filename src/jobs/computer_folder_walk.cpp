@@ -189,8 +189,8 @@ ComputerFilesFound findComputerFiles (const juce::File& folder, int whatToFind, 
     return std::move (walk.found);
 }
 
-void logUnrepresentable (const ComputerFilesFound& found)
+void logUnrepresentable (const juce::StringArray& shownPaths)
 {
-    for (const auto& path : found.unrepresentable)
+    for (const auto& path : shownPaths)
         ferrin::log::error ("Leaving out {}: its name is not valid UTF-8 (shown with replacement characters)", path);
 }

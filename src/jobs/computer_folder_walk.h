@@ -67,5 +67,5 @@ ComputerFilesFound findComputerFiles (const juce::File& folder, int whatToFind, 
                                       juce::File::FollowSymlinks followSymlinks = juce::File::FollowSymlinks::yes,
                                       const std::function<bool()>& shouldStop = {});
 
-// One error line per entry found that was left out because its name is not valid UTF-8.
-void logUnrepresentable (const ComputerFilesFound& found);
+// One error line per path (as shown) left out because its name is not valid UTF-8.
+void logUnrepresentable (const juce::StringArray& shownPaths);

@@ -7,6 +7,7 @@
 #include "jobs/manifest_archive.h"
 #include "jobs/safe_zip.h"
 #include "services/log.h"
+#include "services/utf8_text.h"
 #include "state/path_strings.h"
 
 namespace
@@ -131,7 +132,7 @@ bool ComputerToMachineBackupFerrinJob::doWork()
     if (selection.has_value() && ! writeSamples (*d, container, archive, *selection))
         return false;
 
-    const auto payloadName = juce::String::fromUTF8 (container.Payload.data(), static_cast<int> (container.Payload.size()));
+    const auto payloadName = validText (container.Payload);
     const auto payloadIndex = zip.getIndexOfFileName (payloadName, false);
     if (payloadIndex < 0)
     {

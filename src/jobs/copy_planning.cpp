@@ -52,7 +52,7 @@ juce::Array<juce::File> findFilesBelow (const juce::File& folder, const juce::St
 {
     const auto found = findComputerFiles (folder, juce::File::findFilesAndDirectories, true, wildcard, juce::File::FollowSymlinks::no,
                                           [] { return planningShouldStop(); });
-    logUnrepresentable (found);
+    logUnrepresentable (found.unrepresentable);
     return found.files;
 }
 

@@ -17,7 +17,7 @@ constexpr uint16_t writableFlag = 0x0004;
 RpcCallResult withAnswer (RpcCallResult result, const norvane::rpc::OkOrMessageReply::Data& answer)
 {
     if (result.ok && answer.ok == 0)
-        return { false, juce::String::fromUTF8 (answer.message.data(), static_cast<int> (answer.message.size())) };
+        return { false, deviceText (answer.message) };
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "jobs/zip_archive_writer.h"
 #include "services/bounded_json.h"
 #include "services/log.h"
+#include "services/utf8_text.h"
 
 namespace
 {
@@ -133,7 +134,7 @@ juce::var readManifest (norvane::juce_tools::SafeZipArchive& archive)
     if (! bytes)
         return {};
     const auto* text = reinterpret_cast<const char*> (bytes->data());
-    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes->size())))
+    if (! isWellFormedUtf8 (bytes->data(), bytes->size()))
     {
         ferrin::log::error ("The manifest is not UTF-8 text");
         return {};

@@ -1,4 +1,5 @@
 #include "jobs/safe_zip.h"
+#include "services/utf8_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -170,7 +171,7 @@ juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>&
         if (pos + 46 + nameLength > length)
             break;
         // JUCE steps through names in ways that run past the end of broken UTF-8.
-        if (! juce::CharPointer_UTF8::isValidString (record + 46, nameLength))
+        if (! isWellFormedUtf8 (reinterpret_cast<const uint8_t*> (record + 46), nameLength))
             return juce::Result::fail ("The archive holds an entry whose name is not UTF-8 text");
         records.push_back ({ juce::String::fromUTF8 (record + 46, nameLength), le32 (record + 16), le32 (record + 20),
                              le32 (record + 24), le32 (record + 42), le32 (record + 38), le16 (record + 10) });
@@ -531,7 +532,7 @@ juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, in
 
 juce::String refusedEntryNameReason (const juce::String& entryName)
 {
-    if (! juce::CharPointer_UTF8::isValidString (entryName.toRawUTF8(), std::numeric_limits<int>::max()))
+    if (! holdsValidText (entryName))
         return "its name is not UTF-8 text";
     const auto name = entryName.replaceCharacter ('\\', '/');
     if (name.isEmpty())

@@ -1,4 +1,5 @@
 #include "jobs/samples_in_container_list.h"
+#include "services/utf8_text.h"
 
 #include <algorithm>
 
@@ -15,12 +16,7 @@ juce::String withoutExtension (const juce::String& name)
 
 juce::String archiveText (const std::string& bytes)
 {
-    if (juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size())))
-        return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
-    juce::String text;
-    for (unsigned char c : bytes)
-        text << (c < 0x80 ? static_cast<juce::juce_wchar> (c) : static_cast<juce::juce_wchar> (0xfffd));
-    return text;
+    return validText (bytes);
 }
 
 juce::String toDevicePathComponent (const juce::String& text)

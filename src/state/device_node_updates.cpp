@@ -15,7 +15,7 @@ void applyPingUpdate (juce::ValueTree node, const norvane::MidiRpcPingResponse::
 
 void applyVersionUpdate (juce::ValueTree node, const norvane::MidiRpcSoftwareVersionResponse::Data& version)
 {
-    node.setProperty (IDs::osVersion, juce::String::fromUTF8 (version.osVersion.data(), (int) version.osVersion.size()), nullptr);
+    node.setProperty (IDs::osVersion, deviceText (version.osVersion), nullptr);
 }
 
 void applyStorageUpdate (juce::ValueTree node, const norvane::MidiRpcStorageSpaceResponse::Data& storage)

@@ -1,5 +1,7 @@
 #include "ui/modal_prompts.h"
 
+#include "ui/unreadable_file_names.h"
+
 namespace ModalPrompts
 {
 namespace
@@ -34,7 +36,9 @@ int ask (const Question& question)
     return window.runModalLoop();
 }
 
-juce::Array<juce::File> chooseFiles (const FileChoice& choice)
+namespace
+{
+juce::Array<juce::File> chooseAnyFiles (const FileChoice& choice)
 {
     if (installed != nullptr)
         return installed->files (choice);
@@ -52,6 +56,19 @@ juce::Array<juce::File> chooseFiles (const FileChoice& choice)
             return chooser.browseForDirectory() ? juce::Array<juce::File> { chooser.getResult() } : juce::Array<juce::File>();
     }
     return {};
+}
+} // namespace
+
+juce::Array<juce::File> chooseFiles (const FileChoice& choice)
+{
+    // The chooser answers with names as the file system holds them.
+    juce::StringArray paths;
+    for (const auto& file : chooseAnyFiles (choice))
+        paths.add (file.getFullPathName());
+    juce::Array<juce::File> chosen;
+    for (const auto& path : UnreadableFileNames::takeReadable (paths))
+        chosen.add (juce::File (path));
+    return chosen;
 }
 
 std::optional<juce::String> askName (const NameRequest& request)

@@ -311,6 +311,24 @@ TEST_F (ApplicationProcessTest, ASettingsFileTheXmlParserCannotTakeIsSetAsideAnd
     }
 }
 
+// A file name may hold any bytes; JUCE makes a juce::String of every argument at start, and one that
+// is not valid UTF-8 (C0 80 is an overlong zero) was measured short and copied long.
+TEST_F (ApplicationProcessTest, AnArgumentThatIsNotValidUtf8IsRefusedByNameAndTheWindowStarts)
+{
+    const auto folder = home.getChildFile ("files");
+    folder.createDirectory();
+    const std::string raw = folder.getFullPathName().toStdString() + "/take\xc0\x80one, with a name that goes on for a while.prj";
+    juce::StringArray arguments; // one by one: the list constructor copies its first text as JUCE measures it
+    arguments.add (juce::String::fromUTF8 (raw.data(), (int) raw.size()));
+    Launch app (FERRIN_TRIAL_EXE, home, arguments);
+    ASSERT_TRUE (waitUntilRunning());
+    const auto shown = folder.getFullPathName() + "/take" + juce::String::repeatedString (juce::String::charToString (0xfffd), 2)
+        + "one, with a name that goes on for a while.prj";
+    EXPECT_TRUE (logged (("Leaving out " + shown + ": its name is not valid UTF-8").toRawUTF8()));
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+}
+
 TEST_F (ApplicationProcessTest, ASecondLaunchHandsItsPathToTheFirstAndEnds)
 {
     Launch first (FERRIN_TRIAL_EXE, home);

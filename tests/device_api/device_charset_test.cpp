@@ -146,3 +146,12 @@ TEST (DeviceCharset, ConvertersOnManyThreadsBuildTheirMapsOnce)
     EXPECT_EQ (log.count (buildLine), 1);
     EXPECT_TRUE (log.contains (spdlog::level::info, buildLine));
 }
+
+TEST (DeviceCharset, ADevicesOwnTextIsMadeValid)
+{
+    const auto replacement = juce::String::charToString (0xfffd);
+    EXPECT_EQ (deviceText (std::string ("OS 1.2\xc0\x80 beta, and a tail long enough to show")),
+               "OS 1.2" + replacement + replacement + " beta, and a tail long enough to show");
+    EXPECT_EQ (deviceText ("Disk full \xe2\x80\x94 free some space"), juce::String::fromUTF8 ("Disk full \xe2\x80\x94 free some space"));
+    EXPECT_EQ (deviceText (std::string ("Refused\0\0\0", 10)), "Refused");
+}

@@ -7,6 +7,7 @@
 #include "testing/audio_fixtures.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/snapshot_folder.h"
+#include "tests/jobs/raw_named_file.h"
 
 namespace
 {
@@ -181,6 +182,34 @@ TEST_F (ComputerBrowserTest, OperatingSystemDropsCopyBesideExistingNames)
     EXPECT_FALSE (root.getChildFile ("folder").exists());
     EXPECT_EQ (root.getChildFile (longName).loadFileAsString(), "existing");
     EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 5);
+}
+
+// A dropped path whose name is not valid UTF-8 (C0 80 is an overlong zero) is held by JUCE as it is:
+// it is refused by name, and the other files are copied.
+TEST_F (ComputerBrowserTest, DroppedNamesThatAreNotValidUtf8AreRefusedByName)
+{
+    const auto outside = scratch / "outside";
+    outside.createDirectory();
+    const auto take = outside.getChildFile ("take.wav");
+    take.replaceWithText ("take");
+    RawNamedFile other (outside, "other\xc0\x80, a name that goes on for a while.wav");
+    ASSERT_TRUE (other.made);
+    juce::StringArray messages;
+    makeBrowser (root);
+    browser->getTable().showMessage = [&messages] (const juce::String&, const juce::String& message) { messages.add (message); };
+
+    // Added one by one: JUCE's list constructor copies its first text through a StringRef, as it is measured.
+    juce::StringArray dropped;
+    dropped.add (juce::String::fromUTF8 (other.path.data(), (int) other.path.size()));
+    dropped.add (take.getFullPathName());
+    browser->fileDragEnter (dropped, 0, 0);
+    EXPECT_TRUE (browser->getDropOverlay().headline.startsWith ("Copy 1 item to \n"));
+    browser->filesDropped (dropped, 0, 0);
+    EXPECT_EQ (root.getChildFile ("take.wav").loadFileAsString(), "take");
+    EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains ("other" + juce::String::repeatedString (juce::String::charToString (0xfffd), 2) + ", a name"))
+        << messages[0];
 }
 
 TEST_F (ComputerBrowserTest, Snapshots)

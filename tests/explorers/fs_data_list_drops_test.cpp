@@ -160,3 +160,19 @@ TEST_F (SlotDropTest, UnsupportedFilesDarkenTheTableAndDropNothing)
     table->filesDropped ({ makeFile ("k.wav").getFullPathName() }, 10, rowY (2));
     EXPECT_TRUE (api.log.isEmpty());
 }
+
+// A dropped path whose name is not valid UTF-8 (C0 80 is an overlong zero) is held by JUCE as it is:
+// it is refused by name, and the other files are sent.
+TEST_F (SlotDropTest, DroppedNamesThatAreNotValidUtf8AreRefusedByName)
+{
+    const auto kick = makeFile ("kick.wav");
+    const std::string raw = scratch.folder.getFullPathName().toStdString() + "/snare\xc0\x80, a name that goes on for a while.wav";
+    const juce::StringArray dropped { kick.getFullPathName(), juce::String::fromUTF8 (raw.data(), (int) raw.size()) };
+    table->fileDragEnter (dropped, 10, rowY (1));
+    EXPECT_TRUE (table->areFilesAcceptable());
+    table->filesDropped (dropped, 10, rowY (1));
+
+    EXPECT_EQ (downloads(), (std::vector<std::pair<int, juce::String>> { { 2, kick.getFullPathName() } }));
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains ("snare" + juce::String::repeatedString (juce::String::charToString (0xfffd), 2) + ", a name")) << messages[0];
+}

@@ -113,6 +113,8 @@ TEST_F (SafeZip, HostileArchivesAreRefusedAndNothingOutsideTheTargetChanges)
           crafted_zip::zip ({ { "link", "../../outside", false, std::nullopt, true }, { "link/evil.txt", "x" } }),
           "symbolic link: \"link\"" },
         { "name not UTF-8", crafted_zip::zip ({ { "a\xdf", "x" } }), "name is not UTF-8 text" },
+        // JUCE's own check lets the overlong zero through, and then copies the name past its block.
+        { "name with an overlong zero", crafted_zip::zip ({ { "take\xc0\x80one, a name that goes on for a while.wav", "x" } }), "name is not UTF-8 text" },
         { "two entries of one name", crafted_zip::zip ({ { "a.txt", "first" }, { "a.txt", "second" } }), "two entries named \"a.txt\"" },
         { "one name by either slash", crafted_zip::zip ({ { "a/b.txt", "first" }, { "a\\b.txt", "second" } }), "two entries named" },
         { "10 bytes declared, 100 MB inflated", crafted_zip::zip ({ { "bomb.bin", hundredMegabytes, true, 10 } }),

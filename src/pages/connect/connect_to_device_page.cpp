@@ -3,6 +3,7 @@
 #include "services/ferrin_version.h"
 #include "state/identifiers.h"
 #include "ui/typeface_names.h"
+#include "ui/unreadable_file_names.h"
 
 namespace
 {
@@ -148,8 +149,9 @@ void ConnectToDevicePage::statusChanged (std::shared_ptr<FerrinTask> task)
 }
 
 //==============================================================================
-bool ConnectToDevicePage::isInterestedInFileDrag (const juce::StringArray& files)
+bool ConnectToDevicePage::isInterestedInFileDrag (const juce::StringArray& dragged)
 {
+    const auto files = UnreadableFileNames::readable (dragged);
     return files.size() == 1 && files[0].endsWith ("syx") && previouslyUsed->getNumAvailableRows() == 1 && parts.isOsSyxFile (files[0]);
 }
 
@@ -163,9 +165,10 @@ void ConnectToDevicePage::fileDragExit (const juce::StringArray&)
     dropOverlay.setVisible (false);
 }
 
-void ConnectToDevicePage::filesDropped (const juce::StringArray& files, int, int)
+void ConnectToDevicePage::filesDropped (const juce::StringArray& dropped, int, int)
 {
     dropOverlay.setVisible (false);
+    const auto files = UnreadableFileNames::takeReadable (dropped);
     if (previouslyUsed->getNumAvailableRows() < 1 || files.isEmpty())
         return;
 

@@ -8,6 +8,7 @@
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/typeface_names.h"
+#include "ui/unreadable_file_names.h"
 #include "ui/widgets/product_type.h"
 
 namespace
@@ -186,8 +187,9 @@ void PreviousConnectionComponent::handleAsyncUpdate()
     repaint();
 }
 
-bool PreviousConnectionComponent::isInterestedInFileDrag (const juce::StringArray& files)
+bool PreviousConnectionComponent::isInterestedInFileDrag (const juce::StringArray& dragged)
 {
+    const auto files = UnreadableFileNames::readable (dragged);
     if (files.size() != 1)
         return false;
     const auto& path = files[0];
@@ -217,8 +219,10 @@ void PreviousConnectionComponent::fileDragExit (const juce::StringArray&)
     dropOverlay.setVisible (false);
 }
 
-void PreviousConnectionComponent::filesDropped (const juce::StringArray& files, int, int)
+void PreviousConnectionComponent::filesDropped (const juce::StringArray& dropped, int, int)
 {
-    connectPreviousConnection (connection, devices, files[0]);
     dropOverlay.setVisible (false);
+    const auto files = UnreadableFileNames::takeReadable (dropped);
+    if (! files.isEmpty())
+        connectPreviousConnection (connection, devices, files[0]);
 }

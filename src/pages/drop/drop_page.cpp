@@ -9,6 +9,7 @@
 #include "state/identifiers.h"
 #include "state/product_types.h"
 #include "ui/typeface_names.h"
+#include "ui/unreadable_file_names.h"
 #include "ui/widgets/product_type.h"
 
 namespace
@@ -279,10 +280,10 @@ bool DropPage::isInterestedInFileDrag (const juce::StringArray&)
     return true;
 }
 
-void DropPage::fileDragEnter (const juce::StringArray& files, int, int)
+void DropPage::fileDragEnter (const juce::StringArray& dragged, int, int)
 {
     refusalTimer.stopTimer();
-    filesSupported = areFilesSupported (files);
+    filesSupported = areFilesSupported (UnreadableFileNames::readable (dragged));
     dragHovering = true;
     repaint();
 }
@@ -297,10 +298,11 @@ void DropPage::fileDragExit (const juce::StringArray&)
     repaint();
 }
 
-void DropPage::filesDropped (const juce::StringArray& files, int, int)
+void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
 {
     dragHovering = false;
     repaint();
+    const auto files = UnreadableFileNames::takeReadable (dropped);
 
     if (! filesSupported)
     {

@@ -125,7 +125,7 @@ juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths)
         }
 
         const auto found = findComputerFiles (item, juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles);
-        logUnrepresentable (found);
+        logUnrepresentable (found.unrepresentable);
         const auto& below = found.files;
         // One upper-case key per file, so that a large folder sorts without converting on every comparison.
         std::vector<std::pair<juce::String, int>> keys;

@@ -7,6 +7,7 @@
 #include "ui/icon_glyphs.h"
 #include "ui/modal_prompts.h"
 #include "ui/typeface_names.h"
+#include "ui/unreadable_file_names.h"
 
 namespace
 {
@@ -237,8 +238,9 @@ void LegacyOSUpgradePage::browse()
         chooseFile (files.getFirst().getFullPathName());
 }
 
-bool LegacyOSUpgradePage::isInterestedInFileDrag (const juce::StringArray& files)
+bool LegacyOSUpgradePage::isInterestedInFileDrag (const juce::StringArray& dragged)
 {
+    const auto files = UnreadableFileNames::readable (dragged);
     if (! files.isEmpty())
         draggedPath = files[0];
     return files.size() == 1 && files[0].endsWith (".syx");
@@ -261,10 +263,13 @@ void LegacyOSUpgradePage::fileDragExit (const juce::StringArray&)
     updateSendButton();
 }
 
-void LegacyOSUpgradePage::filesDropped (const juce::StringArray& files, int, int)
+void LegacyOSUpgradePage::filesDropped (const juce::StringArray& dropped, int, int)
 {
     dragging = false;
     repaint();
+    const auto files = UnreadableFileNames::takeReadable (dropped);
+    if (files.isEmpty())
+        return;
     chooseFile (files[0]);
     updateSendButton();
 }
