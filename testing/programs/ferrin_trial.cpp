@@ -1,6 +1,7 @@
 // The trial build: the application with a simulated device on virtual MIDI ports, for trying Ferrin
 // without hardware. SIGUSR1 unplugs the device, SIGUSR2 plugs it back in. The link is paced at
-// FERRIN_TRIAL_LINK_BYTES_PER_SECOND (default: USB-MIDI at full speed, 1000000; 0 unpaced).
+// FERRIN_TRIAL_LINK_BYTES_PER_SECOND (default: USB-MIDI at full speed, 1000000; 0 unpaced). SIGURG
+// makes the device answer every chunk written to it a second late, or at once again.
 // FERRIN_TRIAL_LAYOUT_DUMP=<file> keeps a description of what is on screen in that file, for scripts
 // that drive the window from outside.
 
@@ -56,6 +57,14 @@ protected:
             {
                 ferrin::log::info ("Trial build: the simulated device is plugged in");
                 d->plugIn();
+            }
+        });
+        getSignalEvents().on (SIGURG, [weak] {
+            if (auto d = weak.lock())
+            {
+                d->answerWritesLate (! d->answersWritesLate());
+                ferrin::log::info ("Trial build: the simulated device answers {}",
+                                   d->answersWritesLate() ? "every write late" : "writes at once again");
             }
         });
         if (const auto* dump = std::getenv ("FERRIN_TRIAL_LAYOUT_DUMP"); dump != nullptr && *dump != 0)

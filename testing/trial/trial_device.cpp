@@ -162,4 +162,16 @@ void TrialDevice::plugIn()
 {
     sim->setPresent (true);
 }
+
+void TrialDevice::answerWritesLate (bool late)
+{
+    writesAnsweredLate = late;
+    if (! late)
+    {
+        sim->clearFaults();
+        return;
+    }
+    for (const auto command : { norvane::MidiRpcFsSampleWriteFileV2Request::commandId, norvane::MidiRpcFsRawWriteFileV2Request::commandId })
+        sim->addFault (command, Fault::lateAnswer (lateWriteAnswerMs), 1, FaultPlan::everyOccurrence);
+}
 } // namespace ferrin::testing

@@ -25,6 +25,13 @@ public:
     void unplug();
     void plugIn();
 
+    // Every chunk written to the device is answered this late (well within the worker's resend
+    // time), or at once again: a transfer then runs for as long as a script needs to act on it,
+    // however slowly the window answers.
+    static constexpr int lateWriteAnswerMs = 1000;
+    void answerWritesLate (bool late);
+    bool answersWritesLate() const { return writesAnsweredLate; }
+
     DeviceSimulator& simulator() { return *sim; }
     norvane::midi_rpc::VirtualMidiPortPair& ports();
 
@@ -36,5 +43,6 @@ private:
     std::shared_ptr<norvane::midi_rpc::VirtualMidiPortBackend> backend;
     norvane::midi_rpc::ScopedMidiPortBackend installed;
     std::unique_ptr<DeviceSimulator> sim;
+    bool writesAnsweredLate = false;
 };
 } // namespace ferrin::testing
