@@ -1,5 +1,7 @@
 #include "device_api/r8b_resampling_audio_source.h"
 
+#include <cmath>
+
 #include "services/log.h"
 
 namespace norvane::midi_rpc
@@ -22,8 +24,13 @@ void R8bResamplingAudioSource::prepareToPlay (int samplesPerBlockExpected, doubl
     targetSampleRate = sampleRate;
     // A block of 0 frames would pull for ever without producing anything.
     blockSize = juce::jmax (1, samplesPerBlockExpected);
+    // Pulled in blocks of what one output block needs, so that what each pull produces stays near a
+    // block whatever the ratio: a file that declares a rate of 1 Hz upsampled a whole block at once
+    // into 48,000 times as many samples (gigabytes).
+    const auto needed = std::ceil (static_cast<double> (blockSize) * sourceSampleRate / juce::jmax (1.0, targetSampleRate));
+    inputBlockSize = static_cast<int> (juce::jlimit (1.0, static_cast<double> (blockSize), needed));
     for (auto& resampler : resamplers)
-        resampler = createSampleRateConverter (sourceSampleRate, targetSampleRate, blockSize);
+        resampler = createSampleRateConverter (sourceSampleRate, targetSampleRate, inputBlockSize);
 
     if (source != nullptr)
     {
@@ -58,20 +65,20 @@ void R8bResamplingAudioSource::getNextAudioBlock (const juce::AudioSourceChannel
     int produced = 0;
     while (produced < info.numSamples)
     {
-        pullBuffer.setSize (channels, blockSize, false, false, true);
+        pullBuffer.setSize (channels, inputBlockSize, false, false, true);
         pullBuffer.clear();
-        source->getNextAudioBlock (juce::AudioSourceChannelInfo (&pullBuffer, 0, blockSize));
+        source->getNextAudioBlock (juce::AudioSourceChannelInfo (&pullBuffer, 0, inputBlockSize));
 
-        pullDoubles.resize (static_cast<size_t> (blockSize));
+        pullDoubles.resize (static_cast<size_t> (inputBlockSize));
         int returned = 0;
         for (int c = 0; c < channels; ++c)
         {
             const float* in = pullBuffer.getReadPointer (c);
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < inputBlockSize; ++i)
                 pullDoubles[static_cast<size_t> (i)] = in[i];
 
             const double* out = nullptr;
-            returned = resamplers[static_cast<size_t> (c)]->process (pullDoubles.data(), blockSize, out);
+            returned = resamplers[static_cast<size_t> (c)]->process (pullDoubles.data(), inputBlockSize, out);
             auto& queue = pending[static_cast<size_t> (c)];
             queue.insert (queue.end(), out, out + returned);
         }

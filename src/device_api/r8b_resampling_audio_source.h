@@ -29,6 +29,7 @@ private:
     double sourceSampleRate;
     double targetSampleRate = 0.0;
     int blockSize = 0;
+    int inputBlockSize = 0; // source frames pulled at a time
     // Converted samples not yet delivered, oldest first; `pendingStart` marks the oldest.
     std::array<std::vector<double>, 2> pending;
     size_t pendingStart = 0;

@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "device_api/r8b_resampling_audio_source.h"
@@ -41,6 +43,15 @@ float peakDb (const float* samples, int from, int to)
     for (int i = from; i < to; ++i)
         peak = std::max (peak, std::abs (samples[i]));
     return 20.0f * std::log10 (std::max (peak, 1e-30f));
+}
+
+// The most memory this process has held at once.
+long peakResidentBytes()
+{
+    struct rusage usage
+    {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
 }
 
 double rmsAmplitude (const float* samples, int from, int to)
@@ -169,4 +180,19 @@ TEST (R8bResamplingAudioSource, UnusableRatesGiveSilenceInsteadOfHanging)
         EXPECT_EQ (out.getMagnitude (0, 100), 0.0f) << rate;
     }
     EXPECT_TRUE (log.contains (spdlog::level::err, "Resampling source used without a source or a converter"));
+}
+
+// A file may declare any rate; one of 100 Hz is upsampled 480 times. Pulling a whole block of such
+// a source at once made 480 blocks of output in one go (half a gigabyte, gigabytes for lower rates):
+// it is pulled by what one output block needs.
+TEST (R8bResamplingAudioSource, ATinyDeclaredRateIsUpsampledBlockByBlock)
+{
+    const auto in = makeAudio (1, 64, [] (int, int) { return 0.5f; });
+    const int frames = 64 * 480;
+    const auto peakBefore = peakResidentBytes();
+    const auto out = convert (in, 100.0, 48000.0, frames, { 131072 });
+    EXPECT_LT (peakResidentBytes() - peakBefore, 64L << 20);
+    ASSERT_EQ (out.getNumSamples(), frames);
+    // The steady middle of a constant input comes out at its level.
+    EXPECT_NEAR (out.getSample (0, frames / 2), 0.5f, 0.05f);
 }
