@@ -45,3 +45,17 @@ TEST (LocalFileNames, FreeFileNamesStayInTheFolderAndCountUp)
     ASSERT_TRUE (second.create().wasOk());
     EXPECT_EQ (nonexistentFileIn (folder, "kick", ".wav").getFileName(), "kick(3).wav");
 }
+
+// A device path whose first part starts with "~" names a folder inside the download folder, not
+// another user's home folder (juce::File::getChildFile reads "~root/x" as /root/x).
+TEST (LocalFileNames, ADevicePathStartingWithTildeStaysBelowItsFolder)
+{
+    const juce::File folder ("/tmp/downloads");
+    for (const auto* devicePath : { "/~root/.ssh/authorized_keys", "~/x.wav", "/~", "/samples/~a/b.wav" })
+    {
+        const auto file = literalChildFile (folder, localRelativePathFromDevice (devicePath));
+        EXPECT_TRUE (file.isAChildOf (folder)) << devicePath << " -> " << file.getFullPathName();
+    }
+    EXPECT_EQ (literalChildFile (folder, localRelativePathFromDevice ("/~root/x.wav")).getFullPathName(), "/tmp/downloads/~root/x.wav");
+    EXPECT_EQ (literalChildFile (folder, ""), folder);
+}
