@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include "device_link/messages/all_messages.h"
 #include "jobs/device_folder_walk.h"
@@ -26,8 +28,11 @@ void check (bool condition, const char* what, const juce::String& path)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // Header: sequence number, answered sequence number, the listing answer's id.
-    std::vector<uint8_t> bytes { 0x40, 0x01, 0x00, 0x01, norvane::MidiRpcFsSampleReadDirResponse::commandId };
-    bytes.insert (bytes.end(), data, data + size);
+    const uint8_t header[] { 0x40, 0x01, 0x00, 0x01, norvane::MidiRpcFsSampleReadDirResponse::commandId };
+    std::vector<uint8_t> bytes (std::begin (header), std::end (header));
+    bytes.resize (sizeof (header) + size);
+    if (size > 0)
+        std::memcpy (bytes.data() + sizeof (header), data, size);
     norvane::MidiRpcFsSampleReadDirResponse::Data entries;
     try
     {

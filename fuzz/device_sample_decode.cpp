@@ -4,6 +4,7 @@
 
 #include "device_api/device_sample_format.h"
 #include "device_api/device_upload_plan.h"
+#include "services/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -18,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (result.ok && (sampleRate <= 0 || static_cast<size_t> (numSamples) * (stereo ? 2 : 1) != samples.size()))
         __builtin_trap();
 
-    norvane::midi_rpc::parseLeadingInt (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size)));
+    norvane::midi_rpc::parseLeadingInt (validText (reinterpret_cast<const char*> (data), size));
     return 0;
 }

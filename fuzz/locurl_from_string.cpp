@@ -4,8 +4,8 @@
 // index, then the path and the name split at the first zero byte) and checks that fromString of
 // its toDeviceUrl gives back the index, path and name. Mode 1 reads the rest after "am://dev",
 // mode 2 reads it as it is (device form, web address or computer path); both then use every
-// accessor of the result. Bytes that are not UTF-8 are taken one character per byte, so every
-// control character, quote and colon appears.
+// accessor of the result. Text reaches the program only through validText (malformed UTF-8 as
+// U+FFFD), so it reaches this parser the same way.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,17 +14,21 @@
 #include <cstring>
 
 #include "jobs/locurl.h"
+#include "services/utf8_text.h"
 
 namespace
 {
 juce::String textOf (const uint8_t* data, size_t size)
 {
-    if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), static_cast<int> (size)))
-        return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
     juce::String text;
-    for (size_t i = 0; i < size; ++i)
-        if (data[i] != 0)
-            text += juce::String::charToString (static_cast<juce::juce_wchar> (data[i]));
+    // NULs end a text; the rest of the bytes go on after them.
+    for (size_t start = 0; start < size;)
+    {
+        const auto* zero = static_cast<const uint8_t*> (std::memchr (data + start, 0, size - start));
+        const auto end = zero == nullptr ? size : static_cast<size_t> (zero - data);
+        text += validText (reinterpret_cast<const char*> (data + start), end - start);
+        start = end + 1;
+    }
     return text;
 }
 

@@ -15,11 +15,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "device_link/message_factory.h"
 #include "device_link/messages/message_catalogue.h"
 
+// Only libFuzzer reads options; the normal suite replays inputs without it (tests/fuzz).
+#ifndef FERRIN_FUZZ_REPLAY
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
     for (int i = 1; i < *argc; ++i)
@@ -34,14 +37,18 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
     *argv = args.data();
     return 0;
 }
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
     const uint8_t id = data[0];
-    std::vector<uint8_t> bytes { 0x12, 0x34, data[1], data[2], id };
-    bytes.insert (bytes.end(), data + 3, data + size);
+    const uint8_t header[] { 0x12, 0x34, data[1], data[2], id };
+    std::vector<uint8_t> bytes (std::begin (header), std::end (header));
+    bytes.resize (sizeof (header) + size - 3);
+    if (size > 3)
+        std::memcpy (bytes.data() + sizeof (header), data + 3, size - 3);
 
     auto generic = norvane::createGenericRpcMessage (bytes);
     if (generic == nullptr)

@@ -4,15 +4,12 @@
 #include <cstdint>
 
 #include "services/url_launcher.h"
+#include "services/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // Text reaches the program as a valid juce::String (JUCE turns invalid UTF-8 from a stream into
-    // Latin-1); fromUTF8 requires valid input.
-    const auto* text = reinterpret_cast<const char*> (data);
-    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
-        return 0;
-    const auto url = juce::String::fromUTF8 (text, static_cast<int> (size));
+    // Text reaches the program only through validText (malformed UTF-8 as U+FFFD).
+    const auto url = validText (reinterpret_cast<const char*> (data), size);
     if (! UrlLauncher::isAcceptable (url))
         return 0;
 

@@ -1,0 +1,69 @@
+// Arbitrary bytes as an audio file of the computer, or a sample inside a backup, as the program reads
+// them: JUCE's readers (WAV, AIFF, FLAC, Ogg Vorbis, MP3), then what the program makes of the rate,
+// length, channels and loop points they declare: the slot preview's resampled mono start and the
+// conversion to the device's sample format.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "device_api/device_audio_conversion.h"
+#include "device_api/device_sample_format.h"
+#include "jobs/read_mono_resampled.h"
+
+namespace
+{
+juce::AudioFormatManager& formats()
+{
+    static juce::AudioFormatManager* manager = [] {
+        auto* m = new juce::AudioFormatManager();
+        m->registerBasicFormats();
+        return m;
+    }();
+    return *manager;
+}
+
+// Conversions of long samples are stopped after their first block: reading the silence a header
+// promises proves nothing more and takes time.
+constexpr int fullyConvertedFrames = 1 << 16;
+constexpr double previewSeconds = 0.25;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+    if (reader == nullptr)
+        return 0;
+
+    // The preview: exactly the promised number of samples, or none.
+    const auto mono = readMonoResampled (*reader, 48000.0, previewSeconds);
+    if (! mono.empty())
+    {
+        const auto expected = std::floor (juce::jmin (previewSeconds, (double) reader->lengthInSamples / reader->sampleRate) * 48000.0 + 0.5);
+        if ((double) mono.size() != expected)
+            __builtin_trap();
+    }
+
+    // The device's format: a header and exactly the planned frames, never more than a device holds.
+    juce::AudioFormatReaderSource source (reader.get(), false);
+    std::vector<uint8_t> out;
+    norvane::midi_rpc::DeviceUploadPlan plan;
+    bool abort = false;
+    int pulls = 0;
+    const auto stereoSupported = size % 2 == 0;
+    const auto result = norvane::midi_rpc::convertAudioFileForDevice (&source, stereoSupported, out, plan, abort,
+                                                                      [&] (const norvane::midi_rpc::ProgressInfo&, bool& stop) {
+                                                                          stop = plan.numSamples > fullyConvertedFrames && ++pulls > 1;
+                                                                      });
+    if (out.size() > norvane::midi_rpc::deviceSampleHeaderSize + static_cast<size_t> (norvane::midi_rpc::maxDeviceSampleDataBytes))
+        __builtin_trap();
+    if (result.ok)
+    {
+        const auto channels = (stereoSupported && reader->numChannels > 1) ? 2u : 1u;
+        if (out.size() != norvane::midi_rpc::deviceSampleHeaderSize + static_cast<size_t> (plan.numSamples) * channels * 2u)
+            __builtin_trap();
+    }
+    return 0;
+}
