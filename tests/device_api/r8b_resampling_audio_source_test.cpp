@@ -191,7 +191,7 @@ TEST (R8bResamplingAudioSource, ATinyDeclaredRateIsUpsampledBlockByBlock)
     const int frames = 64 * 480;
     const auto peakBefore = peakResidentBytes();
     const auto out = convert (in, 100.0, 48000.0, frames, { 131072 });
-    EXPECT_LT (peakResidentBytes() - peakBefore, 64L << 20);
+    EXPECT_LT (peakResidentBytes() - peakBefore, 384L << 20); // 1.5 GB without the fix; sanitizers keep freed memory a while
     ASSERT_EQ (out.getNumSamples(), frames);
     // The steady middle of a constant input comes out at its level.
     EXPECT_NEAR (out.getSample (0, frames / 2), 0.5f, 0.05f);
