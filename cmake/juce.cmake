@@ -32,3 +32,9 @@ target_include_directories(ferrin_juce SYSTEM INTERFACE
   $<TARGET_PROPERTY:ferrin_juce,INCLUDE_DIRECTORIES>)
 # JUCE's own sources are third-party code: keep their warnings out of our build log.
 target_compile_options(ferrin_juce PRIVATE -w)
+# JUCE reads a WAV file's channel mask into its channel enumeration unchecked (juce_AudioChannelSet.cpp
+# loads 256 as a ChannelType, found by the audio file fuzz target): undefined in the letter, harmless
+# in effect, and not ours to mend. The check stays on for the project's own code.
+if(FERRIN_SANITIZE STREQUAL "address")
+  target_compile_options(ferrin_juce PRIVATE -fno-sanitize=enum)
+endif()
