@@ -3,7 +3,7 @@
 // existing folders are left out of the expansion, which would walk them (a dropped "/" the whole disk).
 // A drag description is text of the program's own writers, so only what JUCE's XML parser is safe
 // with is fed: well-formed UTF-8 (it reads past the end of strings made from malformed bytes) that the
-// preferences file's bounded parse accepts (a processing instruction after the first element makes
+// bounded XML parse accepts (a processing instruction after the first element makes
 // the parser loop for ever).
 
 #include <cstddef>
