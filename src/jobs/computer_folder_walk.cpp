@@ -1,6 +1,7 @@
 #include "jobs/computer_folder_walk.h"
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 
