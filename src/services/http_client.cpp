@@ -4,15 +4,15 @@
 #include <thread>
 
 #include "services/http_address_rule.h"
+#include "services/utf8_text.h"
 
 namespace
 {
-// As the framework's text reader does: a byte-order mark selects UTF-16, anything else is UTF-8.
+// As the framework's text reader does: a byte-order mark selects UTF-16, anything else is UTF-8;
+// what a server sends that is not valid text comes out as U+FFFD.
 std::string bodyAsUtf8 (const std::string& bytes)
 {
-    if (bytes.empty())
-        return {};
-    return juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size())).toStdString();
+    return textOfFileBytes (bytes.data(), bytes.size()).toStdString();
 }
 } // namespace
 
