@@ -10,7 +10,7 @@ using norvane::midi_rpc::RpcCallResult;
 
 constexpr uint32_t slotEntryKind = 2;
 constexpr uint16_t readableFlag = 0x0002;
-constexpr uint16_t writableFlag = 0x0004;
+constexpr uint16_t writableSlotFlag = 0x0004;
 
 // The blocking call's result, failed as well when the device answered with a refusal: the device
 // API hands some answers through whatever their status byte says.
@@ -145,7 +145,7 @@ bool MachineDataSlotFerrinJob::checkSlots (RpcDeviceIfc& d)
             setStatus (FerrinTaskStatus::failed, slotText ("Slot %d already taken", destination));
             return false;
         }
-        if ((destination.flags & writableFlag) == 0)
+        if ((destination.flags & writableSlotFlag) == 0)
         {
             setStatus (FerrinTaskStatus::failed, slotText ("Slot %d is write protected", destination));
             return false;
