@@ -1,5 +1,6 @@
 #include "services/bounded_xml.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "services/utf8_text.h"
@@ -8,16 +9,28 @@ namespace BoundedXml
 {
 namespace
 {
-// The part after "&#": decimal digits, or 'x' and hexadecimal digits, then ';'.
+// The part after "&#": decimal digits, or 'x' and hexadecimal digits, then ';', naming a character
+// UTF-8 can hold. JUCE's parser takes up to 8 hexadecimal or 12 decimal digits and appends whatever
+// number they make as a character: a surrogate or a number past U+10FFFF gives a string measured
+// otherwise than it is written, and every copy of it then writes past its block.
 bool isWellFormedCharacterReference (juce::CharPointer_UTF8 p)
 {
     const bool hex = (*p == 'x' || *p == 'X');
     if (hex)
         ++p;
+    const int base = hex ? 16 : 10, mostDigits = hex ? 8 : 12;
     int digits = 0;
-    for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
-        ++digits;
-    return digits > 0 && *p == ';';
+    uint32_t value = 0;
+    for (int digit; (digit = hex ? juce::CharacterFunctions::getHexDigitValue (*p) : (juce::CharacterFunctions::isDigit (*p) ? *p - '0' : -1)) >= 0; ++p)
+    {
+        if (++digits > mostDigits)
+            return false;
+        value = value * static_cast<uint32_t> (base) + static_cast<uint32_t> (digit);
+        if (value > 0x10ffff)
+            return false;
+    }
+    const bool surrogate = value >= 0xd800 && value <= 0xdfff;
+    return digits > 0 && *p == ';' && value != 0 && ! surrogate;
 }
 
 // The part after '&' names one of XML's five entities (JUCE ignores their case).

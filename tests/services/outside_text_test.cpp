@@ -104,6 +104,10 @@ TEST (BoundedXmlParse, RefusesWhatJucesParserLoopsOnOrCannotTakeAndParsesTheRest
     for (const auto& text : { juce::String ("<PROPERTIES><?x y?>text</PROPERTIES>"), juce::String ("<PREVIOUS><?x y?>text</PREVIOUS>"),
                               juce::String ("<A><B/><?x?></A>"), juce::String (" \n\t<A><?x y?>text</A>"), juce::String ("<!DOCTYPE A [<!ENTITY a \"&a;&a;\">]><A>&a;</A>"),
                               juce::String ("<A>&#x</A>"), juce::String ("<A>&unknown;</A>"), juce::String ("<A b=\"&#xZ;\"/>"),
+                              // Character references to no character UTF-8 holds, or longer than JUCE reads.
+                              juce::String ("<A b=\"&#xAD00000A;\"/>"), juce::String ("<A b=\"&#x110000;\"/>"),
+                              juce::String ("<A b=\"&#xD800;\"/>"), juce::String ("<A b=\"&#57343;\"/>"), juce::String ("<A>&#0;</A>"),
+                              juce::String ("<A>&#x000000041;</A>"), juce::String ("<A>&#0000000000065;</A>"), juce::String ("<A>&#99999999999;</A>"),
                               juce::String::repeatedString ("<a>", BoundedXml::maxMarkupCount + 1),
                               "<A>" + juce::String::repeatedString ("x", (int) BoundedXml::maxTextBytes) + "</A>",
                               juce::String::fromUTF8 ("<A b=\"\xc0\x80\"/>", 10) })
@@ -124,6 +128,13 @@ TEST (BoundedXmlParse, RefusesWhatJucesParserLoopsOnOrCannotTakeAndParsesTheRest
     const auto parsed = BoundedXml::parse ("<?xml version=\"1.0\"?><!-- c --><PREVIOUS><CONNECTION name=\"a &amp; b\"><![CDATA[<x>]]></CONNECTION></PREVIOUS>");
     ASSERT_NE (parsed, nullptr);
     EXPECT_EQ (parsed->getChildByName ("CONNECTION")->getStringAttribute ("name"), "a & b");
+
+    // The references JUCE writes (control characters, in decimal) and the highest character still parse.
+    const auto references = BoundedXml::parse ("<A b=\"&#1;&#10;&#xD7FF;&#xE000;&#x10FFFF;&#1114111;&#x00000041;\"/>");
+    ASSERT_NE (references, nullptr);
+    const auto value = references->getStringAttribute ("b");
+    EXPECT_TRUE (holdsValidText (value));
+    EXPECT_EQ (value, juce::String::charToString (1) + "\n" + juce::String::charToString (0xd7ff) + juce::String::charToString (0xe000) + juce::String::charToString (0x10ffff) + juce::String::charToString (0x10ffff) + "A");
 }
 
 TEST (BoundedXmlParse, FindsAnElementAfterTextAtAnyDepth)
