@@ -62,15 +62,18 @@ juce::Array<juce::File> findFilesBelow (const juce::File& folder, const juce::St
 juce::Array<juce::File> emptyFoldersIn (const juce::File& folder)
 {
     juce::Array<juce::File> empty;
-    const auto isEmpty = [] (const juce::File& f) { return f.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0; };
+    const auto isEmpty = [] (const juce::File& f) { return listComputerFolder (f).empty(); };
     if (isEmpty (folder))
         empty.add (folder);
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories, juce::File::FollowSymlinks::no))
+    // A folder whose name is not valid UTF-8 is left out here; findFilesBelow logs it.
+    const auto below = findComputerFiles (folder, juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::no,
+                                          [] { return planningShouldStop(); });
+    for (const auto& found : below.files)
     {
         if (planningShouldStop())
             return {};
-        if (! entry.getFile().isSymbolicLink() && isEmpty (entry.getFile()))
-            empty.add (entry.getFile());
+        if (! found.isSymbolicLink() && isEmpty (found))
+            empty.add (found);
     }
     return empty;
 }

@@ -206,14 +206,17 @@ TEST_F (CopyPlanningTest, ComputerFilesWhoseNamesAreNotValidUtf8AreLeftOutByName
 {
     const auto kick = wav ("Kit/kick.wav");
     RawNamedFile take (scratch / "Kit", "take\xc0\x80one, with a name that goes on for a while.wav");
-    ASSERT_TRUE (take.made);
-    const auto shown = path ("Kit/take") + juce::String::repeatedString (juce::String::charToString (0xfffd), 2)
-        + "one, with a name that goes on for a while.wav";
+    RawNamedFile emptyFolder (scratch / "Kit", "empty\xc0\x80" "folder", true);
+    ASSERT_TRUE (take.made && emptyFolder.made);
+    const auto replaced = juce::String::repeatedString (juce::String::charToString (0xfffd), 2);
+    const auto shown = path ("Kit/take") + replaced + "one, with a name that goes on for a while.wav";
 
     ferrin::testing::ScopedLogCapture capture;
     api->copy (Locurl::fromFile (scratch / "Kit"), { sampleDevice, "/samples", "" });
     EXPECT_EQ (planned(), (std::vector<Row> { { 0, kick.getFullPathName(), dev (5, "/samples/Kit", "kick.wav") } }));
     EXPECT_TRUE (capture.contains (spdlog::level::err, ("Leaving out " + shown + ": its name is not valid UTF-8 (shown with replacement characters)").toStdString()));
+    EXPECT_TRUE (capture.contains (spdlog::level::err,
+                                   ("Leaving out " + path ("Kit/empty") + replaced + "folder: its name is not valid UTF-8 (shown with replacement characters)").toStdString()));
 
     manager->rows.clear();
     api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "Kit"), { sampleDevice, "/samples", path ("Kit") });
