@@ -18,7 +18,7 @@ namespace
 {
 constexpr uint8_t sampleCreateDir = 0x11;
 constexpr uint8_t sampleWriteCommands[] = { 0x40, 0x41, 0x46 };
-constexpr uint8_t sampleOpenReader = 0x30, sampleDeleteFile = 0x20;
+constexpr uint8_t sampleOpenReader = 0x30, sampleDeleteFileId = 0x20;
 
 // A folder below /samples whose path is `length` characters long.
 std::string folderOfLength (size_t length)
@@ -59,7 +59,7 @@ TEST (DevicePathFailures, EachFailureSaysWhatIsWrongWithThePlace)
     };
     const Case cases[] = {
         { "a sample whose path is too long, saved to the computer", {}, [&] (auto& sim) { sim.putSampleFile (longFolder + "/kick", backup_fixtures::deviceSampleBytes (100, false, 0, 0, 0, 1)); }, FerrinTaskType::copy, onDevice (juce::String (longFolder), "kick", false, 100), Locurl::fromFile (scratch / "kick"), "The path is too long for the device: 265 characters, the device takes at most 255", sampleOpenReader },
-        { "a file whose path is too long, deleted", {}, [&] (auto& sim) { sim.putSampleFile (longFolder + "/kick", { 1, 2 }); }, FerrinTaskType::remove, onDevice (juce::String (longFolder), "kick", false, 2), {}, "The path is too long for the device: 265 characters, the device takes at most 255", sampleDeleteFile },
+        { "a file whose path is too long, deleted", {}, [&] (auto& sim) { sim.putSampleFile (longFolder + "/kick", { 1, 2 }); }, FerrinTaskType::remove, onDevice (juce::String (longFolder), "kick", false, 2), {}, "The path is too long for the device: 265 characters, the device takes at most 255", sampleDeleteFileId },
         { "a sample written into a missing folder of a device that makes no folders", withoutCommands ({ sampleCreateDir }), {}, FerrinTaskType::copy, Locurl::fromFile (wav), onDevice ("/samples/missing", "snare.wav", true), "Device failed with operation: the folder /samples/missing does not exist on the device", 0 },
         { "a sample written onto a folder's name", {}, [] (auto& sim) { sim.addSampleFolder ("/samples/snare"); }, FerrinTaskType::copy, Locurl::fromFile (wav), onDevice ("/samples", "snare.wav", true), "Device failed with operation: /samples/snare is a folder on the device", 0 },
         { "a sound package written onto a folder's name", withoutCommands ({ sampleWriteCommands[0], sampleWriteCommands[1], sampleWriteCommands[2] }),
