@@ -206,7 +206,8 @@ TEST_F (CopyPlanningTest, ComputerFilesWhoseNamesAreNotValidUtf8AreLeftOutByName
 {
     const auto kick = wav ("Kit/kick.wav");
     RawNamedFile take (scratch / "Kit", "take\xc0\x80one, with a name that goes on for a while.wav");
-    RawNamedFile emptyFolder (scratch / "Kit", "empty\xc0\x80" "folder", true);
+    const std::string emptyName = std::string ("empty\xc0\x80") + "folder"; // split: \x80f would read as one escape
+    RawNamedFile emptyFolder (scratch / "Kit", emptyName, true);
     ASSERT_TRUE (take.made && emptyFolder.made);
     const auto replaced = juce::String::repeatedString (juce::String::charToString (0xfffd), 2);
     const auto shown = path ("Kit/take") + replaced + "one, with a name that goes on for a while.wav";
