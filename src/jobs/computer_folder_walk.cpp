@@ -22,9 +22,10 @@ struct ClosedDir
     void operator() (DIR* d) const { ::closedir (d); }
 };
 
+// Whole seconds, as JUCE's own listing gives them: a folder shows the same times either way.
 juce::Time timeOf (const struct timespec& t)
 {
-    return juce::Time (static_cast<juce::int64> (t.tv_sec) * 1000 + t.tv_nsec / 1000000);
+    return juce::Time (static_cast<juce::int64> (t.tv_sec) * 1000);
 }
 
 bool isOnlyDots (const char* name)
@@ -63,7 +64,7 @@ bool readNextEntry (DIR* dir, const juce::String& prefix, ListedEntry& listed)
         if (::fstatat (fd, name, &info, 0) == 0 || ::fstatat (fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
         {
             e.isDirectory = S_ISDIR (info.st_mode);
-            e.size = e.isDirectory ? 0 : static_cast<juce::int64> (info.st_size);
+            e.size = static_cast<juce::int64> (info.st_size); // a folder's own size too, as JUCE gives it
             e.modified = timeOf (info.st_mtim);
             e.created = timeOf (info.st_ctim);
             listed.target = { info.st_dev, info.st_ino };
