@@ -4,6 +4,7 @@
 
 #include "explorers/file_list.h"
 #include "explorers/table_small_label_factory.h"
+#include "jobs/job_input_file.h"
 #include "services/url_launcher.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
@@ -126,6 +127,9 @@ void ComputerFileListComponent::paintRowBackground (juce::Graphics& g, int, int,
 
 juce::String ComputerFileListComponent::cellAudioText (const juce::File& file, int columnId)
 {
+    // Only a regular file is opened: opening a FIFO named like audio would stop the window for good.
+    if (whyInputFileIsRefused (file).isNotEmpty())
+        return {};
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     if (reader == nullptr)
         return {};
@@ -433,7 +437,7 @@ void ComputerFileListComponent::lastSelectedFileChanged (const SelectedFileInfo&
 bool ComputerFileListComponent::isMultichannelAudioFile (const juce::File& file)
 {
     auto* format = formatManager.findFormatForFileExtension (file.getFileExtension());
-    if (format == nullptr || file.isDirectory())
+    if (format == nullptr || whyInputFileIsRefused (file).isNotEmpty())
         return false;
 
     std::unique_ptr<juce::AudioFormatReader> reader;

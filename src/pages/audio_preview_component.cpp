@@ -1,5 +1,6 @@
 #include "pages/audio_preview_component.h"
 
+#include "jobs/job_input_file.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/hue_palette.h"
@@ -232,7 +233,8 @@ void AudioPreviewComponent::selectedFileChanged (const juce::File& file)
         return;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    // A FIFO or device file named like audio would block the open, and with it the window.
+    std::unique_ptr<juce::AudioFormatReader> reader (whyInputFileIsRefused (file).isEmpty() ? formatManager.createReaderFor (file) : nullptr);
     if (reader == nullptr)
         return; // not audio this program reads: the previous file stays
 

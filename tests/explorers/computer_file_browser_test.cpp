@@ -6,6 +6,7 @@
 #include "explorers/file_list.h"
 #include "services/url_launcher.h"
 #include "testing/audio_fixtures.h"
+#include "testing/stuck_fifo_reader.h"
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/modal_answers.h"
@@ -314,6 +315,29 @@ TEST_F (ComputerBrowserTest, ANameThatIsNotValidUtf8IsListedShownAndRefusedByNam
     EXPECT_EQ (messages.size(), 2);
     EXPECT_EQ (table.getNumSelectedRows(), 0);
     EXPECT_TRUE (table.getDragSourceDescription ({}).isVoid());
+}
+
+// The table opened every file named like audio to show its channels, bit depth and rate: a FIFO
+// named "pipe.wav" stopped the window for good the moment its row was painted, and its context menu
+// opened it again.
+TEST_F (ComputerBrowserTest, AFifoNamedLikeAudioIsNeverOpened)
+{
+    ASSERT_TRUE (writeWavFile (root.getChildFile ("stereo.wav"), makeAudio (2, 64, [] (int, int) { return 0.1f; }), 44100, 16));
+    ferrin::testing::StuckFifoReader fifo (root.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (fifo.wasMade());
+    makeBrowser (root);
+    ASSERT_TRUE (scanned (2));
+    explore.setProperty (IDs::dataSource, 1, nullptr); // the audio columns are shown
+
+    auto& table = browser->getTable();
+    table.updateContent();
+    const auto image = browser->createComponentSnapshot (browser->getLocalBounds());
+    table.selectRow (rowOf ("pipe.wav"));
+    const auto texts = ferrin::testing::menuItemTexts (table.makeContextMenu());
+
+    EXPECT_FALSE (fifo.hadToRelease()) << "the table waited on the FIFO";
+    EXPECT_FALSE (texts.contains ("Split into mono samples"));
+    EXPECT_EQ (image.getWidth(), browser->getWidth());
 }
 
 TEST_F (ComputerBrowserTest, AudioColumnsFollowTheDataSource)

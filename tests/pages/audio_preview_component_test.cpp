@@ -6,6 +6,7 @@
 #include "testing/audio_fixtures.h"
 #include "testing/message_pump.h"
 #include "testing/silent_audio_device.h"
+#include "testing/stuck_fifo_reader.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/desktop_mouse.h"
 #include "testing/ui/look_and_feel_test.h"
@@ -248,6 +249,13 @@ TEST_F (AudioPreview, EmptyAndBrokenFiles)
     corrupt.replaceWithText ("RIFF\x10\x00\x00\x00WAVEjunkjunkjunk");
     select (corrupt);
     EXPECT_EQ (preview->getLoadedName(), "empty.wav"); // the previous file stays
+
+    // A FIFO named like audio is never opened: the open would wait for a writer, and the window with it.
+    ferrin::testing::StuckFifoReader fifo (folder->getFolder().getChildFile ("pipe.wav"));
+    ASSERT_TRUE (fifo.wasMade());
+    select (folder->getFolder().getChildFile ("pipe.wav"));
+    EXPECT_FALSE (fifo.hadToRelease()) << "the preview waited on the FIFO";
+    EXPECT_EQ (preview->getLoadedName(), "empty.wav");
 }
 
 TEST_F (AudioPreview, LoadsWhileTheAudioThreadPlays)
