@@ -122,6 +122,11 @@ bool isOsSyxHeader (const juce::MemoryBlock& firstBytes)
     return true;
 }
 
+std::optional<juce::MemoryBlock> readSyxFileHead (const juce::String& path)
+{
+    return readFileHead (path, osCheckBytes);
+}
+
 bool isOsSyxFile (const juce::String& path)
 {
     const auto head = readFileHead (path, osCheckBytes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_core/juce_core.h>
 
 // Checks of a SysEx file (".syx") before it goes to a device. They run on the message thread while a
@@ -19,6 +21,10 @@ bool syxMatchesDeviceType (int expectedType, const juce::MemoryBlock& data);
 
 // syxMatchesDeviceType on the file's first bytes.
 bool checkSyxFileForDeviceType (int expectedType, juce::String path);
+
+// The leading bytes that the checks above test (fewer when the file is shorter); nothing when the
+// path names no regular file or cannot be read.
+std::optional<juce::MemoryBlock> readSyxFileHead (const juce::String& path);
 
 // True when the file is a zip archive of exactly two entries, the first or the second named "*.syx"
 // (case-sensitive). Only the archive's directory is read.

@@ -6,6 +6,7 @@
 #include "state/identifiers.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/stuck_fifo_reader.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/look_and_feel_test.h"
 
@@ -302,6 +303,19 @@ TEST_F (LegacyPageTest, InstructionsFollowTheDeviceTypeOfTheFile)
         EXPECT_TRUE (p.step2.getText().startsWith (c.step2Start)) << c.type;
         EXPECT_EQ (p.step4.getText(), c.step4) << c.type;
     }
+}
+
+// The instructions come from the file's header, read on the message thread: the whole file was
+// read there, and a FIFO named ".syx" stopped the window for good.
+TEST_F (LegacyPageTest, AFifoNamedSyxIsNeverOpened)
+{
+    auto& p = open();
+    ferrin::testing::StuckFifoReader fifo (folder.getChildFile ("pipe.syx"));
+    ASSERT_TRUE (fifo.wasMade());
+    const auto before = p.step4.getText();
+    drop (folder.getChildFile ("pipe.syx"));
+    EXPECT_FALSE (fifo.hadToRelease()) << "the page waited on the FIFO";
+    EXPECT_EQ (p.step4.getText(), before);
 }
 
 TEST_F (LegacyPageTest, RefusesDragsOfOtherFiles)

@@ -10,6 +10,7 @@
 
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/stuck_fifo_reader.h"
 
 namespace
 {
@@ -177,6 +178,13 @@ TEST_F (SendSysexThreadTest, AnUnreadableFileSendsNothingAndStillCompletes)
     EXPECT_TRUE (recording->sent().empty());
     EXPECT_TRUE (recording->sinkDestroyed);
     EXPECT_TRUE (log.contains (spdlog::level::err, "Failed to open file: missing.syx"));
+
+    // A FIFO is never opened: the open waited for a writer, and the page's close for this task.
+    ferrin::testing::StuckFifoReader fifo (folder.getChildFile ("pipe.syx"));
+    ASSERT_TRUE (fifo.wasMade());
+    EXPECT_FALSE (sendAndWait (folder.getChildFile ("pipe.syx"), false));
+    EXPECT_FALSE (fifo.hadToRelease()) << "the task waited on the FIFO";
+    EXPECT_TRUE (log.contains (spdlog::level::err, "Failed to open file: pipe.syx"));
 }
 
 TEST_F (SendSysexThreadTest, AFileBeyondTheCapIsRefusedUnread)

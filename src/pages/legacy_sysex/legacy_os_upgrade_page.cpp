@@ -1,6 +1,7 @@
 #include "pages/legacy_sysex/legacy_os_upgrade_page.h"
 
 #include "device_link/midi_device_lists.h"
+#include "pages/sysex_file_checks.h"
 #include "services/log.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
@@ -196,10 +197,12 @@ void LegacyOSUpgradePage::syncFileFromTree()
 void LegacyOSUpgradePage::updateInstructions (const juce::String& path)
 {
     const auto os = checks.isOsSyxFile (path);
-    juce::MemoryBlock data;
-    const juce::File file (path);
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    // Only the header decides, and it is read without blocking: this runs on the message thread, and
+    // the whole of a large image, or a FIFO named ".syx", held the window.
+    const auto head = readSyxFileHead (path);
+    if (! head)
         return;
+    const auto& data = *head;
 
     const auto notOs = "4. On your device, make sure the .syx file is received correctly.";
     if (checks.syxMatchesDeviceType (17, data) || checks.syxMatchesDeviceType (15, data))

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "jobs/job_input_file.h"
 #include "jobs/sysex_splitter.h"
 #include "services/log.h"
 
@@ -56,33 +57,24 @@ void SendSysexThread::run (Completion onDone)
 
 bool SendSysexThread::sendFile()
 {
+    // Only a regular file is opened, without blocking: a FIFO named ".syx" held this task for good,
+    // and the page's close with it.
     const juce::File file (path);
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk() || file.isDirectory())
+    if (whyInputFileIsRefused (file).isNotEmpty())
     {
         ferrin::log::error ("Failed to open file: {}", file.getFileName());
         return false;
     }
-
-    const auto size = stream.getTotalLength();
-    if (size > maxFileBytes)
+    std::vector<uint8_t> data;
+    if (const auto read = readInputFile (file, maxFileBytes, data, [this] { return cancel.load(); }); read.failed())
     {
-        ferrin::log::error ("Refused to send {}: {} bytes is more than a SysEx file holds ({} at most)", file.getFileName(), size,
-                            maxFileBytes);
+        ferrin::log::error ("Refused to send {}: {}", file.getFileName(), read.getErrorMessage());
         return false;
     }
 
-    // One read into a block of the file's size: no growing copies of a large file.
-    juce::MemoryBlock data (static_cast<size_t> (std::max<int64_t> (size, 0)));
-    if (size > 0 && stream.read (data.getData(), static_cast<int> (size)) != static_cast<int> (size))
-    {
-        ferrin::log::error ("Failed to read file: {}", file.getFileName());
-        return false;
-    }
-
-    const auto* bytes = static_cast<const uint8_t*> (data.getData());
-    const auto total = static_cast<int64_t> (data.getSize());
-    SysexSplitter splitter (bytes, data.getSize());
+    const auto* bytes = data.data();
+    const auto total = static_cast<int64_t> (data.size());
+    SysexSplitter splitter (bytes, data.size());
     while (auto message = splitter.next())
     {
         if (cancel)
