@@ -1,7 +1,7 @@
 // Arbitrary bytes as an audio file of the computer, or a sample inside a backup, as the program reads
-// them: JUCE's readers (WAV, AIFF, FLAC, Ogg Vorbis, MP3), then what the program makes of the rate,
-// length, channels and loop points they declare: the slot preview's resampled mono start and the
-// conversion to the device's sample format.
+// them: the check of a WAV's chunks, JUCE's readers (WAV, AIFF, FLAC, Ogg Vorbis, MP3), then what
+// the program makes of the rate, length, channels and loop points they declare: the slot preview's
+// resampled mono start and the conversion to the device's sample format.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "device_api/audio_file_reader.h"
 #include "device_api/device_audio_conversion.h"
 #include "device_api/device_sample_format.h"
 #include "jobs/read_mono_resampled.h"
@@ -33,7 +34,7 @@ constexpr double previewSeconds = 0.25;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+    const auto reader = createAudioFileReader (formats(), std::make_unique<juce::MemoryInputStream> (data, size, false));
     if (reader == nullptr)
         return 0;
 

@@ -49,6 +49,31 @@ juce::MemoryBlock makeWavDeclaringDataLength (uint32_t dataLength)
     return bytes;
 }
 
+juce::MemoryBlock appendWavChunk (juce::MemoryBlock wav, const char* id, uint32_t declaredLength, const juce::MemoryBlock& body)
+{
+    juce::MemoryOutputStream chunk;
+    chunk.write (id, 4);
+    chunk.writeInt (static_cast<int> (declaredLength));
+    chunk << body;
+    wav.append (chunk.getData(), chunk.getDataSize());
+    const auto riffSize = static_cast<uint32_t> (wav.getSize() - 8);
+    for (int i = 0; i < 4; ++i)
+        wav[4 + i] = static_cast<char> ((riffSize >> (8 * i)) & 0xff);
+    return wav;
+}
+
+juce::MemoryBlock sampleLoopsBody (uint32_t loops)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < 7; ++i) // manufacturer to SMPTE offset
+        out.writeInt (0);
+    out.writeInt (static_cast<int> (loops));
+    out.writeInt (0);                        // sampler data
+    for (int field : { 7, 0, 10, 50, 0, 0 }) // one loop: identifier, type, start, end, fraction, play count
+        out.writeInt (field);
+    return out.getMemoryBlock();
+}
+
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample, const juce::StringPairArray& metadata)
 {
     const auto bytes = makeWavBytes (audio, sampleRate, bitsPerSample, metadata);

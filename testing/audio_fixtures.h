@@ -19,6 +19,13 @@ std::unique_ptr<juce::AudioFormatReader> makeWavReader (const juce::AudioBuffer<
 // An 8-bit mono 48000 Hz WAV of four frames whose data chunk declares `dataLength` bytes.
 juce::MemoryBlock makeWavDeclaringDataLength (uint32_t dataLength);
 
+// WAV bytes with a chunk appended after the audio: its header declares `declaredLength` bytes, its
+// body is `body` (which may hold fewer, as in a damaged file); the RIFF size counts what is there.
+juce::MemoryBlock appendWavChunk (juce::MemoryBlock wav, const char* id, uint32_t declaredLength, const juce::MemoryBlock& body);
+
+// A "smpl" chunk body declaring `loops` sample loops and holding one.
+juce::MemoryBlock sampleLoopsBody (uint32_t loops);
+
 // Writes the WAV to `file`, replacing it; false on failure.
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample = 32, const juce::StringPairArray& metadata = {});
 } // namespace ferrin::testing

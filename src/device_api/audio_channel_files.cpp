@@ -1,6 +1,7 @@
 #include "device_api/audio_channel_files.h"
 
 #include "device_api/audio_file_blocks.h"
+#include "device_api/audio_file_reader.h"
 #include "services/log.h"
 
 namespace norvane::midi_rpc
@@ -9,7 +10,7 @@ RpcCallResult sumAudioChannelsToMono (const juce::File& file)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto reader = createAudioFileReader (formats, file);
     if (reader == nullptr)
         return { false, "Could not create file reader." };
 
@@ -61,7 +62,7 @@ RpcCallResult splitAudioChannels (const juce::File& file)
     const auto path = file.getFullPathName();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto reader = createAudioFileReader (formats, file);
     if (reader == nullptr)
     {
         ferrin::log::error ("Could not create reader for file: {}", path);

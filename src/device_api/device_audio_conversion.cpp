@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "device_api/audio_file_reader.h"
 #include "device_api/device_sample_format.h"
 #include "device_api/r8b_resampling_audio_source.h"
 #include "device_api/streaming_file_hash.h"
@@ -102,7 +103,7 @@ RpcCallResult convertAudioFileForDevice (juce::AudioFormatReaderSource* source,
 
 bool checkIfFileMatchesHashAndSize (juce::AudioFormatManager& formats, const juce::String& localFilePath, uint32_t hash, uint32_t size)
 {
-    auto* reader = formats.createReaderFor (juce::File (localFilePath));
+    auto* reader = createAudioFileReader (formats, juce::File (localFilePath)).release();
     if (reader == nullptr)
         return false;
     juce::AudioFormatReaderSource source (reader, true);

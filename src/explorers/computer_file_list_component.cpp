@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device_api/audio_file_reader.h"
 #include "explorers/file_list.h"
 #include "explorers/table_small_label_factory.h"
 #include "jobs/job_input_file.h"
@@ -130,7 +131,7 @@ juce::String ComputerFileListComponent::cellAudioText (const juce::File& file, i
     // Only a regular file is opened: opening a FIFO named like audio would stop the window for good.
     if (whyInputFileIsRefused (file).isNotEmpty())
         return {};
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const auto reader = createAudioFileReader (formatManager, file);
     if (reader == nullptr)
         return {};
     if (columnId == channelsColumn)
@@ -440,9 +441,7 @@ bool ComputerFileListComponent::isMultichannelAudioFile (const juce::File& file)
     if (format == nullptr || whyInputFileIsRefused (file).isNotEmpty())
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (auto stream = file.createInputStream())
-        reader.reset (format->createReaderFor (stream.release(), true)); // deletes the stream when it fails
+    const auto reader = createAudioFileReader (*format, file.createInputStream());
     if (reader == nullptr || reader->numChannels <= 1)
         return false;
 

@@ -1,5 +1,6 @@
 #include "jobs/computer_to_machine_backup_job.h"
 
+#include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
@@ -184,8 +185,7 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
             setStatus (FerrinTaskStatus::failed, read.getErrorMessage());
             return false;
         }
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes.data(), bytes.size(), false)));
+        auto reader = createAudioFileReader (formats, std::make_unique<juce::MemoryInputStream> (bytes.data(), bytes.size(), false));
         if (reader == nullptr)
         {
             skipSample (sample.fileName, "the entry is no audio file");

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
@@ -129,7 +130,7 @@ bool ComputerToMachineCopyFerrinJob::writeSample (norvane::midi_rpc::RpcDeviceIf
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (sourcePath)));
+    auto reader = createAudioFileReader (formats, juce::File (sourcePath));
     if (reader == nullptr || reader->sampleRate <= 0.0)
         return fail (unreadableSource);
 

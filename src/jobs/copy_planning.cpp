@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/computer_folder_walk.h"
 #include "jobs/family_extensions.h"
@@ -538,7 +539,7 @@ void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
         }
         if (extracted == juce::File())
             continue;
-        if (std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (extracted)) != nullptr)
+        if (createAudioFileReader (formatManager, extracted) != nullptr)
             kept.add (Locurl::fromFile (extracted));
         else
             extracted.deleteFile();

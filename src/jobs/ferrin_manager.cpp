@@ -1,5 +1,6 @@
 #include "jobs/ferrin_manager.h"
 
+#include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/accepted_file_kinds.h"
 #include "jobs/import_apply_to_all.h"
@@ -69,7 +70,7 @@ uint64_t FerrinManager::JobAdder::totalSize (const Locurl& source, const Locurl&
     // a FIFO.
     const auto file = computerFileFromPath (source.getFullPath());
     if (whyInputFileIsRefused (file).isEmpty())
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formatManager->createReaderFor (file) })
+        if (std::unique_ptr<juce::AudioFormatReader> reader { createAudioFileReader (*formatManager, file) })
             return static_cast<uint64_t> (reader->numChannels) * static_cast<uint64_t> (juce::jmax<juce::int64> (0, reader->lengthInSamples)) * 2u;
 
     return source.getSize();

@@ -1,5 +1,6 @@
 #include "jobs/sample_upload_job.h"
 
+#include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
@@ -93,7 +94,7 @@ bool ComputerToMachineSampleFerrinJob::doWork()
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (sourceFile) })
+        if (std::unique_ptr<juce::AudioFormatReader> reader { createAudioFileReader (formats, sourceFile) })
             samples = readMonoResampled (*reader, sampleBlockRate, slotMaxSeconds);
     }
     if (samples.empty())

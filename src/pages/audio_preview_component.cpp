@@ -1,5 +1,6 @@
 #include "pages/audio_preview_component.h"
 
+#include "device_api/audio_file_reader.h"
 #include "jobs/job_input_file.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
@@ -234,7 +235,7 @@ void AudioPreviewComponent::selectedFileChanged (const juce::File& file)
     }
 
     // A FIFO or device file named like audio would block the open, and with it the window.
-    std::unique_ptr<juce::AudioFormatReader> reader (whyInputFileIsRefused (file).isEmpty() ? formatManager.createReaderFor (file) : nullptr);
+    auto reader = whyInputFileIsRefused (file).isEmpty() ? createAudioFileReader (formatManager, file) : nullptr;
     if (reader == nullptr)
         return; // not audio this program reads: the previous file stays
 

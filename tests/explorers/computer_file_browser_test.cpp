@@ -234,8 +234,14 @@ TEST_F (ComputerBrowserTest, OnlyAStereoFileOffersSplitAndSumAndStaysUnchanged)
     ASSERT_TRUE (writeWavFile (mono, makeAudio (1, 64, [] (int, int) { return 0.25f; }), 44100, 16));
     makeFile ("song.mp3", "ID3 not really audio");
     root.getChildFile ("folder.wav").createDirectory();
+    // A stereo WAV whose loop chunk declares more than the file holds is damaged, and not read: JUCE's
+    // reader allocated the declared size and walked the declared loops, which for a file of a few
+    // hundred bytes took minutes and gigabytes, here on the message thread.
+    const auto damaged = ferrin::testing::appendWavChunk (ferrin::testing::makeWavBytes (makeAudio (2, 64, [] (int, int) { return 0.1f; }), 44100, 16),
+                                                          "smpl", 1 << 20, ferrin::testing::sampleLoopsBody (40000));
+    ASSERT_TRUE (root.getChildFile ("damaged.wav").replaceWithData (damaged.getData(), damaged.getSize()));
     makeBrowser (root);
-    ASSERT_TRUE (scanned (4));
+    ASSERT_TRUE (scanned (5));
 
     juce::MemoryBlock bytesBefore;
     ASSERT_TRUE (stereo.loadFileAsData (bytesBefore));
@@ -247,7 +253,8 @@ TEST_F (ComputerBrowserTest, OnlyAStereoFileOffersSplitAndSumAndStaysUnchanged)
         const char* name;
         bool offered;
     };
-    for (const auto& c : { Case { "stereo.wav", true }, Case { "mono.wav", false }, Case { "song.mp3", false }, Case { "folder.wav", false } })
+    for (const auto& c : { Case { "stereo.wav", true }, Case { "mono.wav", false }, Case { "song.mp3", false }, Case { "folder.wav", false },
+                           Case { "damaged.wav", false } })
     {
         table.selectRow (rowOf (c.name));
         const auto texts = ferrin::testing::menuItemTexts (table.makeContextMenu());
