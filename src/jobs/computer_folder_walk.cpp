@@ -59,19 +59,21 @@ bool readNextEntry (DIR* dir, const juce::String& prefix, ListedEntry& listed)
             e.file = juce::File::createFileWithoutCheckingPath (prefix + e.name);
         e.isHidden = name[0] == '.';
 
+        // The entry itself first; only a link needs a second look, at what it leads to (a dangling
+        // link is described as itself).
         struct stat info
         {};
-        if (::fstatat (fd, name, &info, 0) == 0 || ::fstatat (fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat (fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
         {
+            listed.isSymbolicLink = S_ISLNK (info.st_mode);
+            if (struct stat target {}; listed.isSymbolicLink && ::fstatat (fd, name, &target, 0) == 0)
+                info = target;
             e.isDirectory = S_ISDIR (info.st_mode);
             e.size = static_cast<juce::int64> (info.st_size); // a folder's own size too, as JUCE gives it
             e.modified = timeOf (info.st_mtim);
             e.created = timeOf (info.st_ctim);
             listed.target = { info.st_dev, info.st_ino };
         }
-        struct stat own
-        {};
-        listed.isSymbolicLink = ::fstatat (fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK (own.st_mode);
         e.isReadOnly = ::faccessat (fd, name, W_OK, 0) != 0;
         return true;
     }
