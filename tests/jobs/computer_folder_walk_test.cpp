@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "jobs/computer_folder_walk.h"
 #include "services/utf8_text.h"
@@ -107,4 +108,18 @@ TEST (ComputerFolderWalk, SymbolicLinksAreFollowedAsAsked)
     EXPECT_EQ (never.files.size(), 1);
     const auto dirs = findComputerFiles (root, juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::no);
     EXPECT_EQ (dirs.files.size(), 2); // Sub and the link itself, not walked into
+
+    // A link is described by what it leads to, one that leads nowhere by itself.
+    const auto other = scratch / "other";
+    ASSERT_TRUE (other.createDirectory());
+    ASSERT_TRUE (other.getChildFile ("nowhere").createSymbolicLink (other.getChildFile ("gone.wav"), true));
+    ASSERT_TRUE (root.createSymbolicLink (other.getChildFile ("tree"), true));
+    for (const auto& [folder, name, isDirectory] : { std::tuple { root.getChildFile ("Sub"), "loop", true }, std::tuple { other, "tree", true },
+                                                     std::tuple { other, "gone.wav", false } })
+    {
+        const auto listed = listComputerFolder (folder);
+        const auto entry = std::find_if (listed.begin(), listed.end(), [&] (const auto& e) { return e.name == name; });
+        ASSERT_NE (entry, listed.end()) << name;
+        EXPECT_EQ (entry->isDirectory, isDirectory) << name;
+    }
 }
