@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <tuple>
 
 #include "jobs/computer_folder_walk.h"
 #include "services/utf8_text.h"
@@ -114,12 +113,17 @@ TEST (ComputerFolderWalk, SymbolicLinksAreFollowedAsAsked)
     ASSERT_TRUE (other.createDirectory());
     ASSERT_TRUE (other.getChildFile ("nowhere").createSymbolicLink (other.getChildFile ("gone.wav"), true));
     ASSERT_TRUE (root.createSymbolicLink (other.getChildFile ("tree"), true));
-    for (const auto& [folder, name, isDirectory] : { std::tuple { root.getChildFile ("Sub"), "loop", true }, std::tuple { other, "tree", true },
-                                                     std::tuple { other, "gone.wav", false } })
+    struct Case
     {
-        const auto listed = listComputerFolder (folder);
-        const auto entry = std::find_if (listed.begin(), listed.end(), [&] (const auto& e) { return e.name == name; });
-        ASSERT_NE (entry, listed.end()) << name;
-        EXPECT_EQ (entry->isDirectory, isDirectory) << name;
+        juce::File folder;
+        juce::String name;
+        bool isDirectory;
+    };
+    for (const auto& c : { Case { root.getChildFile ("Sub"), "loop", true }, Case { other, "tree", true }, Case { other, "gone.wav", false } })
+    {
+        const auto listed = listComputerFolder (c.folder);
+        const auto entry = std::find_if (listed.begin(), listed.end(), [&c] (const auto& e) { return e.name == c.name; });
+        ASSERT_NE (entry, listed.end()) << c.name;
+        EXPECT_EQ (entry->isDirectory, c.isDirectory) << c.name;
     }
 }
