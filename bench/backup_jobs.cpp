@@ -1,7 +1,9 @@
 // Backup and restore of a project (an 8 MiB payload and eight samples of 1 MiB) through the job
-// manager, beside the device API's own reads and writes of the same content, over the direct front
-// end and over virtual MIDI ports: each iteration runs the job and the direct calls, taking turns at
-// going first, so that both sides see the same machine. Run under a display (xvfb-run): the restore
+// manager, beside the same device calls made directly (for a backup: the slot's listing and
+// metadata, each sample found by its hash and size, read and its folder listed to check it, then
+// the payload; for a restore: the writes), over the direct front end and over virtual MIDI ports:
+// each iteration runs the job and the direct calls, taking turns at going first, so that both
+// sides see the same machine. Run under a display (xvfb-run): the restore
 // answers its dialog. The counter "of_direct" of a job is its rate as a fraction of the direct
 // calls' rate; the iteration time is the job's. "archiveWriting" is the archive alone.
 
@@ -51,6 +53,7 @@ struct Stack
             const auto path = "/samples/bench/s" + std::to_string (i);
             sim->putSampleFile (path, bytes);
             samplePaths.push_back (path);
+            sampleKeys.emplace_back (ferrin::testing::SimulatedFileSystem::contentHash (bytes), static_cast<uint32_t> (bytes.size()));
             json += (i == 0 ? "" : ",") + std::string (R"({"hash": )") + std::to_string (ferrin::testing::SimulatedFileSystem::contentHash (bytes))
                 + R"(, "size": )" + std::to_string (bytes.size()) + "}";
         }
@@ -104,6 +107,7 @@ struct Stack
     ferrin::testing::DeviceRegistryStandIn::DevicePtr device;
     std::unique_ptr<FerrinManager> manager = std::make_unique<FerrinManager> (registry, false);
     std::vector<std::string> samplePaths;
+    std::vector<std::pair<uint32_t, uint32_t>> sampleKeys; // hash and size
     std::vector<uint8_t> payload;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferrin-bench-backup", {}, false);
 };
@@ -162,21 +166,35 @@ void besideDirectCalls (benchmark::State& state, Job&& job, Direct&& direct)
     state.counters["of_direct"] = directSeconds / jobSeconds;
 }
 
-// The device reads a backup makes: the payload and every sample.
-double timeDirectReads (benchmark::State& state, Stack& stack)
+// The device calls a backup makes, in its order.
+double timeDirectCalls (benchmark::State& state, Stack& stack)
 {
+    const auto fail = [&] (const char* what) { state.SkipWithError (what); };
     const auto start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> bytes;
-    if (! stack.device->readDataFile ("/projects/1", bytes, static_cast<int> (payloadBytes), true, {}).ok)
-        state.SkipWithError ("readDataFile failed");
-    for (const auto& path : stack.samplePaths)
+    norvane::MidiRpcDataListResponse::Data listing;
+    for (int i = 0; i < 2; ++i) // the slot's name, then its size
+        if (! stack.device->dataList ("/projects", 1, 2, listing).ok)
+            fail ("dataList failed");
+    std::vector<uint8_t> metadata;
+    if (! stack.device->readDataFile ("/projects/1/.metadata", metadata, 0, true, {}).ok)
+        fail ("the metadata read failed");
+    for (const auto& [hash, size] : stack.sampleKeys)
     {
+        norvane::MidiRpcFsSampleGetFileInfoFromHashAndSizeResponse::Data found;
+        if (! stack.device->fsGetFileInfoFromHashAndSize (hash, size, found).ok || found.ok == 0)
+            fail ("fsGetFileInfoFromHashAndSize failed");
         std::vector<int16_t> samples;
         bool stereo = false;
         int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
-        if (! stack.device->readSampleAudio (path, samples, stereo, frames, rate, loopType, loopStart, loopEnd, {}).ok)
-            state.SkipWithError ("readSampleAudio failed");
+        if (! stack.device->readSampleAudio (found.path, samples, stereo, frames, rate, loopType, loopStart, loopEnd, {}).ok)
+            fail ("readSampleAudio failed");
+        RpcDeviceIfc::FsEntries entries;
+        if (! stack.device->fsReadDir ("/samples/bench", entries).ok)
+            fail ("fsReadDir failed");
     }
+    std::vector<uint8_t> bytes;
+    if (! stack.device->readDataFile ("/projects/1", bytes, static_cast<int> (payloadBytes), true, {}).ok)
+        fail ("readDataFile failed");
     return elapsedSince (start);
 }
 
@@ -195,7 +213,7 @@ void backupJob (benchmark::State& state, bool midi)
 {
     Stack stack (midi);
     besideDirectCalls (
-        state, [&] { return timeBackupJob (state, stack); }, [&] { return timeDirectReads (state, stack); });
+        state, [&] { return timeBackupJob (state, stack); }, [&] { return timeDirectCalls (state, stack); });
 }
 
 // The WAV files a backup of the bench project holds, written once.
@@ -290,8 +308,8 @@ void restoreJob (benchmark::State& state, bool midi)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (backupJob, direct, false)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
-BENCHMARK_CAPTURE (restoreJob, direct, false)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
-BENCHMARK_CAPTURE (backupJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
-BENCHMARK_CAPTURE (restoreJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
+BENCHMARK_CAPTURE (backupJob, direct, false)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK_CAPTURE (restoreJob, direct, false)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK_CAPTURE (backupJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK_CAPTURE (restoreJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
 BENCHMARK (archiveWriting)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

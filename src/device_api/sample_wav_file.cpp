@@ -19,12 +19,18 @@ struct SampleFileWrites
 class NotedFileStream final : public juce::OutputStream
 {
 public:
-    NotedFileStream (std::unique_ptr<juce::FileOutputStream> s, SampleFileWrites& r) : stream (std::move (s)), record (r) {}
+    NotedFileStream (std::unique_ptr<juce::FileOutputStream> s, SampleFileWrites& r, bool syncs)
+        : stream (std::move (s)), record (r), syncToDisk (syncs)
+    {
+    }
     ~NotedFileStream() override { flush(); }
 
+    // The framework's flush syncs the file to the disk. Without it the buffer is written when the
+    // stream closes, and a byte lost there shows in the file's size, which the caller checks.
     void flush() override
     {
-        stream->flush();
+        if (syncToDisk)
+            stream->flush();
         note (true);
     }
     bool setPosition (juce::int64 position) override { return note (stream->setPosition (position)); }
@@ -41,6 +47,7 @@ private:
 
     std::unique_ptr<juce::FileOutputStream> stream;
     SampleFileWrites& record;
+    const bool syncToDisk;
 };
 } // namespace
 
@@ -74,7 +81,8 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
                                         int loopType,
                                         int loopStart,
                                         int loopEnd,
-                                        int sampleRate)
+                                        int sampleRate,
+                                        SampleFileLife life)
 {
     const auto path = file.getFullPathName();
     if (sampleRate <= 0)
@@ -116,7 +124,7 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
     }
 
     SampleFileWrites writes;
-    auto checked = std::make_unique<NotedFileStream> (std::move (stream), writes);
+    auto checked = std::make_unique<NotedFileStream> (std::move (stream), writes, life == SampleFileLife::kept);
     const int channels = stereo ? 2 : 1;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (checked.get(), sampleRate, static_cast<unsigned> (channels), 16, metadata, 0));

@@ -12,6 +12,14 @@ namespace norvane::midi_rpc
 // WAV sampler metadata carrying a device sample's loop. The sample period follows the rate.
 juce::StringPairArray createSampleWavMetadata (int loopType, int loopStart, int loopEnd, int sampleRate = 48000);
 
+// A file the user keeps is synced to the disk before it takes its name; one that is read once and
+// deleted (a backup's sample, deflated into the archive) need not wait for the disk.
+enum class SampleFileLife
+{
+    kept,
+    temporary
+};
+
 // Writes a downloaded device sample as a 16-bit WAV file at the rate from its header, replacing
 // a file of the same name. Samples are interleaved for stereo; an incomplete last frame is dropped.
 // The file appears only once it is whole: a write that fails (a full disk) leaves no file there and
@@ -22,5 +30,6 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
                                         int loopType,
                                         int loopStart,
                                         int loopEnd,
-                                        int sampleRate);
+                                        int sampleRate,
+                                        SampleFileLife life = SampleFileLife::kept);
 } // namespace norvane::midi_rpc

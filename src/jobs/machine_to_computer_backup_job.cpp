@@ -186,8 +186,7 @@ bool MachineToComputerBackupFerrinJob::doWork()
         return false;
     }
     TempFile folder (tempSamples);
-    // Declared after the folder, so that the entries' files go first. Each entry is deflated from
-    // the moment it is added, while the next is read from the device.
+    // Declared after the folder, so that the entries' files go first.
     ManifestArchiveInProgress entries;
     std::vector<norvane::cloud::model::Sample> downloaded;
 
@@ -242,11 +241,9 @@ bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcD
             setStatus (FerrinTaskStatus::failed, "Could not open file stream.");
             return false;
         }
-        // Deflated from the bytes in memory while they are written to the file.
-        entries.add (slotName, std::move (payloadFile), bytes);
-        out.write (bytes.data(), bytes.size());
-        out.flush();
-        if (out.getStatus().failed())
+        // Not synced to the disk: the file goes once the archive is written, and the archive is
+        // deflated from the bytes in memory, not read back from the file.
+        if (! out.write (bytes.data(), bytes.size()) || out.getStatus().failed())
         {
             ferrin::log::error ("Could not write {}: {}", payloadPath.getFullPathName(), out.getStatus().getErrorMessage());
             setStatus (FerrinTaskStatus::failed, "Failed to write on disk");
@@ -255,6 +252,7 @@ bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcD
     }
 
     bytesDone += bytes.size();
+    entries.add (slotName, std::move (payloadFile), std::move (bytes));
     setTaskProgress (1.0f);
     return true;
 }
@@ -308,7 +306,8 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
 
             localFolder.createDirectory();
             localFile = nonexistentFileIn (localFolder, afterLastSlash (relativePath), ".wav", false);
-            const auto written = norvane::midi_rpc::writeSampleToTempWavFile (localFile, audio, stereo, loopType, loopStart, loopEnd, sampleRate);
+            const auto written = norvane::midi_rpc::writeSampleToTempWavFile (localFile, audio, stereo, loopType, loopStart, loopEnd, sampleRate,
+                                                                              norvane::midi_rpc::SampleFileLife::temporary);
             if (! written.ok)
             {
                 setStatus (FerrinTaskStatus::failed, written.error);

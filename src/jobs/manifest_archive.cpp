@@ -88,41 +88,47 @@ bool writeArchiveFile (const std::string& archivePath, const norvane::cloud::mod
         *progress = 1.0;
     return true;
 }
+// Every entry is handed to the writer before it writes, so that all are deflated at once; one
+// whose content is in memory is deflated from there (and the memory handed over).
+bool deflateAndWrite (const std::string& archivePath, const norvane::cloud::model::Container& container, const ArchiveEntries& entries,
+                      std::map<size_t, std::vector<uint8_t>>& contentInMemory, double* progress)
+{
+    if (! archiveCanHold (entries))
+        return false;
+    ZipArchiveWriter zip (compressionLevel);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& [name, tempFile] = entries[i];
+        if (const auto content = contentInMemory.find (i); content != contentInMemory.end())
+            zip.addData (std::move (content->second), name, juce::Time::getCurrentTime());
+        else
+            zip.addFile (tempFile->getFile(), name);
+    }
+    return writeArchiveFile (archivePath, container, zip, progress);
+}
 } // namespace
 
 bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
                            const ArchiveEntries& entries, double* progress)
 {
-    if (! archiveCanHold (entries))
-        return false;
-    ZipArchiveWriter zip (compressionLevel);
-    for (const auto& [name, tempFile] : entries)
-        zip.addFile (tempFile->getFile(), name);
-    return writeArchiveFile (archivePath, container, zip, progress);
-}
-
-ManifestArchiveInProgress::ManifestArchiveInProgress() : zip (std::make_unique<ZipArchiveWriter> (compressionLevel)) {}
-
-ManifestArchiveInProgress::~ManifestArchiveInProgress()
-{
-    zip.reset();
+    std::map<size_t, std::vector<uint8_t>> noneInMemory;
+    return deflateAndWrite (archivePath, container, entries, noneInMemory, progress);
 }
 
 void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique_ptr<TempFile> file)
 {
-    zip->addFile (file->getFile(), storedName);
     entries.emplace_back (storedName, std::move (file));
 }
 
 void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique_ptr<TempFile> file, std::vector<uint8_t> content)
 {
-    zip->addData (std::move (content), storedName, juce::Time::getCurrentTime());
+    contentInMemory[entries.size()] = std::move (content);
     entries.emplace_back (storedName, std::move (file));
 }
 
 bool ManifestArchiveInProgress::write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress)
 {
-    return archiveCanHold (entries) && writeArchiveFile (archivePath, container, *zip, progress);
+    return deflateAndWrite (archivePath, container, entries, contentInMemory, progress);
 }
 
 juce::var readManifest (norvane::juce_tools::SafeZipArchive& archive)

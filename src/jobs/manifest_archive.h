@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,6 @@
 #include "jobs/backup_container.h"
 #include "jobs/safe_zip.h"
 #include "jobs/temp_file.h"
-#include "jobs/zip_archive_writer.h"
 
 // Entries of a backup archive after its manifest: stored name (empty: the file's own name) and
 // the temporary file that holds the content.
@@ -26,18 +26,16 @@ using ArchiveEntries = std::vector<std::pair<juce::String, std::unique_ptr<TempF
 bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
                            const ArchiveEntries& entries, double* progress);
 
-// A backup archive's entries as they come: each is deflated from the moment it is added, while the
-// job goes on reading the next one from the device. write() then puts the manifest in front and
-// writes the archive as writeManifestArchive does.
+// A backup archive's entries as they come, gathered while the job reads them from the device.
+// write() puts the manifest in front and deflates every entry at once, on all cores, as
+// writeManifestArchive does: deflating beside the transfer slowed the transfer more than it saved,
+// since each chunk's round trip crosses several threads and a busy core beside them lengthens it.
 class ManifestArchiveInProgress
 {
 public:
-    ManifestArchiveInProgress();
-    ~ManifestArchiveInProgress();
-
     void add (const juce::String& storedName, std::unique_ptr<TempFile> file);
-    // An entry whose content is also at hand in memory (the same as the file's, which may still be
-    // being written): it is deflated from there.
+    // An entry whose content is also at hand in memory (the same as the file's): it is deflated
+    // from there.
     void add (const juce::String& storedName, std::unique_ptr<TempFile> file, std::vector<uint8_t> content);
     const ArchiveEntries& getEntries() const { return entries; }
 
@@ -45,8 +43,7 @@ public:
 
 private:
     ArchiveEntries entries;
-    // After the entries: it goes first, and may still be reading their files.
-    std::unique_ptr<ZipArchiveWriter> zip;
+    std::map<size_t, std::vector<uint8_t>> contentInMemory; // by index in entries
 };
 
 // The parsed "manifest.json" (exact, case-sensitive name) of an opened archive; a void var when
