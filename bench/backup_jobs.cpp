@@ -126,13 +126,17 @@ double processCpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-// Runs a job and the direct calls it stands beside in every iteration, taking turns at going
-// first; the iteration's time is the job's. "of_direct" is the job's rate as a fraction of the
-// direct calls' rate (direct time over job time); "cpu_job" and "cpu_direct" are the process's
-// CPU seconds (all threads) per run of each side.
+// Runs a job and the direct calls it stands beside in every iteration, after an untimed run of
+// each, taking turns at going first; the iteration's time is the job's. "of_direct" is the job's
+// rate as a fraction of the direct calls' rate (direct time over job time); "cpu_job" and
+// "cpu_direct" are the process's CPU seconds (all threads) per run of each side.
 template <typename Job, typename Direct>
 void besideDirectCalls (benchmark::State& state, Job&& job, Direct&& direct)
 {
+    // One untimed run of each side first: the first on a new stack costs more, and would be
+    // counted against whichever side went first.
+    job();
+    direct();
     double jobSeconds = 0.0, directSeconds = 0.0, jobCpu = 0.0, directCpu = 0.0;
     const auto measure = [] (auto&& side, double& seconds, double& cpu) {
         const auto cpuBefore = processCpuSeconds();

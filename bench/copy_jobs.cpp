@@ -1,8 +1,8 @@
 // 50 files of 1 MiB copied to the device and back through the job manager, beside the same device
-// calls made directly, over the direct front end and over virtual MIDI ports. Each iteration runs
-// both sides, taking turns at going first, so that both see the same machine; "ratio" is the jobs'
-// time over the direct calls' (the iteration time is the jobs'). The jobs should cost little beyond
-// the device calls they make.
+// calls made directly (each upload's look for its destination folder among them), over the direct
+// front end and over virtual MIDI ports. Each iteration runs both sides, taking turns at going
+// first, so that both see the same machine; "ratio" is the jobs' time over the direct calls' (the
+// iteration time is the jobs'). The jobs should cost little beyond the device calls they make.
 
 #include <benchmark/benchmark.h>
 
@@ -97,8 +97,10 @@ struct Bench
             const auto path = toDeviceCharset ("/samples/" + file.getFileNameWithoutExtension());
             norvane::MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info {};
             norvane::MidiRpcStorageSpaceResponse::Data space {};
+            norvane::midi_rpc::RpcDeviceIfc::FsEntries root; // the look for the destination folder
             if (! device->fsGetFileInfoFromPath (path, info).ok || info.ok != 0
-                || ! device->storageSpace (static_cast<norvane::MidiRpcStorageSpaceRequest::StorageTypeId> (1), space).ok)
+                || ! device->storageSpace (static_cast<norvane::MidiRpcStorageSpaceRequest::StorageTypeId> (1), space).ok
+                || ! device->fsReadDir ("/", root).ok)
                 return false;
             juce::AudioFormatReaderSource source (formats.createReaderFor (file), true);
             if (! device->writeAudioFile (path, &source, [] (const norvane::midi_rpc::ProgressInfo&, bool&) {}).ok)
@@ -147,6 +149,10 @@ double secondsOf (bool (Bench::*side)(), Bench& bench, benchmark::State& state)
 void run (benchmark::State& state, bool overPorts)
 {
     Bench bench (overPorts);
+    // One untimed round of each side first: the first copies on a new device and into new files
+    // cost more, and would be counted against whichever side went first.
+    secondsOf (&Bench::throughManager, bench, state);
+    secondsOf (&Bench::directly, bench, state);
     double jobSeconds = 0.0, directSeconds = 0.0;
     int round = 0;
     for (auto _ : state)

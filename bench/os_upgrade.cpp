@@ -80,6 +80,13 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
         return ok ? std::optional<double> (seconds) : std::nullopt;
     };
 
+    // One untimed round of each side first: the first upgrade on a new stack costs more, and would
+    // be counted against whichever side went first.
+    if (! throughTheManager() || ! directly())
+    {
+        state.SkipWithError ("an upgrade did not succeed");
+        return;
+    }
     int round = 0;
     for (auto _ : state)
     {
@@ -112,4 +119,4 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_OsUpgrade16MiB)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (4);
+BENCHMARK (BM_OsUpgrade16MiB)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (8);
