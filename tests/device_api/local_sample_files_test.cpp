@@ -136,24 +136,28 @@ TEST (WriteSampleToTempWavFile, ADiskThatFillsUpLeavesNoFile)
         { "full in the middle", std::vector<int16_t> (100000, 7), 20000 },
         { "full at the last bytes", shortTail, wholeSize - 10 },
     };
-    for (const auto& c : cases)
+    // A temporary file is not synced: its last bytes reach the disk only as the stream closes.
+    for (const auto life : { SampleFileLife::kept, SampleFileLife::temporary })
     {
-        SCOPED_TRACE (c.name);
-        const auto file = temp / "sample.wav";
-        RpcCallResult result;
+        for (const auto& c : cases)
         {
-            ferrin::testing::ScopedFileSizeLimit full (static_cast<uint64_t> (c.room));
-            ASSERT_TRUE (full.isActive());
-            result = writeSampleToTempWavFile (file, c.samples, false, 127, 0, 0, 48000);
-        }
-        EXPECT_FALSE (result.ok);
-        EXPECT_EQ (result.error, "Could not write sample data to: " + file.getFullPathName());
-        EXPECT_EQ (namesIn (temp.dir).joinIntoString (", "), "");
+            SCOPED_TRACE (std::string (c.name) + (life == SampleFileLife::kept ? ", kept" : ", temporary"));
+            const auto file = temp / "sample.wav";
+            RpcCallResult result;
+            {
+                ferrin::testing::ScopedFileSizeLimit full (static_cast<uint64_t> (c.room));
+                ASSERT_TRUE (full.isActive());
+                result = writeSampleToTempWavFile (file, c.samples, false, 127, 0, 0, 48000, life);
+            }
+            EXPECT_FALSE (result.ok);
+            EXPECT_EQ (result.error, "Could not write sample data to: " + file.getFullPathName());
+            EXPECT_EQ (namesIn (temp.dir).joinIntoString (", "), "");
 
-        // With room again, the same call writes the whole sample.
-        ASSERT_TRUE (writeSampleToTempWavFile (file, c.samples, false, 127, 0, 0, 48000).ok);
-        EXPECT_EQ (readAll (file).getNumSamples(), static_cast<int> (c.samples.size()));
-        ASSERT_TRUE (file.deleteFile());
+            // With room again, the same call writes the whole sample.
+            ASSERT_TRUE (writeSampleToTempWavFile (file, c.samples, false, 127, 0, 0, 48000, life).ok);
+            EXPECT_EQ (readAll (file).getNumSamples(), static_cast<int> (c.samples.size()));
+            ASSERT_TRUE (file.deleteFile());
+        }
     }
 }
 
