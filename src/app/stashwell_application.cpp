@@ -149,6 +149,7 @@ void StashwellApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *api, *devicePoller, *listingCache, *userSettings, tree,
                                                audioDeviceManager, globalPreferences);
+    x11EventBacklog->checkOnVerticalBlankOf (*mainWindow);
 
     restoreMidiDevices();
     restoreColumns();

@@ -19,10 +19,43 @@ X11EventBacklog::X11EventBacklog()
 
 X11EventBacklog::~X11EventBacklog()
 {
+    stopFollowingWindow();
     stopTimer();
 }
 
+void X11EventBacklog::checkOnVerticalBlankOf (juce::Component& newWindow)
+{
+    stopFollowingWindow();
+    window = &newWindow;
+    window->addComponentListener (this);
+    verticalBlank = std::make_unique<juce::VBlankAttachment> (window, [this] {
+        if (isTimerRunning())
+            stopTimer();
+        check();
+    });
+}
+
+void X11EventBacklog::componentBeingDeleted (juce::Component&)
+{
+    stopFollowingWindow();
+    startTimer (backlogCheckIntervalMs);
+}
+
+void X11EventBacklog::stopFollowingWindow()
+{
+    // The attachment leaves the window's peer while both still exist.
+    verticalBlank.reset();
+    if (window != nullptr)
+        window->removeComponentListener (this);
+    window = nullptr;
+}
+
 void X11EventBacklog::timerCallback()
+{
+    check();
+}
+
+void X11EventBacklog::check()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // JUCE's message loop reads the X connection only when poll() reports it readable. Every Xlib call
 // that waits for a reply (a pointer query, the repaint's check for its completion event, an atom
@@ -8,14 +10,29 @@
 // it: the window then leaves such an event (a click, a key, a file manager's drop) untouched until
 // the X server sends something else, which may be never. This hands those events to JUCE's handler
 // within a tick. Message thread; one for the life of the application's windows.
-class X11EventBacklog : private juce::Timer
+class X11EventBacklog : private juce::Timer,
+                        private juce::ComponentListener
 {
 public:
     X11EventBacklog();
     ~X11EventBacklog() override;
 
+    // From the window's first vertical blank on, checks in the ticks JUCE already wakes the loop
+    // for (the display's refresh rate, or 100 Hz when it reports none), and stops its own timer:
+    // at 60 Hz that timer would add a hundred wake-ups a second to an idle application. The timer
+    // takes over again once the window is deleted.
+    void checkOnVerticalBlankOf (juce::Component& window);
+
+    bool checksOnItsOwnTimer() const { return isTimerRunning(); }
+
 private:
+    void check();
     void timerCallback() override;
+    void componentBeingDeleted (juce::Component&) override;
+    void stopFollowingWindow();
+
+    juce::Component* window = nullptr;
+    std::unique_ptr<juce::VBlankAttachment> verticalBlank;
 
     JUCE_DECLARE_NON_COPYABLE (X11EventBacklog)
 };

@@ -131,9 +131,11 @@ void PlusVaultBackup::handleAsyncUpdate()
         }
     }
 
+    // Selected as a click selects it, but without triggerClick's flash: a button shown pressed
+    // until it is painted keeps a 10 Hz timer running while its page is out of sight.
     for (auto& button : bankButtons)
         if (button->getButtonText() == currentBank)
-            button->triggerClick();
+            button->setToggleState (true, juce::sendNotification);
 
     resized();
 }

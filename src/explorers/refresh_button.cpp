@@ -8,7 +8,6 @@ RefreshButton::RefreshButton (ListingCacheIfc& cache)
     : juce::Button ("Refresh"),
       listingCache (cache)
 {
-    startTimer (turningIntervalMs);
 }
 
 RefreshButton::~RefreshButton()
@@ -23,6 +22,15 @@ juce::Colour RefreshButton::lightenedForHover (juce::Colour colour)
     };
     return juce::Colour (lighten (colour.getRed()), lighten (colour.getGreen()), lighten (colour.getBlue()),
                          colour.getAlpha());
+}
+
+void RefreshButton::showingChanged()
+{
+    // A button that comes into view looks at the cache at once, then on its timer.
+    if (isShowing())
+        timerCallback();
+    else
+        stopTimer();
 }
 
 void RefreshButton::timerCallback()

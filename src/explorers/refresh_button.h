@@ -7,7 +7,9 @@ class ListingCacheIfc;
 // The circular-arrows button of the device-side panels. Owners listen to its clicks and ask the
 // listing cache for a fresh listing; the button itself only shows, by turning, that the cache's
 // listing thread still has requests queued, and tells their number in its tooltip. It polls the
-// cache on a timer: every 33 ms while it turns, every 250 ms while it stands still.
+// cache on a timer while it is showing: every 33 ms while it turns, every 250 ms while it stands
+// still. The device view holds six of them, mostly on pages out of sight: polling there woke an idle
+// application two dozen times a second for nothing.
 class RefreshButton : public juce::Button,
                       private juce::Timer
 {
@@ -26,6 +28,7 @@ public:
     static constexpr int turningIntervalMs = 33;
     static constexpr int stillIntervalMs = 250;
     using juce::Timer::getTimerInterval;
+    using juce::Timer::isTimerRunning;
 
     float getPhase() const noexcept { return phase; }
     juce::uint64 getNumPendingRequests() const noexcept { return numPendingRequests; }
@@ -37,7 +40,23 @@ public:
     void timerCallback() override;
 
 private:
+    // Tells when the button starts or stops showing, through its own visibility or any parent's.
+    class ShowingWatcher : public juce::ComponentMovementWatcher
+    {
+    public:
+        explicit ShowingWatcher (RefreshButton& b) : juce::ComponentMovementWatcher (&b), button (b) {}
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override {}
+        void componentVisibilityChanged() override { button.showingChanged(); }
+
+    private:
+        RefreshButton& button;
+    };
+
+    void showingChanged();
+
     ListingCacheIfc& listingCache;
+    ShowingWatcher showingWatcher { *this };
     const float step = 0.01f; // a turn in 100 ticks, about 3.3 s
     float phase = 0.0f;       // in turns, within [0, 1]
     juce::uint64 numPendingRequests = 0;

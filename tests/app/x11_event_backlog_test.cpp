@@ -46,7 +46,14 @@ void readIntoXlibsQueue (ferrin::testing::XdndSource& source)
     juce::Desktop::getMousePosition();
 }
 
-class X11EventBacklogTest : public ::testing::TestWithParam<ReadDuringAReply>
+// Where the backlog checks: on its own timer, or in the window's vertical-blank ticks.
+enum class Checks
+{
+    onItsOwnTimer,
+    onTheWindowsVerticalBlank
+};
+
+class X11EventBacklogTest : public ::testing::TestWithParam<std::tuple<ReadDuringAReply, Checks>>
 {
 };
 
@@ -62,6 +69,10 @@ TEST_P (X11EventBacklogTest, aWindowFinishesADropWhoseMessageAReplyReadFirst)
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     const auto handle = reinterpret_cast<unsigned long> (peer->getNativeHandle());
+    const auto readDuringAReply = std::get<0> (GetParam());
+    const auto checks = std::get<1> (GetParam());
+    if (checks == Checks::onTheWindowsVerticalBlank)
+        backlog.checkOnVerticalBlankOf (window);
 
     const std::string path = "/tmp/ferrin backlog/Kick 1.wav";
     ferrin::testing::XdndSource source ({ path });
@@ -69,9 +80,11 @@ TEST_P (X11EventBacklogTest, aWindowFinishesADropWhoseMessageAReplyReadFirst)
     const auto point = window.getScreenBounds().getCentre();
     ASSERT_TRUE (pumpUntil ([&] { return source.targetAt (point.x, point.y) == handle && target.drawnSinceMapped(); }))
         << "the window is not on the display";
+    if (checks == Checks::onTheWindowsVerticalBlank)
+        ASSERT_TRUE (pumpUntil ([&] { return ! backlog.checksOnItsOwnTimer(); })) << "the backlog still wakes the loop itself";
 
     const auto step = [&] (ReadDuringAReply message, const std::function<bool()>& answered) {
-        if (GetParam() == message)
+        if (readDuringAReply == message)
             readIntoXlibsQueue (source);
         return pumpUntil ([&] {
             source.handleEvents();
@@ -92,14 +105,39 @@ TEST_P (X11EventBacklogTest, aWindowFinishesADropWhoseMessageAReplyReadFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P (EachMessage, X11EventBacklogTest,
-                          ::testing::Values (ReadDuringAReply::enter, ReadDuringAReply::position, ReadDuringAReply::drop),
+                          ::testing::Combine (::testing::Values (ReadDuringAReply::enter, ReadDuringAReply::position,
+                                                                 ReadDuringAReply::drop),
+                                              ::testing::Values (Checks::onItsOwnTimer, Checks::onTheWindowsVerticalBlank)),
                           [] (const auto& instance) {
-                              switch (instance.param)
-                              {
-                                  case ReadDuringAReply::enter: return std::string ("enter");
-                                  case ReadDuringAReply::position: return std::string ("position");
-                                  case ReadDuringAReply::drop: return std::string ("drop");
-                              }
-                              return std::string();
+                              const auto message = [] (ReadDuringAReply m) {
+                                  switch (m)
+                                  {
+                                      case ReadDuringAReply::enter: return std::string ("enter");
+                                      case ReadDuringAReply::position: return std::string ("position");
+                                      case ReadDuringAReply::drop: return std::string ("drop");
+                                  }
+                                  return std::string();
+                              };
+                              const bool onItsOwnTimer = std::get<1> (instance.param) == Checks::onItsOwnTimer;
+                              return message (std::get<0> (instance.param)) + (onItsOwnTimer ? "_ownTimer" : "_verticalBlank");
                           });
+
+// The window it follows may go first (the application's main window at the end): the backlog then
+// checks on its own timer again, and leaves nothing of itself behind in the freed window.
+TEST (X11EventBacklog, takesUpItsOwnTimerWhenTheWindowItFollowsIsDeleted)
+{
+    X11EventBacklog backlog;
+    juce::Component content;
+    content.setBounds (0, 0, 100, 80);
+    auto window = std::make_unique<ferrin::testing::DesktopWindow> (std::initializer_list<juce::Component*> { &content }, 100, 80);
+    backlog.checkOnVerticalBlankOf (*window);
+    ASSERT_TRUE (pumpUntil ([&] { return ! backlog.checksOnItsOwnTimer(); })) << "the window's vertical blank never came";
+
+    window.reset();
+    EXPECT_TRUE (backlog.checksOnItsOwnTimer());
+    // A second window is followed as the first was.
+    auto second = std::make_unique<ferrin::testing::DesktopWindow> (std::initializer_list<juce::Component*> { &content }, 100, 80);
+    backlog.checkOnVerticalBlankOf (*second);
+    EXPECT_TRUE (pumpUntil ([&] { return ! backlog.checksOnItsOwnTimer(); }));
+}
 } // namespace

@@ -241,10 +241,11 @@ TEST_F (SlotStackTest, BankButtonsAreRebuiltOnRefreshAndReturnToAOnAnotherDevice
     ASSERT_TRUE (pumpUntil ([&] { return vault->list.getPath() == "/soundbanks/B"; }));
 
     stack.sim.addDataFolder ("/soundbanks/C");
-    const auto* before = vault->getBankButtons()[0].get();
+    // Watched rather than compared by address: a new button may take the old one's memory.
+    const juce::Component::SafePointer<juce::Component> before (vault->getBankButtons()[0].get());
     vault->refreshButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return vault->getBankButtons().size() == 3; }));
-    EXPECT_NE (vault->getBankButtons()[0].get(), before);
+    EXPECT_EQ (before.getComponent(), nullptr) << "the old buttons are gone";
     ASSERT_TRUE (pumpUntil ([&] { return vault->getBankButtons()[1]->getToggleState(); }));
     EXPECT_EQ (vault->getCurrentBank(), "B");
     EXPECT_EQ (vault->list.getPath(), "/soundbanks/B");

@@ -4,6 +4,7 @@
 #include "explorers/table_small_label_factory.h"
 #include "state/listing_cache_ifc.h"
 #include "testing/ui/component_painting.h"
+#include "testing/ui/desktop_window.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/repaint_counter.h"
 
@@ -73,6 +74,33 @@ TEST_F (RefreshButtonTest, RepaintsWhileItTurnsAndOnceWhenItStops)
     cache.pending = 0;
     EXPECT_EQ (repaintsOverTicks (30), 1) << "the arrow snaps back once";
     EXPECT_EQ (button.getTimerInterval(), RefreshButton::stillIntervalMs);
+}
+
+// Only a button on screen looks at the cache: the device view keeps most of its six out of sight.
+TEST_F (RefreshButtonTest, PollsOnlyWhileItIsShowing)
+{
+    juce::Component page;
+    page.setBounds (0, 0, 60, 40);
+    button.setBounds (0, 0, 22, 22);
+    page.addAndMakeVisible (button);
+    EXPECT_FALSE (button.isTimerRunning()) << "not on screen yet";
+
+    cache.pending = 2;
+    ferrin::testing::DesktopWindow window ({ &page }, 60, 40);
+    EXPECT_TRUE (button.isTimerRunning());
+    EXPECT_EQ (button.getTooltip(), "Number of requests active: 2") << "a button coming into view looks at once";
+    EXPECT_EQ (button.getTimerInterval(), RefreshButton::turningIntervalMs);
+
+    page.setVisible (false);
+    EXPECT_FALSE (button.isTimerRunning()) << "the button of a hidden page stops polling";
+    cache.pending = 0;
+    page.setVisible (true);
+    EXPECT_TRUE (button.isTimerRunning());
+    EXPECT_EQ (button.getTimerInterval(), RefreshButton::stillIntervalMs);
+    EXPECT_EQ (button.getTooltip(), "Number of requests active: 0");
+
+    page.removeChildComponent (&button);
+    EXPECT_FALSE (button.isTimerRunning()) << "taken off the page";
 }
 
 TEST_F (RefreshButtonTest, APendingQueueTurnsOneStepPerTickAndWrapsWithoutAJump)

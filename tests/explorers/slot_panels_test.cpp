@@ -67,6 +67,8 @@ TEST_F (DataSlotTest, BankButtonsFollowTheListingAndTheDevice)
     ASSERT_TRUE (pumpUntil ([&] { return vault.getBankButtons().size() == 4 && vault.getBankButtons()[2]->getToggleState(); }));
     EXPECT_EQ (vault.list.getPath(), "/soundbanks/C");
     EXPECT_EQ (vault.getBankButtons()[2]->getComponentID(), "C");
+    EXPECT_EQ (vault.getBankButtons()[2]->getState(), juce::Button::buttonNormal)
+        << "selected without a press that only painting the button releases";
 
     // Listings of other paths leave the buttons alone.
     vault.dataListingChanged ("/soundbanks/C", {});
