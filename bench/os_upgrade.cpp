@@ -80,13 +80,15 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
         return ok ? std::optional<double> (seconds) : std::nullopt;
     };
 
-    // One untimed round of each side first: the first upgrade on a new stack costs more, and would
-    // be counted against whichever side went first.
-    if (! throughTheManager() || ! directly())
-    {
-        state.SkipWithError ("an upgrade did not succeed");
-        return;
-    }
+    // Two untimed rounds of each side first: the first four or five upgrades in a new process take
+    // up to twice as long whichever side makes them (fresh memory on both ends of the link), and
+    // one round left the rest to the job, which goes first in the first timed round.
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+        if (! throughTheManager() || ! directly())
+        {
+            state.SkipWithError ("an upgrade did not succeed");
+            return;
+        }
     int round = 0;
     for (auto _ : state)
     {
@@ -119,4 +121,4 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_OsUpgrade16MiB)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (8);
+BENCHMARK (BM_OsUpgrade16MiB)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (16);
