@@ -8,8 +8,8 @@ class ListingCacheIfc;
 // listing cache for a fresh listing; the button itself only shows, by turning, that the cache's
 // listing thread still has requests queued, and tells their number in its tooltip. It polls the
 // cache on a timer while it is showing: every 33 ms while it turns, every 250 ms while it stands
-// still. The device view holds six of them, mostly on pages out of sight: polling there woke an idle
-// application two dozen times a second for nothing.
+// still. The device view holds six of them, mostly on pages out of sight, where polling cost two
+// dozen timer callbacks a second for nothing.
 class RefreshButton : public juce::Button,
                       private juce::Timer
 {
