@@ -8,6 +8,7 @@
 
 #include "app/main_pages.h"
 #include "services/update_checker.h"
+#include "ui/hover_tooltip_window.h"
 #include "ui/panels/footer_component.h"
 
 // The main window's content: the connect page (0) and the device view (1) side by side, one in view
@@ -46,6 +47,7 @@ public:
     int getShownPage() const { return shownPage; }
     int getRequestedPage() const { return requestedPage; }
     UpdateChecker& getUpdateChecker() { return updateChecker; }
+    const HoverTooltipWindow& getTooltips() const { return tooltips; }
 
 private:
     void showPage();
@@ -62,7 +64,7 @@ private:
     bool painted = false;
     int shownPage = 0;
     int requestedPage = 0;
-    juce::TooltipWindow tooltipWindow { this, 1000 };
+    HoverTooltipWindow tooltips { *this, 1000 };
     std::unique_ptr<juce::Component> legacyPage;
     UpdateChecker updateChecker;
 };

@@ -60,6 +60,32 @@ TEST_F (MainPageViewerTest, StartsOnTheConnectPageWithTheDeviceViewWaitingOnTheR
     EXPECT_EQ (viewer.getIndexOfChildComponent (&viewer.getFooter()), 2);
 }
 
+TEST_F (MainPageViewerTest, TooltipsArePolledForOnlyWhileThePointerIsOverTheWindow)
+{
+    const auto tooltipWindows = [&] {
+        int found = 0;
+        for (auto* child : viewer.getChildren())
+            found += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+        return found;
+    };
+    // An idle window with the pointer elsewhere has no tooltip window polling the pointer.
+    EXPECT_EQ (tooltipWindows(), 0);
+
+    auto* peer = viewer.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto time = juce::Time::currentTimeMillis();
+    const auto moveTo = [&] (juce::Point<int> inViewer) {
+        const auto inWindow = peer->getComponent().getLocalPoint (&viewer, inViewer);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow.toFloat(), {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 10);
+    };
+    moveTo ({ 400, 200 });
+    ASSERT_TRUE (pumpUntil ([&] { return tooltipWindows() == 1; }));
+    EXPECT_NE (viewer.getTooltips().getTooltipWindow(), nullptr);
+    moveTo ({ -100, -100 });
+    ASSERT_TRUE (pumpUntil ([&] { return tooltipWindows() == 0; }));
+}
+
 TEST_F (MainPageViewerTest, AConnectedDeviceSlidesTheDeviceViewInAndBackOut)
 {
     auto device = addDevice();

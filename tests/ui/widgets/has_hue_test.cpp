@@ -1,5 +1,6 @@
 #include "state/identifiers.h"
 #include "testing/ui/look_and_feel_test.h"
+#include "testing/ui/repaint_counter.h"
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/has_hue.h"
 #include "ui/widgets/product_type.h"
@@ -7,27 +8,7 @@
 namespace
 {
 using ferrin::testing::LookAndFeelTest;
-
-// Counts the repaints of the component it is attached to, headless: JUCE tells a component's
-// cached image of every repaint of a visible component.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++count;
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++count;
-        return true;
-    }
-    void releaseResources() override {}
-
-    int count = 0;
-};
+using ferrin::testing::RepaintCounter;
 
 class TintedBox : public juce::Component,
                   public HasHue

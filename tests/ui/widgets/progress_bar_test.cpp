@@ -1,6 +1,7 @@
 #include "testing/message_pump.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/recording_graphics_context.h"
+#include "testing/ui/repaint_counter.h"
 #include "ui/widgets/progress_bar.h"
 
 #include <type_traits>
@@ -94,17 +95,7 @@ TEST_F (ProgressBarTest, Painting)
     }
 }
 
-// Counts the repaints that reach the bar.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++repaints, true; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints, true; }
-    void releaseResources() override {}
-
-    int repaints = 0;
-};
+using ferrin::testing::RepaintCounter;
 
 TEST_F (ProgressBarTest, ReportsWithinOneTickGiveOneRepaint)
 {
@@ -112,19 +103,19 @@ TEST_F (ProgressBarTest, ReportsWithinOneTickGiveOneRepaint)
     bar.setCachedComponentImage (counter); // the bar owns it
     bar.setVisible (true);
     bar.timerCallback();
-    counter->repaints = 0;
+    counter->count = 0;
 
     bar.setProgress (0.1);
     bar.setProgress (0.2);
     bar.setProgress (0.3);
-    EXPECT_EQ (counter->repaints, 0) << "a report only marks the bar";
+    EXPECT_EQ (counter->count, 0) << "a report only marks the bar";
 
     bar.timerCallback();
-    EXPECT_EQ (counter->repaints, 1);
+    EXPECT_EQ (counter->count, 1);
     bar.timerCallback();
-    EXPECT_EQ (counter->repaints, 1) << "nothing new, no repaint";
+    EXPECT_EQ (counter->count, 1) << "nothing new, no repaint";
 
     bar.setProgress (0.4);
-    EXPECT_TRUE (ferrin::testing::pumpUntil ([&] { return counter->repaints == 2; })) << "the bar's own timer";
+    EXPECT_TRUE (ferrin::testing::pumpUntil ([&] { return counter->count == 2; })) << "the bar's own timer";
 }
 } // namespace
