@@ -5,8 +5,7 @@ HoverTooltipWindow::HoverTooltipWindow (juce::Component& ownerToWatch, int milli
       delayMs (millisecondsBeforeTipAppears)
 {
     owner.addMouseListener (this, true);
-    if (owner.isMouseOverOrDragging (true))
-        handleAsyncUpdate();
+    handleAsyncUpdate();
 }
 
 HoverTooltipWindow::~HoverTooltipWindow()

@@ -17,7 +17,7 @@ public:
     TintedBox()
     {
         setSize (10, 10);
-        setCachedComponentImage (counter = new RepaintCounter());
+        counter = &RepaintCounter::installOn (*this);
     }
 
     RepaintCounter* counter; // owned by the component

@@ -99,8 +99,7 @@ using ferrin::testing::RepaintCounter;
 
 TEST_F (ProgressBarTest, ReportsWithinOneTickGiveOneRepaint)
 {
-    auto* counter = new RepaintCounter();
-    bar.setCachedComponentImage (counter); // the bar owns it
+    auto* counter = &RepaintCounter::installOn (bar);
     bar.setVisible (true);
     bar.timerCallback();
     counter->count = 0;
