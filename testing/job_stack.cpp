@@ -36,6 +36,16 @@ int JobStack::connectSimulator (int timeoutMs)
     return node[IDs::deviceIndex];
 }
 
+bool JobStack::allTasksEnded() const
+{
+    // The planning adds its last tasks just before its step ends, and they reach the list through
+    // the message loop: the order of these checks keeps tasks in flight from being missed.
+    if (api->getPlanningStepCount() != 0 || managerView->getTasksBeingListed() != 0 || managerView->getJobCount() != 0)
+        return false;
+    const auto& tasks = managerView->getTasks();
+    return ! tasks.empty() && std::all_of (tasks.begin(), tasks.end(), [] (const auto& task) { return task->status.load() >= FerrinTaskStatus::done; });
+}
+
 void JobStack::unplug()
 {
     registry.removeChild();

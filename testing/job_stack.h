@@ -51,6 +51,10 @@ public:
 
     FerrinManager& manager() { return *managerView; }
 
+    // True once every request has been planned, every task made has been listed, and every listed
+    // task has ended; false while nothing is listed. Does not pump: call it inside pumpUntil.
+    bool allTasksEnded() const;
+
     std::shared_ptr<norvane::midi_rpc::VirtualMidiPortBackend> backend = std::make_shared<norvane::midi_rpc::VirtualMidiPortBackend>();
     norvane::midi_rpc::ScopedMidiPortBackend scopedBackend { backend };
     DeviceSimulator sim;

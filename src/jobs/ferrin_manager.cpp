@@ -182,6 +182,12 @@ void FerrinManager::addJob (int kind, Locurl source, Locurl destination, bool mu
     adder.add (kind, std::move (source), std::move (destination), multipleSelection);
 }
 
+int FerrinManager::getTasksBeingListed() const
+{
+    const juce::ScopedLock sl (adder.lock);
+    return adder.pending.size();
+}
+
 void FerrinManager::addFailedTask (int kind, Locurl source, Locurl destination, juce::String message)
 {
     auto task = std::make_shared<FerrinTask> (kind, std::move (source), std::move (destination), 0, adder.osUpgradeNeedsConfirm, false);

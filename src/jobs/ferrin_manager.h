@@ -51,6 +51,9 @@ public:
     // Message thread; for the queue view and tests.
     const std::vector<std::shared_ptr<FerrinTask>>& getTasks() const { return tasks; }
     int getJobCount() const { return jobs.size(); }
+    // Any thread: tasks made (on any thread) that the message thread has not listed yet. Until it
+    // has, a finished planning and an empty job list do not mean that the queue is complete.
+    int getTasksBeingListed() const;
 
     // Collects new tasks from any thread and lists them on the message thread.
     class JobAdder : public juce::AsyncUpdater

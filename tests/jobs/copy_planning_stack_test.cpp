@@ -36,14 +36,7 @@ struct CopyPlanningStack : ::testing::Test
     // The planning has queued `count` tasks and every one of them has ended.
     bool allEnded (size_t count)
     {
-        return pumpUntil ([&] {
-            if (stack.manager().getTasks().size() != count || stack.api->getPlanningStepCount() != 0 || stack.manager().getJobCount() != 0)
-                return false;
-            for (const auto& task : stack.manager().getTasks())
-                if (task->status.load() < FerrinTaskStatus::done)
-                    return false;
-            return true;
-        });
+        return pumpUntil ([&] { return stack.manager().getTasks().size() == count && stack.allTasksEnded(); });
     }
 
     juce::File wav (const juce::String& relative, int frames)
@@ -178,6 +171,7 @@ TEST_F (CopyPlanningStack, UnpluggedDuringAListingStopsThePlanning)
     stack.unplug();
     ASSERT_TRUE (pumpUntil ([&] { return stack.api->getPlanningStepCount() == 0; }));
     ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().size() == 1; }));
+    EXPECT_EQ (stack.manager().getTasksBeingListed(), 0);
     EXPECT_EQ (stack.manager().getTasks()[0]->source.name, "x");
     // Nothing more is listed or queued once the device is gone.
     EXPECT_EQ (stack.sim.requestCount (readDirCommand), before + 2);

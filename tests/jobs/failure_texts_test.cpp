@@ -87,14 +87,7 @@ struct FailureTextsTest : ::testing::Test
     // Every task listed has ended; false when fewer than `count` were listed.
     bool allEnded (size_t count)
     {
-        return pumpUntil ([&] {
-            if (stack.api->getPlanningStepCount() != 0 || stack.manager().getTasks().size() < count || stack.manager().getJobCount() != 0)
-                return false;
-            for (const auto& t : stack.manager().getTasks())
-                if (t->status.load() != FerrinTaskStatus::done && t->status.load() != FerrinTaskStatus::failed)
-                    return false;
-            return true;
-        });
+        return pumpUntil ([&] { return stack.manager().getTasks().size() >= count && stack.allTasksEnded(); });
     }
 
     juce::File wave (const juce::String& name, int frames)

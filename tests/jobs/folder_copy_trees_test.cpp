@@ -46,14 +46,7 @@ struct FolderCopyTrees : ::testing::Test
     // Every planned task has ended; false on a hang.
     bool allEnded()
     {
-        return pumpUntil ([&] {
-            if (stack.api->getPlanningStepCount() != 0 || stack.manager().getJobCount() != 0)
-                return false;
-            for (const auto& task : stack.manager().getTasks())
-                if (task->status.load() < FerrinTaskStatus::done)
-                    return false;
-            return ! stack.manager().getTasks().empty();
-        });
+        return pumpUntil ([&] { return stack.allTasksEnded(); });
     }
 
     // Everything below `root`, as relative paths, folders with a trailing "/", sorted.

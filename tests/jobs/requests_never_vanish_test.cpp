@@ -73,14 +73,7 @@ struct RequestsNeverVanish : ::testing::Test
 
     std::vector<QueueRow> rowsOnceEnded()
     {
-        EXPECT_TRUE (pumpUntil ([&] {
-            if (stack.api->getPlanningStepCount() != 0 || stack.manager().getJobCount() != 0 || stack.manager().getTasks().empty())
-                return false;
-            for (const auto& task : stack.manager().getTasks())
-                if (task->status.load() < FerrinTaskStatus::done)
-                    return false;
-            return true;
-        }));
+        EXPECT_TRUE (pumpUntil ([&] { return stack.allTasksEnded(); }));
         std::vector<QueueRow> rows;
         for (const auto& task : stack.manager().getTasks())
             rows.push_back ({ task->getName(), task->getStatusText(), task->getMessage() });
