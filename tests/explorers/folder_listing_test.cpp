@@ -242,9 +242,15 @@ TEST_F (FolderListingTest, AnotherFolderEmptiesAtOnceAndAStoppedScanLeavesNothin
     ASSERT_TRUE (listed (listing, 500));
 
     listing.refresh(); // stopped by the next folder before it ends, or not: nothing of it may stay
+    // The thread is held until the rows have been read: the scan of a folder of one file may
+    // otherwise have listed it already.
+    ListingThreadHold hold;
+    thread.addTimeSliceClient (&hold);
+    ASSERT_TRUE (hold.entered.wait (10000));
     listing.setDirectory (other, true, true);
     EXPECT_EQ (listing.getNumFiles(), 0);
     EXPECT_EQ (listing.getDirectory(), other);
+    hold.released.signal();
     ASSERT_TRUE (listed (listing, 1));
     ASSERT_TRUE (ferrin::testing::pumpPostedMessages());
     EXPECT_EQ (listing.getNumFiles(), 1);
