@@ -196,9 +196,11 @@ void LayoutDump::timerCallback()
     const auto text = describeDesktop();
     if (text == lastWritten)
         return;
-    // Written beside the target and renamed over it: a reader sees the old dump or the new one.
-    const auto temporary = target.getSiblingFile (target.getFileName() + ".part");
-    if (temporary.replaceWithText (text, false, false, "\n") && temporary.moveFileTo (target))
+    // Written beside the target and renamed over it, so that a reader sees the old dump or the new
+    // one. File::moveFileTo would not do: it deletes the target before the rename, and a script
+    // that read the folder in between found no dump, took that for a closed menu and went on.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    if (temporary.getFile().replaceWithText (text, false, false, "\n") && temporary.overwriteTargetFileWithTemporary())
         lastWritten = text;
 }
 } // namespace ferrin::testing
