@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ferrin::testing
@@ -17,5 +19,13 @@ Type* findChild (juce::Component& parent)
             return found;
     }
     return nullptr;
+}
+
+// How many direct children of the parent are of this type.
+template <typename Type>
+int countChildren (const juce::Component& parent)
+{
+    const auto& children = parent.getChildren();
+    return static_cast<int> (std::count_if (children.begin(), children.end(), [] (auto* child) { return dynamic_cast<Type*> (child) != nullptr; }));
 }
 } // namespace ferrin::testing

@@ -3,6 +3,7 @@
 #include "testing/log_capture.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/drag_host_window.h"
+#include "testing/ui/find_child.h"
 
 using namespace ferrin::testing;
 
@@ -62,12 +63,7 @@ TEST_F (MainPageViewerTest, StartsOnTheConnectPageWithTheDeviceViewWaitingOnTheR
 
 TEST_F (MainPageViewerTest, TooltipsArePolledForOnlyWhileThePointerIsOverTheWindow)
 {
-    const auto tooltipWindows = [&] {
-        int found = 0;
-        for (auto* child : viewer.getChildren())
-            found += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
-        return found;
-    };
+    const auto tooltipWindows = [&] { return countChildren<juce::TooltipWindow> (viewer); };
     // An idle window with the pointer elsewhere has no tooltip window polling the pointer.
     EXPECT_EQ (tooltipWindows(), 0);
 

@@ -2,6 +2,7 @@
 
 #include "testing/message_pump.h"
 #include "testing/ui/desktop_mouse.h"
+#include "testing/ui/find_child.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "ui/hover_tooltip_window.h"
 
@@ -21,13 +22,7 @@ struct HoverTooltips : ferrin::testing::LookAndFeelTest
         owner.addAndMakeVisible (button);
     }
 
-    int tooltipChildren() const
-    {
-        int found = 0;
-        for (auto* child : owner.getChildren())
-            found += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
-        return found;
-    }
+    int tooltipChildren() const { return ferrin::testing::countChildren<juce::TooltipWindow> (owner); }
 
     juce::Component owner;
     juce::TextButton button { "b" };
