@@ -128,6 +128,7 @@ void FerrinQueueListBox::taskRemoved (std::shared_ptr<FerrinTask> task)
         if (--listed->second == 0)
         {
             listedRows.erase (listed);
+            finishedBeforeAutoClear.erase (task.get());
             task->listeners.remove (this);
         }
     }
@@ -139,7 +140,7 @@ void FerrinQueueListBox::statusChanged (std::shared_ptr<FerrinTask> task)
     if (task->status.load() == FerrinTaskStatus::done)
     {
         ferrin::log::debug ("Completed ferrin of {}", task->source.getFullPath());
-        if (autoClearFinished)
+        if (autoClearFinished && ! finishedBeforeAutoClear.contains (task.get()))
             if (const auto row = rowOf (task.get()); row >= 0)
                 api.removeTask (row);
     }
@@ -370,7 +371,7 @@ void FerrinQueueListBox::runQueueMenu (int row)
             keepActiveInView = ! keepActiveInView;
             keepInView.setProperty (IDs::value, keepActiveInView, nullptr);
             break;
-        case autoClearItem: autoClearFinished = ! autoClearFinished; break;
+        case autoClearItem: toggleAutoClear(); break;
         case retryWithNewNameItem: retryTasksWithNewName (chosen); break;
         default: break;
     }
@@ -406,6 +407,16 @@ void FerrinQueueListBox::removeTasks (const Tasks& chosen)
         remaining.erase (highest);
         api.removeTask (highestRow);
     }
+}
+
+void FerrinQueueListBox::toggleAutoClear()
+{
+    autoClearFinished = ! autoClearFinished;
+    finishedBeforeAutoClear.clear();
+    if (autoClearFinished)
+        for (const auto& task : rows)
+            if (task->status.load() == FerrinTaskStatus::done)
+                finishedBeforeAutoClear.insert (task.get());
 }
 
 void FerrinQueueListBox::retryTasks (const Tasks& chosen)

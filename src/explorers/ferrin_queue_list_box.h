@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -98,9 +99,13 @@ private:
     void removeTasks (const Tasks& chosen);
     void retryTasks (const Tasks& chosen);
     void retryTasksWithNewName (const Tasks& chosen);
+    void toggleAutoClear();
 
     bool keepActiveInView = true;
     bool autoClearFinished = false;
+    // The tasks already done when auto clear was turned on: they stay, even when the report of
+    // their end reaches the table after that.
+    std::unordered_set<const FerrinTask*> finishedBeforeAutoClear;
     Tasks rows;
     // How many rows each task has (one, unless announced twice); a task with none is not listened to.
     std::unordered_map<const FerrinTask*, int> listedRows;

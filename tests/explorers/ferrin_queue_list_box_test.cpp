@@ -207,7 +207,7 @@ TEST_F (QueueView, KeepInViewAndAutoClearToggleFromTheMenu)
     keepInView.setProperty (IDs::value, true, nullptr);
     EXPECT_TRUE (view->isKeepingActiveInView());
 
-    add (3);
+    auto finishedBefore = add (3);
     prompts.queueMenu (FerrinQueueListBox::autoClearItem);
     view->runQueueMenu (-1);
     EXPECT_FALSE (prompts.isTicked ("Auto clear finished ferrins"));
@@ -215,6 +215,10 @@ TEST_F (QueueView, KeepInViewAndAutoClearToggleFromTheMenu)
     view->runQueueMenu (-1);
     EXPECT_TRUE (prompts.isTicked ("Auto clear finished ferrins"));
     EXPECT_EQ (view->getNumRows(), 1); // a task finished before stays
+    // ... even when the report of its end reaches the table only now.
+    finishedBefore->fireCallbackAsync (&FerrinTask::Listener::statusChanged);
+    ASSERT_TRUE (ferrin::testing::pumpPostedMessages());
+    EXPECT_EQ (view->getNumRows(), 1);
 
     // A task that becomes done now goes.
     auto running = add (2);
@@ -290,7 +294,7 @@ TEST_F (QueueView, RetryResetsTheStopFlagAndAsksTheQueueToRunItAgain)
 TEST_F (QueueView, RetryWithNewNameCopiesUnderTheNewNameAndRemovesTheRetriedRows)
 {
     auto other = add (4, FerrinTaskType::copy, "File already exists");
-    auto done = add (3);
+    auto done = add (2);
     auto renamed = add (4, FerrinTaskType::copy, "File already exists");
     settle();
     view->selectRow (0);
@@ -306,6 +310,7 @@ TEST_F (QueueView, RetryWithNewNameCopiesUnderTheNewNameAndRemovesTheRetriedRows
     prompts.whileNaming = [&, once = true]() mutable {
         if (! std::exchange (once, false))
             return;
+        done->status = FerrinTaskStatus::done;
         done->fireCallbackAsync (&FerrinTask::Listener::statusChanged);
         pumpUntil ([&] { return view->getNumRows() == 2; });
     };
