@@ -14,14 +14,23 @@ struct QueuedTaskCall
     FerrinTask::ListenerCall call;
 };
 
+class DeliveryPacer;
+
 // At most one delivery message is posted and not yet running ("armed") at any time: posting calls
-// arm one when none is, and a running delivery arms the next before each call it delivers while
-// more wait.
+// arm one when none is and the queue is not paced, and a running delivery arms the next before each
+// call it delivers while more wait.
+//
+// A delivery starts the pacer: while it runs ("paced"), calls posted by other threads arm nothing
+// and its tick arms a delivery for what has come since. A job reports progress thousands of times
+// a second; a message for each would wake the message thread as often, and the job's own thread
+// pays for every wake-up in its post. A tick that finds nothing stops the pacer, so the first call
+// after a quiet spell is delivered at once and an idle queue costs nothing.
 struct TaskCallQueue
 {
     std::mutex mutex;
     std::deque<QueuedTaskCall> waiting;
-    bool armed = false;
+    bool armed = false, paced = false;
+    DeliveryPacer* pacer = nullptr; // message thread only
     std::atomic<uint64_t> queued { 0 }, settled { 0 };
 
     // Under the mutex: what no message will deliver any more, handed to the caller to destroy
@@ -40,6 +49,60 @@ TaskCallQueue& taskCallQueue()
     static auto* queue = new TaskCallQueue();
     return *queue;
 }
+
+bool postDeliveryOrDropAll();
+
+// Lives as long as the message loop: the framework deletes it at shutdown with its timers.
+class DeliveryPacer : public juce::Timer,
+                      private juce::DeletedAtShutdown
+{
+public:
+    ~DeliveryPacer() override
+    {
+        stopTimer();
+        auto& queue = taskCallQueue();
+        queue.pacer = nullptr;
+        std::deque<QueuedTaskCall> dropped;
+        const std::lock_guard<std::mutex> guard (queue.mutex);
+        queue.paced = false;
+        // No message loop will deliver what no message has been posted for.
+        if (! queue.armed)
+            dropped = queue.dropAll();
+    }
+
+    // Message thread, at the start of a delivery.
+    static void start()
+    {
+        auto& queue = taskCallQueue();
+        {
+            const std::lock_guard<std::mutex> guard (queue.mutex);
+            if (queue.paced)
+                return;
+            queue.paced = true;
+        }
+        if (queue.pacer == nullptr)
+            queue.pacer = new DeliveryPacer();
+        queue.pacer->startTimer (TaskCallDelivery::paceMs);
+    }
+
+    void timerCallback() override
+    {
+        auto& queue = taskCallQueue();
+        bool stop = false, arm = false;
+        {
+            const std::lock_guard<std::mutex> guard (queue.mutex);
+            stop = queue.waiting.empty();
+            queue.paced = ! stop;
+            arm = ! stop && ! queue.armed;
+            queue.armed = queue.armed || arm;
+        }
+        // Only the message thread starts the pacer again, so it cannot have started in between.
+        if (stop)
+            stopTimer();
+        else if (arm)
+            postDeliveryOrDropAll();
+    }
+};
 
 class TaskCallDeliveryMessage : public juce::MessageManager::MessageBase
 {
@@ -65,6 +128,7 @@ public:
             const std::lock_guard<std::mutex> guard (queue.mutex);
             queue.armed = false;
         }
+        DeliveryPacer::start();
 
         const auto sliceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds (TaskCallDelivery::sliceMs);
         for (;;)
@@ -80,7 +144,7 @@ public:
                 armNext = ! queue.waiting.empty() && ! queue.armed;
                 queue.armed = queue.armed || armNext;
             }
-            if (armNext && ! postOrDropAll())
+            if (armNext && ! postDeliveryOrDropAll())
                 armNext = false;
 
             next.task->listeners.call (next.call, next.task);
@@ -91,37 +155,41 @@ public:
         }
     }
 
-    // Posts a delivery message, or drops every waiting call when none can be posted.
-    static bool postOrDropAll()
-    {
-        if ((new TaskCallDeliveryMessage())->post())
-            return true;
-        auto& queue = taskCallQueue();
-        std::deque<QueuedTaskCall> dropped;
-        {
-            const std::lock_guard<std::mutex> guard (queue.mutex);
-            dropped = queue.dropAll();
-        }
-        return false;
-    }
-
 private:
     bool ran = false;
 };
+
+// Posts a delivery message, or drops every waiting call when none can be posted.
+bool postDeliveryOrDropAll()
+{
+    if ((new TaskCallDeliveryMessage())->post())
+        return true;
+    auto& queue = taskCallQueue();
+    std::deque<QueuedTaskCall> dropped;
+    {
+        const std::lock_guard<std::mutex> guard (queue.mutex);
+        dropped = queue.dropAll();
+    }
+    return false;
+}
 } // namespace
 
 bool TaskCallDelivery::post (std::shared_ptr<FerrinTask> task, FerrinTask::ListenerCall call)
 {
+    // A call the message thread posts (a retry the user asked for) is not paced: it keeps its place
+    // among the thread's other messages, and posting it wakes no other thread.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = messageManager != nullptr && messageManager->isThisTheMessageThread();
     auto& queue = taskCallQueue();
     bool arm = false;
     {
         const std::lock_guard<std::mutex> guard (queue.mutex);
         queue.waiting.push_back ({ std::move (task), call });
         ++queue.queued;
-        arm = ! queue.armed;
-        queue.armed = true;
+        arm = ! queue.armed && (! queue.paced || onMessageThread);
+        queue.armed = queue.armed || arm;
     }
-    return ! arm || TaskCallDeliveryMessage::postOrDropAll();
+    return ! arm || postDeliveryOrDropAll();
 }
 
 uint64_t TaskCallDelivery::getQueuedCount()
@@ -132,4 +200,11 @@ uint64_t TaskCallDelivery::getQueuedCount()
 uint64_t TaskCallDelivery::getSettledCount()
 {
     return taskCallQueue().settled.load();
+}
+
+bool TaskCallDelivery::isPaced()
+{
+    auto& queue = taskCallQueue();
+    const std::lock_guard<std::mutex> guard (queue.mutex);
+    return queue.paced;
 }

@@ -1,5 +1,6 @@
 // Tasks' listener calls travel to the message thread in batches: every call arrives, each posting
-// thread's in the order it posted them, and a long batch gives the message loop back in between.
+// thread's in the order it posted them, a long batch gives the message loop back in between, and
+// calls that follow a delivery wait for the pacer's tick.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -92,8 +93,15 @@ struct SlowListener : FerrinTask::Listener
     int calls = 0;
 };
 
+// Waits until a call would go at once again (an earlier test's calls may have left the pacer on).
+bool queueIsQuiet()
+{
+    return pumpUntil ([] { return ! TaskCallDelivery::isPaced(); });
+}
+
 TEST (TaskCallDelivery, ALongBatchGivesTheMessageLoopBackAndLosesNothing)
 {
+    ASSERT_TRUE (queueIsQuiet());
     auto task = makeDeliveryTask (1);
     SlowListener slow;
     task->listeners.add (&slow);
@@ -111,6 +119,34 @@ TEST (TaskCallDelivery, ALongBatchGivesTheMessageLoopBackAndLosesNothing)
     EXPECT_EQ (slow.calls, 3);
     EXPECT_EQ (TaskCallDelivery::getSettledCount(), TaskCallDelivery::getQueuedCount());
     task->listeners.remove (&slow);
+}
+
+TEST (TaskCallDelivery, AThreadsCallsAfterADeliveryWaitForTheTickAndAQuietQueueStopsThePacer)
+{
+    ASSERT_TRUE (queueIsQuiet());
+    auto task = makeDeliveryTask (3);
+    ArrivalLog log;
+    task->listeners.add (&log);
+
+    bool firstWentAtOnce = false, pacedAfterIt = false;
+    size_t arrivedWhenTheMarkerRan = 0;
+    ASSERT_TRUE (task->fireCallbackAsync (&FerrinTask::Listener::statusChanged));
+    // Posted behind the first call's delivery, so it runs right after it: the pacer's tick, which
+    // the delivery started, can only come later.
+    juce::MessageManager::callAsync ([&] {
+        firstWentAtOnce = log.arrived.size() == 1;
+        pacedAfterIt = TaskCallDelivery::isPaced();
+        std::thread ([task] { task->fireCallbackAsync (&FerrinTask::Listener::progressChanged); }).join();
+        juce::MessageManager::callAsync ([&] { arrivedWhenTheMarkerRan = log.arrived.size(); });
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return log.arrived.size() == 2; }));
+    EXPECT_TRUE (firstWentAtOnce);
+    EXPECT_TRUE (pacedAfterIt);
+    // The job thread's call posted no message of its own: the tick's came after the marker.
+    EXPECT_EQ (arrivedWhenTheMarkerRan, 1u);
+    // With nothing left to deliver, the pacer stops: an idle queue wakes nobody.
+    EXPECT_TRUE (queueIsQuiet());
+    task->listeners.remove (&log);
 }
 
 TEST (TaskCallDelivery, AListenerRunningAMessageLoopReceivesTheCallsAfterItsOwn)
