@@ -19,6 +19,7 @@
 #include "jobs/ferrin_manager.h"
 #include "jobs/import_apply_to_all.h"
 #include "jobs/manifest_archive.h"
+#include "support/application_message_loop.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/device_simulator/simulated_file_system.h"
 #include "testing/import_dialog_driver.h"
@@ -86,7 +87,7 @@ struct Stack
         if (answerDialog)
             if (auto* dialog = ferrin::testing::waitForImportDialog())
                 dialog->accept (dialog->getSelectedSamples());
-        ferrin::testing::pumpUntil ([&] { return task->status.load() >= FerrinTaskStatus::done; }, 600000);
+        ferrin::bench::runApplicationLoopUntil ([&] { return task->status.load() >= FerrinTaskStatus::done; }, 600000);
         manager->clearFinished();
         return task;
     }

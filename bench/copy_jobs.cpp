@@ -2,7 +2,8 @@
 // calls made directly (each upload's look for its destination folder among them), over the direct
 // front end and over virtual MIDI ports. Each iteration runs both sides, taking turns at going
 // first, so that both see the same machine; "ratio" is the jobs' time over the direct calls' (the
-// iteration time is the jobs'). The jobs should cost little beyond the device calls they make.
+// iteration time is the jobs'). The jobs should cost little beyond the device calls they make. The
+// jobs' side waits in a message loop like the application's, which delivers their progress.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "device_link/virtual_midi_ports.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/ferrin_manager.h"
+#include "support/application_message_loop.h"
 #include "testing/audio_fixtures.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/message_pump.h"
@@ -79,7 +81,7 @@ struct Bench
                     return false;
             return true;
         };
-        if (! ferrin::testing::pumpUntil (allDone, 600000))
+        if (! ferrin::bench::runApplicationLoopUntil (allDone, 600000))
             return false;
         for (const auto& task : manager.getTasks())
             if (task->status.load() != FerrinTaskStatus::done)

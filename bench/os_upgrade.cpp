@@ -2,8 +2,10 @@
 // device API's upgradeOs called directly, in the same run over the same virtual MIDI ports and
 // simulated device. The job adds reading the file, progress notifications and the queue; it
 // should cost no more than a few percent of the transfer. The counter "ratio" is the job's time
-// divided by the direct call's (the reported time is the job's).
+// divided by the direct call's (the reported time is the job's). Both sides wait in a message loop
+// like the application's.
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "jobs/ferrin_api.h"
+#include "support/application_message_loop.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
 
@@ -50,7 +53,7 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
             return std::nullopt;
         const auto start = std::chrono::steady_clock::now();
         stack.api->upgradeOs (Locurl::fromFile (file), device);
-        const bool ended = ferrin::testing::pumpUntil (
+        const bool ended = ferrin::bench::runApplicationLoopUntil (
             [&] {
                 const auto& tasks = stack.manager().getTasks();
                 return ! tasks.empty() && tasks.back()->status.load() >= FerrinTaskStatus::done;
@@ -70,8 +73,15 @@ void BM_OsUpgrade16MiB (benchmark::State& state)
         if (locked == nullptr)
             return std::nullopt;
         const auto start = std::chrono::steady_clock::now();
-        auto direct = std::async (std::launch::async, [&] { return locked->upgradeOs (bytes, {}, false); });
-        ferrin::testing::pumpUntil ([&] { return direct.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, generousMs);
+        std::atomic<bool> finished { false };
+        auto direct = std::async (std::launch::async, [&] {
+            const auto result = locked->upgradeOs (bytes, {}, false);
+            finished = true;
+            // Wakes the loop, as the job's last status report does.
+            juce::MessageManager::callAsync ([] {});
+            return result;
+        });
+        ferrin::bench::runApplicationLoopUntil ([&] { return finished.load(); }, generousMs);
         const auto seconds = secondsSince (start);
         const bool ok = direct.get().ok;
         locked.reset();
