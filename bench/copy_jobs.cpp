@@ -17,7 +17,6 @@
 #include "support/application_message_loop.h"
 #include "testing/audio_fixtures.h"
 #include "testing/device_registry_stand_in.h"
-#include "testing/message_pump.h"
 
 namespace
 {

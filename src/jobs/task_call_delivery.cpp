@@ -41,6 +41,14 @@ struct TaskCallQueue
         settled += waiting.size();
         return std::exchange (waiting, {});
     }
+
+    // Takes the mutex and drops every waiting call; they are destroyed once it is let go.
+    void dropAllWaiting()
+    {
+        std::deque<QueuedTaskCall> dropped;
+        const std::lock_guard<std::mutex> guard (mutex);
+        dropped = dropAll();
+    }
 };
 
 TaskCallQueue& taskCallQueue()
@@ -112,12 +120,7 @@ public:
         if (ran)
             return;
         // Discarded undelivered (the message loop has gone): nothing else will deliver the calls.
-        auto& queue = taskCallQueue();
-        std::deque<QueuedTaskCall> dropped;
-        {
-            const std::lock_guard<std::mutex> guard (queue.mutex);
-            dropped = queue.dropAll();
-        }
+        taskCallQueue().dropAllWaiting();
     }
 
     void messageCallback() override
@@ -164,12 +167,7 @@ bool postDeliveryOrDropAll()
 {
     if ((new TaskCallDeliveryMessage())->post())
         return true;
-    auto& queue = taskCallQueue();
-    std::deque<QueuedTaskCall> dropped;
-    {
-        const std::lock_guard<std::mutex> guard (queue.mutex);
-        dropped = queue.dropAll();
-    }
+    taskCallQueue().dropAllWaiting();
     return false;
 }
 } // namespace
