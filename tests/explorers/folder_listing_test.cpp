@@ -41,28 +41,6 @@ std::vector<Listed> rowsOf (const List& list)
     return rows;
 }
 
-// Records the rows at every change message, for checks on what was shown while a scan ran.
-struct ChangeLog : juce::ChangeListener
-{
-    explicit ChangeLog (FolderListing& l) : listing (l) { listing.addChangeListener (this); }
-    ~ChangeLog() override { listing.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override
-    {
-        std::vector<juce::String> names;
-        for (const auto& row : rowsOf (listing))
-            names.push_back (row.name);
-        shown.push_back ({ std::move (names), listing.isStillLoading() });
-    }
-
-    struct Shown
-    {
-        std::vector<juce::String> names;
-        bool loading;
-    };
-    FolderListing& listing;
-    std::vector<Shown> shown;
-};
-
 // Holds the listing thread in one of its slices until released, so that a scan queued meanwhile
 // has certainly not run.
 struct ListingThreadHold : juce::TimeSliceClient
@@ -74,6 +52,36 @@ struct ListingThreadHold : juce::TimeSliceClient
         return -1;
     }
     juce::WaitableEvent entered, released;
+};
+
+// Records the rows at every change message, for checks on what was shown while a scan ran. The
+// rows are read one by one, so the scan's thread is held meanwhile: a batch merged in halfway
+// through the reading would mix two listings.
+struct ChangeLog : juce::ChangeListener
+{
+    ChangeLog (FolderListing& l, juce::TimeSliceThread& t) : listing (l), scanThread (t) { listing.addChangeListener (this); }
+    ~ChangeLog() override { listing.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        ListingThreadHold hold;
+        scanThread.addTimeSliceClient (&hold);
+        EXPECT_TRUE (hold.entered.wait (10000));
+        std::vector<juce::String> names;
+        for (const auto& row : rowsOf (listing))
+            names.push_back (row.name);
+        shown.push_back ({ std::move (names), listing.isStillLoading() });
+        hold.released.signal();
+        scanThread.removeTimeSliceClient (&hold);
+    }
+
+    struct Shown
+    {
+        std::vector<juce::String> names;
+        bool loading;
+    };
+    FolderListing& listing;
+    juce::TimeSliceThread& scanThread;
+    std::vector<Shown> shown;
 };
 
 class FolderListingTest : public ::testing::Test
@@ -177,7 +185,7 @@ TEST_F (FolderListingTest, LargeFolderIsShownSortedWhileItIsScanned)
         makeFile ("f" + juce::String (i));
 
     FolderListing listing (nullptr, thread);
-    ChangeLog log (listing);
+    ChangeLog log (listing, thread);
     listing.setDirectory (folder, true, true);
     ASSERT_TRUE (listed (listing, count));
     ASSERT_TRUE (ferrin::testing::pumpPostedMessages());
@@ -207,7 +215,7 @@ TEST_F (FolderListingTest, RescanKeepsTheRowsUntilTheNewListingIsComplete)
     listing.setDirectory (folder, true, true);
     ASSERT_TRUE (listed (listing, 2));
 
-    ChangeLog log (listing);
+    ChangeLog log (listing, thread);
     folder.getChildFile ("one.wav").deleteFile();
     makeFile ("three.wav");
     makeFile ("four.wav");
