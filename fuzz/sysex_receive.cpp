@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    norvane::midi_rpc::receiveSysexFrame (data, static_cast<int> (size));
+    norvane::midi_rpc::receiveSysexFrames (data, static_cast<int> (size));
 
     // The same bytes as an unpacked message, read by a sequence of field types the input chooses.
     std::vector<uint8_t> bytes (data, data + size);

@@ -179,8 +179,10 @@ void MidiCommunicator::handleIncomingMidiMessage (juce::MidiInput*, const juce::
         // close() may have taken the ports while this callback waited for the lock.
         if (shutDown)
             return;
-        if (auto received = receiveSysexFrame (message.getRawData(), message.getRawDataSize()))
-            listeners.call ([&received] (Listener& listener) { listener.onMessage (*received); });
+        const auto received = receiveSysexFrames (message.getRawData(), message.getRawDataSize());
+        droppedFrames += received.dropped;
+        for (const auto& frame : received.messages)
+            listeners.call ([&frame] (Listener& listener) { listener.onMessage (*frame); });
     }
     catch (const std::exception& e)
     {

@@ -35,6 +35,9 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
     void timerCallback() override;
 
+    // Pieces of received SysEx that were not whole frames, dropped since the port opened.
+    int getDroppedFrameCount() const { return droppedFrames.load(); }
+
 private:
     bool checkPortsAvailable();
     // Destroying a port waits for its callback, which takes the lock: never destroy one under it.
@@ -49,5 +52,6 @@ private:
     std::recursive_mutex lock;
     std::atomic<bool> connected { false };
     std::atomic<bool> shutDown { false };
+    std::atomic<int> droppedFrames { 0 };
 };
 } // namespace norvane::midi_rpc

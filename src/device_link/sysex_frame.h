@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "device_link/midi_output_stream.h"
 #include "device_link/midi_rpc_message.h"
@@ -15,8 +16,20 @@ inline constexpr int sysexPackChunkSize = 896; // 128 groups of 7
 // Frames, packs and sends one message through the stream as one SysEx message.
 void sendMessageAsSysex (MidiOutputStream& stream, const MidiRpcMessage& message);
 
-// The receiving steps for one incoming MIDI message: header check, unpacking and the factory.
-// Returns the concrete message, or nothing (with an error line where the frame was malformed).
+// What one incoming MIDI message held: every whole, well-formed frame decoded, in order, and the
+// number of pieces dropped (each with one error line). Real-time bytes (F8-FF) are taken out
+// first, as a MIDI receiver may; F0 F7 pairs are padding. A piece that is not exactly one frame
+// (no F7 at its end, another status byte inside, a wrong header) is dropped: the call it may
+// belong to waits for its resend rather than taking a cut or padded payload.
+struct ReceivedSysex
+{
+    std::vector<std::shared_ptr<MidiRpcMessage>> messages;
+    int dropped = 0;
+};
+ReceivedSysex receiveSysexFrames (const uint8_t* bytes, int size);
+
+// The receiving steps for a MIDI message that should hold one frame: the message when it held
+// exactly one well-formed frame, or nothing (with an error line where the frame was malformed).
 std::shared_ptr<MidiRpcMessage> receiveSysexFrame (const uint8_t* bytes, int size);
 } // namespace norvane::midi_rpc
 

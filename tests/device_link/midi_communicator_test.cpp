@@ -355,3 +355,24 @@ TEST_F (MidiCommunicatorTest, ClosingWhileAReplyWaitsForTheLockDropsTheReply)
     EXPECT_TRUE (listener.received().empty());
     EXPECT_EQ (pair->getOpenInputCount(), 0);
 }
+
+TEST_F (MidiCommunicatorTest, OnlyWholeFramesReachTheListenersAndTheRestIsCounted)
+{
+    auto transport = makeTransport();
+    CollectingListener listener;
+    transport->addListener (&listener);
+
+    const auto frame = frameOf (*ScriptedResponder::makeMessage (0x0201, 0, 0x81, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }));
+    auto clockBeforeEnd = frame;
+    clockBeforeEnd.insert (clockBeforeEnd.end() - 1, 0xF8);
+    const auto half = std::vector<uint8_t> (frame.begin(), frame.begin() + static_cast<std::ptrdiff_t> (frame.size() / 2));
+    const auto withoutEnd = std::vector<uint8_t> (frame.begin(), frame.end() - 1);
+    const auto last = frameOf (*ScriptedResponder::makeMessage (0x0202, 0, 0x81));
+
+    for (const auto* bytes : std::initializer_list<const std::vector<uint8_t>*> { &half, &clockBeforeEnd, &withoutEnd, &last })
+        pair->sendToComputer (juce::MidiMessage (bytes->data(), static_cast<int> (bytes->size())));
+
+    ASSERT_TRUE (waitUntil ([&] { return listener.received().size() == 2; }));
+    EXPECT_EQ (listener.received(), (std::vector<uint16_t> { 0x0201, 0x0202 }));
+    EXPECT_EQ (transport->getDroppedFrameCount(), 2);
+}

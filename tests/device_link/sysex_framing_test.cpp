@@ -223,3 +223,105 @@ TEST (SysexFrame, PaddedFrameInOneMidiMessageIsReadUpToItsOwnEnd)
     ASSERT_NE (received, nullptr);
     EXPECT_EQ (received->data, reply->data) << "the padding is not read as payload";
 }
+
+namespace
+{
+// A reply long enough to need no padding, with payload bytes of every top bit.
+Bytes wholeReplyFrame (uint16_t seqNr)
+{
+    const Bytes bytes { static_cast<uint8_t> (seqNr >> 8), static_cast<uint8_t> (seqNr), 0x00, 0x05, 0x83, 0x01, 0x80, 0x7F, 0xFF, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70 };
+    const norvane::MidiRpcMessage reply (bytes);
+    RecordingPort port;
+    MidiOutputStream stream (&port);
+    sendMessageAsSysex (stream, reply);
+    EXPECT_EQ (port.sent.size(), 1u);
+    EXPECT_GE (port.sent[0].size(), 20u) << "unpadded";
+    return port.sent[0];
+}
+
+Bytes dataOf (const Bytes& frame)
+{
+    auto message = receiveSysexFrame (frame.data(), static_cast<int> (frame.size()));
+    return message != nullptr ? message->data : Bytes {};
+}
+
+Bytes glued (std::initializer_list<Bytes> pieces)
+{
+    Bytes all;
+    for (const auto& piece : pieces)
+        all.insert (all.end(), piece.begin(), piece.end());
+    return all;
+}
+} // namespace
+
+TEST (SysexFrame, RealTimeBytesAnywhereInAFrameAreTakenOutBeforeDecoding)
+{
+    ferrin::testing::ScopedLogCapture log;
+    const auto frame = wholeReplyFrame (7);
+    const auto expected = dataOf (frame);
+    ASSERT_FALSE (expected.empty());
+
+    for (uint8_t realTime : { uint8_t { 0xF8 }, uint8_t { 0xFA }, uint8_t { 0xFE }, uint8_t { 0xFF } })
+        for (size_t at = 0; at <= frame.size(); ++at)
+        {
+            auto withRealTime = frame;
+            withRealTime.insert (withRealTime.begin() + static_cast<std::ptrdiff_t> (at), realTime);
+            const auto received = receiveSysexFrames (withRealTime.data(), static_cast<int> (withRealTime.size()));
+            ASSERT_EQ (received.messages.size(), 1u) << int (realTime) << " at " << at;
+            EXPECT_EQ (received.messages[0]->data, expected) << int (realTime) << " at " << at;
+            EXPECT_EQ (received.dropped, 0);
+        }
+    EXPECT_TRUE (log.sink().lines().empty());
+}
+
+TEST (SysexFrame, OnlyWholeFramesAreDecodedAndEveryOtherPieceIsDroppedWithOneLine)
+{
+    ferrin::testing::ScopedLogCapture log;
+    const auto first = wholeReplyFrame (1);
+    const auto second = wholeReplyFrame (2);
+    const auto half = Bytes (first.begin(), first.begin() + static_cast<std::ptrdiff_t> (first.size() / 2));
+    const auto withoutEnd = Bytes (first.begin(), first.end() - 1);
+    auto withNoteOn = first;
+    withNoteOn.insert (withNoteOn.begin() + 10, { 0x90, 0x40, 0x7F });
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        std::vector<uint16_t> seqNrs;
+        int dropped;
+    };
+    const std::vector<Case> cases {
+        { "half a frame", half, {}, 1 },
+        { "a frame without its F7", withoutEnd, {}, 1 },
+        { "a note-on inside a frame", withNoteOn, {}, 1 },
+        { "two frames glued", glued ({ first, second }), { 1, 2 }, 0 },
+        { "half a frame, then the whole resend", glued ({ half, second }), { 2 }, 1 },
+        { "a frame, then half of the next", glued ({ first, half }), { 1 }, 1 },
+        { "stray data bytes after a frame", glued ({ first, { 0x01, 0x02 } }), { 1 }, 1 },
+        { "padding after two frames", glued ({ first, second, { 0xF0, 0xF7, 0xF0, 0xF7 } }), { 1, 2 }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        log.sink().clear();
+        const auto received = receiveSysexFrames (c.bytes.data(), static_cast<int> (c.bytes.size()));
+        std::vector<uint16_t> seqNrs;
+        for (const auto& message : received.messages)
+            seqNrs.push_back (message->getSeqNr());
+        EXPECT_EQ (seqNrs, c.seqNrs);
+        EXPECT_EQ (received.dropped, c.dropped);
+        EXPECT_EQ (log.sink().lines().size(), static_cast<size_t> (c.dropped));
+        // The single-frame form takes only a message that was exactly one frame.
+        const bool exactlyOne = c.seqNrs.size() == 1 && c.dropped == 0;
+        EXPECT_EQ (receiveSysexFrame (c.bytes.data(), static_cast<int> (c.bytes.size())) != nullptr, exactlyOne);
+    }
+
+    // Every cut of a frame short of its F7 is dropped, never decoded as a shorter payload.
+    for (size_t length = 1; length < first.size(); ++length)
+    {
+        const auto received = receiveSysexFrames (first.data(), static_cast<int> (length));
+        EXPECT_TRUE (received.messages.empty()) << length;
+        EXPECT_EQ (received.dropped, 1) << length;
+    }
+}
