@@ -4,8 +4,9 @@
 // index, then the path and the name split at the first zero byte) and checks that fromString of
 // its toDeviceUrl gives back the index, path and name. Mode 1 reads the rest after "am://dev",
 // mode 2 reads it as it is (device form, web address or computer path); both then use every
-// accessor of the result. Text reaches the program only through validText (malformed UTF-8 as
-// U+FFFD), so it reaches this parser the same way.
+// accessor of the result. Mode 3 hands the raw bytes to the parser as JUCE makes a string of a file
+// name (String::fromUTF8 with its size, overlong forms kept): the parser must be safe for any
+// juce::String, not only for text that came through validText.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,14 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const auto mode = data[0] % 3;
+    const auto mode = data[0] % 4;
     ++data;
     --size;
     if (mode == 0)
         roundTrip (data, size);
     else if (mode == 1)
         readText ("am://dev" + textOf (data, size));
-    else
+    else if (mode == 2)
         readText (textOf (data, size));
+    else
+        readText (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size)));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "jobs/locurl.h"
 
+#include "services/utf8_text.h"
+
 #include <charconv>
 
 namespace
@@ -88,8 +90,11 @@ Locurl Locurl::fromFile (const juce::File& file)
              static_cast<uint64_t> (file.getSize()) };
 }
 
-Locurl Locurl::fromString (const juce::String& text)
+Locurl Locurl::fromString (const juce::String& anyText)
 {
+    // Every reading below cuts the text: a string holding an overlong sequence would be cut past
+    // its block.
+    const auto text = textSafeToCut (anyText);
     if (text.startsWith (devicePrefix))
         return fromDeviceForm (text);
     if (text.startsWith ("http"))
@@ -133,7 +138,8 @@ juce::String Locurl::toDeviceUrl() const
 
 juce::String Locurl::rebaseFolder (const juce::String& sourceRoot, const juce::String& destinationPath) const
 {
-    const auto rest = sourceRoot.isEmpty() ? path : path.substring (sourceRoot.length());
+    const auto safePath = textSafeToCut (path);
+    const auto rest = sourceRoot.isEmpty() ? safePath : safePath.substring (textSafeToCut (sourceRoot).length());
     auto result = destinationPath.endsWith ("/") ? destinationPath : destinationPath + "/";
     juce::StringArray parts;
     parts.addTokens (rest, juce::File::getSeparatorString(), "\"");

@@ -146,6 +146,15 @@ bool holdsValidText (const juce::String& text)
     return isWellFormedUtf8 (reinterpret_cast<const uint8_t*> (raw), std::strlen (raw));
 }
 
+juce::String textSafeToCut (const juce::String& text)
+{
+    const auto* raw = text.toRawUTF8();
+    const std::string_view bytes (raw, std::strlen (raw));
+    if (stringHoldingBytes (bytes).has_value())
+        return text;
+    return validText (bytes);
+}
+
 juce::String shownText (const juce::String& text)
 {
     if (holdsValidText (text))

@@ -38,6 +38,10 @@ juce::String validText (std::string_view bytes);
 // Whether a juce::String made elsewhere (by JUCE from outside bytes) holds only well-formed UTF-8.
 bool holdsValidText (const juce::String& text);
 
+// `text` itself when JUCE can cut it where it measures it (what stringHoldingBytes accepts), else
+// validText of its bytes: for code that cuts a string that may have been made from any bytes.
+juce::String textSafeToCut (const juce::String& text);
+
 // `text` itself when it holds valid text, else validText of its bytes: what a user may be shown of
 // a name that cannot be used.
 juce::String shownText (const juce::String& text);

@@ -1,8 +1,10 @@
 #include <climits>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "jobs/locurl.h"
+#include "services/utf8_text.h"
 
 namespace
 {
@@ -194,4 +196,35 @@ TEST (Locurl, WebAddressesAndDeviceSizes)
     const Locurl none;
     EXPECT_FALSE (none.valid);
     EXPECT_EQ (none.location, LocurlLocation::none);
+}
+
+TEST (Locurl, AnyBytesInAStringAreReadWithoutCuttingPastThem)
+{
+    // JUCE measures a string holding an overlong zero up to it, and copies it to its real end.
+    struct Case
+    {
+        const char* bytes;
+        int location;
+    };
+    for (const auto& c : { Case { "am://dev3@\"/a\xC0\x80"
+                                  "bcdefghijklmnop\":\"n\xC0\x80me.wav\"",
+                                  3 },
+                           Case { "am://dev\xC0\x80"
+                                  "7@/x:y",
+                                  LocurlLocation::none },
+                           Case { "/tmp/\xE0\x80\x80"
+                                  "folder/name\xC1\xBF.wav",
+                                  LocurlLocation::computer },
+                           Case { "http\xC0\x80://example.invalid/\xC0\x80", LocurlLocation::computer } })
+    {
+        SCOPED_TRACE (c.bytes);
+        // With its size, as JUCE makes file names: the string holds every byte.
+        const auto text = juce::String::fromUTF8 (c.bytes, static_cast<int> (std::strlen (c.bytes)));
+        const auto place = Locurl::fromString (text);
+        EXPECT_EQ (place.location, c.location);
+        EXPECT_TRUE (holdsValidText (place.path));
+        EXPECT_TRUE (holdsValidText (place.name));
+        const Locurl raw (3, text, text, false, 0);
+        EXPECT_TRUE (holdsValidText (raw.rebaseFolder (text.substring (0, 2), "/dest")));
+    }
 }
