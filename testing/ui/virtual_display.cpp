@@ -67,7 +67,10 @@ bool ensureDisplay()
     ::fcntl (fds[0], F_SETFD, FD_CLOEXEC);
 
     const auto fdText = std::to_string (fds[1]);
-    const char* arguments[] { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr };
+    // FERRIN_OWN_DISPLAY_SIZE (e.g. 1366x768) runs the same tests on another screen.
+    const auto* size = std::getenv ("FERRIN_OWN_DISPLAY_SIZE");
+    const auto screen = (size != nullptr && *size != 0 ? std::string (size) : std::string ("1600x1000")) + "x24";
+    const char* arguments[] { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr };
     const auto parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)

@@ -96,10 +96,12 @@ TEST_F (MainWindowTest, StoredGeometryIsTakenAsItIsWithinTheSizeLimitsAndTheScre
     };
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     ASSERT_LT (screen.getHeight(), 8000);
+    // The size is taken within the screen this test runs on, whatever its size.
+    const auto onScreen = [&screen] (int x, int y, int width, int height) { return juce::Rectangle<int> (x, y, std::min (width, screen.getWidth()), std::min (height, screen.getHeight())); };
     const Case cases[] {
-        { "-1", "100", "840", "700", { -1, 100, 840, 700 } },               // one negative coordinate: no centring
-        { "50", "60", "500", "900", { 50, 60, 660, 900 } },                 // limits 660 to 8000
-        { "50", "60", "700", "9000", { 50, 60, 700, screen.getHeight() } }, // and the screen's usable area
+        { "-1", "100", "840", "700", onScreen (-1, 100, 840, 700) }, // one negative coordinate: no centring
+        { "50", "60", "500", "900", onScreen (50, 60, 660, 900) },   // limits 660 to 8000
+        { "50", "60", "700", "9000", onScreen (50, 60, 700, 8000) }, // and the screen's usable area
     };
     for (const auto& c : cases)
     {
