@@ -43,9 +43,10 @@ void IpcConnectionAsyncData::waitWithoutKill()
 {
     // juce::Thread::stopThread kills a thread that outlives its time-out, possibly inside a client
     // that holds the transport's and the worker's locks. A delivery in progress is waited for.
-    if (waitForThreadToExit (stopTimeoutMs))
+    const int limit = stopLimitMs.load();
+    if (waitForThreadToExit (limit))
         return;
-    ferrin::log::info ("{} still busy after {} ms, waiting for it to end", getThreadName(), stopTimeoutMs);
+    ferrin::log::info ("{} still busy after {} ms, waiting for it to end", getThreadName(), limit);
     waitForThreadToExit (-1);
 }
 

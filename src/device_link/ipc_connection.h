@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,9 @@ public:
     IpcConnectionAsyncData (std::shared_ptr<IpcSocketIfc> socket, Client* client);
     ~IpcConnectionAsyncData() override;
 
+    // How long disconnect() waits before it says so in the log and waits on; tests shorten it.
+    void setStopLimitMs (int ms) { stopLimitMs = ms; }
+
     bool connect (const juce::String& host, int port);
     // Stops the thread, then closes the socket.
     void disconnect();
@@ -61,4 +66,5 @@ private:
     juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
     Client* client;
     std::vector<uint8_t> buffer;
+    std::atomic<int> stopLimitMs { stopTimeoutMs };
 };

@@ -168,7 +168,8 @@ void RpcWorker::pumpStep()
     }
     else if (call->elapsedMs < timing.resendAfterMs)
     {
-        call->elapsedMs += timing.pumpIntervalMs;
+        if (timing.countsWaiting == nullptr || timing.countsWaiting (timing.countsWaitingContext))
+            call->elapsedMs += timing.pumpIntervalMs;
     }
     else if (call->sendCount < timing.maxSends)
     {

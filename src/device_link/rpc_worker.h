@@ -23,6 +23,11 @@ struct RpcWorkerTiming
     // With no call waiting, how often the thread looks whether the transport is still there: a
     // new call wakes it at once, and an idle device costs no wake-ups at the pump's rate.
     int idleCheckIntervalMs = 100;
+    // Tests only (empty in the product): when set, a step counts toward the resend only while this
+    // says that the device holds nothing of the call, i.e. it was lost. A test's short give-up then
+    // ends only the calls it silenced, never one the device is still answering on a slow machine.
+    bool (*countsWaiting) (const void* context) = nullptr;
+    const void* countsWaitingContext = nullptr;
 };
 
 // Owns a device's transport, queues its calls and sends them one at a time on its own thread,

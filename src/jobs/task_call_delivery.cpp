@@ -32,6 +32,7 @@ struct TaskCallQueue
     bool armed = false, paced = false;
     DeliveryPacer* pacer = nullptr; // message thread only
     std::atomic<uint64_t> queued { 0 }, settled { 0 };
+    std::atomic<bool> ticksHeld { false };
 
     // Under the mutex: what no message will deliver any more, handed to the caller to destroy
     // outside the lock (a task's last owner may be among them).
@@ -96,6 +97,8 @@ public:
     void timerCallback() override
     {
         auto& queue = taskCallQueue();
+        if (queue.ticksHeld)
+            return;
         bool stop = false, arm = false;
         {
             const std::lock_guard<std::mutex> guard (queue.mutex);
@@ -205,4 +208,14 @@ bool TaskCallDelivery::isPaced()
     auto& queue = taskCallQueue();
     const std::lock_guard<std::mutex> guard (queue.mutex);
     return queue.paced;
+}
+
+TaskCallDelivery::ScopedHeldTicks::ScopedHeldTicks()
+{
+    taskCallQueue().ticksHeld = true;
+}
+
+TaskCallDelivery::ScopedHeldTicks::~ScopedHeldTicks()
+{
+    taskCallQueue().ticksHeld = false;
 }

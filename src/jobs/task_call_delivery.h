@@ -37,4 +37,14 @@ public:
     // Whether calls now wait for the pacer's tick; the pacer stops at its first tick with nothing
     // to deliver.
     static bool isPaced();
+
+    // For tests: while held, the pacer's ticks do nothing (the pacer keeps running), so that a test
+    // decides when the first tick comes instead of racing its 20 ms.
+    struct ScopedHeldTicks
+    {
+        ScopedHeldTicks();
+        ~ScopedHeldTicks();
+        ScopedHeldTicks (const ScopedHeldTicks&) = delete;
+        ScopedHeldTicks& operator= (const ScopedHeldTicks&) = delete;
+    };
 };

@@ -20,6 +20,13 @@ std::unique_ptr<norvane::midi_rpc::RpcWorker> DeviceSimulator::connectDirect (no
     return std::make_unique<norvane::midi_rpc::RpcWorker> (makeDirectTransport(), "Midi Worker Thread", timing);
 }
 
+norvane::midi_rpc::RpcWorkerTiming DeviceSimulator::givingUpOnlyOnLostCalls (norvane::midi_rpc::RpcWorkerTiming timing) const
+{
+    timing.countsWaiting = [] (const void* context) { return static_cast<const SimulatorCore*> (context)->inHand.load() == 0; };
+    timing.countsWaitingContext = core.get();
+    return timing;
+}
+
 std::unique_ptr<norvane::midi_rpc::RpcCommunicatorIfc> DeviceSimulator::makeDirectTransport()
 {
     return std::make_unique<DirectSimulatorTransport> (core, directPresent);

@@ -80,6 +80,9 @@ public:
 
     // ---- Connecting ----
     std::unique_ptr<norvane::midi_rpc::RpcWorker> connectDirect (norvane::midi_rpc::RpcWorkerTiming timing = {});
+    // `timing` whose waits count only while this device holds nothing of the call (it lost it): a
+    // short give-up then never ends a call the device is still answering, however slow the machine.
+    norvane::midi_rpc::RpcWorkerTiming givingUpOnlyOnLostCalls (norvane::midi_rpc::RpcWorkerTiming timing) const;
     std::unique_ptr<norvane::midi_rpc::RpcCommunicatorIfc> makeDirectTransport();
     std::unique_ptr<norvane::midi_rpc::RpcWorker> connectMidi (norvane::midi_rpc::VirtualMidiPortBackend& backend,
                                                                norvane::midi_rpc::RpcWorkerTiming timing = {});

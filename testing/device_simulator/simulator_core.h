@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +57,10 @@ public:
     };
 
     explicit SimulatorCore (SimulatorConfig config);
+
+    // Requests and answers that a link holds: arrived and not yet handled, or answers not yet sent.
+    // Zero while a call waits means the device lost it (a silenced request).
+    std::atomic<int> inHand { 0 };
 
     // The device's answer to one request (its complete message bytes), with the fault plan applied.
     Outcome receive (const std::vector<uint8_t>& requestBytes);

@@ -26,6 +26,7 @@ void SimulatorLink::post (Bytes arrived)
         if (stopping)
             return;
         inbox.emplace_back (Clock::now(), std::move (arrived));
+        ++core->inHand;
     }
     wake.notify_one();
 }
@@ -35,6 +36,7 @@ void SimulatorLink::stop()
     {
         const std::lock_guard<std::mutex> hold (lock);
         stopping = true;
+        core->inHand -= static_cast<int> (inbox.size() + due.size());
         inbox.clear();
         due.clear();
     }
@@ -46,6 +48,7 @@ void SimulatorLink::stop()
 void SimulatorLink::dropPendingAnswers()
 {
     const std::lock_guard<std::mutex> hold (lock);
+    core->inHand -= static_cast<int> (due.size());
     due.clear();
 }
 
@@ -61,9 +64,13 @@ void SimulatorLink::run()
             inboundFree = std::max (inboundFree, arrivedAt);
             received += arrived.size();
             if (! crossWire (hold, arrived.size(), inboundFree))
+            {
+                --core->inHand;
                 break;
+            }
             hold.unlock();
             process (arrived);
+            --core->inHand; // after its answers (if any) were added to those due
             hold.lock();
         }
         else if (! due.empty() && due.begin()->first <= Clock::now())
@@ -74,7 +81,10 @@ void SimulatorLink::run()
             const auto wireBytes = endpoint.wireSize ? endpoint.wireSize (answer) : answer.size();
             sent += wireBytes;
             if (! crossWire (hold, wireBytes, outboundFree))
+            {
+                --core->inHand;
                 break;
+            }
             hold.unlock();
             try
             {
@@ -88,6 +98,7 @@ void SimulatorLink::run()
             {
                 ferrin::log::error ("Simulated device could not send an answer");
             }
+            --core->inHand; // the answer has been handed over
             hold.lock();
         }
         else if (due.empty())
@@ -96,6 +107,7 @@ void SimulatorLink::run()
         {
             // A copy: stop() and dropPendingAnswers() free the entry while this waits.
             const auto deadline = due.begin()->first;
+            ++deadlineWaits;
             wake.wait_until (hold, deadline);
         }
     }
@@ -135,6 +147,7 @@ void SimulatorLink::process (const Bytes& arrived)
             const auto now = Clock::now();
             for (auto& reply : outcome.replies)
                 due.emplace (now + std::chrono::milliseconds (reply.delayMs), std::move (reply.bytes));
+            core->inHand += static_cast<int> (outcome.replies.size());
         }
         if (outcome.portVanishes && endpoint.vanish)
             endpoint.vanish();

@@ -51,6 +51,9 @@ public:
     // Bytes that crossed the link so far, each way (answers as their wire size).
     uint64_t bytesReceived() const { return received.load(); }
     uint64_t bytesSent() const { return sent.load(); }
+    // How often the thread has begun to wait for a late answer's time: once this has grown, the
+    // thread is in that wait (it counts with the lock held, which the wait gives up).
+    int deadlineWaitsBegun() const { return deadlineWaits.load(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -73,6 +76,7 @@ private:
     Clock::time_point outboundFree {};
     std::multimap<Clock::time_point, Bytes> due;
     bool stopping = false;
+    std::atomic<int> deadlineWaits { 0 };
     std::thread thread;
 };
 } // namespace ferrin::testing

@@ -109,13 +109,16 @@ TEST (IpcConnectionAsyncData, DisconnectWaitsForADeliveryThatOutlastsTheStopLimi
     peer.sendStream (EnginePeer::packet ({ 1, 2, 3 }));
     ASSERT_TRUE (waitUntil ([&] { return client.inside.load(); }));
 
+    // The delivery is let go only once disconnect() has passed its limit: every run waits past it.
+    reader.setStopLimitMs (50);
     std::thread releaser ([&] {
-        std::this_thread::sleep_for (std::chrono::milliseconds (IpcConnectionAsyncData::stopTimeoutMs + 300));
+        waitUntil ([&] { return log.contains (spdlog::level::info, "Async data IPC Client still busy after 50 ms, waiting for it to end"); },
+                   60000);
         client.release = true;
     });
     reader.disconnect();
     releaser.join();
     EXPECT_TRUE (client.finished) << "the reader was killed inside its delivery";
     EXPECT_FALSE (reader.isThreadRunning());
-    EXPECT_TRUE (log.contains (spdlog::level::info, "Async data IPC Client still busy after 3000 ms, waiting for it to end"));
+    EXPECT_TRUE (log.contains (spdlog::level::info, "Async data IPC Client still busy after 50 ms, waiting for it to end"));
 }

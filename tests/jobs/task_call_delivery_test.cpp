@@ -3,6 +3,7 @@
 // calls that follow a delivery wait for the pacer's tick.
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -128,22 +129,30 @@ TEST (TaskCallDelivery, AThreadsCallsAfterADeliveryWaitForTheTickAndAQuietQueueS
     ArrivalLog log;
     task->listeners.add (&log);
 
-    bool firstWentAtOnce = false, pacedAfterIt = false;
+    // The test gives the first tick: on a loaded machine the 20 ms could pass before any check.
+    std::optional<TaskCallDelivery::ScopedHeldTicks> held (std::in_place);
+    bool firstWentAtOnce = false, pacedAfterIt = false, markerRan = false;
     size_t arrivedWhenTheMarkerRan = 0;
     ASSERT_TRUE (task->fireCallbackAsync (&FerrinTask::Listener::statusChanged));
-    // Posted behind the first call's delivery, so it runs right after it: the pacer's tick, which
-    // the delivery started, can only come later.
+    // Posted behind the first call's delivery, so it runs right after it.
     juce::MessageManager::callAsync ([&] {
         firstWentAtOnce = log.arrived.size() == 1;
         pacedAfterIt = TaskCallDelivery::isPaced();
         std::thread ([task] { task->fireCallbackAsync (&FerrinTask::Listener::progressChanged); }).join();
-        juce::MessageManager::callAsync ([&] { arrivedWhenTheMarkerRan = log.arrived.size(); });
+        juce::MessageManager::callAsync ([&] {
+            arrivedWhenTheMarkerRan = log.arrived.size();
+            markerRan = true;
+        });
     });
-    ASSERT_TRUE (pumpUntil ([&] { return log.arrived.size() == 2; }));
+    ASSERT_TRUE (pumpUntil ([&] { return markerRan; }));
     EXPECT_TRUE (firstWentAtOnce);
     EXPECT_TRUE (pacedAfterIt);
-    // The job thread's call posted no message of its own: the tick's came after the marker.
+    // The job thread's call posted no message of its own: it waits for the tick.
     EXPECT_EQ (arrivedWhenTheMarkerRan, 1u);
+    EXPECT_EQ (log.arrived.size(), 1u);
+
+    held.reset();
+    ASSERT_TRUE (pumpUntil ([&] { return log.arrived.size() == 2; }));
     // With nothing left to deliver, the pacer stops: an idle queue wakes nobody.
     EXPECT_TRUE (queueIsQuiet());
     task->listeners.remove (&log);

@@ -32,13 +32,12 @@ struct LateAnswerLink
         link = std::make_unique<SimulatorLink> (core, std::move (endpoint));
     }
 
-    // Returns once the link's thread waits for the late answer's deadline.
+    // Returns once the link's thread waits for the late answer's deadline: what follows then races
+    // that wait on every run.
     bool postPingAndWaitUntilDue()
     {
         link->post (norvane::MidiRpcPingRequest().data);
-        return ferrin::testing::waitUntil ([this] {
-            return core->withState ([] (SimulatorCore::State& s) { return ! s.requestLog.empty(); });
-        });
+        return ferrin::testing::waitUntil ([this] { return link->deadlineWaitsBegun() >= 1; });
     }
 };
 } // namespace
@@ -49,7 +48,6 @@ TEST (SimulatorLink, DroppingOrStoppingWhileALateAnswerIsDueFreesNothingInUse)
     {
         LateAnswerLink unplugged;
         ASSERT_TRUE (unplugged.postPingAndWaitUntilDue());
-        std::this_thread::sleep_for (std::chrono::milliseconds (20)); // into the wait for the deadline
         unplugged.link->dropPendingAnswers();
         // The thread carries on: a later request is still answered.
         unplugged.link->post (norvane::MidiRpcPingRequest().data);
@@ -58,7 +56,6 @@ TEST (SimulatorLink, DroppingOrStoppingWhileALateAnswerIsDueFreesNothingInUse)
     {
         LateAnswerLink tornDown;
         ASSERT_TRUE (tornDown.postPingAndWaitUntilDue());
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
         tornDown.link->stop();
         EXPECT_EQ (tornDown.sent.load(), 0);
     }

@@ -25,7 +25,7 @@ struct SimulatedDevice
     explicit SimulatedDevice (SimulatorConfig config = {}, RpcWorkerTiming timing = ferrin::testing::answeredCalls)
         : sim (std::move (config))
     {
-        device = std::make_shared<RpcDevice> (sim.connectDirect (timing));
+        device = std::make_shared<RpcDevice> (sim.connectDirect (sim.givingUpOnlyOnLostCalls (timing)));
         EXPECT_TRUE (ferrin::testing::waitUntil ([this] { return ! device->isHandshakeRunning(); }));
         sim.clearRequestLog();
     }
