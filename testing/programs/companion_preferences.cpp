@@ -3,7 +3,8 @@
 //
 //   companion_preferences FOLDER set KEY VALUE [KEY VALUE ...]
 //   companion_preferences FOLDER write-twice KEY FIRST SECOND WRITTEN_MARKER GO_MARKER
-//       writes FIRST, creates WRITTEN_MARKER, waits for GO_MARKER, writes SECOND; prints the ms between
+//       writes FIRST, creates WRITTEN_MARKER, waits for GO_MARKER, writes SECOND and gives the file
+//       the time of the first write again; prints the ms between
 //   companion_preferences FOLDER hold HELD_MARKER RELEASE_MARKER
 //       holds the lock, creates HELD_MARKER, and releases the lock once RELEASE_MARKER exists
 //   companion_preferences FOLDER rewrite MILLISECONDS KEY
@@ -92,10 +93,15 @@ int run (const juce::StringArray& args)
         if (! companion.write (args[2], args[3]))
             return 2;
         const auto firstWritten = juce::Time::getMillisecondCounter();
+        const auto firstTime = companion.file.getLastModificationTime();
         juce::File (args[5]).create();
         if (! waitForFile (juce::File (args[6])))
             return 3;
         if (! companion.write (args[2], args[4]))
+            return 2;
+        // As a file system that keeps whole seconds shows two writes within one: the same file
+        // time, whatever this machine's speed made of the time between them.
+        if (! companion.file.setLastModificationTime (firstTime))
             return 2;
         std::cout << (juce::Time::getMillisecondCounter() - firstWritten) << std::endl;
         return 0;

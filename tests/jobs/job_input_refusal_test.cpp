@@ -160,8 +160,8 @@ TEST_F (JobInputRefusalTest, EveryJobThatReadsAComputerFileRefusesAFifoAtOnce)
         { "slot.wav", FerrinTaskType::sample, Locurl (inputSampleDevice, "/samples/1", "", true, 0), "The file " },
         { "song.oyprj", FerrinTaskType::backup, Locurl (inputSampleDevice, "/projects/1", "", true, 0), "Could not read the archive: The file " },
         { "os.syx", FerrinTaskType::sysex, Locurl (inputSampleDevice, "/", ".", false, 0), "The file " },
-        { "image.syx", FerrinTaskType::osUpgrade, Locurl (inputSampleDevice, "/", ".", false, 0), "" },
-        { "image.zip", FerrinTaskType::osUpgrade, Locurl (inputSampleDevice, "/", ".", false, 0), "" },
+        { "image.syx", FerrinTaskType::osUpgrade, Locurl (inputSampleDevice, "/", ".", false, 0), "The file " },
+        { "image.zip", FerrinTaskType::osUpgrade, Locurl (inputSampleDevice, "/", ".", false, 0), "The file " },
         { "copy.wav", FerrinTaskType::copy, Locurl::fromFile (scratch / "copied.wav"), "The file " },
         { "split.wav", FerrinTaskType::splitChannels, Locurl(), "The file " },
     };

@@ -64,14 +64,14 @@ TEST_F (GlobalPreferencesTest, TwoCompanionWritesWithinOneSecondAreBothSeen)
     ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return written.exists(); }));
     prefs.reload();
     EXPECT_EQ (prefs.getLogLevel(), "warn");
+    const auto firstTime = settingsFile().getLastModificationTime();
     ASSERT_TRUE (go.create());
     ASSERT_EQ (companion.finish(), 0);
-    const auto apartMs = companion.output().trim().getIntValue();
+    // The second write shows the first one's file time and size on every machine, however slow.
+    ASSERT_EQ (settingsFile().getLastModificationTime(), firstTime);
 
     prefs.reload();
     EXPECT_EQ (prefs.getLogLevel(), "info");
-    if (apartMs >= 1000)
-        GTEST_SKIP() << "this machine took " << apartMs << " ms between the two writes";
 }
 
 TEST_F (GlobalPreferencesTest, AFileCreatedLaterIsLoadedAtTheNextCycle)
