@@ -4,31 +4,24 @@
 # Fails listing every include that breaks the table, every include of testing/ or tests/, every
 # include that climbs out with "../", and every folder of src/ the table does not know.
 #
-# From the bottom up: the log and the guards of outside text (a few files of services/, listed in
-# FERRIN_LOG_FILES) serve every layer; the device link carries messages; the device API speaks to one device; the state keeps the
-# tree and the registry; the other services (preferences, update check, usage ping, crash reports)
-# use the thread helpers and addresses below them; jobs run device work in queues; the widgets (ui)
-# sit beneath the explorers and pages; the application stands above all.
+# From the bottom up: the base (the log, the guards of outside text, the small thread helpers)
+# serves every layer; the device link carries messages; the device API speaks to one device; the
+# state keeps the tree and the registry; the services (preferences, update check, usage ping, crash
+# reports) use the addresses and devices below them; jobs run device work in queues; the widgets
+# (ui) sit beneath the explorers and pages; the application stands above all.
 cmake_minimum_required(VERSION 3.22)
 
 set(FERRIN_LAYERS
-  "log:"
-  "device_link: log"
-  "device_api: log device_link"
-  "state: log device_link device_api"
-  "services: log device_link device_api state"
-  "jobs: log services device_link device_api state"
-  "ui: log services device_link device_api state jobs"
-  "explorers: log services device_link device_api state jobs ui"
-  "pages: log services device_link device_api state jobs ui explorers"
-  "app: log services device_link device_api state jobs ui explorers pages")
-
-# The log, and the guards every layer needs for outside text (valid UTF-8, bounded XML): the files of
-# services/ that every layer may include; they include only one another.
-set(FERRIN_LOG_FILES
-  services/log.h services/juce_string_format.h services/norvane_logger.h services/norvane_logger.cpp
-  services/global_preferences_folder.h services/global_preferences_folder.cpp
-  services/utf8_text.h services/utf8_text.cpp services/bounded_xml.h services/bounded_xml.cpp)
+  "base:"
+  "device_link: base"
+  "device_api: base device_link"
+  "state: base device_link device_api"
+  "services: base device_link device_api state"
+  "jobs: base services device_link device_api state"
+  "ui: base services device_link device_api state jobs"
+  "explorers: base services device_link device_api state jobs ui"
+  "pages: base services device_link device_api state jobs ui explorers"
+  "app: base services device_link device_api state jobs ui explorers pages")
 
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -58,10 +51,6 @@ foreach(folder IN LISTS folders)
     "${SOURCE_DIR}/src/${folder}/*.h" "${SOURCE_DIR}/src/${folder}/*.cpp")
   foreach(source IN LISTS sources)
     set(source_layer "${folder}")
-    string(REGEX REPLACE "^src/" "" source_in_src "${source}")
-    if(source_in_src IN_LIST FERRIN_LOG_FILES)
-      set(source_layer "log")
-    endif()
     file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS includes)
       string(REGEX MATCH "include[ \t]*[\"<]([^\">]+)[\">]" _ "${line}")
@@ -74,9 +63,6 @@ foreach(folder IN LISTS folders)
         continue() # a header beside it
       endif()
       string(REGEX MATCH "^[^/]+" top "${included}")
-      if(included IN_LIST FERRIN_LOG_FILES)
-        set(top "log")
-      endif()
       if(top STREQUAL "testing" OR top STREQUAL "tests")
         list(APPEND violations "${source}: ${included} (the product never uses ${top}/)")
       elseif(top IN_LIST known_layers AND NOT top IN_LIST allowed_${source_layer})

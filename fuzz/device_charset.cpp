@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf8_text.h"
 #include "device_api/device_charset.h"
-#include "services/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

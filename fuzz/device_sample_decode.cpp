@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/utf8_text.h"
 #include "device_api/device_sample_format.h"
 #include "device_api/device_upload_plan.h"
-#include "services/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bounded_xml.h"
+#include "base/utf8_text.h"
 #include "explorers/file_list.h"
 #include "jobs/drag_text.h"
-#include "services/bounded_xml.h"
-#include "services/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

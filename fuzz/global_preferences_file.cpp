@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "services/bounded_xml.h"
+#include "base/bounded_xml.h"
 #include "services/global_preferences_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

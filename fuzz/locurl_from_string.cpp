@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8_text.h"
 #include "jobs/locurl.h"
-#include "services/utf8_text.h"
 
 namespace
 {

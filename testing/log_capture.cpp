@@ -1,6 +1,6 @@
 #include "testing/log_capture.h"
 
-#include "services/norvane_logger.h"
+#include "base/norvane_logger.h"
 
 namespace ferrin::testing
 {

@@ -1,9 +1,9 @@
 #include "app/application_state.h"
 
+#include "base/log.h"
 #include "device_link/midi_device_lists.h"
 #include "explorers/data_source_from_file_name.h"
 #include "jobs/file_kinds.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "state/saved_settings.h"
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "services/log.h"
+#include "base/log.h"
+#include "base/thread_checks.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
 #include "ui/typeface_names.h"
@@ -46,6 +47,7 @@ void DeviceInfoComponent::goBack()
 
 void DeviceInfoComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (tree.hasType (IDs::DEVICE))
         triggerAsyncUpdate();
 }
@@ -53,12 +55,14 @@ void DeviceInfoComponent::valueTreePropertyChanged (juce::ValueTree& tree, const
 // A device added or removed changes which node is the first one.
 void DeviceInfoComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (child.hasType (IDs::DEVICE))
         triggerAsyncUpdate();
 }
 
 void DeviceInfoComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (child.hasType (IDs::DEVICE))
         triggerAsyncUpdate();
 }

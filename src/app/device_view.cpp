@@ -2,12 +2,13 @@
 
 #include "app/main_menu_component.h"
 #include "app/page_viewer.h"
+#include "base/log.h"
+#include "base/thread_checks.h"
 #include "explorers/ferrin_queue_list_box.h"
 #include "explorers/label_separator_bar.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "jobs/file_kinds.h"
 #include "services/http_client.h"
-#include "services/log.h"
 #include "services/url_launcher.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
@@ -160,12 +161,14 @@ void DeviceView::resized()
 
 void DeviceView::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (node.hasType (IDs::DEVICE))
         triggerAsyncUpdate();
 }
 
 void DeviceView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (child.hasType (IDs::DEVICE))
         triggerAsyncUpdate();
 }
@@ -173,6 +176,7 @@ void DeviceView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 // The strip and the notice follow the device that goes as well, so that nothing of it is left.
 void DeviceView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (child.hasType (IDs::DEVICE))
         triggerAsyncUpdate();
 }
@@ -243,6 +247,7 @@ bool DeviceView::isProductFamilyKnown()
 
 void DeviceView::dismissOverlay()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (devices.getNumChildren() > 0)
         devices.removeChild (0, nullptr);
     if (overlay != nullptr)
@@ -257,6 +262,7 @@ void DeviceView::dismissOverlay()
 
 void DeviceView::onUpdatesAvailable (UpdateChecker::ProductData data)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // Called on the check's thread: the offer is taken over on the message thread.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DeviceView> (this), data] {
         if (safe == nullptr)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/thread_checks.h"
 #include "explorers/explorer_method_groups.h"
 #include "state/identifiers.h"
 #include "ui/typeface_names.h"
@@ -136,16 +137,19 @@ void MainMenuComponent::buttonClicked (juce::Button*)
 
 void MainMenuComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void MainMenuComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void MainMenuComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 

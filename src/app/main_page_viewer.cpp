@@ -1,6 +1,6 @@
 #include "app/main_page_viewer.h"
 
-#include "services/log.h"
+#include "base/log.h"
 #include "services/screenshot.h"
 #include "state/identifiers.h"
 

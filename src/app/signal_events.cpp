@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/thread_checks.h"
+
 namespace
 {
 std::atomic<int> signalWriteFd { -1 };
@@ -48,6 +50,7 @@ SignalEvents::~SignalEvents()
 
 void SignalEvents::on (int signalNumber, std::function<void()> action)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (pipeFds[0] < 0)
         return;
 

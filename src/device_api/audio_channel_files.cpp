@@ -1,8 +1,8 @@
 #include "device_api/audio_channel_files.h"
 
+#include "base/log.h"
 #include "device_api/audio_file_blocks.h"
 #include "device_api/audio_file_reader.h"
-#include "services/log.h"
 
 namespace norvane::midi_rpc
 {

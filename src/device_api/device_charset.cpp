@@ -1,7 +1,7 @@
 #include "device_api/device_charset.h"
 
-#include "services/log.h"
-#include "services/utf8_text.h"
+#include "base/log.h"
+#include "base/utf8_text.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "services/log.h"
+#include "base/log.h"
 
 namespace norvane::midi_rpc
 {

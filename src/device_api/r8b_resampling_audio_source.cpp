@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "services/log.h"
+#include "base/log.h"
 
 namespace norvane::midi_rpc
 {

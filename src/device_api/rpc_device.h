@@ -9,10 +9,10 @@
 #include <mutex>
 #include <optional>
 
+#include "base/internal_thread.h"
 #include "device_api/command_mask.h"
 #include "device_api/rpc_device_ifc.h"
 #include "device_link/communication_worker.h"
-#include "device_link/internal_thread.h"
 #include "device_link/output_stream.h"
 
 namespace norvane::midi_rpc

@@ -8,9 +8,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
 #include "device_api/rpc_device.h"
-#include "services/log.h"
 
 namespace norvane::midi_rpc
 {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/log.h"
+#include "base/log.h"
 
 namespace
 {

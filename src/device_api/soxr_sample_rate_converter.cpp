@@ -3,8 +3,8 @@
 
 #include <soxr.h>
 
+#include "base/log.h"
 #include "device_api/sample_rate_converter.h"
-#include "services/log.h"
 
 namespace norvane::midi_rpc
 {

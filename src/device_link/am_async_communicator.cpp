@@ -1,7 +1,7 @@
 #include "device_link/am_async_communicator.h"
 
+#include "base/log.h"
 #include "device_link/engine_transaction_message.h"
-#include "services/log.h"
 
 namespace norvane::midi_rpc
 {

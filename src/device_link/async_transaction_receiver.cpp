@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "device_link/engine_message_limits.h"
-#include "services/log.h"
 
 namespace norvane::midi_rpc
 {

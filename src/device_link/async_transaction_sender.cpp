@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "device_link/am_async_data_header.h"
-#include "services/log.h"
 
 namespace norvane::midi_rpc
 {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "base/log.h"
 #include "device_link/engine_message_limits.h"
 #include "device_link/lz4_frame.h"
 #include "device_link/message_factory.h"
-#include "services/log.h"
 
 namespace norvane::midi_rpc
 {

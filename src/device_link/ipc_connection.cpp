@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "services/log.h"
+#include "base/log.h"
 
 IpcConnectionAsyncData::IpcConnectionAsyncData (std::shared_ptr<IpcSocketIfc> s, Client* c)
     : juce::Thread ("Async data IPC Client"), socket (std::move (s)), client (c)

@@ -6,9 +6,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "base/log.h"
 #include "device_link/engine_message_limits.h"
 #include "device_link/local_address.h"
-#include "services/log.h"
 
 using namespace norvane::midi_rpc;
 

@@ -1,9 +1,9 @@
 #include "device_link/midi_communicator.h"
 
+#include "base/log.h"
 #include "device_link/midi_device_lists.h"
 #include "device_link/midi_rpc_exception.h"
 #include "device_link/sysex_frame.h"
-#include "services/log.h"
 
 namespace norvane::midi_rpc
 {

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
+#include "base/log.h"
 #include "device_link/message_thread_call.h"
 #include "device_link/midi_port.h"
-#include "services/log.h"
 
 namespace norvane::juce_tools
 {

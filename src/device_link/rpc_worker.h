@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/internal_thread.h"
 #include "device_link/communication_worker.h"
-#include "device_link/internal_thread.h"
 #include "device_link/rpc_communicator.h"
 #include "device_link/rpc_invocation.h"
 

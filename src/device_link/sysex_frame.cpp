@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/log.h"
 #include "device_link/message_factory.h"
 #include "device_link/seven_bit_codec.h"
-#include "services/log.h"
 
 namespace norvane
 {

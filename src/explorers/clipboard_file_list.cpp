@@ -1,8 +1,8 @@
 #include "explorers/clipboard_file_list.h"
 
+#include "base/utf8_text.h"
 #include "explorers/x11_selection.h"
 #include "jobs/computer_folder_walk.h"
-#include "services/utf8_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/thread_checks.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
 #include "ui/widgets/has_hue.h"
@@ -80,6 +81,7 @@ ColumnViewComponent::~ColumnViewComponent()
 
 void ColumnViewComponent::setTargetMachine (int deviceIndex)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (static_cast<int> (columnTree.getProperty (IDs::targetMachine)) != deviceIndex
         || ! columnTree.hasProperty (IDs::targetMachine))
         columnTree.setProperty (IDs::targetMachine, deviceIndex, nullptr);
@@ -87,6 +89,7 @@ void ColumnViewComponent::setTargetMachine (int deviceIndex)
 
 void ColumnViewComponent::setFileFilter (const juce::WildcardFileFilter* newFilter, const juce::String& pattern)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (computerBrowser != nullptr)
         computerBrowser->setFileFilter (newFilter);
     panels->setSlotFilePattern (pattern);
@@ -104,6 +107,7 @@ bool ColumnViewComponent::isComputerMode() const
 
 void ColumnViewComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (tree == devicesTree)
         return;
     if (tree.hasType (IDs::DEVICE))
@@ -123,12 +127,14 @@ void ColumnViewComponent::valueTreePropertyChanged (juce::ValueTree& tree, const
 // DEVICE nodes need no listener of their own: the DEVICES listener hears their changes.
 void ColumnViewComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! isDevicesOrAbove (parent) && ! child.hasType (IDs::DEVICE))
         triggerAsyncUpdate();
 }
 
 void ColumnViewComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // An unplugged device must not stay the panels' device even while EXPLORE keeps its values.
     if (! isDevicesOrAbove (parent) || child.hasType (IDs::DEVICE))
         triggerAsyncUpdate();
@@ -136,6 +142,7 @@ void ColumnViewComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::
 
 void ColumnViewComponent::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! isDevicesOrAbove (parent))
         triggerAsyncUpdate();
 }

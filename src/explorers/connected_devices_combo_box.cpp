@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/thread_checks.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
 #include "state/product_types.h"
@@ -94,6 +95,7 @@ ConnectedDevicesComboBox::~ConnectedDevicesComboBox()
 
 void ConnectedDevicesComboBox::addRequiredMethod (const juce::String& methodName, int group)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (group < 0)
         return;
     if (requirementGroups.size() <= static_cast<size_t> (group))
@@ -104,6 +106,7 @@ void ConnectedDevicesComboBox::addRequiredMethod (const juce::String& methodName
 
 void ConnectedDevicesComboBox::selectLocalDeviceWithNotification()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // "My Computer" is always an item once the items are built.
     handleUpdateNowIfNeeded();
     if (comboBox.getNumItems() == 0)
@@ -119,21 +122,25 @@ void ConnectedDevicesComboBox::resized()
 
 void ConnectedDevicesComboBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void ConnectedDevicesComboBox::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void ConnectedDevicesComboBox::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void ConnectedDevicesComboBox::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "explorers/queue_cell_texts.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/hue_palette.h"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "base/log.h"
+#include "base/thread_checks.h"
 #include "explorers/supported_file_extensions.h"
 #include "explorers/table_small_label_factory.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
 #include "ui/hue_palette.h"
@@ -68,6 +69,7 @@ FsDataList::~FsDataList()
 //==============================================================================
 void FsDataList::requestRefresh()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     listingCache.requestRefresh (2, juce::String::fromUTF8 (path.c_str()));
 }
 

@@ -2,12 +2,12 @@
 // lists dragged from the computer table, and files dropped by the operating system.
 #include "explorers/fs_data_list.h"
 
+#include "base/log.h"
 #include "explorers/file_list.h"
 #include "jobs/drag_text.h"
 #include "jobs/family_extensions.h"
 #include "jobs/file_kinds.h"
 #include "jobs/import_choices.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
 #include "ui/unreadable_file_names.h"

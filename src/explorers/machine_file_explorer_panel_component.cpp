@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "explorers/new_folder_dialog.h"
 #include "explorers/refresh_button.h"
 #include "explorers/supported_file_extensions.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
 #include "state/path_strings.h"

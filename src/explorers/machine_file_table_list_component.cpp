@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "explorers/clipboard_file_list.h"
 #include "explorers/file_list.h"
 #include "explorers/table_small_label_factory.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
 #include "ui/embedded_typefaces.h"

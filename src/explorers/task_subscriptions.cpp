@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "base/thread_checks.h"
+
 void TaskSubscriptions::join (const std::shared_ptr<FerrinTask>& task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     task->listeners.add (&listener);
     // Gone tasks are forgotten once the list has doubled since the last time: each join then costs
     // the same however many tasks a long queue has passed by.
@@ -17,6 +20,7 @@ void TaskSubscriptions::join (const std::shared_ptr<FerrinTask>& task)
 
 void TaskSubscriptions::leaveAll()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto& weak : tasks)
         if (auto task = weak.lock())
             task->listeners.remove (&listener);

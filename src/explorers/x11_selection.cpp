@@ -1,6 +1,6 @@
 #include "explorers/x11_selection.h"
 
-#include "services/log.h"
+#include "base/log.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,8 +1,8 @@
 #include "jobs/backup_container.h"
 
+#include "base/utf8_text.h"
 #include "jobs/json_values.h"
 #include "services/utf8_json_writer.h"
-#include "services/utf8_text.h"
 
 namespace norvane::cloud::model
 {

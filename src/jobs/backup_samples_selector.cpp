@@ -3,9 +3,9 @@
 #include <chrono>
 #include <utility>
 
+#include "base/log.h"
 #include "device_link/message_thread_call.h"
 #include "jobs/import_apply_to_all.h"
-#include "services/log.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/log.h"
-#include "services/utf8_text.h"
+#include "base/log.h"
+#include "base/utf8_text.h"
 
 namespace
 {

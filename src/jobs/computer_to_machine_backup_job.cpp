@@ -1,5 +1,7 @@
 #include "jobs/computer_to_machine_backup_job.h"
 
+#include "base/log.h"
+#include "base/utf8_text.h"
 #include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_folder_creation.h"
@@ -7,8 +9,6 @@
 #include "jobs/device_payload.h"
 #include "jobs/manifest_archive.h"
 #include "jobs/safe_zip.h"
-#include "services/log.h"
-#include "services/utf8_text.h"
 #include "state/path_strings.h"
 
 namespace

@@ -1,11 +1,11 @@
 #include "jobs/computer_to_machine_os_upgrade_job.h"
 
+#include "base/log.h"
 #include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/job_input_file.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
-#include "services/log.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 
 #include <limits>
 
+#include "base/log.h"
 #include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/job_input_file.h"
 #include "jobs/sysex_splitter.h"
-#include "services/log.h"
 
 namespace
 {

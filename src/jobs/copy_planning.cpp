@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "base/log.h"
 #include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/computer_folder_walk.h"
@@ -15,7 +16,6 @@
 #include "jobs/planning_waits.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
-#include "services/log.h"
 #include "state/path_strings.h"
 
 namespace

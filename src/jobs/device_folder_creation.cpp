@@ -1,7 +1,7 @@
 #include "jobs/device_folder_creation.h"
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
-#include "services/log.h"
 
 namespace
 {

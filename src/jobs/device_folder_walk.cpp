@@ -1,8 +1,8 @@
 #include "jobs/device_folder_walk.h"
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
 #include "jobs/locurl.h"
-#include "services/log.h"
 
 namespace device_folder_walk
 {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
-#include "services/log.h"
 #include "state/path_strings.h"
 
 namespace

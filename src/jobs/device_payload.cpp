@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "device_link/crc32.h"
-#include "services/log.h"
 
 namespace
 {

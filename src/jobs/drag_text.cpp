@@ -1,7 +1,7 @@
 #include "jobs/drag_text.h"
 
-#include "services/bounded_xml.h"
-#include "services/log.h"
+#include "base/bounded_xml.h"
+#include "base/log.h"
 
 juce::ValueTree valueTreeFromXmlString (const juce::String& xml)
 {

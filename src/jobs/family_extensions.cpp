@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "services/log.h"
+#include "base/log.h"
 #include "state/file_types.h"
 
 bool isPresetExtension (const juce::String& extension)

@@ -1,7 +1,7 @@
 #include "jobs/ferrin_api.h"
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
-#include "services/log.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "jobs/ferrin_job.h"
 
-#include "services/log.h"
+#include "base/log.h"
 
 FerrinJob::FerrinJob (std::shared_ptr<FerrinTask> t) : juce::ThreadPoolJob (t->getName()), task (std::move (t))
 {

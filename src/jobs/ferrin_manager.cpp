@@ -1,12 +1,12 @@
 #include "jobs/ferrin_manager.h"
 
+#include "base/log.h"
 #include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/accepted_file_kinds.h"
 #include "jobs/import_apply_to_all.h"
 #include "jobs/job_factory.h"
 #include "jobs/job_input_file.h"
-#include "services/log.h"
 
 namespace
 {

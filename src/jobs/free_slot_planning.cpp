@@ -1,10 +1,10 @@
 // Sending a project or sound file to the first free slot of the device's data store.
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/file_kinds.h"
 #include "jobs/planning_waits.h"
-#include "services/log.h"
 #include "state/path_strings.h"
 
 namespace

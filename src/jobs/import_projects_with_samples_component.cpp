@@ -3,9 +3,9 @@
 #include <chrono>
 #include <limits>
 
+#include "base/log.h"
 #include "device_api/rpc_device_ifc.h"
 #include "jobs/import_choices.h"
-#include "services/log.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "jobs/locurl.h"
 
-#include "services/utf8_text.h"
+#include "base/utf8_text.h"
 
 #include <charconv>
 

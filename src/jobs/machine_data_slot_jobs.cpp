@@ -1,8 +1,8 @@
 #include "jobs/machine_data_slot_jobs.h"
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_job_routines.h"
-#include "services/log.h"
 
 namespace
 {

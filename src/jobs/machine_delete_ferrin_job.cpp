@@ -1,8 +1,8 @@
 #include "jobs/machine_delete_ferrin_job.h"
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_folder_walk.h"
-#include "services/log.h"
 
 namespace
 {

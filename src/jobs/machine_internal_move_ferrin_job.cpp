@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_folder_walk.h"
 #include "jobs/device_job_routines.h"
-#include "services/log.h"
 #include "state/path_strings.h"
 
 namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
 #include "device_api/sample_wav_file.h"
 #include "jobs/device_job_routines.h"
@@ -12,7 +13,6 @@
 #include "jobs/private_temp_folder.h"
 #include "jobs/project_metadata.h"
 #include "services/bounded_json.h"
-#include "services/log.h"
 #include "state/path_strings.h"
 #include "state/product_types.h"
 

@@ -1,10 +1,10 @@
 #include "jobs/manifest_archive.h"
 
+#include "base/log.h"
+#include "base/utf8_text.h"
 #include "jobs/safe_zip.h"
 #include "jobs/zip_archive_writer.h"
 #include "services/bounded_json.h"
-#include "services/log.h"
-#include "services/utf8_text.h"
 
 namespace
 {

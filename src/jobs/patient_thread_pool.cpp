@@ -1,6 +1,6 @@
 #include "jobs/patient_thread_pool.h"
 
-#include "state/stoppable_thread.h"
+#include "base/stoppable_thread.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/log.h"
+#include "base/log.h"
 
 std::unique_ptr<PrivateTempFolder> PrivateTempFolder::create (const juce::File& parent)
 {

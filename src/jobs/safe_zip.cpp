@@ -1,5 +1,5 @@
 #include "jobs/safe_zip.h"
-#include "services/utf8_text.h"
+#include "base/utf8_text.h"
 
 #include <algorithm>
 #include <cstdio>

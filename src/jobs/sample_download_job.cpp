@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
+#include "base/log.h"
 #include "device_api/device_charset.h"
 #include "device_api/sample_wav_file.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
 #include "jobs/local_file_names.h"
 #include "jobs/sample_block.h"
-#include "services/log.h"
 #include "state/path_strings.h"
 
 namespace

@@ -1,5 +1,6 @@
 #include "jobs/sample_upload_job.h"
 
+#include "base/log.h"
 #include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_job_routines.h"
@@ -7,7 +8,6 @@
 #include "jobs/job_input_file.h"
 #include "jobs/read_mono_resampled.h"
 #include "jobs/sample_block.h"
-#include "services/log.h"
 #include "state/path_strings.h"
 
 namespace

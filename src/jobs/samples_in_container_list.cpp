@@ -1,5 +1,5 @@
 #include "jobs/samples_in_container_list.h"
-#include "services/utf8_text.h"
+#include "base/utf8_text.h"
 
 #include <algorithm>
 

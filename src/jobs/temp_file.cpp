@@ -1,6 +1,6 @@
 #include "jobs/temp_file.h"
 
-#include "services/log.h"
+#include "base/log.h"
 
 TempFile::~TempFile()
 {

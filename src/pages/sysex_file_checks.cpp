@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/log.h"
 #include "jobs/safe_zip.h"
-#include "services/log.h"
 
 namespace
 {

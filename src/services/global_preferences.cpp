@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "services/global_preferences_folder.h"
-#include "services/log.h"
-#include "state/stoppable_thread.h"
+#include "base/global_preferences_folder.h"
+#include "base/log.h"
+#include "base/stoppable_thread.h"
 
 namespace
 {

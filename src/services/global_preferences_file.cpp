@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/bounded_xml.h"
-#include "services/utf8_text.h"
+#include "base/bounded_xml.h"
+#include "base/utf8_text.h"
 
 namespace GlobalPreferencesFile
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/utf8_text.h"
 #include "services/http_address_rule.h"
-#include "services/utf8_text.h"
 
 namespace
 {

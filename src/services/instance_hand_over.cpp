@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "services/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace HandOver
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "services/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "services/key_value_sender.h"
 
+#include "base/log.h"
+#include "base/stoppable_thread.h"
 #include "services/ferrin_version.h"
-#include "services/log.h"
 #include "services/machine_guid.h"
 #include "state/products_url.h"
-#include "state/stoppable_thread.h"
 
 KeyValueSender::KeyValueSender (std::unique_ptr<HttpClientIfc> c, std::string url)
     : client (std::move (c)),

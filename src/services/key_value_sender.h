@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "device_link/internal_thread.h"
+#include "base/internal_thread.h"
 #include "services/http_client_ifc.h"
 
 // Sends key/value maps to the update service as query strings of a GET, one after another on a

@@ -10,8 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "base/log.h"
 #include "services/instance_hand_over.h"
-#include "services/log.h"
 
 namespace SingleInstance
 {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "services/log.h"
+#include "base/log.h"
 #include "state/products_url.h"
 
 struct UpdateChecker::Shared

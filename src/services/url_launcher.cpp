@@ -10,7 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "services/log.h"
+#include "base/log.h"
 
 extern char** environ;
 

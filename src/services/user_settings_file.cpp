@@ -1,8 +1,8 @@
 #include "services/user_settings_file.h"
 
-#include "services/bounded_xml.h"
+#include "base/bounded_xml.h"
+#include "base/utf8_text.h"
 #include "services/global_preferences_file.h"
-#include "services/utf8_text.h"
 
 namespace UserSettingsFile
 {

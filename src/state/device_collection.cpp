@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_link/message_thread_call.h"
 #include "device_link/midi_device_lists.h"
-#include "services/log.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
 
@@ -87,17 +88,20 @@ std::weak_ptr<RpcDeviceIfc> DeviceCollection::storeDevice (int deviceIndex, Crea
 
 std::weak_ptr<RpcDeviceIfc> DeviceCollection::createMidiDevice (const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     return storeDevice (midiDeviceUid (input.identifier, output.identifier),
                         [&] { return factory->createMidiDevice (input, output); });
 }
 
 std::weak_ptr<RpcDeviceIfc> DeviceCollection::createEngineDevice (const juce::String& host, int port, juce::int64 deviceUID)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     return storeDevice (engineDeviceUid (host, port, deviceUID), [&] { return factory->createEngineDevice (host, port); });
 }
 
 void DeviceCollection::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (parent != devicesNode)
         return;
 
@@ -129,6 +133,7 @@ void DeviceCollection::valueTreeChildAdded (juce::ValueTree& parent, juce::Value
 
 void DeviceCollection::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (parent != devicesNode)
         return;
 
@@ -146,6 +151,7 @@ void DeviceCollection::valueTreeChildRemoved (juce::ValueTree& parent, juce::Val
 
 void DeviceCollection::retire (std::shared_ptr<RpcDeviceIfc> device)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (std::find (graveyard.begin(), graveyard.end(), device) != graveyard.end())
         return;
     device->stop();
@@ -154,6 +160,7 @@ void DeviceCollection::retire (std::shared_ptr<RpcDeviceIfc> device)
 
 void DeviceCollection::GraveyardDeviceDeleter::timerCallback()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto& parked = collection.graveyard;
     // Erasing the last owner destroys the device here, on the message thread.
     parked.erase (std::remove_if (parked.begin(), parked.end(),

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "services/log.h"
+#include "base/log.h"
+#include "base/stoppable_thread.h"
 #include "state/device_identity.h"
 #include "state/device_node_updates.h"
 #include "state/identifiers.h"
-#include "state/stoppable_thread.h"
 
 using norvane::midi_rpc::RpcDeviceIfc;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/log.h"
+#include "base/stoppable_thread.h"
 #include "device_link/midi_port.h"
-#include "services/log.h"
-#include "state/stoppable_thread.h"
 
 DevicePoller::DevicePoller (int interval) : juce::Thread ("Device Poller"), intervalMs (interval)
 {

@@ -1,10 +1,10 @@
 #include "state/listing_cache.h"
 
+#include "base/log.h"
+#include "base/stoppable_thread.h"
 #include "device_api/device_charset.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
-#include "state/stoppable_thread.h"
 
 using norvane::midi_rpc::RpcDeviceIfc;
 

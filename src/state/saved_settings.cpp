@@ -1,6 +1,6 @@
 #include "state/saved_settings.h"
 
-#include "services/bounded_xml.h"
+#include "base/bounded_xml.h"
 #include "state/identifiers.h"
 #include "state/method_support.h"
 

@@ -1,5 +1,7 @@
 #include "ui/async_updater_with_capped_frequency.h"
 
+#include "base/thread_checks.h"
+
 AsyncUpdaterWithCappedFrequency::AsyncUpdaterWithCappedFrequency (int intervalMs)
     : minimumIntervalMs (intervalMs)
 {
@@ -13,6 +15,7 @@ AsyncUpdaterWithCappedFrequency::~AsyncUpdaterWithCappedFrequency()
 
 void AsyncUpdaterWithCappedFrequency::triggerUpdate (bool capped)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! capped)
     {
         triggerAsyncUpdate();

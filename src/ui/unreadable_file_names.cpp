@@ -1,7 +1,7 @@
 #include "ui/unreadable_file_names.h"
 
+#include "base/utf8_text.h"
 #include "jobs/computer_folder_walk.h"
-#include "services/utf8_text.h"
 #include "ui/modal_prompts.h"
 
 namespace UnreadableFileNames

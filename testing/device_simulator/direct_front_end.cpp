@@ -1,7 +1,7 @@
 #include "testing/device_simulator/direct_front_end.h"
 
+#include "base/log.h"
 #include "device_link/message_factory.h"
-#include "services/log.h"
 
 namespace ferrin::testing
 {

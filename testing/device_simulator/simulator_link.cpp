@@ -1,6 +1,6 @@
 #include "testing/device_simulator/simulator_link.h"
 
-#include "services/log.h"
+#include "base/log.h"
 
 namespace ferrin::testing
 {

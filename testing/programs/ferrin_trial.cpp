@@ -10,7 +10,7 @@
 
 #include "app/application_main.h"
 #include "app/stashwell_application.h"
-#include "services/log.h"
+#include "base/log.h"
 #include "testing/programs/trial_layout_dump.h"
 #include "testing/trial/trial_device.h"
 

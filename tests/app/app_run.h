@@ -3,6 +3,7 @@
 // the whole program with the trial build's simulated device.
 #include "app/application_state.h"
 #include "app/main_page_viewer.h"
+#include "base/stoppable_thread.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/ferrin_manager.h"
 #include "pages/connect/connect_to_device_page.h"
@@ -12,7 +13,6 @@
 #include "state/device_pingers.h"
 #include "state/device_poller.h"
 #include "state/listing_cache.h"
-#include "state/stoppable_thread.h"
 #include "testing/loopback_redirect_client.h"
 #include "testing/message_pump.h"
 #include "testing/scratch_settings.h"

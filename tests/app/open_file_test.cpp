@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application_state.h"
-#include "services/utf8_text.h"
+#include "base/utf8_text.h"
 #include "state/identifiers.h"
 #include "testing/log_capture.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "device_link/internal_thread.h"
+#include "base/internal_thread.h"
 #include "scripted_device.h"
 #include "testing/log_capture.h"
 

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <random>
 
+#include "base/juce_string_format.h"
 #include "device_link/am_async_communicator.h"
 #include "device_link/engine_message_limits.h"
-#include "services/juce_string_format.h"
 #include "testing/engine_peer.h"
 #include "testing/log_capture.h"
 #include "testing/loopback_server.h"

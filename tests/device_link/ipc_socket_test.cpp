@@ -4,11 +4,11 @@
 #include <csignal>
 #include <mutex>
 
+#include "base/juce_string_format.h"
 #include "device_link/engine_message_limits.h"
 #include "device_link/ipc_async_output_stream.h"
 #include "device_link/ipc_connection.h"
 #include "device_link/ipc_socket.h"
-#include "services/juce_string_format.h"
 #include "testing/engine_peer.h"
 #include "testing/log_capture.h"
 #include "testing/loopback_server.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "base/utf8_text.h"
 #include "jobs/computer_folder_walk.h"
-#include "services/utf8_text.h"
 #include "tests/jobs/raw_named_file.h"
 #include "tests/jobs/scratch_folder.h"
 

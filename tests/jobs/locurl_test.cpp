@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8_text.h"
 #include "jobs/locurl.h"
-#include "services/utf8_text.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/application_state.h"
+#include "base/stoppable_thread.h"
 #include "device_link/virtual_midi_ports.h"
 #include "state/device_poller.h"
 #include "state/identifiers.h"
-#include "state/stoppable_thread.h"
 #include "testing/device_simulator/device_simulator.h"
 #include "testing/device_simulator/midi_front_end.h"
 #include "testing/message_pump.h"

@@ -2,8 +2,8 @@
 #include <thread>
 #include <vector>
 
-#include "services/bounded_xml.h"
-#include "services/utf8_text.h"
+#include "base/bounded_xml.h"
+#include "base/utf8_text.h"
 #include "tests/services/global_preferences_fixture.h"
 
 namespace

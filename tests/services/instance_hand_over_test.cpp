@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/utf8_text.h"
 #include "services/instance_hand_over.h"
-#include "services/utf8_text.h"
 
 namespace
 {

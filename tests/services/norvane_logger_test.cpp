@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "services/log.h"
-#include "services/norvane_logger.h"
+#include "base/log.h"
+#include "base/norvane_logger.h"
 
 namespace
 {

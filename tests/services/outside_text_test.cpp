@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "services/bounded_xml.h"
-#include "services/utf8_text.h"
+#include "base/bounded_xml.h"
+#include "base/utf8_text.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "base/utf8_text.h"
 #include "services/instance_hand_over.h"
 #include "services/single_instance.h"
-#include "services/utf8_text.h"
 #include "testing/message_pump.h"
 
 using namespace ferrin::testing;

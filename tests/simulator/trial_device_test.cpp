@@ -4,13 +4,13 @@
 #include "simulator_test_support.h"
 #include "testing/device_simulator/slot_content_name.h"
 
+#include "base/stoppable_thread.h"
 #include "device_link/midi_device_lists.h"
 #include "state/device_collection.h"
 #include "state/device_pingers.h"
 #include "state/device_poller.h"
 #include "state/identifiers.h"
 #include "state/rpc_device_factory.h"
-#include "state/stoppable_thread.h"
 #include "testing/message_pump.h"
 #include "testing/trial/trial_device.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <future>
 
-#include "device_link/internal_thread.h"
+#include "base/internal_thread.h"
 #include "device_services_fixture.h"
 
 using namespace ferrin::testing;

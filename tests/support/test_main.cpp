@@ -2,6 +2,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "base/thread_checks.h"
 #include "testing/ui/virtual_display.h"
 #include "testing/ui/window_atoms.h"
 
@@ -45,6 +46,8 @@ int main (int argc, char** argv)
         ferrin::testing::ensureDisplay();
     ferrin::testing::prepareDisplayForWindows();
     juce::ScopedJuceInitialiser_GUI juce;
+    // A function that runs on another thread than its header states fails its test at once.
+    ferrin::threads::checksOn = true;
 
     auto* guard = new ForcedKillGuard(); // owned by gtest's listener list
     juce::Logger::setCurrentLogger (guard);

@@ -2,8 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include "base/log.h"
 #include "device_link/midi_device_lists.h"
-#include "services/log.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
 

@@ -1,6 +1,6 @@
 #include "pages/connect/previous_connection_trees.h"
 
-#include "services/bounded_xml.h"
+#include "base/bounded_xml.h"
 #include "state/identifiers.h"
 #include "state/tree_properties.h"
 

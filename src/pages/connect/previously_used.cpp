@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "services/log.h"
+#include "base/log.h"
 #include "state/identifiers.h"
 #include "state/tree_properties.h"
 #include "ui/typeface_names.h"

@@ -1,11 +1,11 @@
 #include "pages/drop/drop_page.h"
 
+#include "base/log.h"
 #include "explorers/supported_file_extensions.h"
 #include "jobs/family_extensions.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "jobs/import_choices.h"
 #include "pages/sysex_file_checks.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "state/product_types.h"
 #include "ui/typeface_names.h"

@@ -1,5 +1,6 @@
 #include "pages/explore/explorer_page.h"
 
+#include "base/thread_checks.h"
 #include "explorers/data_source_from_file_name.h"
 #include "explorers/explorer_method_groups.h"
 #include "jobs/family_extensions.h"
@@ -182,6 +183,7 @@ void ExplorerPage::readDeviceCapabilities()
 
 void ExplorerPage::dataListingChanged (const juce::String& path, const std::vector<DataListingEntry>& listing)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (path != "/" || dataRootListed)
         return;
     const auto holds = [&listing] (const char* name) {
@@ -197,6 +199,7 @@ void ExplorerPage::dataListingChanged (const juce::String& path, const std::vect
 
 void ExplorerPage::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (property == IDs::dataSourceFromDoubleClick)
     {
         const int current = explore.getProperty (IDs::dataSource, -1);
@@ -220,6 +223,7 @@ void ExplorerPage::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
 
 void ExplorerPage::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (child.hasType (IDs::DEVICE))
         dataRootListed = false;
     updateFromState();
@@ -227,6 +231,7 @@ void ExplorerPage::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child
 
 void ExplorerPage::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (child.hasType (IDs::DEVICE))
         dataRootListed = false;
     updateFromState();
@@ -234,11 +239,13 @@ void ExplorerPage::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& chi
 
 void ExplorerPage::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     updateFromState();
 }
 
 void ExplorerPage::valueTreeParentChanged (juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     repaint();
 }
 
@@ -273,6 +280,7 @@ void ExplorerPage::handleAsyncUpdate()
 
 void ExplorerPage::serveOpenRequest (int request)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     dataSourceSelector.setSelectedId (request, juce::sendNotificationAsync);
     const auto path = explore.getProperty (IDs::doubleClickedFilePath).toString();
     if (path.isNotEmpty())

@@ -1,8 +1,8 @@
 #include "pages/legacy_sysex/legacy_os_upgrade_page.h"
 
+#include "base/log.h"
 #include "device_link/midi_device_lists.h"
 #include "pages/sysex_file_checks.h"
-#include "services/log.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/icon_glyphs.h"

@@ -2,9 +2,9 @@
 
 #include <thread>
 
+#include "base/log.h"
 #include "jobs/job_input_file.h"
 #include "jobs/sysex_splitter.h"
-#include "services/log.h"
 
 SendSysexThread::SendSysexThread()
     : sleep ([] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); })

@@ -1,7 +1,7 @@
 #include "pages/legacy_sysex/syx_sender.h"
 
-#include "services/juce_string_format.h"
-#include "services/log.h"
+#include "base/juce_string_format.h"
+#include "base/log.h"
 
 MidiSyxSender::MidiSyxSender (std::unique_ptr<norvane::midi_rpc::MidiOutputPort> port) : output (std::move (port)) {}
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/thread_checks.h"
+
 namespace
 {
 // From here on the bar shows its finished look; below it the text never reads 100, so that the
@@ -21,6 +23,7 @@ ProgressBar::~ProgressBar()
 
 void ProgressBar::setProgress (double value)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     progress = juce::jlimit (0.0, 1.0, value);
     // nearbyint rounds halves to even in the default rounding mode.
     const auto percent = (int) std::nearbyint (progress * 100.0);

@@ -1,9 +1,9 @@
-#include "services/bounded_xml.h"
+#include "base/bounded_xml.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "services/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace BoundedXml
 {

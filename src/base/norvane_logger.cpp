@@ -1,4 +1,4 @@
-#include "services/norvane_logger.h"
+#include "base/norvane_logger.h"
 
 #include <atomic>
 #include <iostream>
@@ -8,7 +8,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "services/global_preferences_folder.h"
+#include "base/global_preferences_folder.h"
 
 namespace NorvaneLogger
 {

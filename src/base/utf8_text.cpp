@@ -1,4 +1,4 @@
-#include "services/utf8_text.h"
+#include "base/utf8_text.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "services/juce_string_format.h"
-#include "services/norvane_logger.h"
+#include "base/juce_string_format.h"
+#include "base/norvane_logger.h"
 
 // Logging through the process-wide handle. Before set-up (or after shutdown) lines are dropped,
 // so library code may log from any thread without knowing whether the application set up a log.

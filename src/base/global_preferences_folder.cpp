@@ -1,4 +1,4 @@
-#include "services/global_preferences_folder.h"
+#include "base/global_preferences_folder.h"
 
 juce::File sharedAmbrelFolder()
 {

@@ -1,8 +1,8 @@
-#include "state/stoppable_thread.h"
+#include "base/stoppable_thread.h"
 
 #include <algorithm>
 
-#include "services/log.h"
+#include "base/log.h"
 
 void pauseUnlessExiting (juce::Thread& thread, int milliseconds)
 {

@@ -1,4 +1,4 @@
-#include "device_link/internal_thread.h"
+#include "base/internal_thread.h"
 
 namespace InternalThread
 {
