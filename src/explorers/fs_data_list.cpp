@@ -10,6 +10,7 @@
 #include "ui/hue_palette.h"
 #include "ui/modal_prompts.h"
 #include "ui/typeface_names.h"
+#include "ui/visible_name.h"
 #include "ui/widgets/table_small_label.h"
 
 namespace
@@ -229,7 +230,7 @@ void FsDataList::paintCell (juce::Graphics& g, int row, int columnId, int width,
             g.drawText (juce::String (entry->slot), 4, 0, width - 4, height, juce::Justification::centredLeft, true);
             break;
         case nameColumn:
-            g.drawText (entry->name, 0, 0, width, height, juce::Justification::centredLeft, true);
+            g.drawText (visibleName (entry->name), 0, 0, width, height, juce::Justification::centredLeft, true);
             break;
         case sizeColumn:
             g.drawFittedText (juce::File::descriptionOfSizeInBytes ((juce::int64) size), 0, 0, width, height,
