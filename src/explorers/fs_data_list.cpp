@@ -97,6 +97,23 @@ void FsDataList::showSampleColumns (bool samples)
     columns.setColumnVisible (sizeColumn, samples);
     columns.setColumnVisible (durationColumn, samples);
     columns.setColumnVisible (protectedColumn, ! samples);
+    resized();
+}
+
+void FsDataList::resized()
+{
+    juce::TableListBox::resized();
+
+    auto& columns = getHeader();
+    auto others = 0;
+    for (int i = 0; i < columns.getNumColumns (true); ++i)
+        if (const auto id = columns.getColumnIdOfIndex (i, true); id != nameColumn)
+            others += columns.getColumnWidth (id);
+    // Room for a vertical scroll bar is kept, as one comes with a longer listing.
+    const auto room = getWidth() - getViewport()->getScrollBarThickness() - others;
+    const auto nameWidth = juce::jlimit (readableNameWidth, 200, room);
+    if (columns.getColumnWidth (nameColumn) != nameWidth)
+        columns.setColumnWidth (nameColumn, nameWidth);
 }
 
 void FsDataList::dataListingChanged (const juce::String& listedPath, const std::vector<DataListingEntry>& listing)
