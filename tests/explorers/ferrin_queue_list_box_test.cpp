@@ -514,7 +514,7 @@ TEST_F (QueueView, ProgressBarAndTextColours)
 namespace
 {
 // A picture of the queue with a task in every status, written when FERRIN_SCREENSHOT_DIR names a
-// folder (docs/screenshots/ keeps one); otherwise it checks only that every row was painted.
+// folder; otherwise it checks only that every row was painted.
 TEST_F (QueueView, SnapshotWithEveryStatus)
 {
     struct Row
