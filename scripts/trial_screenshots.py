@@ -14,6 +14,7 @@ import importlib.machinery
 import importlib.util
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -61,6 +62,10 @@ class PictureRun(e2e.Run):
         """The main window alone, as it is on the screen."""
         path = self.out / f"{name}-{self.suffix}.png"
         subprocess.run(["import", "-display", self.display, "-window", self.window, str(path)], check=True)
+        width, height = struct.unpack(">II", path.read_bytes()[16:24])
+        window = self.main_window(self.screen())["bounds"]
+        if [width, height] != window[2:]:
+            raise e2e.Failure(f"{path.name} is {width} x {height}, the window {window[2]} x {window[3]}")
         e2e.say(f"picture {path.name}")
 
     def settled(self, screen):
@@ -78,8 +83,10 @@ class PictureRun(e2e.Run):
         else:
             width, height = self.size
             self.suffix = f"{width}x{height}"
+            # Wholly on the screen, or the picture is cut at its edge.
+            self.xdotool("windowmove", "--sync", self.window, 0, 0)
             self.xdotool("windowsize", "--sync", self.window, width, height)
-            self.wait("the window at its new size", lambda s: (self.main_window(s) or {}).get("bounds", [0, 0])[2:] == [width, height])
+            self.wait("the window at its new size", lambda s: (self.main_window(s) or {}).get("bounds") == [0, 0, width, height])
 
     def run(self):
         self.start_display()
