@@ -168,7 +168,12 @@ void FerrinQueueListBox::timeLeftChanged (std::shared_ptr<FerrinTask>)
 void FerrinQueueListBox::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property == IDs::value)
+    {
         keepActiveInView = tree.getProperty (IDs::value, false);
+        // Turned on by the user: the running row is wanted in view now.
+        if (keepActiveInView)
+            userActiveSince.reset();
+    }
 }
 
 void FerrinQueueListBox::handleAsyncUpdate()

@@ -464,6 +464,15 @@ TEST_F (QueueView, AutoScrollWaitsWhileTheUserScrollsSelectsOrHasAMenuOpen)
     EXPECT_FALSE (view->isAutoScrollPaused());
     runRow (3);
     EXPECT_TRUE (isShown (3));
+
+    // Auto-scroll turned off and on again (the header's toggle) follows at once.
+    ASSERT_TRUE (wheelUntil (-0.5f, [&] { return isShown (39); }));
+    EXPECT_TRUE (view->isAutoScrollPaused());
+    keepInView.setProperty (IDs::value, false, nullptr);
+    keepInView.setProperty (IDs::value, true, nullptr);
+    EXPECT_FALSE (view->isAutoScrollPaused());
+    runRow (4);
+    EXPECT_TRUE (isShown (4));
 }
 
 TEST_F (QueueView, ProgressBarAndTextColours)
