@@ -11,6 +11,7 @@
 #include "ui/modal_prompts.h"
 #include "ui/panels/file_name_component.h"
 #include "ui/typeface_names.h"
+#include "ui/visible_name.h"
 #include "ui/widgets/small_label.h"
 
 namespace
@@ -80,10 +81,12 @@ FerrinQueueListBox::FerrinQueueListBox (FerrinApiIfc& facade, juce::ValueTree ke
         getHeader().addColumn (column.title, column.id, column.width, column.minimumWidth, -1, column.flags);
 
     keepInView.addListener (this);
+    addMouseListener (&scrollWatcher, true);
 }
 
 FerrinQueueListBox::~FerrinQueueListBox()
 {
+    removeMouseListener (&scrollWatcher);
     keepInView.removeListener (this);
     api.removeListener (this);
     for (auto& task : rows)
@@ -165,16 +168,37 @@ void FerrinQueueListBox::timeLeftChanged (std::shared_ptr<FerrinTask>)
 void FerrinQueueListBox::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property == IDs::value)
+    {
         keepActiveInView = tree.getProperty (IDs::value, false);
+        // Turned on by the user: the running row is wanted in view now.
+        if (keepActiveInView)
+            userActiveSince.reset();
+    }
 }
 
 void FerrinQueueListBox::handleAsyncUpdate()
 {
-    updateContent();
+    {
+        // Rows that left may shorten the selection: that is no choice of the user's.
+        const juce::ScopedValueSetter<bool> updating (updatingRows, true);
+        updateContent();
+    }
     repaint();
 
-    if (! keepActiveInView)
+    if (! keepActiveInView || menuOpen)
         return;
+    if (userActiveSince.has_value())
+    {
+        if (clock() - *userActiveSince < autoScrollIdleMs)
+            return;
+        userActiveSince.reset();
+    }
+    if (const auto running = findRunningRow(); running >= 0)
+        scrollToEnsureRowIsOnscreen (running);
+}
+
+int FerrinQueueListBox::findRunningRow()
+{
     // Jobs run in queue order: looked for from where the running task was last seen (and then
     // from the top), it is found after a few rows however long the queue.
     const auto isRunning = [] (const auto& task) { return task->status.load() == FerrinTaskStatus::inProgress; };
@@ -184,10 +208,57 @@ void FerrinQueueListBox::handleAsyncUpdate()
     {
         running = std::find_if (rows.begin(), from, isRunning);
         if (running == from)
-            return;
+            return -1;
     }
     runningRowHint = static_cast<size_t> (running - rows.begin());
-    scrollToEnsureRowIsOnscreen (static_cast<int> (runningRowHint));
+    return static_cast<int> (runningRowHint);
+}
+
+bool FerrinQueueListBox::isRowFullyShown (int row)
+{
+    const auto* rowsViewport = getViewport();
+    const auto top = rowsViewport->getViewPositionY();
+    return row * getRowHeight() >= top && (row + 1) * getRowHeight() <= top + rowsViewport->getViewHeight();
+}
+
+// Auto-scroll moving the rows under the pointer would make a click land on another row than the
+// one aimed at, so it waits while the user works in the queue.
+void FerrinQueueListBox::noteUserActivity()
+{
+    userActiveSince = clock();
+}
+
+void FerrinQueueListBox::userScrolled()
+{
+    const auto running = findRunningRow();
+    if (running >= 0 && isRowFullyShown (running))
+        userActiveSince.reset();
+    else
+        noteUserActivity();
+}
+
+void FerrinQueueListBox::ScrollWatcher::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dynamic_cast<juce::ScrollBar*> (e.eventComponent) != nullptr)
+        owner.userScrolled();
+}
+
+void FerrinQueueListBox::ScrollWatcher::mouseUp (const juce::MouseEvent& e)
+{
+    if (dynamic_cast<juce::ScrollBar*> (e.eventComponent) != nullptr)
+        owner.userScrolled();
+}
+
+void FerrinQueueListBox::selectedRowsChanged (int)
+{
+    if (! updatingRows)
+        noteUserActivity();
+}
+
+void FerrinQueueListBox::setClock (Clock newClock)
+{
+    jassert (newClock != nullptr);
+    clock = std::move (newClock);
 }
 
 void FerrinQueueListBox::buttonClicked (juce::Button*)
@@ -233,13 +304,17 @@ juce::String FerrinQueueListBox::getCellText (int row, int columnId)
     switch (columnId)
     {
         case numberColumn: return juce::String (row + 1);
-        case fileColumn: return T::fileName (task->getName());
+        case fileColumn: return visibleName (T::fileName (task->getName()));
         case statusColumn: return task->getStatusText();
         case infoColumn: return task->getMessage();
         case sizeColumn: return T::size (task->totalSize.load());
         case speedColumn: return T::speed (task->speed.load());
         case timeTakenColumn: return T::timeTaken (task->elapsed.load());
-        case timeLeftColumn: return T::timeLeft (task->speed.load(), task->timeLeft.load());
+        case timeLeftColumn:
+            // A job that stopped has no time left, whatever it last estimated.
+            if (task->stop.load() || task->status.load() == FerrinTaskStatus::failed)
+                return "-";
+            return T::timeLeft (task->speed.load(), task->timeLeft.load());
         case directionColumn: return juce::String::charToString (T::directionGlyph (task->source.location, task->destination.location));
         case sourceColumn: return task->source.getFullPath();
         case destinationColumn: return task->destination.getFullPath();
@@ -360,7 +435,12 @@ void FerrinQueueListBox::runQueueMenu (int row)
     // The rows chosen now; while the menu is open tasks may finish and leave, so each is found
     // again by its task when its action runs.
     const auto chosen = selectedTasks();
-    switch (ModalPrompts::showMenu (menu))
+    const auto choice = [&] {
+        const juce::ScopedValueSetter<bool> open (menuOpen, true);
+        return ModalPrompts::showMenu (menu);
+    }();
+    noteUserActivity();
+    switch (choice)
     {
         case retryItem: retryTasks (chosen); break;
         case removeItem:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -51,6 +53,10 @@ public:
     };
 
     static constexpr int rowHeight = 19;
+    // How long the user leaves the queue alone before keeping the running row in view goes on.
+    static constexpr juce::uint32 autoScrollIdleMs = 4000;
+    // Milliseconds, as juce::Time::getMillisecondCounter.
+    using Clock = std::function<juce::uint32()>;
 
     FerrinQueueListBox (FerrinApiIfc& api, juce::ValueTree keepInView);
     ~FerrinQueueListBox() override;
@@ -64,6 +70,7 @@ public:
     void backgroundClicked (const juce::MouseEvent&) override;
     juce::String getCellTooltip (int row, int columnId) override;
     void deleteKeyPressed (int lastRowSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
 
     void buttonClicked (juce::Button*) override;
     void handleAsyncUpdate() override;
@@ -89,6 +96,9 @@ public:
     std::shared_ptr<FerrinTask> getTask (int row) const;
     bool isKeepingActiveInView() const noexcept { return keepActiveInView; }
     bool isAutoClearingFinished() const noexcept { return autoClearFinished; }
+    // Whether the user's scrolling, selecting or open menu holds the view where it is.
+    bool isAutoScrollPaused() const noexcept { return userActiveSince.has_value() || menuOpen; }
+    void setClock (Clock);
 
 private:
     using Tasks = std::vector<std::shared_ptr<FerrinTask>>;
@@ -101,6 +111,22 @@ private:
     void retryTasksWithNewName (const Tasks& chosen);
     void toggleAutoClear();
 
+    // Hears the wheel and the scroll bars of the rows' viewport.
+    struct ScrollWatcher : juce::MouseListener
+    {
+        explicit ScrollWatcher (FerrinQueueListBox& o) : owner (o) {}
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { owner.userScrolled(); }
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        FerrinQueueListBox& owner;
+    };
+
+    int findRunningRow();
+    bool isRowFullyShown (int row);
+    // The user scrolled: a view that shows the running row again lets auto-scroll go on at once.
+    void userScrolled();
+    void noteUserActivity();
+
     bool keepActiveInView = true;
     bool autoClearFinished = false;
     // The tasks already done when auto clear was turned on: they stay, even when the report of
@@ -111,6 +137,12 @@ private:
     std::unordered_map<const FerrinTask*, int> listedRows;
     // Where the running task was last found.
     size_t runningRowHint = 0;
+    // When the user last scrolled, selected or closed a menu while auto-scroll waits for them.
+    std::optional<juce::uint32> userActiveSince;
+    bool menuOpen = false;
+    bool updatingRows = false;
+    Clock clock = [] { return juce::Time::getMillisecondCounter(); };
+    ScrollWatcher scrollWatcher { *this };
     FerrinApiIfc& api;
     juce::ValueTree keepInView;
 

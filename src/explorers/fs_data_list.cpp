@@ -11,6 +11,7 @@
 #include "ui/hue_palette.h"
 #include "ui/modal_prompts.h"
 #include "ui/typeface_names.h"
+#include "ui/visible_name.h"
 #include "ui/widgets/table_small_label.h"
 
 namespace
@@ -98,6 +99,23 @@ void FsDataList::showSampleColumns (bool samples)
     columns.setColumnVisible (sizeColumn, samples);
     columns.setColumnVisible (durationColumn, samples);
     columns.setColumnVisible (protectedColumn, ! samples);
+    resized();
+}
+
+void FsDataList::resized()
+{
+    juce::TableListBox::resized();
+
+    auto& columns = getHeader();
+    auto others = 0;
+    for (int i = 0; i < columns.getNumColumns (true); ++i)
+        if (const auto id = columns.getColumnIdOfIndex (i, true); id != nameColumn)
+            others += columns.getColumnWidth (id);
+    // Room for a vertical scroll bar is kept, as one comes with a longer listing.
+    const auto room = getWidth() - getViewport()->getScrollBarThickness() - others;
+    const auto nameWidth = juce::jlimit (readableNameWidth, 200, room);
+    if (columns.getColumnWidth (nameColumn) != nameWidth)
+        columns.setColumnWidth (nameColumn, nameWidth);
 }
 
 void FsDataList::dataListingChanged (const juce::String& listedPath, const std::vector<DataListingEntry>& listing)
@@ -231,7 +249,7 @@ void FsDataList::paintCell (juce::Graphics& g, int row, int columnId, int width,
             g.drawText (juce::String (entry->slot), 4, 0, width - 4, height, juce::Justification::centredLeft, true);
             break;
         case nameColumn:
-            g.drawText (entry->name, 0, 0, width, height, juce::Justification::centredLeft, true);
+            g.drawText (visibleName (entry->name), 0, 0, width, height, juce::Justification::centredLeft, true);
             break;
         case sizeColumn:
             g.drawFittedText (juce::File::descriptionOfSizeInBytes ((juce::int64) size), 0, 0, width, height,

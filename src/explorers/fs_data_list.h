@@ -75,6 +75,11 @@ public:
     // Columns 3 and 4 (samples) or column 12 (other kinds).
     void showSampleColumns (bool samples);
 
+    // The Name column's narrowest, at which names still read; it gives way down to this so that
+    // the columns after it stay whole in a narrow table.
+    static constexpr int readableNameWidth = 100;
+    void resized() override;
+
     // Of the rows listed for the path shown; nothing for stale rows or rows out of range.
     std::optional<DataListingEntry> getEntry (int row);
     std::optional<std::string> slotPath (int row);

@@ -270,36 +270,61 @@ void MachineFileExplorerPanelComponent::changeListenerCallback (juce::ChangeBroa
     updateItemCount();
 }
 
+namespace
+{
+juce::String itemCountText (int count)
+{
+    return juce::String (count) + (count == 1 ? " item" : " items");
+}
+
+// The counter's text, in full or, where the header row is too narrow for that, as bare numbers.
+juce::String itemCounterText (int rows, int selected, bool shortened)
+{
+    if (shortened)
+        return selected > 0 ? juce::String (selected) + "/" + juce::String (rows) : juce::String (rows);
+    return selected > 0 ? itemCountText (selected) + " selected of " + juce::String (rows) : itemCountText (rows);
+}
+} // namespace
+
 void MachineFileExplorerPanelComponent::updateItemCount()
 {
-    const int rows = table->getNumRows();
-    const int selected = table->getNumSelectedRows();
-    itemCountLabel.setText (selected > 0 ? juce::String (selected) + " items selected of " + juce::String (rows) : juce::String (rows) + " items",
-                            juce::dontSendNotification);
     layOutItemCount();
 }
 
 // The counter shares the header row with the column headings: it takes the part right of them,
-// and the Name column gives up width (down to its minimum) where the row is too narrow for both.
-// The room is that of the longest text the listing can give, so selecting does not move the
-// columns.
+// and the Name column gives up width where the row is too narrow for both, but not below what
+// keeps names readable: past that the counter shortens to bare numbers, with its whole text as
+// tooltip, and only a row too narrow even for those takes the Name column further down. The room
+// is that of the longest text the listing can give, so selecting does not move the columns.
 void MachineFileExplorerPanelComponent::layOutItemCount()
 {
-    const auto rows = juce::String (table->getNumRows());
+    const int rows = table->getNumRows();
+    const int selected = table->getNumSelectedRows();
+    const auto font = itemCountLabel.getFont();
     const auto border = itemCountLabel.getBorderSize();
-    const auto counterWidth = (int) std::ceil (itemCountLabel.getFont().getStringWidthFloat (rows + " items selected of " + rows))
-        + border.getLeftAndRight() + 2;
+    const auto widthOf = [&] (const juce::String& text) { return (int) std::ceil (font.getStringWidthFloat (text)) + border.getLeftAndRight() + 2; };
 
     auto& header = table->getHeader();
     constexpr int nameColumn = MachineFileTableListComponent::nameColumn;
-    const auto otherColumns = header.getTotalWidth() - header.getColumnWidth (nameColumn);
-    const auto nameWidth = juce::jlimit (50, 300, table->getWidth() - otherColumns - counterWidth);
+    const auto roomForName = table->getWidth() - (header.getTotalWidth() - header.getColumnWidth (nameColumn));
+    const auto fullWidth = widthOf (itemCounterText (rows, rows, false));
+    const auto shortWidth = widthOf (itemCounterText (rows, rows, true));
+    auto nameWidth = roomForName - fullWidth;
+    if (nameWidth < readableNameWidth)
+        nameWidth = juce::jmax (juce::jmin (readableNameWidth, roomForName - shortWidth), 50);
+    nameWidth = juce::jmin (nameWidth, 300);
     if (header.getColumnWidth (nameColumn) != nameWidth)
         header.setColumnWidth (nameColumn, nameWidth);
 
     const auto headingsEnd = juce::jlimit (0, table->getWidth(), header.getX() + header.getTotalWidth());
-    itemCountLabel.setBounds (table->getX() + headingsEnd, 38, std::max (0, table->getWidth() - headingsEnd),
-                              std::max (0, std::min (getHeight() - 37, 24) - 2));
+    const auto counterRoom = std::max (0, table->getWidth() - headingsEnd);
+    const auto fullText = itemCounterText (rows, selected, false);
+    const auto shortened = widthOf (fullText) > counterRoom;
+    itemCountLabel.setText (shortened ? itemCounterText (rows, selected, true) : fullText, juce::dontSendNotification);
+    itemCountLabel.setTooltip (shortened ? fullText : juce::String());
+    // Only a shortened counter takes the mouse, for its tooltip.
+    itemCountLabel.setInterceptsMouseClicks (shortened, false);
+    itemCountLabel.setBounds (table->getX() + headingsEnd, 38, counterRoom, std::max (0, std::min (getHeight() - 37, 24) - 2));
 }
 
 void MachineFileExplorerPanelComponent::sampleListingChanged (const juce::String& path, const std::vector<FileListingEntry>& listing)

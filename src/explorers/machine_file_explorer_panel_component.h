@@ -43,6 +43,9 @@ class MachineFileExplorerPanelComponent : public juce::Component,
                                           public FerrinTask::Listener
 {
 public:
+    // The Name column's width below which names read as a few letters and "...": the item counter
+    // gives way before the column goes below it.
+    static constexpr int readableNameWidth = 100;
     // The largest folder that a finished job refreshes at once; larger ones go through the capped updater.
     static constexpr int maxRowsForImmediateRefresh = 100;
 

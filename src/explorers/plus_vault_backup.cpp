@@ -20,6 +20,10 @@ PlusVaultBackup::PlusVaultBackup (FerrinApiIfc& api, juce::ValueTree devices, Li
 {
     setName ("SoundBankPanel");
     setUpSlotPanel (*this, *this, list, refreshButton);
+    bankStrip.setViewedComponent (&bankRow, false);
+    bankStrip.setScrollBarsShown (false, true, false, true);
+    bankStrip.setScrollBarThickness (bankScrollBarThickness);
+    addAndMakeVisible (bankStrip);
     listingCache.addListener (this);
 }
 
@@ -37,6 +41,12 @@ void PlusVaultBackup::paint (juce::Graphics& g)
     paintSlotPanel (g, *this, list);
 }
 
+int PlusVaultBackup::readableWidth (ActionButton& button)
+{
+    constexpr int height = 29;
+    return juce::jmax (minimumBankButtonWidth, button.getBestWidthForHeight (height) - height + 6);
+}
+
 void PlusVaultBackup::resized()
 {
     const auto width = getWidth(), height = getHeight();
@@ -44,17 +54,49 @@ void PlusVaultBackup::resized()
     auto top = juce::jmin (height, 29);
     auto rest = height - top;
 
-    if (! bankButtons.empty())
+    const auto stripWidth = width - juce::jmin (width, 22);
+    if (bankButtons.empty())
     {
-        auto available = width - juce::jmin (width, 22);
-        const auto share = available / (int) bankButtons.size();
-        int x = 0;
+        bankStrip.setBounds ({});
+    }
+    else
+    {
+        const auto share = stripWidth / (int) bankButtons.size();
+        auto widest = 0;
         for (auto& button : bankButtons)
+            widest = juce::jmax (widest, readableWidth (*button));
+
+        if (share - 4 >= widest)
         {
-            const auto w = juce::jmin (available, share);
-            button->setBounds (x, 0, juce::jmax (0, w - 4), top);
-            x += w;
-            available -= w;
+            auto available = stripWidth;
+            int x = 0;
+            for (auto& button : bankButtons)
+            {
+                const auto w = juce::jmin (available, share);
+                button->setBounds (x, 0, juce::jmax (0, w - 4), top);
+                x += w;
+                available -= w;
+            }
+            bankRow.setSize (stripWidth, top);
+            bankStrip.setBounds (0, 0, stripWidth, top);
+        }
+        else
+        {
+            // Too many banks to share the row readably: each keeps its width and the row scrolls,
+            // its scroll bar under the buttons.
+            int x = 0;
+            for (auto& button : bankButtons)
+            {
+                const auto w = readableWidth (*button);
+                button->setBounds (x, 0, w, top);
+                x += w + 4;
+            }
+            bankRow.setSize (x, top);
+            const auto scrollBar = juce::jmin (rest, bankScrollBarThickness);
+            // Its end keeps the gap that the last shared button has, clear of the refresh button.
+            bankStrip.setBounds (0, 0, juce::jmax (0, stripWidth - 4), top + scrollBar);
+            top += scrollBar;
+            rest -= scrollBar;
         }
         const auto gap = juce::jmin (rest, 4);
         top += gap;
@@ -62,6 +104,19 @@ void PlusVaultBackup::resized()
     }
 
     list.setBounds (1, top, juce::jmax (0, width - 2), juce::jmax (0, rest - 1));
+}
+
+void PlusVaultBackup::showCurrentBankButton()
+{
+    for (auto& button : bankButtons)
+    {
+        if (button->getButtonText() != currentBank)
+            continue;
+        const auto shown = bankStrip.getViewArea();
+        if (button->getX() < shown.getX() || button->getRight() > shown.getRight())
+            bankStrip.setViewPosition (juce::jmax (0, button->getX() - (shown.getWidth() - button->getWidth()) / 2), 0);
+        return;
+    }
 }
 
 void PlusVaultBackup::buttonClicked (juce::Button* button)
@@ -112,7 +167,7 @@ void PlusVaultBackup::handleAsyncUpdate()
     for (auto& button : bankButtons)
     {
         button->removeListener (this);
-        removeChildComponent (button.get());
+        bankRow.removeChildComponent (button.get());
     }
     bankButtons.clear();
 
@@ -122,7 +177,7 @@ void PlusVaultBackup::handleAsyncUpdate()
         {
             auto button = std::make_unique<ActionButton> (entry.name, juce::String());
             button->setComponentID (entry.name);
-            addAndMakeVisible (*button);
+            bankRow.addAndMakeVisible (*button);
             button->setRadioGroupId (1);
             button->setClickingTogglesState (true);
             button->addListener (this);
@@ -138,4 +193,5 @@ void PlusVaultBackup::handleAsyncUpdate()
             button->setToggleState (true, juce::sendNotification);
 
     resized();
+    showCurrentBankButton();
 }

@@ -65,7 +65,7 @@ public:
     // Fills the clip area with the background and, unless the editor shows, draws the label's
     // text in its own font within twice its border (half alpha when disabled); then a one-pixel
     // outline in the label's outline colour (the background colour while a disabled label edits).
-    void drawSmallLabelText (juce::Graphics&, juce::Label&, juce::Colour background, juce::Colour textColour);
+    void drawSmallLabelText (juce::Graphics&, juce::Label&, const juce::String& text, juce::Colour background, juce::Colour textColour);
 
     // The custom combo box (look_and_feel_norvane_custom_combo_box.cpp): the frame, outline and
     // arrow of the framework's combo box; its text in "Grotesk Text 75", a 22-pixel arrow column,

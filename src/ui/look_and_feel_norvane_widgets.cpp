@@ -79,8 +79,8 @@ void LookAndFeelNorvane::drawFontButton (juce::Graphics& g, FontButton& b, bool 
                 b.glyphJustification, false);
 }
 
-void LookAndFeelNorvane::drawSmallLabelText (juce::Graphics& g, juce::Label& label, juce::Colour background,
-                                             juce::Colour textColour)
+void LookAndFeelNorvane::drawSmallLabelText (juce::Graphics& g, juce::Label& label, const juce::String& text,
+                                             juce::Colour background, juce::Colour textColour)
 {
     const auto width = label.getWidth();
     const auto height = label.getHeight();
@@ -104,10 +104,10 @@ void LookAndFeelNorvane::drawSmallLabelText (juce::Graphics& g, juce::Label& lab
         // repaint covers only the part of the glyphs outside that box (cutting their tops or
         // bottoms); the glyphs are laid out the same way and drawn without that test.
         const juce::Rectangle<int> area (horizontal, vertical, width - 2 * horizontal, height - 2 * vertical);
-        if (label.getText().isNotEmpty() && ! area.isEmpty())
+        if (text.isNotEmpty() && ! area.isEmpty())
         {
             juce::GlyphArrangement glyphs;
-            glyphs.addFittedText (font, label.getText(), (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+            glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
                                   (float) area.getHeight(), label.getJustificationType(), lines, label.getMinimumHorizontalScale());
             glyphs.draw (g);
         }

@@ -60,6 +60,20 @@ void DesktopMouse::click (juce::Point<int> position, juce::ModifierKeys buttons)
     release (position);
 }
 
+void DesktopMouse::wheel (juce::Point<int> position, float deltaY)
+{
+    move (position);
+    time += 10;
+    juce::MouseWheelDetails details;
+    details.deltaX = 0.0f;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+    if (auto* peer = target.getPeer())
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), time, details);
+}
+
 void DesktopMouse::waitOutDoubleClickTime()
 {
     time += juce::MouseEvent::getDoubleClickTimeout() + 100;

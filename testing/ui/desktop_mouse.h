@@ -25,6 +25,9 @@ public:
     // Press and release; consecutive clicks within the double-click time count as one double click.
     void click (juce::Point<int> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
 
+    // One turn of the wheel by deltaY (positive: away from the user, which scrolls up).
+    void wheel (juce::Point<int> position, float deltaY);
+
     // Ends a run of clicks, so that the next click counts as a single one.
     void waitOutDoubleClickTime();
 

@@ -98,7 +98,7 @@ TEST_F (TrialDeviceConnectTest, ConnectBringsTheDeviceViewAndAfterARestartOneCli
     EXPECT_TRUE (pumpUntil ([&] { return static_cast<bool> (row->getConnection()[IDs::connected]); }));
 }
 // The drop page as the real application holds it (the device view's first tab), painted before the
-// trial device is connected and after; both pictures are kept in docs/screenshots.
+// trial device is connected and after; both pictures go to FERRIN_SNAPSHOT_DIR when it is set.
 TEST_F (TrialDeviceConnectTest, TheDropPageAsksForADeviceAndThenListsTheTrialDevicesExtensions)
 {
     AppRun run (folder, server.baseUrl());

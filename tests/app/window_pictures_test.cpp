@@ -2,8 +2,7 @@
 // device: the explore page with a selection in the device table and file names in Japanese,
 // Chinese and Korean beside it, the "Remove files?" question over it, the project slots with one
 // selected, and the connect page's remembered device after a replug. It checks that these stay
-// whole in the real window and leaves their pictures in the snapshot folder (scripts/screenshots
-// keeps them in docs/screenshots).
+// whole in the real window and leaves their pictures in the snapshot folder (FERRIN_SNAPSHOT_DIR).
 #include "app/device_view.h"
 #include "explorers/machine_file_explorer_panel_component.h"
 #include "explorers/project_backup.h"

@@ -6,6 +6,7 @@
 #include "testing/recording_facade.h"
 #include "testing/task_listener_log.h"
 #include "testing/ui/component_painting.h"
+#include "testing/ui/desktop_mouse.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/modal_answers.h"
 
@@ -154,6 +155,18 @@ TEST_F (QueueView, CellsOfARow)
     EXPECT_EQ (view->getCellTooltip (0, Q::fileColumn), "/presets/Bass.pt-snd");
     EXPECT_EQ (view->getCellTooltip (0, Q::statusColumn), "");
     EXPECT_EQ (view->getCellTooltip (3, Q::fileColumn), "");
+
+    // A job that was cancelled or failed has no time left, whatever it estimated last.
+    task->status = FerrinTaskStatus::inProgress;
+    task->stop = true;
+    EXPECT_EQ (view->getCellText (0, Q::timeLeftColumn), "-");
+    task->stop = false;
+    task->status = FerrinTaskStatus::failed;
+    EXPECT_EQ (view->getCellText (0, Q::timeLeftColumn), "-");
+
+    // A name is shown on one line with its control characters visible.
+    api.add (FerrinTaskType::copy, Locurl (queueDevice, "/samples", "two\nlines.wav", false, 10), computerFolder, 10);
+    EXPECT_EQ (view->getCellText (1, Q::fileColumn), juce::String::fromUTF8 ("two\xe2\x90\x8alines.wav"));
 }
 
 TEST_F (QueueView, MenuItemsByStatusTypeAndMessage)
@@ -365,6 +378,103 @@ TEST_F (QueueView, KeepsTheRunningRowInView)
     EXPECT_EQ (view->getViewport()->getViewPositionY(), 0);
 }
 
+// Each way the user works in the queue holds the view where they put it until they leave it
+// alone for a while; scrolling back to the running row lets it follow at once.
+TEST_F (QueueView, AutoScrollWaitsWhileTheUserScrollsSelectsOrHasAMenuOpen)
+{
+    juce::uint32 now = 1000;
+    view->setClock ([&] { return now; });
+    view->setSize (800, 100);
+    for (int i = 0; i < 40; ++i)
+        add (0);
+    ferrin::testing::DesktopMouse mouse (*view);
+    const auto inTheMiddle = juce::Point<int> (400, view->getHeaderHeight() + 20);
+
+    const auto isShown = [&] (int row) {
+        const auto top = view->getViewport()->getViewPositionY();
+        return row * 19 >= top && (row + 1) * 19 <= top + view->getViewport()->getViewHeight();
+    };
+    auto runningRow = 0;
+    // Another row runs; the view hears of it as it would of any progress.
+    const auto runRow = [&] (int row) {
+        view->getTask (runningRow)->status = FerrinTaskStatus::done;
+        view->getTask (row)->status = FerrinTaskStatus::inProgress;
+        runningRow = row;
+        view->progressChanged (view->getTask (row));
+        view->handleUpdateNowIfNeeded();
+    };
+    const auto wheelUntil = [&] (float delta, const std::function<bool()>& done) {
+        for (int turn = 0; turn < 100 && ! done(); ++turn)
+            mouse.wheel (inTheMiddle, delta);
+        return done();
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "wheel", [&] { ASSERT_TRUE (wheelUntil (-0.5f, [&] { return isShown (39); })); } },
+        { "click", [&] {
+             mouse.waitOutDoubleClickTime();
+             mouse.click (inTheMiddle);
+             ASSERT_EQ (view->getNumSelectedRows(), 1);
+         } },
+        { "menu", [&] {
+             // While the menu is open the queue goes on; nothing moves under it.
+             prompts.whileOpen = [&] {
+                 runRow (0);
+                 EXPECT_TRUE (isShown (30));
+             };
+             mouse.waitOutDoubleClickTime();
+             mouse.click (inTheMiddle, juce::ModifierKeys::rightButtonModifier);
+             prompts.whileOpen = nullptr;
+             ASSERT_EQ (prompts.menus.size(), 1u);
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        now += FerrinQueueListBox::autoScrollIdleMs;
+        runRow (30);
+        ASSERT_TRUE (isShown (30));
+        EXPECT_FALSE (view->isAutoScrollPaused());
+
+        c.act();
+        EXPECT_TRUE (view->isAutoScrollPaused());
+        runRow (0);
+        EXPECT_FALSE (isShown (0));
+        now += FerrinQueueListBox::autoScrollIdleMs - 1;
+        runRow (1);
+        EXPECT_FALSE (isShown (1));
+        now += 1;
+        runRow (2);
+        EXPECT_TRUE (isShown (2));
+        EXPECT_FALSE (view->isAutoScrollPaused());
+        view->deselectAllRows();
+    }
+
+    // Wheeling away and back to the running row: the view follows again without waiting.
+    now += FerrinQueueListBox::autoScrollIdleMs;
+    runRow (30);
+    ASSERT_TRUE (wheelUntil (-0.5f, [&] { return isShown (39); }));
+    EXPECT_TRUE (view->isAutoScrollPaused());
+    ASSERT_TRUE (wheelUntil (0.5f, [&] { return isShown (30); }));
+    EXPECT_FALSE (view->isAutoScrollPaused());
+    runRow (3);
+    EXPECT_TRUE (isShown (3));
+
+    // Auto-scroll turned off and on again (the header's toggle) follows at once.
+    ASSERT_TRUE (wheelUntil (-0.5f, [&] { return isShown (39); }));
+    EXPECT_TRUE (view->isAutoScrollPaused());
+    keepInView.setProperty (IDs::value, false, nullptr);
+    keepInView.setProperty (IDs::value, true, nullptr);
+    EXPECT_FALSE (view->isAutoScrollPaused());
+    runRow (4);
+    EXPECT_TRUE (isShown (4));
+}
+
 TEST_F (QueueView, ProgressBarAndTextColours)
 {
     using ferrin::testing::pixelAt;
@@ -413,7 +523,7 @@ TEST_F (QueueView, ProgressBarAndTextColours)
 namespace
 {
 // A picture of the queue with a task in every status, written when FERRIN_SCREENSHOT_DIR names a
-// folder (docs/screenshots/ keeps one); otherwise it checks only that every row was painted.
+// folder; otherwise it checks only that every row was painted.
 TEST_F (QueueView, SnapshotWithEveryStatus)
 {
     struct Row

@@ -67,6 +67,35 @@ TEST_F (DataSlotTest, DurationAndProtectionCells)
         EXPECT_EQ (FsDataList::durationText (size), text) << size;
 }
 
+// In a narrow column (an 800-pixel window gives the slot table 378 pixels) the Name column gives
+// way so that Size and Duration stay whole; where there is room it keeps its 200 pixels.
+TEST_F (DataSlotTest, NarrowTablesKeepEveryColumnWholeAndNamesReadable)
+{
+    struct Case
+    {
+        int kind, width, nameWidth;
+    };
+    const Case cases[] = {
+        { FsDataList::sampleKind, 378, 0 },
+        { FsDataList::sampleKind, 420, 0 },
+        { FsDataList::sampleKind, 600, 200 },
+        { FsDataList::projectKind, 330, 0 },
+        { FsDataList::projectKind, 500, 200 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.kind) + " " + juce::String (c.width));
+        auto table = makeTable (c.kind == FsDataList::sampleKind ? "/samples" : "/projects", c.kind);
+        table->setSize (c.width, 300);
+        auto& header = table->getHeader();
+        const auto name = header.getColumnWidth (FsDataList::nameColumn);
+        EXPECT_GE (name, FsDataList::readableNameWidth);
+        if (c.nameWidth > 0)
+            EXPECT_EQ (name, c.nameWidth);
+        EXPECT_LE (header.getTotalWidth(), c.width - table->getViewport()->getScrollBarThickness()) << "the last column whole";
+    }
+}
+
 TEST_F (DataSlotTest, PasteFillsFreeWritableSlotsAndLogsWhatFindsNoRoom)
 {
     ScopedLogCapture logs;

@@ -221,7 +221,7 @@ TEST_F (DeviceExplorerOnSimulator, PicturesOfTheSampleFileSystemAndTheDropOverla
     table().setPath ("/Drums");
     ASSERT_TRUE (shows ("/Drums", { "kick.wav", "snare.wav", "hat closed.wav", "hat open.wav", "clap.wav" }));
     table().selectRow (rowOf ("snare.wav"));
-    ASSERT_TRUE (pumpUntil ([&] { return panel().getItemCountLabel().getText() == "1 items selected of 5"; }));
+    ASSERT_TRUE (pumpUntil ([&] { return panel().getItemCountLabel().getText() == "1 item selected of 5"; }));
 
     const auto image = ferrin::testing::paintComponent (panel());
     ferrin::testing::saveSnapshot (image, "device-explorer-panel");

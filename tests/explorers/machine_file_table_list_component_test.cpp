@@ -382,7 +382,7 @@ TEST_F (DeviceExplorerTest, ItemCounterCountsRowsAndSelection)
     show ("/a", { { "a.wav" } });
     table().deselectAllRows();
     table().sendSynchronousChangeMessage();
-    EXPECT_EQ (panel->getItemCountLabel().getText(), "1 items");
+    EXPECT_EQ (panel->getItemCountLabel().getText(), "1 item");
 }
 
 TEST_F (DeviceExplorerTest, SelectionIsPublishedAndAnotherListsSelectionDeselects)
@@ -464,6 +464,7 @@ TEST_F (DeviceExplorerTest, ItemCounterAndColumnHeadingsStayApart)
     table().selectRangeOfRows (0, 4);
     table().sendSynchronousChangeMessage();
     ASSERT_EQ (panel->getItemCountLabel().getText(), "5 items selected of 5");
+    EXPECT_EQ (panel->getItemCountLabel().getTooltip(), "");
 
     struct Case
     {
@@ -471,7 +472,9 @@ TEST_F (DeviceExplorerTest, ItemCounterAndColumnHeadingsStayApart)
         int nameWidth;
     };
 
-    const Case cases[] { { 420, 0 }, { 500, 0 }, { 620, 300 }, { 1280, 300 } };
+    // 300 and 330: the widths of the device panels at the window's narrowest; the Name column
+    // stays readable there and the counter shortens.
+    const Case cases[] { { 300, 0 }, { 330, 0 }, { 420, 0 }, { 500, 0 }, { 620, 300 }, { 1280, 300 } };
 
     for (const auto& c : cases)
     {
@@ -482,6 +485,10 @@ TEST_F (DeviceExplorerTest, ItemCounterAndColumnHeadingsStayApart)
         EXPECT_LE (headingsEnd, table().getRight()) << "no heading runs out of the table";
         if (c.nameWidth > 0)
             EXPECT_EQ (header.getColumnWidth (MachineFileTableListComponent::nameColumn), c.nameWidth);
+        EXPECT_GE (header.getColumnWidth (MachineFileTableListComponent::nameColumn), MachineFileExplorerPanelComponent::readableNameWidth);
+        const auto counterText = panel->getItemCountLabel().getText();
+        EXPECT_TRUE (counterText == "5 items selected of 5" || (counterText == "5/5" && panel->getItemCountLabel().getTooltip() == "5 items selected of 5"))
+            << counterText;
 
         const auto image = ferrin::testing::paintComponent (*panel);
         const auto headerRow = image.getClippedImage ({ 0, 38, image.getWidth(), 22 });

@@ -41,6 +41,7 @@ TEST_F (DataSlotTest, PanelLayouts)
     ASSERT_TRUE (pumpUntil ([&] { return vault.getBankButtons().size() == 16 && vault.getBankButtons()[0]->getToggleState(); }));
     for (size_t i = 0; i < 16; ++i)
         EXPECT_EQ (vault.getBankButtons()[i]->getBounds(), juce::Rectangle<int> ((int) i * 23, 0, 19, 29)) << i;
+    EXPECT_FALSE (vault.getBankStrip().getHorizontalScrollBar().isVisible()) << "sixteen banks share the row";
     EXPECT_EQ (vault.list.getBounds(), juce::Rectangle<int> (1, 33, 388, 266));
 
     // Tiny panels keep every size at zero or more.
@@ -49,6 +50,47 @@ TEST_F (DataSlotTest, PanelLayouts)
     EXPECT_GE (vault.getBankButtons()[0]->getWidth(), 0);
     projects.setSize (0, 0);
     EXPECT_EQ (projects.list.getBounds(), juce::Rectangle<int> (1, 0, 0, 0));
+}
+
+// However many banks a device has, every button keeps a width its name reads at and can be
+// scrolled to and chosen; the slot table stays below the buttons.
+TEST_F (DataSlotTest, ManyBanksKeepReadableButtonsInAScrollingRow)
+{
+    PlusVaultBackup vault (api, devices, cache, clipboard, 0, selection);
+    vault.setSize (390, 300);
+    for (const auto count : { 72, 128 })
+    {
+        SCOPED_TRACE (count);
+        std::vector<DataListingEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back ({ juce::String (i + 1), -1, 0, true, false, true, true });
+        vault.dataListingChanged ("/soundbanks", entries);
+        ASSERT_TRUE (pumpUntil ([&] { return vault.getBankButtons().size() == (size_t) count; }));
+
+        auto& strip = vault.getBankStrip();
+        EXPECT_TRUE (strip.getHorizontalScrollBar().isVisible()) << "the row scrolls";
+        EXPECT_LE (strip.getBottom() + 4, vault.list.getY()) << "the table starts below the row and its scroll bar";
+        EXPECT_LE (strip.getRight(), vault.refreshButton.getX());
+        for (const auto& button : vault.getBankButtons())
+        {
+            EXPECT_GE (button->getWidth(), PlusVaultBackup::readableWidth (*button)) << button->getButtonText();
+            EXPECT_GE (button->getWidth(), PlusVaultBackup::minimumBankButtonWidth);
+            EXPECT_EQ (button->getHeight(), 29);
+        }
+
+        // The last bank: scrolled to, it is in full view and a click chooses it.
+        auto& last = *vault.getBankButtons().back();
+        strip.setViewPosition (last.getRight() - strip.getViewWidth(), 0);
+        EXPECT_TRUE (strip.getViewArea().contains (last.getBounds()));
+        last.triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return vault.list.getPath() == "/soundbanks/" + juce::String (count); }));
+
+        // A new listing keeps the chosen bank's button in view.
+        strip.setViewPosition (0, 0);
+        vault.dataListingChanged ("/soundbanks", entries);
+        ASSERT_TRUE (pumpUntil ([&] { return ! vault.isUpdatePending() && vault.getBankButtons().back()->getToggleState(); }));
+        EXPECT_TRUE (strip.getViewArea().contains (vault.getBankButtons().back()->getBounds()));
+    }
 }
 
 TEST_F (DataSlotTest, BankButtonsFollowTheListingAndTheDevice)

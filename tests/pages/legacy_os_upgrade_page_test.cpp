@@ -339,8 +339,8 @@ TEST_F (LegacyPageTest, LaysOutTheNormalAndTheRecoveryMode)
         { &p.title, { 144, 134, 400, 40 }, { 144, 134, 400, 40 } },
         { &p.closeButton, { 655, 96, 36, 36 }, { 655, 96, 36, 36 } },
         { &p.recoveryHeading, {}, { 144, 168, 512, 12 } },
-        { &p.step1, { 144, 198, 318, 28 }, { 144, 198, 512, 28 } },
-        { &p.startupMenuLink, { 462, 198, 194, 16 }, {} },
+        { &p.step1, p.step1.getBounds(), { 144, 198, 512, 28 } }, // normal: see TextsGetTheRoomTheyNeed
+        { &p.startupMenuLink, p.startupMenuLink.getBounds(), {} },
         { &p.fileField, { 152, 236, 408, 20 }, { 152, 236, 408, 20 } },
         { &p.browseButton, { 572, 231, 84, 32 }, { 572, 231, 84, 32 } },
         { &p.step2, { 144, 282, 512, 48 }, {} },
@@ -367,5 +367,62 @@ TEST_F (LegacyPageTest, LaysOutTheNormalAndTheRecoveryMode)
         // The normal step 3 keeps its place while hidden.
         EXPECT_EQ (e.component->getBounds(), e.recovery) << "recovery " << (&e - table);
     }
+}
+
+// Every text of the page has the room it is drawn in: the link beside step 1 whole, and the rows
+// that appear after a send as high as their text.
+TEST_F (LegacyPageTest, TextsGetTheRoomTheyNeed)
+{
+    auto& p = open();
+    const auto widthOf = [] (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); };
+    EXPECT_EQ (p.step1.getY(), 198);
+    EXPECT_EQ (p.step1.getX(), 144);
+    EXPECT_GE ((float) p.step1.getWidth(), widthOf (p.step1.getFont(), p.step1.getText()));
+    EXPECT_EQ (p.startupMenuLink.getX(), p.step1.getRight());
+    EXPECT_LE (p.startupMenuLink.getRight(), 144 + 512);
+    EXPECT_EQ (p.startupMenuLink.getHeight(), 16);
+    EXPECT_GE ((float) p.startupMenuLink.getWidth(), widthOf (juce::Font(), p.startupMenuLink.getButtonText())) << "the link whole";
+    EXPECT_EQ (p.startupMenuLink.getTooltip(), "");
+
+    drop (write (message (12, 0x21)));
+    p.sendButton.onClick();
+    ASSERT_TRUE (pumpUntil ([&p] { return ! p.isBusy(); }));
+    ASSERT_TRUE (p.noteLabel.isVisible());
+    for (auto* label : { &p.noteLabel, &p.lastSentLabel, &p.lastFileLabel })
+    {
+        SCOPED_TRACE (label->getText());
+        EXPECT_GE ((float) label->getHeight(), label->getFont().getHeight()) << "descenders inside the row";
+    }
+    EXPECT_GE ((float) p.noteLabel.getWidth(), widthOf (p.noteLabel.getFont(), p.noteLabel.getText()));
+    EXPECT_LE (p.noteLabel.getBottom(), (668 - 544) / 2 + 32 + 532) << "inside the panel";
+}
+
+// In a window as low as 600 pixels the panel moves up and leaves the footer strip uncovered, in both
+// modes; the layout keeps its shape.
+TEST_F (LegacyPageTest, ALowWindowKeepsThePanelClearOfTheFooter)
+{
+    auto& p = open();
+    const auto highTitle = p.title.getBounds();
+    p.setBounds (0, 0, 800, 600);
+    const auto footerTop = 600 - LegacyOSUpgradePage::footerKeptClear;
+    const auto clearOfTheFooter = [&] {
+        for (auto* child : p.getChildren())
+            if (child->isVisible() && child != &p.overlay && ! child->getBounds().isEmpty())
+                EXPECT_LE (child->getBottom(), footerTop) << child->getName() << " " << child->getBounds().toString();
+        EXPECT_GE (p.closeButton.getY(), 0);
+        // The panel itself: its outline, which nothing else on the page is drawn in below Send.
+        const auto image = ferrin::testing::paintComponent (p);
+        const auto outline = ferrin::testing::boundsOfColour (image.getClippedImage ({ 0, p.sendButton.getBottom(), 800, 600 - p.sendButton.getBottom() }),
+                                                              juce::Colour (0xff646464));
+        ASSERT_FALSE (outline.isEmpty());
+        EXPECT_LE (p.sendButton.getBottom() + outline.getBottom(), footerTop) << "the panel's outline";
+    };
+    clearOfTheFooter();
+    EXPECT_EQ (p.title.getX(), highTitle.getX());
+    EXPECT_EQ (p.closeButton.getY() - p.title.getY(), -38) << "moved as a whole";
+
+    p.startupMenuLink.onClick();
+    p.recoveryPage.yesButton.onClick();
+    clearOfTheFooter();
 }
 } // namespace

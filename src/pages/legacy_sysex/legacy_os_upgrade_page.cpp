@@ -1,5 +1,8 @@
 #include "pages/legacy_sysex/legacy_os_upgrade_page.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/log.h"
 #include "device_link/midi_device_lists.h"
 #include "pages/sysex_file_checks.h"
@@ -12,6 +15,17 @@
 
 namespace
 {
+// The height a row needs for a label's text on one line, at least the 12 pixels of the layout.
+int legacyRowHeightFor (const juce::Label& label)
+{
+    return std::max (12, (int) std::ceil (label.getFont().getHeight()) + label.getBorderSize().getTopAndBottom());
+}
+
+int legacyTextWidthOf (const juce::Label& label)
+{
+    return (int) std::ceil (label.getFont().getStringWidthFloat (label.getText())) + label.getBorderSize().getLeftAndRight() + 2;
+}
+
 const juce::Colour panelColour (0xff1e1e1e);
 const juce::Colour lineColour (0xff646464);
 const juce::Colour accentColour (0xffe0a172);
@@ -446,7 +460,7 @@ void LegacyOSUpgradePage::resized()
     const auto innerHeight = std::max (0, h - 32);
     overlay.setBounds (0, 32, w, innerHeight);
     const auto x1 = (w - 512) / 2;
-    const auto y1 = (innerHeight - 464) / 2;
+    const auto y1 = (innerHeight - 464) / 2 + panelShift();
 
     title.setBounds (x1, y1 + 32, 400, 40);
     closeButton.setBounds (x1 + 511, y1 - 6, 36, 36);
@@ -467,8 +481,13 @@ void LegacyOSUpgradePage::resized()
     {
         area.removeFromTop (24);
         auto row = area.removeFromTop (28);
-        step1.setBounds (row.removeFromLeft (std::min (row.getWidth(), 318)));
+        // The link takes the room its text needs, the step-1 label keeping at least its own; in a
+        // row too narrow for both the link is shortened and its tooltip has the whole text.
+        const auto linkWidth = juce::Font().getStringWidth (startupMenuLink.getButtonText()) + 4;
+        const auto step1Width = std::max (legacyTextWidthOf (step1), std::min (318, row.getWidth() - linkWidth));
+        step1.setBounds (row.removeFromLeft (std::min (row.getWidth(), step1Width)));
         startupMenuLink.setBounds (row.withHeight (16));
+        startupMenuLink.setTooltip (row.getWidth() < linkWidth ? startupMenuLink.getButtonText() : juce::String());
         fileRow (area.removeFromTop (40));
         area.removeFromTop (16);
         step2.setBounds (area.removeFromTop (48));
@@ -510,9 +529,11 @@ void LegacyOSUpgradePage::resized()
     const juce::Rectangle<int> rest (x, y + 16, rw, std::max (0, rh - 32));
     if (hasSent && ! busy)
     {
-        noteLabel.setBounds (rest.withTop (std::max (rest.getY(), rest.getBottom() - 12)));
-        lastSentLabel.setBounds (x, y + 16, 64, 12);
-        lastFileLabel.setBounds (x + 64, y + 16, std::max (0, rw - 144), 12);
+        // Rows as high as their text, or its descenders are cut.
+        noteLabel.setBounds (rest.withTop (std::max (rest.getY(), rest.getBottom() - legacyRowHeightFor (noteLabel))));
+        const auto lastSentHeight = std::max (legacyRowHeightFor (lastSentLabel), legacyRowHeightFor (lastFileLabel));
+        lastSentLabel.setBounds (x, y + 16, 64, lastSentHeight);
+        lastFileLabel.setBounds (x + 64, y + 16, std::max (0, rw - 144), lastSentHeight);
         progressBar.setBounds (x + rw - 80, y + 12, 80, 20);
     }
     else
@@ -523,13 +544,22 @@ void LegacyOSUpgradePage::resized()
     }
 }
 
+int LegacyOSUpgradePage::panelShift() const
+{
+    // Centred in a low window the panel would cover the window's footer: it moves up, as far as
+    // the page's top edge.
+    const auto centredTop = (std::max (0, getHeight() - 32) - 544) / 2 + 32;
+    const auto bottomLimit = getHeight() - footerKeptClear;
+    return std::clamp (bottomLimit - (centredTop + 532), -std::max (0, centredTop), 0);
+}
+
 void LegacyOSUpgradePage::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
     const auto innerHeight = std::max (0, getHeight() - 32);
     g.fillAll (juce::Colour (0x33000000));
 
-    const juce::Rectangle<int> panel ((w - 584) / 2, (innerHeight - 544) / 2 + 32, 584, 532);
+    const juce::Rectangle<int> panel ((w - 584) / 2, (innerHeight - 544) / 2 + 32 + panelShift(), 584, 532);
     g.setColour (panelColour);
     g.fillRect (panel);
     g.setColour (lineColour);

@@ -78,7 +78,13 @@ public:
     RawTextButton startupMenuLink { "OS Upgrade via device startup menu" };
     OSUpgradeViaDeviceStartupMenuPage recoveryPage;
 
+    // The strip at the bottom of the window that the panel leaves uncovered: the window's footer.
+    static constexpr int footerKeptClear = 40;
+
 private:
+    // How far the panel moves up from the middle of the page to stay clear of the footer (0 or less).
+    int panelShift() const;
+
     void timerCallback() override;
 
     void browse();

@@ -18,5 +18,5 @@ SmallLabel::SmallLabel (const juce::String& text)
 void SmallLabel::paint (juce::Graphics& g)
 {
     if (auto* norvane = dynamic_cast<LookAndFeelNorvane*> (&getLookAndFeel()))
-        norvane->drawSmallLabelText (g, *this, findColour (backgroundColourId), findColour (textColourId));
+        norvane->drawSmallLabelText (g, *this, textToDraw(), findColour (backgroundColourId), findColour (textColourId));
 }

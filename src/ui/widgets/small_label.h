@@ -20,6 +20,9 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // The text as drawn; the label's own text unless a kind of label shows it otherwise.
+    virtual juce::String textToDraw() const { return getText(); }
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmallLabel)
 };

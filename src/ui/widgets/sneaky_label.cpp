@@ -23,7 +23,7 @@ void SneakyLabel::mouseUp (const juce::MouseEvent& e)
 void SneakyLabel::paint (juce::Graphics& g)
 {
     if (auto* norvane = dynamic_cast<LookAndFeelNorvane*> (&getLookAndFeel()))
-        norvane->drawSmallLabelText (g, *this, juce::Colours::transparentBlack, findColour (textColourId));
+        norvane->drawSmallLabelText (g, *this, getText(), juce::Colours::transparentBlack, findColour (textColourId));
 }
 
 void SneakyLabel::editorShown (juce::TextEditor* textEditor)

@@ -3,6 +3,7 @@
 #include "ui/embedded_typefaces.h"
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
+#include "ui/visible_name.h"
 
 TableSmallLabel::TableSmallLabel()
 {
@@ -38,6 +39,11 @@ void TableSmallLabel::paint (juce::Graphics& g)
     g.setFont (getIconFontAwesome (13.0f));
     g.drawText (juce::String::charToString (IconGlyphs::folder), folderIconArea (getWidth(), getHeight()),
                 juce::Justification::centredLeft, true);
+}
+
+juce::String TableSmallLabel::textToDraw() const
+{
+    return visibleName (getText());
 }
 
 void TableSmallLabel::editorShown (juce::TextEditor* textEditor)

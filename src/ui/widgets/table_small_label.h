@@ -26,6 +26,9 @@ public:
     int row = -1;
     bool showFolderIcon = false;
 
+    // Names are drawn on one line with their control characters visible (ui/visible_name.h).
+    juce::String textToDraw() const override;
+
 protected:
     void editorShown (juce::TextEditor*) override;
     void editorAboutToBeHidden (juce::TextEditor*) override;

@@ -104,3 +104,40 @@ TEST_F (TableSmallLabelDrawing, ListenersHearTheEditorOpenAndClose)
     label.removeListener (&recorder);
 }
 } // namespace
+
+namespace
+{
+// A name is drawn on one line however it is made: control characters as their pictures, a name of
+// only spaces as open boxes, while the label keeps the name itself for renaming.
+TEST_F (TableSmallLabelDrawing, NamesWithControlCharactersOrOnlySpacesAreDrawnVisiblyOnOneLine)
+{
+    struct Case
+    {
+        const char* name;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        { "kick\nsnare", "kick\xe2\x90\x8asnare" },
+        { "tab\there\r", "tab\xe2\x90\x89here\xe2\x90\x8d" },
+        { "bell\x07 del\x7f", "bell\xe2\x90\x87 del\xe2\x90\xa1" },
+        { "   ", "\xe2\x90\xa3\xe2\x90\xa3\xe2\x90\xa3" },
+        { " a b ", " a b " },
+    };
+    TableSmallLabel label;
+    // Room for two lines of text, as a table row has.
+    label.setSize (200, 40);
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String::fromUTF8 (c.name);
+        SCOPED_TRACE (c.name);
+        label.showEntry (0, name, false);
+        EXPECT_EQ (label.getText(), name);
+        EXPECT_EQ (label.textToDraw(), juce::String::fromUTF8 (c.drawn));
+
+        const auto glyphs = recordPainting (label)->operationsOfKind (Kind::glyph);
+        ASSERT_FALSE (glyphs.empty()) << "something to see in the row";
+        for (const auto& glyph : glyphs)
+            EXPECT_FLOAT_EQ (glyph.bounds.getY(), glyphs[0].bounds.getY()) << "one line";
+    }
+}
+} // namespace
