@@ -49,6 +49,21 @@ juce::MemoryBlock makeWavDeclaringDataLength (uint32_t dataLength)
     return bytes;
 }
 
+juce::MemoryBlock declareWavSizes (juce::MemoryBlock wav, uint32_t riffSize, uint32_t dataSize)
+{
+    auto* raw = static_cast<uint8_t*> (wav.getData());
+    const auto put = [] (uint8_t* at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<uint8_t> (value >> (8 * i));
+    };
+    if (wav.getSize() >= 8)
+        put (raw + 4, riffSize);
+    const uint8_t tag[] = { 'd', 'a', 't', 'a' };
+    if (auto* at = std::search (raw, raw + wav.getSize(), std::begin (tag), std::end (tag)); at + 8 <= raw + wav.getSize())
+        put (at + 4, dataSize);
+    return wav;
+}
+
 juce::MemoryBlock appendWavChunk (juce::MemoryBlock wav, const char* id, uint32_t declaredLength, const juce::MemoryBlock& body)
 {
     juce::MemoryOutputStream chunk;

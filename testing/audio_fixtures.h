@@ -19,6 +19,10 @@ std::unique_ptr<juce::AudioFormatReader> makeWavReader (const juce::AudioBuffer<
 // An 8-bit mono 48000 Hz WAV of four frames whose data chunk declares `dataLength` bytes.
 juce::MemoryBlock makeWavDeclaringDataLength (uint32_t dataLength);
 
+// The WAV with the sizes in its RIFF and data chunk headers replaced: what a streaming recorder
+// leaves when it stops without patching them (0xFFFFFFFF both), or any other claim.
+juce::MemoryBlock declareWavSizes (juce::MemoryBlock wav, uint32_t riffSize, uint32_t dataSize);
+
 // WAV bytes with a chunk appended after the audio: its header declares `declaredLength` bytes, its
 // body is `body` (which may hold fewer, as in a damaged file); the RIFF size counts what is there.
 juce::MemoryBlock appendWavChunk (juce::MemoryBlock wav, const char* id, uint32_t declaredLength, const juce::MemoryBlock& body);

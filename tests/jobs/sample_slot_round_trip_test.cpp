@@ -181,6 +181,61 @@ TEST_F (SampleSlotRoundTrip, InputRatesGiveExactlyTheOutputLength)
     }
 }
 
+// A recorder that stops without patching its header leaves RIFF and data sizes of 0xFFFFFFFF: its
+// one second goes into the slot and comes back as one second (it went in as five, four of them
+// silence read past the end of the file).
+TEST_F (SampleSlotRoundTrip, AStreamingRecordersWavGoesInAndComesBackAsWhatItHolds)
+{
+    const auto written = wav ("take.wav", 2, 44100.0, 1.0);
+    juce::MemoryBlock asWritten;
+    ASSERT_TRUE (written.loadFileAsData (asWritten));
+    const auto bytes = ferrin::testing::declareWavSizes (asWritten, 0xFFFFFFFF, 0xFFFFFFFF);
+    ASSERT_TRUE (written.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto putting = put (written, 1);
+    ASSERT_EQ (putting->status, FerrinTaskStatus::done) << putting->getMessage();
+    const auto block = decodeSampleBlock (parsePayload (slotContent (1)).data);
+    ASSERT_TRUE (block.ok);
+    EXPECT_EQ (block.samples.size(), 48000u);
+
+    const auto saving = save (1);
+    ASSERT_EQ (saving->status, FerrinTaskStatus::done) << saving->getMessage();
+    EXPECT_EQ (savedSamples ("TAKE.wav"), block.samples);
+}
+
+// Refused with the reason before the slot is written: an empty file, and files declaring rates of
+// hundreds of megahertz (one filled a slot with silence after taking 2 GB).
+TEST_F (SampleSlotRoundTrip, AudioThatCannotBeConvertedIsRefusedWithItsReason)
+{
+    const auto none = ferrin::testing::makeWavBytes (juce::AudioBuffer<float> (2, 0), 48000, 16);
+    const auto fourFramesAt = [] (double rate) {
+        const auto bytes = ferrin::testing::makeWavBytes (juce::AudioBuffer<float> (2, 4), rate, 16);
+        return ferrin::testing::declareWavSizes (bytes, static_cast<uint32_t> (bytes.getSize() - 8), 0x7FFFFFF0);
+    };
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* message;
+    } cases[] = {
+        { "empty.wav", none, "Could not convert sample data: the file holds no audio" },
+        { "unpatched.wav", ferrin::testing::declareWavSizes (none, 0xFFFFFFFF, 0xFFFFFFFF), "Could not convert sample data: the file holds no audio" },
+        { "fast.wav", fourFramesAt (536918912), "Could not convert sample data: its sample rate of 536918912 Hz is outside 1000 to 768000 Hz" },
+        { "fastest.wav", fourFramesAt (2147483647), "Could not convert sample data: its sample rate of 2147483647 Hz is outside 1000 to 768000 Hz" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch / c.name;
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto task = put (file, 1);
+        EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+        EXPECT_EQ (task->getMessage(), c.message);
+    }
+    EXPECT_EQ (stack.sim.requestCount (dataWriteOpen), 0);
+    EXPECT_TRUE (slotContent (1).empty());
+}
+
 TEST_F (SampleSlotRoundTrip, AnOccupiedSlotIsRefusedWithNothingSent)
 {
     stack.sim.setSlot ("/samples", 2, { "OLD", { 9, 9, 9 }, SimulatedSlot::readable | SimulatedSlot::writable, true });
