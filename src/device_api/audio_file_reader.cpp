@@ -72,7 +72,9 @@ int64_t aiffSoundDataStart (juce::InputStream& stream)
         const auto length = static_cast<int64_t> (juce::ByteOrder::bigEndianInt (chunkHeader + 4));
         if (hasTag (chunkHeader, "SSND"))
             start = position + 16 + static_cast<int32_t> (juce::ByteOrder::bigEndianInt (chunkHeader + 8));
-        position += 8 + length;
+        // Aligned to an even address, as JUCE's reader moves on.
+        const auto end = position + 8 + length;
+        position = end + (end & 1);
     }
     stream.setPosition (0);
     return start;

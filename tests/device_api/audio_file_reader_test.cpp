@@ -37,6 +37,19 @@ juce::MemoryBlock withBigEndianAfter (juce::MemoryBlock bytes, const char* tag, 
         at[offset + i] = static_cast<char> (value >> (24 - 8 * i));
     return bytes;
 }
+
+// An AIFF with a chunk of odd length (padded to an even address) put before its sound data.
+juce::MemoryBlock withOddChunkBeforeTheSound (const juce::MemoryBlock& aiff)
+{
+    const auto* raw = static_cast<const char*> (aiff.getData());
+    const char sound[] = { 'S', 'S', 'N', 'D' };
+    const auto at = static_cast<size_t> (std::search (raw, raw + aiff.getSize(), std::begin (sound), std::end (sound)) - raw);
+    const char chunk[] = { 'N', 'A', 'M', 'E', 0, 0, 0, 3, 'a', 'b', 'c', 0 };
+    juce::MemoryBlock bytes (raw, at);
+    bytes.append (chunk, sizeof (chunk));
+    bytes.append (raw + at, aiff.getSize() - at);
+    return withBigEndianAfter (bytes, "FORM", 4, static_cast<uint32_t> (bytes.getSize() - 8));
+}
 } // namespace
 
 // JUCE's WAV reader allocates a metadata chunk at its declared length and walks the loops it declares
@@ -103,6 +116,7 @@ TEST (AudioFileReader, TheLengthIsTheWholeFramesTheFileHolds)
     auto lastFrameCut = declareWavSizes (wav, 0xFFFFFFFF, 0xFFFFFFFF);
     lastFrameCut.setSize (lastFrameCut.getSize() - 2);
     const auto aiff = aiffBytes (second, 48000);
+    const auto aiffClaiming = withBigEndianAfter (withBigEndianAfter (aiff, "COMM", 10, 0x7FFFFFFF), "SSND", 4, 0xFFFFFFFF);
     struct Case
     {
         const char* name;
@@ -117,7 +131,8 @@ TEST (AudioFileReader, TheLengthIsTheWholeFramesTheFileHolds)
         { "the last frame cut in half", lastFrameCut, ".wav", 47999 },
         { "a streaming header and no audio", declareWavSizes (ferrin::testing::makeWavBytes (juce::AudioBuffer<float> (2, 0), 48000, 16), 0xFFFFFFFF, 0xFFFFFFFF), ".wav", 0 },
         { "an AIFF as written", aiff, ".aiff", 48000 },
-        { "an AIFF declaring 2^31 frames", withBigEndianAfter (withBigEndianAfter (aiff, "COMM", 10, 0x7FFFFFFF), "SSND", 4, 0xFFFFFFFF), ".aiff", 48000 },
+        { "an AIFF declaring 2^31 frames", aiffClaiming, ".aiff", 48000 },
+        { "the same with an odd chunk before its sound", withOddChunkBeforeTheSound (aiffClaiming), ".aiff", 48000 },
     };
 
     juce::AudioFormatManager formats;

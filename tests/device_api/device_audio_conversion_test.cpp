@@ -228,28 +228,11 @@ TEST (DeviceAudioConversion, AStreamingRecordersWavConvertsWhatItHolds)
 // file declaring a rate of hundreds of megahertz took minutes and gigabytes for a few bytes.
 TEST (DeviceAudioConversion, EmptyAudioAndRatesOutsideTheRangeAreRefused)
 {
-    const auto none = makeWavBytes (juce::AudioBuffer<float> (2, 0), 48000, 16);
-    const auto fourFramesAt = [] (double rate) {
-        const auto bytes = makeWavBytes (makeAudio (2, 4, [] (int, int) { return 0.25f; }), rate, 16);
-        return declareWavSizes (bytes, static_cast<uint32_t> (bytes.getSize() - 8), 0x7FFFFFF0); // a long data chunk declared
-    };
-    const struct
-    {
-        const char* name;
-        juce::MemoryBlock bytes;
-        const char* error;
-    } cases[] = {
-        { "no frames", none, "Could not convert the audio: the file holds no audio" },
-        { "a streaming header and no frames", declareWavSizes (none, 0xFFFFFFFF, 0xFFFFFFFF), "Could not convert the audio: the file holds no audio" },
-        { "536,918,912 Hz", fourFramesAt (536918912), "Could not convert the audio: its sample rate of 536918912 Hz is outside 1000 to 768000 Hz" },
-        { "2^31 - 1 Hz", fourFramesAt (2147483647), "Could not convert the audio: its sample rate of 2147483647 Hz is outside 1000 to 768000 Hz" },
-        { "500 Hz", fourFramesAt (500), "Could not convert the audio: its sample rate of 500 Hz is outside 1000 to 768000 Hz" },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : ferrin::testing::unconvertibleWavs())
     {
         int pulls = 0;
         const auto conversion = convertBytes (c.bytes, [&] (const ProgressInfo&, bool&) { ++pulls; });
-        EXPECT_EQ (conversion.result.error, juce::String (c.error)) << c.name;
+        EXPECT_EQ (conversion.result.error, "Could not convert the audio: " + c.reason) << c.name;
         EXPECT_TRUE (conversion.bytes.empty()) << c.name;
         EXPECT_EQ (pulls, 0) << c.name;
     }

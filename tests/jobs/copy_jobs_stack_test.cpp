@@ -376,30 +376,14 @@ TEST_F (CopyJobsStack, AStreamingRecordersWavGoesAndComesBackAsWhatItHolds)
 TEST_F (CopyJobsStack, AudioThatCannotBeConvertedIsRefusedWithItsReason)
 {
     connect();
-    const auto none = ferrin::testing::makeWavBytes (juce::AudioBuffer<float> (2, 0), 48000, 16);
-    const auto fourFramesAt = [] (double rate) {
-        const auto bytes = ferrin::testing::makeWavBytes (tone (2, 4), rate, 16);
-        return ferrin::testing::declareWavSizes (bytes, static_cast<uint32_t> (bytes.getSize() - 8), 0x7FFFFFF0);
-    };
-    const struct
-    {
-        const char* name;
-        juce::MemoryBlock bytes;
-        const char* message;
-    } cases[] = {
-        { "empty.wav", none, "Could not convert file to proper format: the file holds no audio" },
-        { "unpatched.wav", ferrin::testing::declareWavSizes (none, 0xFFFFFFFF, 0xFFFFFFFF), "Could not convert file to proper format: the file holds no audio" },
-        { "fast.wav", fourFramesAt (536918912), "Could not convert file to proper format: its sample rate of 536918912 Hz is outside 1000 to 768000 Hz" },
-        { "fastest.wav", fourFramesAt (2147483647), "Could not convert file to proper format: its sample rate of 2147483647 Hz is outside 1000 to 768000 Hz" },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : ferrin::testing::unconvertibleWavs())
     {
         SCOPED_TRACE (c.name);
         const auto file = scratch / c.name;
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         const auto task = toDevice (file, "/samples/new");
         EXPECT_EQ (task->status, FerrinTaskStatus::failed);
-        EXPECT_EQ (task->getMessage(), c.message);
+        EXPECT_EQ (task->getMessage(), "Could not convert file to proper format: " + c.reason);
     }
     EXPECT_EQ (stack.sim.requestCount (openWriterCommand), 0);
     EXPECT_FALSE (stack.sim.isSampleFolder ("/samples/new"));
