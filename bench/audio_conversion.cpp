@@ -1,5 +1,8 @@
 // A 60-second 44.1 kHz stereo WAV converted to the device format (48 kHz, 16-bit big-endian),
-// beside the sox command converting the same file to 48 kHz 16-bit at high quality.
+// beside the sox command converting the same file to 48 kHz 16-bit at high quality; and the
+// longest wait for a cancel to be looked at when converting at the highest rate taken.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -58,6 +61,34 @@ void BM_ConvertWavToDeviceFormat (benchmark::State& state)
     state.counters["output_bytes"] = static_cast<double> (bytes);
 }
 
+// A cancel is looked at after each block of device audio: at 768 kHz a block pulls 16 blocks of
+// the file. The counter is the longest wait between two looks, the start included.
+void BM_LongestCancelWaitAt768kHz (benchmark::State& state)
+{
+    constexpr int rate = 768000;
+    const auto audio = ferrin::testing::makeAudio (2, 6 * rate, [] (int channel, int frame) { return static_cast<float> (0.4 * std::sin (frame * (0.001 + 0.0005 * channel))); });
+    const auto bytes = ferrin::testing::makeWavBytes (audio, rate, 16);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    double longest = 0.0;
+    for (auto _ : state)
+    {
+        juce::AudioFormatReaderSource reader (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, false)), true);
+        std::vector<uint8_t> out;
+        norvane::midi_rpc::DeviceUploadPlan plan;
+        bool abort = false;
+        auto last = std::chrono::steady_clock::now();
+        const auto result = norvane::midi_rpc::convertAudioFileForDevice (&reader, true, out, plan, abort, [&] (const norvane::midi_rpc::ProgressInfo&, bool&) {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max (longest, std::chrono::duration<double, std::milli> (now - last).count());
+            last = now;
+        });
+        if (! result.ok)
+            state.SkipWithError (result.error.toRawUTF8());
+    }
+    state.counters["longest_wait_ms"] = longest;
+}
+
 void BM_SoxHighQuality (benchmark::State& state)
 {
     const auto& source = sourceFile();
@@ -75,3 +106,4 @@ void BM_SoxHighQuality (benchmark::State& state)
 
 BENCHMARK (BM_ConvertWavToDeviceFormat)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
 BENCHMARK (BM_SoxHighQuality)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+BENCHMARK (BM_LongestCancelWaitAt768kHz)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

@@ -49,6 +49,36 @@ juce::MemoryBlock makeWavDeclaringDataLength (uint32_t dataLength)
     return bytes;
 }
 
+juce::MemoryBlock declareWavSizes (juce::MemoryBlock wav, uint32_t riffSize, uint32_t dataSize)
+{
+    auto* raw = static_cast<uint8_t*> (wav.getData());
+    const auto put = [] (uint8_t* at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<uint8_t> (value >> (8 * i));
+    };
+    if (wav.getSize() >= 8)
+        put (raw + 4, riffSize);
+    const uint8_t tag[] = { 'd', 'a', 't', 'a' };
+    if (auto* at = std::search (raw, raw + wav.getSize(), std::begin (tag), std::end (tag)); at + 8 <= raw + wav.getSize())
+        put (at + 4, dataSize);
+    return wav;
+}
+
+std::vector<UnconvertibleWav> unconvertibleWavs()
+{
+    const auto none = makeWavBytes (juce::AudioBuffer<float> (2, 0), 48000, 16);
+    const auto noAudio = "the file holds no audio";
+    std::vector<UnconvertibleWav> wavs { { "empty.wav", none, noAudio }, { "unpatched.wav", declareWavSizes (none, 0xFFFFFFFF, 0xFFFFFFFF), noAudio } };
+    for (const double rate : { 536918912.0, 2147483647.0, 500.0 })
+    {
+        auto fourFrames = makeWavBytes (makeAudio (2, 4, [] (int, int) { return 0.25f; }), rate, 16);
+        fourFrames = declareWavSizes (fourFrames, static_cast<uint32_t> (fourFrames.getSize() - 8), 0x7FFFFFF0);
+        const auto hertz = juce::String (static_cast<juce::int64> (rate));
+        wavs.push_back ({ hertz + ".wav", fourFrames, "its sample rate of " + hertz + " Hz is outside 1000 to 768000 Hz" });
+    }
+    return wavs;
+}
+
 juce::MemoryBlock appendWavChunk (juce::MemoryBlock wav, const char* id, uint32_t declaredLength, const juce::MemoryBlock& body)
 {
     juce::MemoryOutputStream chunk;

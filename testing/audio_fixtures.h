@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -18,6 +19,21 @@ std::unique_ptr<juce::AudioFormatReader> makeWavReader (const juce::AudioBuffer<
 
 // An 8-bit mono 48000 Hz WAV of four frames whose data chunk declares `dataLength` bytes.
 juce::MemoryBlock makeWavDeclaringDataLength (uint32_t dataLength);
+
+// The WAV with the sizes in its RIFF and data chunk headers replaced: what a streaming recorder
+// leaves when it stops without patching them (0xFFFFFFFF both), or any other claim.
+juce::MemoryBlock declareWavSizes (juce::MemoryBlock wav, uint32_t riffSize, uint32_t dataSize);
+
+// WAVs that no device takes, with the reason a refusal gives: no frames (sizes as written, or a
+// streaming recorder's header), and four frames declaring a long data chunk and a rate outside
+// 1 kHz to 768 kHz.
+struct UnconvertibleWav
+{
+    juce::String name;
+    juce::MemoryBlock bytes;
+    juce::String reason;
+};
+std::vector<UnconvertibleWav> unconvertibleWavs();
 
 // WAV bytes with a chunk appended after the audio: its header declares `declaredLength` bytes, its
 // body is `body` (which may hold fewer, as in a damaged file); the RIFF size counts what is there.

@@ -9,7 +9,9 @@
 // loop and cue counts the chunk declares within that length: a 500-byte WAV declaring a 1.8 GB
 // "smpl" chunk took gigabytes and minutes (and the window with it, where the computer browser
 // shows a folder's audio columns). A RIFF file whose chunks, the audio data apart, run past its end
-// is damaged, and is therefore not read; every other file goes to JUCE's readers as it is.
+// is damaged, and is therefore not read; every other file goes to JUCE's readers as it is. A WAV or
+// AIFF reader's length is the whole frames the file holds, whatever its header declares (a
+// streaming recorder leaves 0xFFFFFFFF there), so that nothing reads silence past the end.
 
 // A reader for the file, or none when no format reads it or it is damaged as above. As JUCE's own
 // call, it tries the formats whose extensions the file's name has.

@@ -86,6 +86,9 @@ RpcCallResult convertAudioFileForDevice (juce::AudioFormatReaderSource* source,
         return { false, "Invalid state" };
 
     const int64_t length = source->getTotalLength();
+    // An empty sample cannot be read back from the device, and a rate far off costs what it declares.
+    if (const auto refused = whyAudioCannotBeConverted (reader->sampleRate, length); refused.isNotEmpty())
+        return { false, "Could not convert the audio: " + refused };
     const auto loop = readSampleLoop (reader->metadataValues, length);
     if (auto planned = planDeviceUpload (reader->sampleRate, length, loop, plan); ! planned.ok)
         return planned;

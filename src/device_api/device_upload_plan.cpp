@@ -19,11 +19,27 @@ int scaleToDeviceRate (int64_t frames, double sourceRate)
 {
     return clampToInt (std::ceil (static_cast<double> (frames) * deviceSampleRate / sourceRate));
 }
+// Rates as a user reads them: 536918912, not 5.36919e+08.
+juce::String wholeHertz (double rate)
+{
+    if (std::isfinite (rate) && std::abs (rate) < 1.0e15)
+        return juce::String (static_cast<juce::int64> (std::llround (rate)));
+    return juce::String (rate);
+}
 } // namespace
 
 bool needsResamplingForDevice (double sourceRate)
 {
     return std::abs (sourceRate - deviceSampleRate) > deviceRateTolerance;
+}
+
+juce::String whyAudioCannotBeConverted (double sourceRate, int64_t lengthInFrames)
+{
+    if (! (sourceRate >= lowestSourceRate && sourceRate <= highestSourceRate))
+        return "its sample rate of " + wholeHertz (sourceRate) + " Hz is outside " + wholeHertz (lowestSourceRate) + " to " + wholeHertz (highestSourceRate) + " Hz";
+    if (lengthInFrames < 1)
+        return "the file holds no audio";
+    return {};
 }
 
 int parseLeadingInt (const juce::String& text)

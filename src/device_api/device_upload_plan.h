@@ -28,7 +28,18 @@ struct DeviceUploadPlan
     SampleLoop loop;
 };
 
+// The source rates taken, in hertz: from telephone-band recordings to eight times 96 kHz. The
+// conversion's filters and pulls grow with the ratio to the device rate, so a file that declares
+// a rate far outside (a damaged header, a crafted file) would cost what it declares rather than
+// what it holds.
+inline constexpr double lowestSourceRate = 1000.0;
+inline constexpr double highestSourceRate = 768000.0;
+
 bool needsResamplingForDevice (double sourceRate);
+
+// Why audio of this rate and length cannot go to the device, in lower case to follow a failure
+// text ("...: the file holds no audio"), or empty when it can.
+juce::String whyAudioCannotBeConverted (double sourceRate, int64_t lengthInFrames);
 
 // Leading decimal digits with an optional sign, 0 when no digit leads, saturated to the int range.
 int parseLeadingInt (const juce::String& text);

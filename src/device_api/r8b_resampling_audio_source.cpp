@@ -60,17 +60,18 @@ void R8bResamplingAudioSource::getNextAudioBlock (const juce::AudioSourceChannel
         return;
     }
 
-    // Counts only what this call produces, so surplus from earlier calls stays queued and the
-    // delivered stream remains continuous.
-    int produced = 0;
-    while (produced < info.numSamples)
+    // Pulls only while the queue holds less than the request. A pull sized to what one request
+    // needs falls a few samples short of it (the converter's rounding and start-up delay): counting
+    // only what this call produced then pulled a second time on nearly every call, converting twice
+    // the audio and growing the queue by a block per call (reallocated and copied each time).
+    const auto wanted = static_cast<size_t> (info.numSamples);
+    while (pending[0].size() - pendingStart < wanted)
     {
         pullBuffer.setSize (channels, inputBlockSize, false, false, true);
         pullBuffer.clear();
         source->getNextAudioBlock (juce::AudioSourceChannelInfo (&pullBuffer, 0, inputBlockSize));
 
         pullDoubles.resize (static_cast<size_t> (inputBlockSize));
-        int returned = 0;
         for (int c = 0; c < channels; ++c)
         {
             const float* in = pullBuffer.getReadPointer (c);
@@ -78,11 +79,10 @@ void R8bResamplingAudioSource::getNextAudioBlock (const juce::AudioSourceChannel
                 pullDoubles[static_cast<size_t> (i)] = in[i];
 
             const double* out = nullptr;
-            returned = resamplers[static_cast<size_t> (c)]->process (pullDoubles.data(), inputBlockSize, out);
+            const int returned = resamplers[static_cast<size_t> (c)]->process (pullDoubles.data(), inputBlockSize, out);
             auto& queue = pending[static_cast<size_t> (c)];
             queue.insert (queue.end(), out, out + returned);
         }
-        produced += returned;
     }
 
     const int writable = juce::jmin (channels, info.buffer->getNumChannels());

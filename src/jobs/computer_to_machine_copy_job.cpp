@@ -4,6 +4,7 @@
 
 #include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
+#include "device_api/device_upload_plan.h"
 #include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/family_extensions.h"
@@ -133,6 +134,9 @@ bool ComputerToMachineCopyFerrinJob::writeSample (norvane::midi_rpc::RpcDeviceIf
     auto reader = createAudioFileReader (formats, juce::File (sourcePath));
     if (reader == nullptr || reader->sampleRate <= 0.0)
         return fail (unreadableSource);
+    // Refused before the device is asked or changed: an empty sample could never be read back.
+    if (const auto refused = norvane::midi_rpc::whyAudioCannotBeConverted (reader->sampleRate, reader->lengthInSamples); refused.isNotEmpty())
+        return fail (withReason ("Could not convert file to proper format", refused));
 
     const int channels = juce::jmin (static_cast<int> (reader->numChannels), target.isStereoSupported() ? 2 : 1);
     const auto estimate = estimatedDeviceSampleBytes (reader->sampleRate, reader->lengthInSamples, channels);

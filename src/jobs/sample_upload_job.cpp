@@ -3,6 +3,8 @@
 #include "base/log.h"
 #include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
+#include "device_api/device_upload_plan.h"
+#include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
 #include "jobs/job_input_file.h"
@@ -91,15 +93,20 @@ bool ComputerToMachineSampleFerrinJob::doWork()
 
     setStatus (FerrinTaskStatus::inProgress, "Converting sample data");
     std::vector<float> samples;
+    juce::String refused;
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         if (std::unique_ptr<juce::AudioFormatReader> reader { createAudioFileReader (formats, sourceFile) })
-            samples = readMonoResampled (*reader, sampleBlockRate, slotMaxSeconds);
+        {
+            refused = norvane::midi_rpc::whyAudioCannotBeConverted (reader->sampleRate, reader->lengthInSamples);
+            if (refused.isEmpty())
+                samples = readMonoResampled (*reader, sampleBlockRate, slotMaxSeconds);
+        }
     }
     if (samples.empty())
     {
-        setStatus (FerrinTaskStatus::failed, "Could not convert sample data");
+        setStatus (FerrinTaskStatus::failed, withReason ("Could not convert sample data", refused));
         return false;
     }
 

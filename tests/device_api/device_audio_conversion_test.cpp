@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "device_api/audio_file_reader.h"
 #include "device_api/device_audio_conversion.h"
 #include "device_api/device_sample_format.h"
 #include "device_api/streaming_file_hash.h"
 #include "testing/audio_fixtures.h"
 
 using namespace norvane::midi_rpc;
+using ferrin::testing::declareWavSizes;
 using ferrin::testing::makeAudio;
+using ferrin::testing::makeWavBytes;
 using ferrin::testing::makeWavReader;
 
 namespace
@@ -27,6 +30,20 @@ Conversion convertFile (const juce::AudioBuffer<float>& audio, double rate, bool
     Conversion c;
     bool abort = false;
     c.result = convertAudioFileForDevice (&source, stereoSupported, c.bytes, c.plan, abort, {});
+    if (c.bytes.size() >= 64)
+        c.header = readDeviceSampleHeader (c.bytes.data());
+    return c;
+}
+
+// The bytes through the reader every upload opens, converted for a stereo device.
+Conversion convertBytes (const juce::MemoryBlock& bytes, ProgressCallback progress = {})
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioFormatReaderSource source (createAudioFileReader (formats, std::make_unique<juce::MemoryInputStream> (bytes, false)).release(), true);
+    Conversion c;
+    bool abort = false;
+    c.result = convertAudioFileForDevice (&source, true, c.bytes, c.plan, abort, std::move (progress));
     if (c.bytes.size() >= 64)
         c.header = readDeviceSampleHeader (c.bytes.data());
     return c;
@@ -193,4 +210,55 @@ TEST (DeviceAudioConversion, FileMatchesOnlyWhenConvertedUnchanged)
     EXPECT_FALSE (checkIfFileMatchesHashAndSize (formats, notAudio.getFullPathName(), 0x60A568CB, 0));
     EXPECT_FALSE (checkIfFileMatchesHashAndSize (formats, dir.getChildFile ("missing.wav").getFullPathName(), 0x60A568CB, 0));
     dir.deleteRecursively();
+}
+
+// A recorder that stops without patching its header leaves sizes of 0xFFFFFFFF: what the file
+// holds is converted, not the 24 hours it declares.
+TEST (DeviceAudioConversion, AStreamingRecordersWavConvertsWhatItHolds)
+{
+    const auto second = makeWavBytes (makeAudio (2, 44100, [] (int, int f) { return 0.25f * std::sin (f * 0.01f); }), 44100, 16);
+    const auto c = convertBytes (declareWavSizes (second, 0xFFFFFFFF, 0xFFFFFFFF));
+    ASSERT_TRUE (c.result.ok) << c.result.error;
+    EXPECT_EQ (c.plan.numSamples, 48000);
+    EXPECT_EQ (c.header.dataLength, 48000u * 4);
+    EXPECT_EQ (c.header.loopEnd, 47999);
+}
+
+// Refused before anything is pulled: an empty sample cannot be read back from the device, and a
+// file declaring a rate of hundreds of megahertz took minutes and gigabytes for a few bytes.
+TEST (DeviceAudioConversion, EmptyAudioAndRatesOutsideTheRangeAreRefused)
+{
+    for (const auto& c : ferrin::testing::unconvertibleWavs())
+    {
+        int pulls = 0;
+        const auto conversion = convertBytes (c.bytes, [&] (const ProgressInfo&, bool&) { ++pulls; });
+        EXPECT_EQ (conversion.result.error, "Could not convert the audio: " + c.reason) << c.name;
+        EXPECT_TRUE (conversion.bytes.empty()) << c.name;
+        EXPECT_EQ (pulls, 0) << c.name;
+    }
+}
+
+// The cancel is looked at after every block of device audio; at the highest rate taken a block
+// pulls 16 times its length from the file, a bounded step whatever the file declares.
+TEST (DeviceAudioConversion, AtTheHighestRateACancelStopsAfterOneBlock)
+{
+    constexpr int rate = 768000;
+    const auto fourSeconds = makeWavBytes (makeAudio (1, 4 * rate, [] (int, int f) { return 0.25f * std::sin (f * 0.001f); }), rate, 16);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioFormatReaderSource source (createAudioFileReader (formats, std::make_unique<juce::MemoryInputStream> (fourSeconds, false)).release(), true);
+    std::vector<uint8_t> out;
+    DeviceUploadPlan plan;
+    bool abort = false;
+    juce::int64 readAtCancel = -1;
+    const auto result = convertAudioFileForDevice (&source, true, out, plan, abort, [&] (const ProgressInfo&, bool& stop) {
+        readAtCancel = source.getNextReadPosition();
+        stop = true;
+    });
+    EXPECT_FALSE (result.ok);
+    EXPECT_EQ (plan.numSamples, 4 * 48000);
+    // One block of 131072 device frames, plus the converter's start-up delay of at most a pull.
+    EXPECT_GT (readAtCancel, 0);
+    EXPECT_LE (readAtCancel, 131072 * 16 + 131072);
+    EXPECT_EQ (source.getNextReadPosition(), readAtCancel);
 }

@@ -1,4 +1,5 @@
 #include <climits>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -101,4 +102,30 @@ TEST (DeviceUploadPlan, ReadsTheLoopFromSamplerMetadata)
     EXPECT_EQ (loop.loopType, 1);
     EXPECT_EQ (loop.loopStart, 100);
     EXPECT_EQ (loop.loopEnd, 200);
+}
+
+// A file that holds nothing cannot come back from the device, and a declared rate far off the device
+// rate costs what it declares: both are refused with a reason a user can act on.
+TEST (DeviceUploadPlan, RefusesEmptyAudioAndRatesOutsideTheConvertedRange)
+{
+    const struct
+    {
+        double rate;
+        int64_t frames;
+        const char* reason;
+    } cases[] = {
+        { 1000, 1, "" },
+        { 44100, 48000, "" },
+        { 768000, 1, "" },
+        { 999, 48000, "its sample rate of 999 Hz is outside 1000 to 768000 Hz" },
+        { 768001, 48000, "its sample rate of 768001 Hz is outside 1000 to 768000 Hz" },
+        { 536918912, 4, "its sample rate of 536918912 Hz is outside 1000 to 768000 Hz" },
+        { 2147483647, 4, "its sample rate of 2147483647 Hz is outside 1000 to 768000 Hz" },
+        { 0, 4, "its sample rate of 0 Hz is outside 1000 to 768000 Hz" },
+        { 48000, 0, "the file holds no audio" },
+        { 48000, -1, "the file holds no audio" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (whyAudioCannotBeConverted (c.rate, c.frames), juce::String (c.reason)) << c.rate << " Hz, " << c.frames << " frames";
+    EXPECT_TRUE (whyAudioCannotBeConverted (std::nan (""), 4).startsWith ("its sample rate of "));
 }

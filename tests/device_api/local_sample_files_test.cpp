@@ -1,8 +1,12 @@
 #include <unistd.h>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "device_api/audio_channel_files.h"
+#include "device_api/audio_file_blocks.h"
+#include "device_api/audio_file_reader.h"
 #include "device_api/sample_wav_file.h"
 #include "testing/audio_fixtures.h"
 #include "testing/file_size_limit.h"
@@ -260,13 +264,27 @@ TEST (AudioChannelFiles, RefuseWhatCannotBeRead)
         EXPECT_TRUE (log.contains (spdlog::level::err, "Could not create reader for file: " + notAudio.getFullPathName().toStdString()));
     }
 
-    // A header declaring 2^32 frames: refused, not allocated, and no output left behind.
+    // A header declaring 2^32 frames is read for the 4 it holds, as a recorder's unpatched header
+    // is; a reader that still claims them is refused, not allocated for.
     const auto huge = temp / "huge.wav";
     const auto bytes = ferrin::testing::makeWavDeclaringDataLength (0xFFFFFFF0);
     ASSERT_TRUE (huge.replaceWithData (bytes.getData(), bytes.getSize()));
-    EXPECT_EQ (sumAudioChannelsToMono (huge).error, "Could not read file.");
-    EXPECT_EQ (splitAudioChannels (huge).error, "Could not read file");
-    EXPECT_EQ (namesIn (temp.dir), juce::StringArray ({ "huge.wav", "notes.wav" }));
+    EXPECT_TRUE (sumAudioChannelsToMono (huge).ok);
+    EXPECT_TRUE (splitAudioChannels (huge).ok);
+    EXPECT_EQ (namesIn (temp.dir), juce::StringArray ({ "huge mono.wav", "huge(2).wav", "huge.wav", "notes.wav" }));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const char* written : { "huge mono.wav", "huge(2).wav" })
+    {
+        const auto reader = createAudioFileReader (formats, temp / written);
+        ASSERT_NE (reader, nullptr) << written;
+        EXPECT_EQ (reader->lengthInSamples, 4) << written;
+    }
+    std::unique_ptr<juce::AudioFormatReader> claiming (juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+    ASSERT_NE (claiming, nullptr);
+    ASSERT_GT (claiming->lengthInSamples, std::numeric_limits<int>::max());
+    ferrin::testing::ScopedLogCapture log;
+    EXPECT_FALSE (forEachAudioBlock (*claiming, [] (const juce::AudioBuffer<float>&, int) { ADD_FAILURE() << "a block was read"; }));
 }
 
 TEST (SplitAudioChannels, WritesOneNewFilePerChannel)

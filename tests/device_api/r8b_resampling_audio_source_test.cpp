@@ -196,3 +196,38 @@ TEST (R8bResamplingAudioSource, ATinyDeclaredRateIsUpsampledBlockByBlock)
     // The steady middle of a constant input comes out at its level.
     EXPECT_NEAR (out.getSample (0, frames / 2), 0.5f, 0.05f);
 }
+
+// A pull sized to what one request needs falls a few samples short of it; counting only what the
+// call itself produced then pulled twice per request, converting twice the audio and growing the
+// queue by a block per request (three times slower than sox). What is queued serves first, so the
+// source is read ahead of what was delivered by a few pulls at most, however long the run.
+TEST (R8bResamplingAudioSource, ReadsAheadOfWhatItDeliversByAFewPullsAtMost)
+{
+    const struct
+    {
+        double from;
+        int request;
+    } cases[] = { { 44100, 131072 }, { 96000, 131072 }, { 22050, 4096 }, { 1000, 131072 }, { 768000, 131072 } };
+    for (const auto& c : cases)
+    {
+        const auto in = makeAudio (1, static_cast<int> (c.from * 4), [] (int, int f) { return 0.1f * std::sin (f * 0.01f); });
+        juce::AudioFormatReaderSource source (makeWavReader (in, c.from).release(), true);
+        R8bResamplingAudioSource resampler (&source, c.from);
+        resampler.prepareToPlay (131072, 48000);
+        const auto pull = std::min (131072.0, std::ceil (131072.0 * c.from / 48000.0));
+        juce::AudioBuffer<float> out (1, c.request);
+        double aheadOnceStarted = 0.0;
+        for (int requests = 1; requests <= 12; ++requests)
+        {
+            resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, c.request));
+            const auto needed = std::ceil (requests * c.request * c.from / 48000.0);
+            const auto ahead = static_cast<double> (source.getNextReadPosition()) - needed;
+            // The converter's start-up delay takes a few pulls when it upsamples 48 times.
+            EXPECT_LE (ahead, 4 * pull) << c.from << " Hz, after " << requests << " requests";
+            if (requests == 4)
+                aheadOnceStarted = ahead;
+        }
+        const auto needed = std::ceil (12 * c.request * c.from / 48000.0);
+        EXPECT_LE (static_cast<double> (source.getNextReadPosition()) - needed, aheadOnceStarted + pull) << c.from << " Hz: reads further ahead as it runs";
+    }
+}

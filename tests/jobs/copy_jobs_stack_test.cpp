@@ -341,6 +341,54 @@ TEST_F (CopyJobsStack, RefusalsBeforeAnythingIsSent)
     EXPECT_EQ (stack.sim.requestCount (openWriterCommand), 0);
 }
 
+// A recorder that stops without patching its header leaves RIFF and data sizes of 0xFFFFFFFF: the
+// second it holds is estimated, sent and read back as a second (it was refused as too large for
+// the device, and went into a slot as five seconds, four of them silence).
+TEST_F (CopyJobsStack, AStreamingRecordersWavGoesAndComesBackAsWhatItHolds)
+{
+    connect();
+    out().createDirectory();
+    const auto file = scratch / "take.wav";
+    const auto bytes = ferrin::testing::declareWavSizes (ferrin::testing::makeWavBytes (tone (2, 44100), 44100, 16), 0xFFFFFFFF, 0xFFFFFFFF);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto sent = toDevice (file);
+    ASSERT_EQ (sent->status, FerrinTaskStatus::done) << sent->getMessage();
+    const auto stored = stack.sim.sampleFile ("/samples/take");
+    ASSERT_TRUE (stored.has_value());
+    std::vector<int16_t> deviceSamples;
+    bool stereo = false;
+    int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
+    ASSERT_TRUE (norvane::midi_rpc::decodeDeviceSample (*stored, deviceSamples, stereo, frames, rate, loopType, loopStart, loopEnd).ok);
+    EXPECT_EQ (frames, 48000);
+    EXPECT_EQ (rate, 48000);
+
+    const auto back = fromDevice ("/samples", "take", out());
+    ASSERT_EQ (back->status, FerrinTaskStatus::done) << back->getMessage();
+    bool wavStereo = false;
+    int wavRate = 0;
+    EXPECT_EQ (wavSamples (out().getChildFile ("take.wav"), wavStereo, wavRate), deviceSamples);
+    EXPECT_EQ (wavRate, 48000);
+}
+
+// Refused with the reason before the device is changed: an empty sample went to the device and
+// could never be verified back, and a rate of hundreds of megahertz took minutes and gigabytes.
+TEST_F (CopyJobsStack, AudioThatCannotBeConvertedIsRefusedWithItsReason)
+{
+    connect();
+    for (const auto& c : ferrin::testing::unconvertibleWavs())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch / c.name;
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto task = toDevice (file, "/samples/new");
+        EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+        EXPECT_EQ (task->getMessage(), "Could not convert file to proper format: " + c.reason);
+    }
+    EXPECT_EQ (stack.sim.requestCount (openWriterCommand), 0);
+    EXPECT_FALSE (stack.sim.isSampleFolder ("/samples/new"));
+}
+
 TEST_F (CopyJobsStack, MonoDeviceIsEstimatedWithOneChannel)
 {
     // The mono estimate, 12,080 bytes, fits where the stereo one does not.

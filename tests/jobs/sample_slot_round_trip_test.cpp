@@ -181,6 +181,45 @@ TEST_F (SampleSlotRoundTrip, InputRatesGiveExactlyTheOutputLength)
     }
 }
 
+// A recorder that stops without patching its header leaves RIFF and data sizes of 0xFFFFFFFF: its
+// one second goes into the slot and comes back as one second (it went in as five, four of them
+// silence read past the end of the file).
+TEST_F (SampleSlotRoundTrip, AStreamingRecordersWavGoesInAndComesBackAsWhatItHolds)
+{
+    const auto written = wav ("take.wav", 2, 44100.0, 1.0);
+    juce::MemoryBlock asWritten;
+    ASSERT_TRUE (written.loadFileAsData (asWritten));
+    const auto bytes = ferrin::testing::declareWavSizes (asWritten, 0xFFFFFFFF, 0xFFFFFFFF);
+    ASSERT_TRUE (written.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto putting = put (written, 1);
+    ASSERT_EQ (putting->status, FerrinTaskStatus::done) << putting->getMessage();
+    const auto block = decodeSampleBlock (parsePayload (slotContent (1)).data);
+    ASSERT_TRUE (block.ok);
+    EXPECT_EQ (block.samples.size(), 48000u);
+
+    const auto saving = save (1);
+    ASSERT_EQ (saving->status, FerrinTaskStatus::done) << saving->getMessage();
+    EXPECT_EQ (savedSamples ("TAKE.wav"), block.samples);
+}
+
+// Refused with the reason before the slot is written: an empty file, and files declaring rates of
+// hundreds of megahertz (one filled a slot with silence after taking 2 GB).
+TEST_F (SampleSlotRoundTrip, AudioThatCannotBeConvertedIsRefusedWithItsReason)
+{
+    for (const auto& c : ferrin::testing::unconvertibleWavs())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch / c.name;
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto task = put (file, 1);
+        EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+        EXPECT_EQ (task->getMessage(), "Could not convert sample data: " + c.reason);
+    }
+    EXPECT_EQ (stack.sim.requestCount (dataWriteOpen), 0);
+    EXPECT_TRUE (slotContent (1).empty());
+}
+
 TEST_F (SampleSlotRoundTrip, AnOccupiedSlotIsRefusedWithNothingSent)
 {
     stack.sim.setSlot ("/samples", 2, { "OLD", { 9, 9, 9 }, SimulatedSlot::readable | SimulatedSlot::writable, true });

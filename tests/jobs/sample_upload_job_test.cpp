@@ -99,7 +99,7 @@ TEST_F (SampleUploadJobTest, SourceProblemsEndTheWork)
     const std::pair<juce::File, juce::String> cases[] = {
         { scratch / "missing.wav", "Couldn't find file to send: " + (scratch / "missing.wav").getFullPathName() },
         { notAudio, "Could not convert sample data" },
-        { silentFile, "Could not convert sample data" },
+        { silentFile, "Could not convert sample data: the file holds no audio" },
     };
     for (const auto& [file, message] : cases)
     {
