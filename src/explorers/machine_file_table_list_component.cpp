@@ -476,9 +476,13 @@ void MachineFileTableListComponent::editorShown (juce::Label* label, juce::TextE
     label->setInterceptsMouseClicks (true, true);
 }
 
-void MachineFileTableListComponent::editorHidden (juce::Label* label, juce::TextEditor&)
+void MachineFileTableListComponent::editorHidden (juce::Label* label, juce::TextEditor& editor)
 {
     label->setInterceptsMouseClicks (false, true);
+    // Return or Escape ends the rename with the focus still in the editor, which goes now: the table
+    // takes it back. An editor closed by a click elsewhere leaves the focus where the click put it.
+    if (editor.hasKeyboardFocus (true))
+        grabKeyboardFocus();
 }
 
 void MachineFileTableListComponent::deleteKeyPressed (int)
