@@ -9,6 +9,7 @@
 #include "state/identifiers.h"
 #include "state/path_strings.h"
 #include "ui/embedded_typefaces.h"
+#include "ui/first_focus.h"
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
 #include "ui/modal_prompts.h"
@@ -43,6 +44,7 @@ MachineFileTableListComponent::MachineFileTableListComponent (DeviceExplorerIfc&
       lastSelectedFile (&selection)
 {
     showWarning = ModalPrompts::showWarning;
+    FirstFocus::mark (*this);
 
     // Drop targets tell a drag from a device table by this name.
     setName ("External Machine");
