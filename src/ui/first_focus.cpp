@@ -10,16 +10,29 @@ bool canTakeFocus (const juce::Component& c)
 {
     return c.getWantsKeyboardFocus() && c.isShowing() && c.isEnabled();
 }
+
+constexpr int firstChoice = 2;
+constexpr int fallbackChoice = 1;
+
+int choiceOf (const juce::Component& control)
+{
+    return control.getProperties().getWithDefault (firstFocusProperty, 0);
+}
 } // namespace
 
 void mark (juce::Component& control)
 {
-    control.getProperties().set (firstFocusProperty, true);
+    control.getProperties().set (firstFocusProperty, firstChoice);
+}
+
+void markFallback (juce::Component& control)
+{
+    control.getProperties().set (firstFocusProperty, fallbackChoice);
 }
 
 bool isMarked (const juce::Component& control)
 {
-    return control.getProperties().contains (firstFocusProperty);
+    return choiceOf (control) == firstChoice;
 }
 
 juce::Component* find (juce::Component& page)
@@ -29,12 +42,10 @@ juce::Component* find (juce::Component& page)
         return nullptr;
     // The traverser's order is the one Tab follows, through visible and enabled components only.
     const auto all = juce::KeyboardFocusTraverser().getAllComponents (&page);
-    for (auto* c : all)
-        if (isMarked (*c) && canTakeFocus (*c))
-            return c;
-    for (auto* c : all)
-        if (canTakeFocus (*c))
-            return c;
+    for (const auto choice : { firstChoice, fallbackChoice, 0 })
+        for (auto* c : all)
+            if ((choice == 0 || choiceOf (*c) == choice) && canTakeFocus (*c))
+                return c;
     return nullptr;
 }
 

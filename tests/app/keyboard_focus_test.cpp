@@ -4,15 +4,18 @@
 
 #include "app/main_window.h"
 #include "app/page_viewer.h"
+#include "testing/ui/desktop_mouse.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/drag_host_window.h"
 #include "ui/first_focus.h"
+#include "ui/look_and_feel_norvane.h"
 
 using namespace ferrin::testing;
 
 namespace
 {
-// Three buttons in reading order; the middle one is the page's first choice.
+// Three buttons in reading order; the middle one is the page's first choice, the last one its
+// fallback.
 class ButtonsPage : public juce::Component
 {
 public:
@@ -21,6 +24,7 @@ public:
         for (auto* b : { &top, &marked, &bottom })
             addAndMakeVisible (*b);
         FirstFocus::mark (marked);
+        FirstFocus::markFallback (bottom);
     }
 
     void resized() override
@@ -152,7 +156,8 @@ TEST_F (KeyboardFocusTest, ADisabledFirstChoiceTakesTheFocusOnceEnabledUnlessThe
     {
         open (false);
         auto& connect = page (0);
-        ASSERT_TRUE (pumpUntil ([&] { return focused (connect.top); })) << userMovesOn;
+        // The fallback, although the first control in reading order comes before it.
+        ASSERT_TRUE (pumpUntil ([&] { return focused (connect.bottom); })) << userMovesOn;
         if (userMovesOn)
             window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
         auto* before = juce::Component::getCurrentlyFocusedComponent();
