@@ -5,6 +5,7 @@
 #include "base/thread_checks.h"
 #include "explorers/explorer_method_groups.h"
 #include "state/identifiers.h"
+#include "ui/first_focus.h"
 #include "ui/typeface_names.h"
 
 namespace
@@ -96,6 +97,8 @@ MainMenuComponent::MainMenuComponent (juce::ValueTree currentPageNode, juce::Val
         button->methodGroups = keptGroups (entry);
         button->setSize (entry.width, 40);
         addAndMakeVisible (*button);
+        // Where the keyboard starts on a page without controls of its own (the drop page).
+        FirstFocus::markFallback (*button);
         buttons.push_back (std::move (button));
     }
 

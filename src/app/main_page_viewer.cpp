@@ -1,8 +1,11 @@
 #include "app/main_page_viewer.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "services/screenshot.h"
 #include "state/identifiers.h"
+#include "ui/first_focus.h"
 
 MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, DevicePoller& poller, ListingCache& listingCache,
                                 juce::ApplicationProperties& settings, bool osUpgradeNeedsConfirm,
@@ -22,8 +25,11 @@ MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, Dev
     pages.push_back (factory->makeDeviceView (context));
 
     for (auto& page : pages)
-        addAndMakeVisible (*page);
+        addChildComponent (*page);
+    pages.front()->setVisible (true);
     addAndMakeVisible (footer);
+    addAndMakeVisible (focusRing);
+    juce::Desktop::getInstance().getAnimator().addChangeListener (this);
 
     devices.addListener (this);
     for (auto device : devices)
@@ -31,11 +37,19 @@ MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, Dev
 
     // The screenshot key reaches the viewer only when it, or a page in it, has the focus.
     setWantsKeyboardFocus (true);
+    // Tab goes round the controls of the page in view, and never stops at the viewer itself.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setSize (600, 400);
 }
 
 MainPageViewer::~MainPageViewer()
 {
+    // A page that goes while it holds the focus hands it to the viewer, which must not reach for the
+    // pages being destroyed.
+    closing = true;
+    cancelPendingUpdate();
+    juce::Desktop::getInstance().getAnimator().removeChangeListener (this);
+    awaitFocus (nullptr);
     for (auto device : devices)
         device.removeListener (this);
     devices.removeListener (this);
@@ -79,12 +93,10 @@ void MainPageViewer::resized()
     {
         auto& page = *pages[i];
         if (animator.isAnimating (&page))
-        {
             animator.cancelAnimation (&page, false);
-            page.setVisible (true);
-        }
         page.setBounds (pageBounds (static_cast<int> (i)));
     }
+    settlePages();
 }
 
 void MainPageViewer::paint (juce::Graphics&)
@@ -113,6 +125,91 @@ void MainPageViewer::showPage()
     shownPage = requestedPage;
 }
 
+void MainPageViewer::showOnlyPageOnTop()
+{
+    // Components of a page out of view would still take the focus, and Return would act on them.
+    auto* onTop = pageOnTop();
+    for (auto& page : pages)
+        page->setVisible (page.get() == onTop);
+}
+
+bool MainPageViewer::isSliding() const
+{
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    return std::any_of (pages.begin(), pages.end(), [&animator] (const auto& page) { return animator.isAnimating (page.get()); });
+}
+
+juce::Component* MainPageViewer::pageOnTop() const
+{
+    if (legacyPage != nullptr && legacyPage->getParentComponent() == this && legacyPage->isVisible())
+        return legacyPage.get();
+    return pages[static_cast<size_t> (requestedPage)].get();
+}
+
+void MainPageViewer::settlePages()
+{
+    if (closing || isSliding())
+        return;
+    showOnlyPageOnTop();
+
+    if (focusPending && FirstFocus::mayMoveFocusTo (*this))
+        focusPageOnTop();
+}
+
+void MainPageViewer::focusPageOnTop()
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    focusPending = false;
+    auto* page = pageOnTop();
+    FirstFocus::giveTo (*page);
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* wanted = FirstFocus::findMarked (*page);
+    placedFocus = focused;
+    awaitFocus (wanted != nullptr && wanted != focused ? wanted : nullptr);
+}
+
+void MainPageViewer::awaitFocus (juce::Component* control)
+{
+    if (awaitedFocus != nullptr)
+        awaitedFocus->removeComponentListener (this);
+    awaitedFocus = control;
+    if (control != nullptr)
+        control->addComponentListener (this);
+}
+
+void MainPageViewer::componentEnablementChanged (juce::Component& control)
+{
+    if (closing || &control != awaitedFocus.getComponent() || ! control.isEnabled() || ! control.isShowing())
+        return;
+    const auto userMovedOn = placedFocus == nullptr || ! placedFocus->hasKeyboardFocus (false);
+    awaitFocus (nullptr);
+    if (! userMovedOn)
+        control.grabKeyboardFocus();
+}
+
+void MainPageViewer::focusGained (FocusChangeType)
+{
+    // The window itself wants no focus: it reaches the viewer at start, and whenever the focused
+    // control went away (hidden, removed). The page in view takes it from there.
+    if (! closing && hasKeyboardFocus (false) && ! isSliding())
+    {
+        // Also while the legacy page goes: the page below it shows again first.
+        showOnlyPageOnTop();
+        focusPageOnTop();
+    }
+}
+
+void MainPageViewer::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // The animator tells of every slide's end (and of other components' animations).
+    settlePages();
+}
+
+void MainPageViewer::handleAsyncUpdate()
+{
+    settlePages();
+}
+
 void MainPageViewer::setPageInView (int page)
 {
     mainView.setProperty (IDs::page, page, nullptr);
@@ -129,12 +226,18 @@ void MainPageViewer::valueTreePropertyChanged (juce::ValueTree& node, const juce
                 legacyPage = factory->makeLegacyPage (tree);
             addAndMakeVisible (*legacyPage);
             legacyPage->toFront (false);
+            focusPending = true;
             resized();
         }
         else if (page == 0 || page == 1)
         {
+            // The same page asked for again keeps the focus where the user left it.
+            if (page != requestedPage || pageOnTop() != pages[static_cast<size_t> (page)].get())
+                focusPending = true;
             requestedPage = page;
             showPage();
+            // Also when the legacy page is left: it takes itself out of the view after this change.
+            triggerAsyncUpdate();
         }
         else
         {

@@ -10,12 +10,19 @@
 #include "services/update_checker.h"
 #include "ui/hover_tooltip_window.h"
 #include "ui/panels/footer_component.h"
+#include "ui/widgets/keyboard_focus_ring.h"
 
 // The main window's content: the connect page (0) and the device view (1) side by side, one in view
 // at a time, a footer along the bottom, and the legacy OS-upgrade page over everything once MAINVIEW
 // "page" is 5. MAINVIEW "page" chooses the page; a device that connects brings the device view, one
-// that disconnects or goes brings the connect page back. Message thread only.
-class MainPageViewer : public juce::Component, public juce::ValueTree::Listener
+// that disconnects or goes brings the connect page back. Only the page in view is visible, so that
+// the keyboard never reaches a control of another; once it stands in place, the keyboard focus goes
+// to its first control (FirstFocus). Message thread only.
+class MainPageViewer : public juce::Component,
+                       public juce::ValueTree::Listener,
+                       private juce::ChangeListener,
+                       private juce::AsyncUpdater,
+                       private juce::ComponentListener
 {
 public:
     static constexpr int footerHeight = 40;
@@ -32,6 +39,8 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    // The window hands the focus to the viewer; the viewer hands it on to the page in view.
+    void focusGained (FocusChangeType cause) override;
 
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -47,6 +56,7 @@ public:
     int getShownPage() const { return shownPage; }
     int getRequestedPage() const { return requestedPage; }
     UpdateChecker& getUpdateChecker() { return updateChecker; }
+    const KeyboardFocusRing& getFocusRing() const { return focusRing; }
     const HoverTooltipWindow& getTooltips() const { return tooltips; }
 
 private:
@@ -54,6 +64,18 @@ private:
     juce::Rectangle<int> pageBounds (int index) const;
     int pageAreaHeight() const;
     void setPageInView (int page);
+
+    // Shows the page in view and hides the others once no slide moves them; then focuses the page
+    // when it has changed since it last got the focus.
+    void settlePages();
+    void showOnlyPageOnTop();
+    juce::Component* pageOnTop() const;
+    bool isSliding() const;
+    void focusPageOnTop();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void handleAsyncUpdate() override;
+    void componentEnablementChanged (juce::Component&) override;
+    void awaitFocus (juce::Component* control);
 
     std::unique_ptr<MainPageFactory> factory;
     std::vector<std::unique_ptr<juce::Component>> pages;
@@ -67,4 +89,11 @@ private:
     HoverTooltipWindow tooltips { *this, 1000 };
     std::unique_ptr<juce::Component> legacyPage;
     UpdateChecker updateChecker;
+    KeyboardFocusRing focusRing;
+    bool focusPending = true;
+    bool closing = false;
+    // The control the viewer last gave the focus to in place of the page's first choice, which was
+    // disabled then (Connect before a device is chosen): the first choice takes the focus from it
+    // when it is enabled, unless the user has moved on.
+    juce::Component::SafePointer<juce::Component> placedFocus, awaitedFocus;
 };

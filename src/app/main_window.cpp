@@ -46,6 +46,9 @@ MainWindow::MainWindow (const juce::String& name, FerrinApiIfc& api, DevicePolle
       audioDeviceManager (audio)
 {
     setUsingNativeTitleBar (true);
+    // Focused itself, the window would swallow Tab and Return: it hands the focus to its content,
+    // which gives it to the page in view.
+    setWantsKeyboardFocus (false);
 
     viewer = new MainPageViewer (tree, api, poller, listingCache, settings, preferences.getOSUpgradeNeedsConfirm(), std::move (factory));
     setContentOwned (viewer, true);

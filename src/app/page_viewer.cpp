@@ -4,6 +4,7 @@
 #include "pages/explore/explorer_page.h"
 #include "state/identifiers.h"
 #include "state/listing_cache.h"
+#include "ui/first_focus.h"
 
 std::vector<std::pair<int, PageViewer::PageFactory>> PageViewer::makePageFactories()
 {
@@ -34,7 +35,7 @@ PageViewer::PageViewer (juce::ValueTree tree, FerrinApiIfc& api, ListingCache& l
     for (const auto& [number, factory] : factories)
     {
         auto page = factory (tree, api, listingCache);
-        addAndMakeVisible (*page);
+        addChildComponent (*page);
         pages.emplace_back (number, std::move (page));
     }
     resized();
@@ -60,7 +61,15 @@ void PageViewer::resized()
     if (current < 0)
         return;
     for (auto& [number, page] : pages)
+    {
         page->setBounds (number == current ? getLocalBounds() : juce::Rectangle<int>());
+        // Hidden last, so that the focus a hidden page held has a shown page to go to.
+        if (number == current)
+            page->setVisible (true);
+    }
+    for (auto& [number, page] : pages)
+        if (number != current)
+            page->setVisible (false);
 }
 
 void PageViewer::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
@@ -92,4 +101,12 @@ void PageViewer::handleAsyncUpdate()
 {
     resized();
     repaint();
+
+    const int current = currentPage.getProperty (IDs::page, -1);
+    if (current < 0 || current == pageInView)
+        return;
+    pageInView = current;
+    // A page chosen while the device view is out of view gets the focus when the view comes in.
+    if (auto* page = getPage (current); page != nullptr && FirstFocus::mayMoveFocusTo (*this))
+        FirstFocus::giveTo (*page);
 }

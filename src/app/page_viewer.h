@@ -12,8 +12,9 @@ class ListingCache;
 
 // The device view's page area: builds the device pages once, from a table of page factories, and
 // gives the whole area to the page whose number CURRENTPAGE "page" holds (every other page keeps
-// an empty rectangle). The main menu chooses the page; the viewer only follows, one layout per
-// message-loop pass. Message thread only.
+// an empty rectangle and is hidden, so that the keyboard cannot reach it). The main menu chooses the
+// page; the viewer only follows, one layout per message-loop pass, and gives the keyboard focus to
+// the first control of a page that comes into view (FirstFocus). Message thread only.
 class PageViewer : public juce::Component,
                    public juce::ValueTree::Listener,
                    public juce::AsyncUpdater
@@ -45,6 +46,7 @@ public:
 private:
     std::vector<std::pair<int, std::unique_ptr<juce::Component>>> pages;
     juce::ValueTree currentPage;
+    int pageInView = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PageViewer)
 };

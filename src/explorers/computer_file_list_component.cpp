@@ -9,6 +9,7 @@
 #include "services/url_launcher.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
+#include "ui/first_focus.h"
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
 #include "ui/modal_prompts.h"
@@ -50,6 +51,7 @@ ComputerFileListComponent::ComputerFileListComponent (FolderListing& listingToSh
 {
     openFolder = [] (const juce::File& folder) { return UrlLauncher::openFolder (folder); };
     showMessage = ModalPrompts::showWarning;
+    FirstFocus::mark (*this);
 
     listing.addChangeListener (this);
     ferrinApi.addListener (this);

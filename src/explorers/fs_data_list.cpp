@@ -8,6 +8,7 @@
 #include "explorers/table_small_label_factory.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
+#include "ui/first_focus.h"
 #include "ui/hue_palette.h"
 #include "ui/modal_prompts.h"
 #include "ui/typeface_names.h"
@@ -35,6 +36,7 @@ FsDataList::FsDataList (FerrinApiIfc& apiToUse, juce::ValueTree devices, const s
       supportedExtensions (getSupportedFileExtensions())
 {
     showMessage = ModalPrompts::showWarning;
+    FirstFocus::mark (*this);
 
     auto& columns = getHeader();
     columns.addColumn ("#", slotColumn, 40, 40, -1, juce::TableHeaderComponent::visible);

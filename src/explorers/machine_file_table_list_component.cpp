@@ -9,6 +9,7 @@
 #include "state/identifiers.h"
 #include "state/path_strings.h"
 #include "ui/embedded_typefaces.h"
+#include "ui/first_focus.h"
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
 #include "ui/modal_prompts.h"
@@ -43,6 +44,7 @@ MachineFileTableListComponent::MachineFileTableListComponent (DeviceExplorerIfc&
       lastSelectedFile (&selection)
 {
     showWarning = ModalPrompts::showWarning;
+    FirstFocus::mark (*this);
 
     // Drop targets tell a drag from a device table by this name.
     setName ("External Machine");
@@ -476,9 +478,13 @@ void MachineFileTableListComponent::editorShown (juce::Label* label, juce::TextE
     label->setInterceptsMouseClicks (true, true);
 }
 
-void MachineFileTableListComponent::editorHidden (juce::Label* label, juce::TextEditor&)
+void MachineFileTableListComponent::editorHidden (juce::Label* label, juce::TextEditor& editor)
 {
     label->setInterceptsMouseClicks (false, true);
+    // Return or Escape ends the rename with the focus still in the editor, which goes now: the table
+    // takes it back. An editor closed by a click elsewhere leaves the focus where the click put it.
+    if (editor.hasKeyboardFocus (true))
+        grabKeyboardFocus();
 }
 
 void MachineFileTableListComponent::deleteKeyPressed (int)

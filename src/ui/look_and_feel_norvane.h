@@ -3,6 +3,7 @@
 #include "ui/hue_palette.h"
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/custom_combo_box.h"
+#include "ui/widgets/keyboard_focus_ring.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,7 +25,8 @@ class FontButton;
 
 class LookAndFeelNorvane : public juce::LookAndFeel_V4,
                            public ActionButton::LookAndFeelMethods,
-                           public juce::CustomComboBox::LookAndFeelMethods
+                           public juce::CustomComboBox::LookAndFeelMethods,
+                           public KeyboardFocusRing::LookAndFeelMethods
 {
 public:
     // Fills JUCE's colour table from its dark scheme, then sets the program's table on top.
@@ -57,6 +59,9 @@ public:
     //==== The program's own widgets (look_and_feel_norvane_widgets.cpp) ====
     // Outline in the hue (toggled: in its own colour), text never squeezed, grey when disabled.
     void drawActionButton (juce::Graphics&, ActionButton&, bool highlighted, bool down) override;
+    // A rounded line in the scheme's text colour inside the control's shown area
+    // (look_and_feel_norvane_focus.cpp).
+    void drawKeyboardFocusRing (juce::Graphics&, juce::Rectangle<int> area, juce::Component& focused) override;
 
     // Fills the button with its colour backgroundId and draws its glyph in its colour glyphId,
     // dimmed when disabled, darker when down, lighter under the mouse.

@@ -1,5 +1,6 @@
 #include "ui/modal_prompts.h"
 
+#include "ui/focus_return.h"
 #include "ui/unreadable_file_names.h"
 
 namespace ModalPrompts
@@ -13,12 +14,15 @@ int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& optio
 {
     if (installed != nullptr)
         return installed->menu (menu, options);
+    const ScopedFocusReturn focusReturn;
     return juce::PopupMenu (menu).showMenu (options);
 }
 
 void showWarning (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
+    juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr,
+                                            juce::ModalCallbackFunction::create ([focused] (int) { ScopedFocusReturn::giveBack (focused.getComponent()); }));
 }
 
 int ask (const Question& question)
@@ -26,6 +30,8 @@ int ask (const Question& question)
     if (installed != nullptr)
         return installed->question (question);
 
+    // Made before the window, so that the window has gone when the focus returns.
+    const ScopedFocusReturn focusReturn;
     juce::AlertWindow window (question.title, question.message, question.icon);
     for (int i = 0; i < question.buttons.size(); ++i)
     {
@@ -76,6 +82,7 @@ std::optional<juce::String> askName (const NameRequest& request)
     if (installed != nullptr)
         return installed->name (request);
 
+    const ScopedFocusReturn focusReturn;
     juce::AlertWindow window (request.title, request.label, juce::MessageBoxIconType::NoIcon);
     window.addTextEditor ("name", request.initialText, {});
     window.addButton ("Confirm", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -89,6 +96,7 @@ std::optional<juce::String> askName (const NameRequest& request, const std::func
 {
     if (installed != nullptr)
         return installed->name (request);
+    const ScopedFocusReturn focusReturn;
     return showDialog();
 }
 

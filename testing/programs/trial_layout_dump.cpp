@@ -146,6 +146,42 @@ void describe (juce::Component& c, const juce::String& path, juce::Rectangle<int
     for (int i = 0; i < c.getNumChildComponents(); ++i)
         describe (*c.getChildComponent (i), path + "/" + juce::String (i), visible, out);
 }
+
+// The component that holds the keyboard focus, as one entry of class "KeyboardFocus" whose bounds
+// are the part of that component that shows on screen (empty for one out of view), and whose
+// "focused" object tells its class, name, id and text and the classes of the components it lies in,
+// innermost first (none while nothing has the focus). Nested, so that no search for a component by
+// its class or name finds this entry in its place. A script checks with it where Tab has gone.
+juce::var describeFocus()
+{
+    juce::Rectangle<int> visible;
+    juce::var focusedEntry;
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    {
+        juce::Array<juce::var> within;
+        visible = focused->isShowing() ? focused->getScreenBounds() : juce::Rectangle<int>();
+        for (auto* parent = focused->getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        {
+            within.add (className (*parent));
+            visible = visible.getIntersection (parent->getScreenBounds());
+        }
+        auto* details = new juce::DynamicObject();
+        details->setProperty ("class", className (*focused));
+        details->setProperty ("name", focused->getName());
+        details->setProperty ("id", focused->getComponentID());
+        details->setProperty ("text", textOf (*focused));
+        details->setProperty ("within", within);
+        details->setProperty ("bounds", rectangle (focused->getScreenBounds()));
+        focusedEntry = juce::var (details);
+    }
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("path", "focus");
+    entry->setProperty ("class", "KeyboardFocus");
+    entry->setProperty ("bounds", rectangle (visible));
+    entry->setProperty ("visible", rectangle (visible));
+    entry->setProperty ("focused", focusedEntry);
+    return juce::var (entry);
+}
 } // namespace
 
 LayoutDump::LayoutDump (juce::File file, int intervalMs)
@@ -185,6 +221,7 @@ juce::String LayoutDump::describeDesktop()
         pointer->setProperty ("down", held);
         out << juce::JSON::toString (juce::var (pointer), true) << "\n";
     }
+    out << juce::JSON::toString (describeFocus(), true) << "\n";
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
             describe (*window, "w" + juce::String (i), window->getScreenBounds(), out);

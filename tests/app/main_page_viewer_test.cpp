@@ -26,7 +26,8 @@ protected:
 
     static bool sliding (juce::Component& page) { return juce::Desktop::getInstance().getAnimator().isAnimating (&page); }
 
-    // Both pages stand where the requested page puts them, and no slide is running.
+    // Both pages stand where the requested page puts them, no slide is running, and only the page in
+    // view is visible (the keyboard reaches no control of the other).
     bool settledOn (int page)
     {
         const auto w = viewer.getWidth();
@@ -35,7 +36,7 @@ protected:
         const auto connectBounds = page == 0 ? inView : inView.translated (-w, 0);
         const auto deviceBounds = page == 1 ? inView : inView.translated (w, 0);
         return ! sliding (connectPage()) && ! sliding (deviceView()) && connectPage().getBounds() == connectBounds
-            && deviceView().getBounds() == deviceBounds && connectPage().isVisible() && deviceView().isVisible();
+            && deviceView().getBounds() == deviceBounds && connectPage().isVisible() == (page == 0) && deviceView().isVisible() == (page == 1);
     }
 
     juce::ValueTree addDevice()

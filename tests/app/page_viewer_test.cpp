@@ -75,7 +75,9 @@ TEST_F (PageArea, FollowsCurrentPageOnItsNextUpdate)
         ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return ! viewer.isUpdatePending(); }));
         EXPECT_EQ (drop->getBounds(), step.drop) << step.page.toString();
         EXPECT_EQ (explore->getBounds(), step.explore) << step.page.toString();
-        EXPECT_TRUE (drop->isVisible() && explore->isVisible());
+        // Only the page in view is visible: a hidden page's controls would take the focus.
+        EXPECT_EQ (drop->isVisible(), ! step.drop.isEmpty()) << step.page.toString();
+        EXPECT_EQ (explore->isVisible(), ! step.explore.isEmpty()) << step.page.toString();
     }
 }
 

@@ -71,3 +71,42 @@ TEST (TrialLayoutDump, EachChangeReplacesTheDumpWhichIsNeverRemoved)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 1);
     folder.deleteRecursively();
 }
+
+TEST (TrialLayoutDump, NamesWhatHoldsTheKeyboardFocusAndWhereItLies)
+{
+    const auto focusEntry = [] {
+        for (const auto& line : juce::StringArray::fromLines (ferrin::testing::LayoutDump::describeDesktop()))
+            if (const auto entry = juce::JSON::parse (line); entry["class"] == "KeyboardFocus")
+                return entry;
+        return juce::var();
+    };
+    juce::Component window ("window");
+    juce::TextButton button ("the button");
+    window.addAndMakeVisible (button);
+    button.setBounds (10, 10, 80, 20);
+    window.setBounds (40, 40, 200, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] {
+        if (! button.hasKeyboardFocus (false))
+            button.grabKeyboardFocus();
+        return button.hasKeyboardFocus (false);
+    }));
+    auto entry = focusEntry();
+    ASSERT_TRUE (entry.isObject());
+    const auto focused = entry["focused"];
+    EXPECT_EQ (focused["class"].toString(), "juce::TextButton");
+    EXPECT_EQ (focused["name"].toString(), "the button");
+    ASSERT_TRUE (focused["within"].isArray());
+    EXPECT_EQ (focused["within"][0].toString(), "juce::Component");
+    // The part on screen: all of it here.
+    EXPECT_EQ (entry["visible"], juce::var (juce::Array<juce::var> { 50, 50, 80, 20 }));
+
+    // Scrolled out of its parent's area, it shows nothing.
+    button.setTopLeftPosition (300, 10);
+    entry = focusEntry();
+    EXPECT_EQ (entry["focused"]["name"].toString(), "the button");
+    EXPECT_EQ (entry["visible"][2], juce::var (0));
+    window.removeFromDesktop();
+}

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
+#include "ui/first_focus.h"
 
 namespace
 {
@@ -76,6 +77,8 @@ MidiDeviceList::MidiDeviceList (juce::ValueTree devicesNode)
         addAndMakeVisible (*selector);
     }
     connectButton.setEnabled (false);
+    // A keyboard user lands here when the connect page shows.
+    FirstFocus::mark (connectButton);
     connectButton.addListener (this);
     addAndMakeVisible (connectButton);
     addAndMakeVisible (loading);

@@ -1,0 +1,85 @@
+#include "ui/first_focus.h"
+
+namespace FirstFocus
+{
+namespace
+{
+const juce::Identifier firstFocusProperty ("firstFocus");
+
+bool canTakeFocus (const juce::Component& c)
+{
+    return c.getWantsKeyboardFocus() && c.isShowing() && c.isEnabled();
+}
+
+constexpr int firstChoice = 2;
+constexpr int fallbackChoice = 1;
+
+int choiceOf (const juce::Component& control)
+{
+    return control.getProperties().getWithDefault (firstFocusProperty, 0);
+}
+} // namespace
+
+void mark (juce::Component& control)
+{
+    control.getProperties().set (firstFocusProperty, firstChoice);
+}
+
+void markFallback (juce::Component& control)
+{
+    control.getProperties().set (firstFocusProperty, fallbackChoice);
+}
+
+bool isMarked (const juce::Component& control)
+{
+    return choiceOf (control) == firstChoice;
+}
+
+juce::Component* find (juce::Component& page)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! page.isShowing())
+        return nullptr;
+    // The traverser's order is the one Tab follows, through visible and enabled components only.
+    const auto all = juce::KeyboardFocusTraverser().getAllComponents (&page);
+    for (const auto choice : { firstChoice, fallbackChoice, 0 })
+        for (auto* c : all)
+            if ((choice == 0 || choiceOf (*c) == choice) && canTakeFocus (*c))
+                return c;
+    return nullptr;
+}
+
+juce::Component* findMarked (juce::Component& page)
+{
+    for (auto* child : page.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        if (isMarked (*child) && child->isShowing())
+            return child;
+        if (auto* inside = findMarked (*child))
+            return inside;
+    }
+    return nullptr;
+}
+
+bool mayMoveFocusTo (const juce::Component& component)
+{
+    if (! component.isShowing())
+        return false;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr)
+        return juce::Process::isForegroundProcess();
+    auto* window = component.getTopLevelComponent();
+    return focused == window || window->isParentOf (focused);
+}
+
+bool giveTo (juce::Component& page)
+{
+    auto* control = find (page);
+    if (control == nullptr)
+        return false;
+    control->grabKeyboardFocus();
+    return control->hasKeyboardFocus (false);
+}
+} // namespace FirstFocus

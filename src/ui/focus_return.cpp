@@ -1,0 +1,21 @@
+#include "ui/focus_return.h"
+
+ScopedFocusReturn::ScopedFocusReturn() : previous (juce::Component::getCurrentlyFocusedComponent()) {
+                                             JUCE_ASSERT_MESSAGE_THREAD
+                                         }
+
+                                         ScopedFocusReturn::~ScopedFocusReturn()
+{
+    giveBack (previous.getComponent());
+}
+
+void ScopedFocusReturn::giveBack (juce::Component* control)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (control == nullptr || ! control->isShowing() || control->hasKeyboardFocus (false))
+        return;
+    // Another dialog still open over it keeps the focus.
+    if (control->isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    control->grabKeyboardFocus();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Gives the keyboard focus back to the control that held it when this was made, once this goes. A
+// dialog takes the focus into a window of its own, and when it closes the framework returns it only
+// to what had it within that dialog's modal loop (the dialog itself): without this, the table the
+// user pressed Delete in held no focus afterwards, and Delete and Tab did nothing. Message thread.
+class ScopedFocusReturn
+{
+public:
+    ScopedFocusReturn();
+    ~ScopedFocusReturn();
+    ScopedFocusReturn (const ScopedFocusReturn&) = delete;
+    ScopedFocusReturn& operator= (const ScopedFocusReturn&) = delete;
+
+    // Returns the focus now, unless the control has gone out of view or holds it already.
+    static void giveBack (juce::Component* control);
+
+private:
+    juce::Component::SafePointer<juce::Component> previous;
+};

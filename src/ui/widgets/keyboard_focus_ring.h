@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Shows where the keyboard is: a ring, drawn by the look-and-feel, around the control inside this
+// ring's parent that holds the keyboard focus (a button, toggle, combo box, table or text field),
+// when the keyboard put it there. A mouse press hides it until the focus next moves without the
+// mouse, so a click draws no ring. It lies over its parent's whole area, always on top, and takes
+// neither clicks nor the focus. Message thread only.
+class KeyboardFocusRing : public juce::Component,
+                          private juce::FocusChangeListener
+{
+public:
+    class LookAndFeelMethods
+    {
+    public:
+        virtual ~LookAndFeelMethods() = default;
+        // Draws the ring around the area (the shown part of the focused control, in the ring's
+        // coordinates), inside it.
+        virtual void drawKeyboardFocusRing (juce::Graphics&, juce::Rectangle<int> area, juce::Component& focused) = 0;
+    };
+
+    static constexpr int ringThickness = 2;
+
+    KeyboardFocusRing();
+    ~KeyboardFocusRing() override;
+
+    void paint (juce::Graphics&) override;
+    void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
+
+    // The area the ring is drawn around, in this component's coordinates; empty while none shows.
+    juce::Rectangle<int> getRingArea() const { return ringArea; }
+
+private:
+    class FocusedWatcher;
+
+    void globalFocusChanged (juce::Component* focusedNow) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void follow (juce::Component* focusedNow);
+    void update();
+    juce::Rectangle<int> areaOf (juce::Component& control) const;
+
+    juce::Component::SafePointer<juce::Component> focused;
+    // What held the focus right after the last mouse press: focused by the mouse, or kept through it.
+    juce::Component::SafePointer<juce::Component> focusedByPointer;
+    std::unique_ptr<FocusedWatcher> watcher;
+    juce::Rectangle<int> ringArea;
+};
