@@ -32,11 +32,14 @@ public:
     void addFile (const juce::File& file, const juce::String& storedName);
     void addData (std::vector<uint8_t> data, const juce::String& storedName, juce::Time time, bool atTheFront = false);
 
-    // False when a source could not be read or the target not written; the target then holds no
-    // usable archive. The target must allow setPosition (a file): each local header is completed
-    // once its entry's data is written.
-    bool writeTo (juce::OutputStream& target);
+    // Fails when a source could not be read, the target not written, or the archive would reach
+    // maxArchiveBytes (at the first entry that does not fit, before the rest is deflated); the
+    // target then holds no usable archive. The target must allow setPosition (a file): each local
+    // header is completed once its entry's data is written.
+    juce::Result writeTo (juce::OutputStream& target);
 
+    // Sizes and offsets are 32-bit, and all ones means zip64 to readers.
+    static constexpr int64_t maxArchiveBytes = 0xFFFFFFFFll - 1;
     static constexpr size_t pieceBytes = 1 << 20;
     static constexpr size_t maxPiecesAhead = 64;
 
