@@ -21,7 +21,6 @@
 namespace
 {
 constexpr int maxVerifyAttempts = 3;
-constexpr int payloadStreamBufferBytes = 16384;
 constexpr int productTypeFennelFx = 36;
 // Samples named one by one in a row's text; the log has the rest.
 constexpr size_t leftOutNamedInRow = 5;
@@ -264,22 +263,15 @@ bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcD
         destination.createDirectory();
     const auto payloadPath = nonexistentFileIn (destination, slotName, {}, false);
     auto payloadFile = std::make_unique<TempFile> (payloadPath);
+    // Not synced to the disk: the file goes once the archive is written, and the archive is
+    // deflated from the bytes in memory, not read back from the file.
+    bool opened = false;
+    if (const auto written = writeNewFileUnsynced (payloadPath, bytes.data(), bytes.size(), opened); written.failed())
     {
-        juce::FileOutputStream out (payloadPath, payloadStreamBufferBytes);
-        if (out.failedToOpen())
-        {
-            ferrin::log::error ("Could not open {}: {}", payloadPath.getFullPathName(), out.getStatus().getErrorMessage());
-            setStatus (FerrinTaskStatus::failed, "Could not open file stream. " + whyFileNotWritten (payloadPath, out.getStatus()));
-            return false;
-        }
-        // Not synced to the disk: the file goes once the archive is written, and the archive is
-        // deflated from the bytes in memory, not read back from the file.
-        if (const auto written = writeWhole (out, bytes.data(), bytes.size()); written.failed())
-        {
-            ferrin::log::error ("Could not write {}: {}", payloadPath.getFullPathName(), written.getErrorMessage());
-            setStatus (FerrinTaskStatus::failed, "Failed to write on disk. " + whyFileNotWritten (payloadPath, written));
-            return false;
-        }
+        ferrin::log::error ("Could not write {}: {}", payloadPath.getFullPathName(), written.getErrorMessage());
+        setStatus (FerrinTaskStatus::failed,
+                   juce::String (opened ? "Failed to write on disk. " : "Could not open file stream. ") + whyFileNotWritten (payloadPath, written));
+        return false;
     }
 
     bytesDone += bytes.size();
