@@ -66,7 +66,7 @@ DeflatedPiece deflateFilePiece (const juce::File& file, int64_t fileSize, size_t
     const auto start = static_cast<int64_t> (index * ZipArchiveWriter::pieceBytes);
     const auto from = std::max<int64_t> (0, start - static_cast<int64_t> (deflateWindowBytes));
     const auto end = std::min<int64_t> (fileSize, start + static_cast<int64_t> (ZipArchiveWriter::pieceBytes));
-    std::vector<uint8_t> input (static_cast<size_t> (std::max<int64_t> (0, end - from)));
+    ZipArchiveWriter::ByteBuffer input (static_cast<size_t> (std::max<int64_t> (0, end - from)));
     juce::FileInputStream in (file);
     if (in.failedToOpen() || ! in.setPosition (from)
         || in.read (input.data(), input.size()) != static_cast<int> (input.size()))

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -43,9 +44,33 @@ public:
     static constexpr size_t pieceBytes = 1 << 20;
     static constexpr size_t maxPiecesAhead = 64;
 
+    // Bytes whose new elements are left as they are: a deflate buffer is written before it is read,
+    // and zeroing a megabyte for every piece took an eighth of the deflating threads' time.
+    template <typename T>
+    struct UninitialisedAllocator : std::allocator<T>
+    {
+        template <typename U>
+        struct rebind
+        {
+            using other = UninitialisedAllocator<U>;
+        };
+        using std::allocator<T>::allocator;
+        template <typename U>
+        void construct (U* p) noexcept
+        {
+            ::new (static_cast<void*> (p)) U;
+        }
+        template <typename U, typename... Args>
+        void construct (U* p, Args&&... args)
+        {
+            ::new (static_cast<void*> (p)) U (std::forward<Args> (args)...);
+        }
+    };
+    using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
     struct DeflatedPiece
     {
-        std::vector<uint8_t> bytes;
+        ByteBuffer bytes;
         uint32_t crc = 0;
         size_t inputSize = 0;
         bool ok = false;
