@@ -405,7 +405,9 @@ public:
     }
 
     juce::int64 getTotalLength() override { return length; }
-    bool isExhausted() override { return position >= length; }
+    // A damaged entry ends where its data does: a reader that asks whether more will come (FLAC's)
+    // would otherwise ask for ever.
+    bool isExhausted() override { return position >= std::min (length, endOfData); }
     juce::int64 getPosition() override { return position; }
 
     bool setPosition (juce::int64 newPosition) override
@@ -422,21 +424,26 @@ public:
 
     int read (void* destination, int maxBytes) override
     {
-        const auto wanted = static_cast<int> (std::min<int64_t> (std::max (maxBytes, 0), length - position));
+        const auto wanted = static_cast<int> (std::min<int64_t> (std::max (maxBytes, 0), std::min (length, endOfData) - position));
         if (wanted <= 0)
             return 0;
         if (inflating->getPosition() != position && ! inflating->setPosition (position))
             return 0;
         const auto got = inflating->read (destination, wanted);
-        if (got > 0)
-            position += got;
-        return std::max (got, 0);
+        if (got <= 0)
+        {
+            endOfData = position;
+            return 0;
+        }
+        position += got;
+        return got;
     }
 
 private:
     std::unique_ptr<juce::InputStream> inflating;
     const int64_t length;
     int64_t position = 0;
+    int64_t endOfData = std::numeric_limits<int64_t>::max(); // where the data ran out short of the length
 };
 
 // Reads the whole content of entry `index` into `out`. Fails, with `out` empty, when the entry
