@@ -5,11 +5,19 @@
 // each iteration runs the job and the direct calls, taking turns at going first, so that both
 // sides see the same machine. Run under a display (xvfb-run): the restore
 // answers its dialog. The counter "of_direct" of a job is its rate as a fraction of the direct
-// calls' rate; the iteration time is the job's. "archiveWriting" is the archive alone.
+// calls' rate; the iteration time is the job's. "archiveWriting" is the archive alone. The paced
+// case runs over a link paced like USB-MIDI at full speed, where the job should keep the link's
+// pace (of_direct near 1); the unpaced ones show the job's own cost. Pin to two cores (taskset -c
+// 0,1) to see what a laptop or CI sees.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "device_api/device_sample_format.h"
 #include "device_api/rpc_device.h"
@@ -34,23 +42,30 @@ constexpr size_t payloadBytes = 8u << 20;
 constexpr int sampleCount = 8;
 constexpr int sampleFrames = ((1 << 20) - deviceSampleHeaderSize) / 4; // stereo, 16 bits: 1 MiB with the header
 constexpr double contentBytes = static_cast<double> (payloadBytes + sampleCount * (1u << 20));
+// USB-MIDI at full speed, each way, as bench_transfers paces it.
+constexpr double usbMidiBytesPerSecond = 1.0e6;
 
 struct Stack
 {
-    explicit Stack (bool midi)
+    // A link rate of 0 delivers at once; the paced runs give USB-MIDI's full-speed rate. The
+    // project has `samples` stereo samples of `frames` frames each.
+    explicit Stack (bool midi, double linkBytesPerSecond = 0.0, int samples = sampleCount, int frames = sampleFrames)
     {
         ferrin::testing::SimulatorConfig config;
+        config.linkBytesPerSecond = linkBytesPerSecond;
+        // The simulator's log of requests would hold a large sample's data a second time.
+        config.requestLogBytes = 1u << 20;
         config.storageCapacity = 1ull << 30;
         config.projectSlots = 4;
         sim = std::make_unique<ferrin::testing::DeviceSimulator> (config);
         std::string json = R"({"sample_references": [)";
-        for (int i = 0; i < sampleCount; ++i)
+        for (int i = 0; i < samples; ++i)
         {
-            std::vector<int16_t> values (static_cast<size_t> (sampleFrames * 2));
+            std::vector<int16_t> values (static_cast<size_t> (frames) * 2);
             for (size_t v = 0; v < values.size(); ++v)
                 values[v] = static_cast<int16_t> ((static_cast<int> (v) * (31 + i)) % 65536 - 32768);
             std::vector<uint8_t> bytes;
-            encodeAudioBufferForDevice (values, bytes, true, sampleFrames, 48000, 1, 0, sampleFrames - 1);
+            encodeAudioBufferForDevice (values, bytes, true, frames, 48000, 1, 0, frames - 1);
             const auto path = "/samples/bench/s" + std::to_string (i);
             sim->putSampleFile (path, bytes);
             samplePaths.push_back (path);
@@ -214,9 +229,9 @@ double timeBackupJob (benchmark::State& state, Stack& stack)
     return seconds;
 }
 
-void backupJob (benchmark::State& state, bool midi)
+void backupJob (benchmark::State& state, bool midi, double linkBytesPerSecond)
 {
-    Stack stack (midi);
+    Stack stack (midi, linkBytesPerSecond);
     besideDirectCalls (
         state, [&] { return timeBackupJob (state, stack); }, [&] { return timeDirectCalls (state, stack); });
 }
@@ -300,6 +315,88 @@ double timeRestoreJob (benchmark::State& state, Stack& stack, const juce::File& 
     return seconds;
 }
 
+// The process's resident memory, sampled every millisecond on a thread of its own while it lives:
+// the peak above what the process held at the start.
+class ResidentPeak
+{
+public:
+    ResidentPeak() : start (resident()), sampler ([this] {
+                         while (! done.load())
+                         {
+                             peak = std::max (peak.load(), resident());
+                             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                         }
+                     })
+    {
+    }
+
+    // Stops sampling; the peak's growth over the start, in bytes.
+    int64_t finish()
+    {
+        done = true;
+        sampler.join();
+        return std::max<int64_t> (0, peak.load() - start);
+    }
+
+private:
+    static int64_t resident()
+    {
+        long pages = 0, residentPages = 0;
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld %ld", &pages, &residentPages) != 2)
+                residentPages = 0;
+            std::fclose (statm);
+        }
+        return static_cast<int64_t> (residentPages) * ::sysconf (_SC_PAGESIZE);
+    }
+
+    const int64_t start;
+    std::atomic<int64_t> peak { 0 };
+    std::atomic<bool> done { false };
+    std::thread sampler;
+};
+
+// A restore of a project whose one sample is the largest the device takes (64 MiB of audio),
+// beside the same sample written directly from a WAV file, each run once, on the direct front end:
+// "peak_of_sample" is the resident memory a run adds at its peak, as a multiple of the sample's
+// size. The simulator keeps the sample it receives in the same process: that copy is part of both.
+void restoreLargestSample (benchmark::State& state)
+{
+    constexpr int largestFrames = static_cast<int> (maxDeviceSampleDataBytes / 4);
+    Stack stack (false, 0.0, 1, largestFrames);
+    importToSamplePaths = true;
+    stack.runTask (FerrinTaskType::backup, Locurl (5, "/projects/1", "", true, 0), Locurl::fromFile (stack.folder), false);
+    const auto archive = stack.folder.getChildFile ("Bench.oyprj");
+    const auto wavs = benchWavFiles (stack);
+    const auto sampleBytes = static_cast<double> (maxDeviceSampleDataBytes);
+    double jobPeak = 0.0, directPeak = 0.0;
+    for (auto _ : state)
+    {
+        stack.clearRestoreTarget();
+        {
+            ResidentPeak peak;
+            timeRestoreJob (state, stack, archive);
+            jobPeak = std::max (jobPeak, static_cast<double> (peak.finish()));
+        }
+        stack.clearRestoreTarget();
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wavs.front()));
+            juce::AudioFormatReaderSource source (reader.get(), false);
+            ResidentPeak peak;
+            if (! stack.device->writeAudioFile (stack.samplePaths.front(), &source, {}).ok)
+                state.SkipWithError ("writeAudioFile failed");
+            directPeak = std::max (directPeak, static_cast<double> (peak.finish()));
+        }
+    }
+    state.counters["peak_of_sample"] = jobPeak / sampleBytes;
+    state.counters["direct_peak_of_sample"] = directPeak / sampleBytes;
+    state.counters["peak_MiB"] = jobPeak / 1048576.0;
+    importToSamplePaths = false;
+}
+
 void restoreJob (benchmark::State& state, bool midi)
 {
     Stack stack (midi);
@@ -313,8 +410,11 @@ void restoreJob (benchmark::State& state, bool midi)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (backupJob, direct, false)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK_CAPTURE (backupJob, direct, false, 0.0)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
 BENCHMARK_CAPTURE (restoreJob, direct, false)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
-BENCHMARK_CAPTURE (backupJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK_CAPTURE (backupJob, midi, true, 0.0)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+// About 20 s a side: a few runs show whether the job keeps up with the link.
+BENCHMARK_CAPTURE (backupJob, midi_paced, true, usbMidiBytesPerSecond)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (2);
 BENCHMARK_CAPTURE (restoreJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
+BENCHMARK (restoreLargestSample)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (archiveWriting)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

@@ -4,6 +4,8 @@
 #include "base/utf8_text.h"
 #include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
+#include "device_api/device_sample_format.h"
+#include "device_api/device_upload_plan.h"
 #include "jobs/device_folder_creation.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
@@ -15,6 +17,26 @@ namespace
 {
 constexpr int maxPayloadAttempts = 3;
 const auto sampleStorage = static_cast<norvane::MidiRpcStorageSpaceRequest::StorageTypeId> (1);
+
+// Why the audio of `reader`, as the device would store it, is more than the device takes; empty
+// when it fits. Decided from the header alone.
+juce::String whySampleDoesNotFitDevice (const juce::AudioFormatReader& reader, bool stereoSupported)
+{
+    using namespace norvane::midi_rpc;
+    const auto loop = readSampleLoop (reader.metadataValues, reader.lengthInSamples);
+    DeviceUploadPlan plan;
+    if (const auto planned = planDeviceUpload (reader.sampleRate, reader.lengthInSamples, loop, plan); ! planned.ok)
+        return planned.error;
+    const bool stereo = stereoSupported && reader.numChannels > 1;
+    int64_t bytes = 0;
+    if (const auto shape = checkDeviceSampleShape (plan.numSamples, stereo, plan.sampleRate, bytes); ! shape.ok)
+    {
+        const auto needed = static_cast<juce::int64> (plan.numSamples) * (stereo ? 4 : 2);
+        return shape.error + " (" + juce::String (needed) + " bytes of audio on the device, which takes at most " + juce::String (maxDeviceSampleDataBytes)
+            + ")";
+    }
+    return {};
+}
 } // namespace
 
 ComputerToMachineBackupFerrinJob::ComputerToMachineBackupFerrinJob (std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r)
@@ -174,18 +196,31 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
             continue;
         }
 
-        // Read whole, capped and checked: the entry's declared size is not trusted to size anything,
-        // and an entry that is not what the archive declares (a damaged archive) ends the job
-        // before any of it reaches the device.
-        std::vector<uint8_t> bytes;
-        const auto hint = static_cast<size_t> (juce::jmax<juce::int64> (0, zip.getEntry (index)->uncompressedSize));
-        if (const auto read = archive.readEntry (index, bytes, norvane::juce_tools::maxZipEntryBytes, hint); read.failed())
+        // The entry is read as the device takes it, never held whole: its header first, so that a
+        // sample the device cannot take is refused before its audio is read.
+        std::unique_ptr<juce::InputStream> stream;
+        if (const auto opened = archive.openEntryStream (index, stream); opened.failed())
         {
-            ferrin::log::error ("Couldn't send sample {}: {}", sample.fileName, read.getErrorMessage());
-            setStatus (FerrinTaskStatus::failed, read.getErrorMessage());
+            ferrin::log::error ("Couldn't send sample {}: {}", sample.fileName, opened.getErrorMessage());
+            setStatus (FerrinTaskStatus::failed, opened.getErrorMessage());
             return false;
         }
-        auto reader = createAudioFileReader (formats, std::make_unique<juce::MemoryInputStream> (bytes.data(), bytes.size(), false));
+        auto reader = createAudioFileReader (formats, std::move (stream));
+        if (reader != nullptr)
+            if (const auto tooLarge = whySampleDoesNotFitDevice (*reader, d.isStereoSupported()); tooLarge.isNotEmpty())
+            {
+                ferrin::log::error ("Couldn't send sample {}: {}", sample.fileName, tooLarge);
+                setStatus (FerrinTaskStatus::failed, "Couldn't send " + sample.fileName + ": " + tooLarge);
+                return false;
+            }
+        // An entry that is not what the archive declares (a damaged archive) ends the job before
+        // any of it reaches the device.
+        if (const auto checked = archive.checkEntry (index); checked.failed())
+        {
+            ferrin::log::error ("Couldn't send sample {}: {}", sample.fileName, checked.getErrorMessage());
+            setStatus (FerrinTaskStatus::failed, checked.getErrorMessage());
+            return false;
+        }
         if (reader == nullptr)
         {
             skipSample (sample.fileName, "the entry is no audio file");

@@ -7,11 +7,13 @@
 #include "device_api/device_charset.h"
 #include "device_api/sample_wav_file.h"
 #include "jobs/device_job_routines.h"
+#include "jobs/disk_write_failure.h"
 #include "jobs/family_extensions.h"
 #include "jobs/file_kinds.h"
 #include "jobs/local_file_names.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/project_metadata.h"
+#include "jobs/zip_archive_writer.h"
 #include "services/bounded_json.h"
 #include "state/path_strings.h"
 #include "state/product_types.h"
@@ -19,8 +21,9 @@
 namespace
 {
 constexpr int maxVerifyAttempts = 3;
-constexpr int payloadStreamBufferBytes = 16384;
 constexpr int productTypeFennelFx = 36;
+// Samples named one by one in a row's text; the log has the rest.
+constexpr size_t leftOutNamedInRow = 5;
 
 juce::String afterLastSlash (const juce::String& path) { return path.substring (path.lastIndexOfChar ('/') + 1); }
 juce::String beforeLastSlash (const juce::String& path) { return path.substring (0, juce::jmax (0, path.lastIndexOfChar ('/'))); }
@@ -113,7 +116,31 @@ bool MachineToComputerBackupFerrinJob::prepare()
         container.FirmwareVersion = version.osVersion + " " + version.versionSuffix;
 
     readMetadata (*d);
+
+    // The archive is measured by what it stores before deflating: audio deflates little, and a
+    // limit by the sizes the user sees can be foreseen. Refused here, before hours of reading.
+    if (totalBytes > static_cast<uint64_t> (ZipArchiveWriter::maxArchiveBytes))
+    {
+        ferrin::log::error ("The backup of {} holds {} bytes, too many for a zip archive", sourcePath, totalBytes);
+        setStatus (FerrinTaskStatus::failed, "This backup holds " + juce::File::descriptionOfSizeInBytes (static_cast<juce::int64> (totalBytes)) + ", more than the 4 GB a backup archive can hold");
+        return false;
+    }
     return true;
+}
+
+juce::String MachineToComputerBackupFerrinJob::leftOutText() const
+{
+    if (leftOut.empty())
+        return {};
+    juce::StringArray named;
+    for (const auto& sample : leftOut)
+        if (named.size() < static_cast<int> (leftOutNamedInRow))
+            named.add ("hash " + juce::String (sample.hash) + ", size " + juce::String (sample.size));
+    if (leftOut.size() > leftOutNamedInRow)
+        named.add ("...");
+    const bool one = leftOut.size() == 1;
+    return juce::String (leftOut.size()) + (one ? " sample is" : " samples are") + " left out, the device no longer has "
+        + (one ? "it" : "them") + " (" + named.joinIntoString ("; ") + ")";
 }
 
 void MachineToComputerBackupFerrinJob::readMetadata (norvane::midi_rpc::RpcDeviceIfc& d)
@@ -200,14 +227,16 @@ bool MachineToComputerBackupFerrinJob::doWork()
     const auto fileName = task->multipleSelection ? juce::String (slotNumberText) + " " + slotName : slotName;
     const auto archive = nonexistentFileIn (computerFileFromPath (destinationFolder), fileName, "." + juce::String (extension));
     double archiveProgress = 0.0;
-    if (! entries.write (archive.getFullPathName().toStdString(), container, &archiveProgress))
+    if (const auto written = entries.write (archive.getFullPathName().toStdString(), container, &archiveProgress); written.failed())
     {
-        setStatus (FerrinTaskStatus::failed, "Failed to write on disk");
+        setStatus (FerrinTaskStatus::failed, "Failed to write on disk. " + written.getErrorMessage());
         return false;
     }
 
     task->totalSize = static_cast<uint64_t> (archive.getSize());
-    setStatus (FerrinTaskStatus::done, "Saved as: " + archive.getFullPathName());
+    // The backup is whole but for what the device no longer has: the row says what that is.
+    const auto missing = leftOutText();
+    setStatus (FerrinTaskStatus::done, "Saved as: " + archive.getFullPathName() + (missing.isEmpty() ? juce::String() : ". " + missing));
     setTaskProgress (1.0f);
     return true;
 }
@@ -234,21 +263,15 @@ bool MachineToComputerBackupFerrinJob::readBackupBinary (norvane::midi_rpc::RpcD
         destination.createDirectory();
     const auto payloadPath = nonexistentFileIn (destination, slotName, {}, false);
     auto payloadFile = std::make_unique<TempFile> (payloadPath);
+    // Not synced to the disk: the file goes once the archive is written, and the archive is
+    // deflated from the bytes in memory, not read back from the file.
+    bool opened = false;
+    if (const auto written = writeNewFileUnsynced (payloadPath, bytes.data(), bytes.size(), opened); written.failed())
     {
-        juce::FileOutputStream out (payloadPath, payloadStreamBufferBytes);
-        if (out.failedToOpen())
-        {
-            setStatus (FerrinTaskStatus::failed, "Could not open file stream.");
-            return false;
-        }
-        // Not synced to the disk: the file goes once the archive is written, and the archive is
-        // deflated from the bytes in memory, not read back from the file.
-        if (! out.write (bytes.data(), bytes.size()) || out.getStatus().failed())
-        {
-            ferrin::log::error ("Could not write {}: {}", payloadPath.getFullPathName(), out.getStatus().getErrorMessage());
-            setStatus (FerrinTaskStatus::failed, "Failed to write on disk");
-            return false;
-        }
+        ferrin::log::error ("Could not write {}: {}", payloadPath.getFullPathName(), written.getErrorMessage());
+        setStatus (FerrinTaskStatus::failed,
+                   juce::String (opened ? "Failed to write on disk. " : "Could not open file stream. ") + whyFileNotWritten (payloadPath, written));
+        return false;
     }
 
     bytesDone += bytes.size();
@@ -280,6 +303,7 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
         if (found.ok == 0)
         {
             ferrin::log::error ("Could not find sample with hash {} and size {}. Skipping.", sample.hash, sample.size);
+            leftOut.push_back (sample);
             setStatus (FerrinTaskStatus::inProgress,
                        "Couldn't find sample with hash: " + juce::String (sample.hash) + " size: " + juce::String (sample.size));
             continue;

@@ -41,6 +41,8 @@ private:
     bool readBackupBinary (norvane::midi_rpc::RpcDeviceIfc& device, ManifestArchiveInProgress& archive);
     void readMetadata (norvane::midi_rpc::RpcDeviceIfc& device);
     norvane::midi_rpc::ProgressCallback progressCallback();
+    // What the archive lacks of what the slot names, for the row; empty when nothing.
+    juce::String leftOutText() const;
 
     juce::String sourcePath;
     juce::String destinationFolder;
@@ -56,4 +58,5 @@ private:
     norvane::cloud::model::Container container;
     uint64_t bytesDone = 0;
     uint32_t payloadSize = 0;
+    std::vector<SampleData> leftOut; // named by the slot, gone from the device
 };

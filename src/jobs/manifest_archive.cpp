@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/utf8_text.h"
+#include "jobs/disk_write_failure.h"
 #include "jobs/safe_zip.h"
 #include "jobs/zip_archive_writer.h"
 #include "services/bounded_json.h"
@@ -12,7 +13,7 @@ constexpr int compressionLevel = 5;
 // The writer stores counts in 16 bits and sizes and offsets in 32, with no zip64 form; the
 // all-ones values mean zip64 to readers.
 constexpr size_t maxArchiveItems = 0xFFFF - 1;
-constexpr int64_t maxZip32Size = 0xFFFFFFFFll - 1;
+constexpr int64_t maxZip32Size = ZipArchiveWriter::maxArchiveBytes;
 
 std::optional<std::vector<uint8_t>> readEntry (norvane::juce_tools::SafeZipArchive& archive, int index, int64_t cap, size_t sizeHint)
 {
@@ -26,35 +27,35 @@ std::optional<std::vector<uint8_t>> readEntry (norvane::juce_tools::SafeZipArchi
 }
 
 // Entry count and sizes that the zip format without zip64 can describe.
-bool archiveCanHold (const ArchiveEntries& entries)
+juce::Result archiveCanHold (const ArchiveEntries& entries)
 {
     if (entries.size() + 1 > maxArchiveItems)
     {
         ferrin::log::error ("A zip archive cannot hold {} entries", entries.size() + 1);
-        return false;
+        return juce::Result::fail ("An archive cannot hold " + juce::String (entries.size() + 1) + " files");
     }
     for (const auto& [name, tempFile] : entries)
     {
         if (tempFile->getFile().getSize() > maxZip32Size)
         {
             ferrin::log::error ("{} is too large for a zip archive", tempFile->getFile().getFullPathName());
-            return false;
+            return juce::Result::fail (tempFile->getFile().getFullPathName().quoted() + " is too large for an archive, which holds less than 4 GB");
         }
     }
-    return true;
+    return juce::Result::ok();
 }
 
 // The manifest in front of the entries the writer holds, written beside the path and moved over it
 // when complete.
-bool writeArchiveFile (const std::string& archivePath, const norvane::cloud::model::Container& container, ZipArchiveWriter& zip,
-                       double* progress)
+juce::Result writeArchiveFile (const std::string& archivePath, const norvane::cloud::model::Container& container, ZipArchiveWriter& zip,
+                               double* progress)
 {
     const auto json = norvane::cloud::model::containerToJson (container);
     zip.addData (std::vector<uint8_t> (json.begin(), json.end()), "manifest.json", juce::Time::getCurrentTime(), true);
 
     const juce::File target (juce::String::fromUTF8 (archivePath.data(), static_cast<int> (archivePath.size())));
     juce::TemporaryFile partial (target, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
+    auto written = juce::Result::ok();
     int64_t size = 0;
     {
         juce::FileOutputStream out (partial.getFile(), 32768);
@@ -62,39 +63,42 @@ bool writeArchiveFile (const std::string& archivePath, const norvane::cloud::mod
         {
             ferrin::log::error ("Could not open {} for writing: {}", partial.getFile().getFullPathName(),
                                 out.getStatus().getErrorMessage());
-            return false;
+            // The partial file's hidden name means nothing to a user; its folder and the cause do.
+            return juce::Result::fail (whyFileNotWritten (target, out.getStatus()));
         }
         written = zip.writeTo (out);
         out.flush();
-        written = written && out.getStatus().wasOk();
+        // A failed write is the stream's to tell (a full disk), not the writer's.
+        if (out.getStatus().failed())
+            written = juce::Result::fail (whyFileNotWritten (target, out.getStatus()));
         size = out.getPosition();
     }
-    if (! written)
+    if (written.failed())
     {
-        ferrin::log::error ("Could not write the archive {}", target.getFullPathName());
-        return false;
+        ferrin::log::error ("Could not write the archive {}: {}", target.getFullPathName(), written.getErrorMessage());
+        return written;
     }
     if (size > maxZip32Size)
     {
         ferrin::log::error ("The archive {} would be {} bytes, too large for a zip archive", target.getFullPathName(), size);
-        return false;
+        return juce::Result::fail ("The archive would be " + juce::File::descriptionOfSizeInBytes (size) + ", more than the 4 GB an archive can hold");
     }
     if (! partial.overwriteTargetFileWithTemporary())
     {
         ferrin::log::error ("Could not move the archive into place at {}", target.getFullPathName());
-        return false;
+        return juce::Result::fail (whyFileNotWritten (target, juce::Result::fail ("it could not be moved into place")));
     }
     if (progress != nullptr)
         *progress = 1.0;
-    return true;
+    return juce::Result::ok();
 }
 // Every entry is handed to the writer before it writes, so that all are deflated at once; one
 // whose content is in memory is deflated from there (and the memory handed over).
-bool deflateAndWrite (const std::string& archivePath, const norvane::cloud::model::Container& container, const ArchiveEntries& entries,
-                      std::map<size_t, std::vector<uint8_t>>& contentInMemory, double* progress)
+juce::Result deflateAndWrite (const std::string& archivePath, const norvane::cloud::model::Container& container, const ArchiveEntries& entries,
+                              std::map<size_t, std::vector<uint8_t>>& contentInMemory, double* progress)
 {
-    if (! archiveCanHold (entries))
-        return false;
+    if (auto refused = archiveCanHold (entries); refused.failed())
+        return refused;
     ZipArchiveWriter zip (compressionLevel);
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -108,8 +112,8 @@ bool deflateAndWrite (const std::string& archivePath, const norvane::cloud::mode
 }
 } // namespace
 
-bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
-                           const ArchiveEntries& entries, double* progress)
+juce::Result writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
+                                   const ArchiveEntries& entries, double* progress)
 {
     std::map<size_t, std::vector<uint8_t>> noneInMemory;
     return deflateAndWrite (archivePath, container, entries, noneInMemory, progress);
@@ -126,7 +130,7 @@ void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique
     entries.emplace_back (storedName, std::move (file));
 }
 
-bool ManifestArchiveInProgress::write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress)
+juce::Result ManifestArchiveInProgress::write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress)
 {
     return deflateAndWrite (archivePath, container, entries, contentInMemory, progress);
 }

@@ -22,9 +22,9 @@ using ArchiveEntries = std::vector<std::pair<juce::String, std::unique_ptr<TempF
 // zip_archive_writer.h), as a zip at the UTF-8 path. The archive is written under a temporary name
 // beside it and renamed over the path only when complete; on failure nothing is left. Archives
 // that the zip format without zip64 cannot describe (65,535 entries or more, an entry or the
-// archive of 4 GiB or more) are refused.
-bool writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
-                           const ArchiveEntries& entries, double* progress);
+// archive of 4 GiB or more) are refused. A failure's text names the file and the cause.
+juce::Result writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
+                                   const ArchiveEntries& entries, double* progress);
 
 // A backup archive's entries as they come, gathered while the job reads them from the device.
 // write() puts the manifest in front and deflates every entry at once, on all cores, as
@@ -39,7 +39,7 @@ public:
     void add (const juce::String& storedName, std::unique_ptr<TempFile> file, std::vector<uint8_t> content);
     const ArchiveEntries& getEntries() const { return entries; }
 
-    bool write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress);
+    juce::Result write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress);
 
 private:
     ArchiveEntries entries;

@@ -394,6 +394,58 @@ juce::Result extractEntry (juce::ZipFile& zip, int index, uint32_t declaredCrc, 
     return result;
 }
 
+// An entry's content as its declared length, read from the inflating stream only when a read
+// asks for it: a reader that seeks past the audio data to look for more chunks inflates nothing.
+class LazyEntryStream : public juce::InputStream
+{
+public:
+    LazyEntryStream (std::unique_ptr<juce::InputStream> inflatingStream, int64_t declaredLength)
+        : inflating (std::move (inflatingStream)), length (std::max<int64_t> (0, declaredLength))
+    {
+    }
+
+    juce::int64 getTotalLength() override { return length; }
+    // A damaged entry ends where its data does: a reader that asks whether more will come (FLAC's)
+    // would otherwise ask for ever.
+    bool isExhausted() override { return position >= std::min (length, endOfData); }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = std::clamp<int64_t> (newPosition, 0, length);
+        return true;
+    }
+
+    void skipNextBytes (juce::int64 count) override
+    {
+        if (count > 0)
+            setPosition (position + count);
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto wanted = static_cast<int> (std::min<int64_t> (std::max (maxBytes, 0), std::min (length, endOfData) - position));
+        if (wanted <= 0)
+            return 0;
+        if (inflating->getPosition() != position && ! inflating->setPosition (position))
+            return 0;
+        const auto got = inflating->read (destination, wanted);
+        if (got <= 0)
+        {
+            endOfData = position;
+            return 0;
+        }
+        position += got;
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> inflating;
+    const int64_t length;
+    int64_t position = 0;
+    int64_t endOfData = std::numeric_limits<int64_t>::max(); // where the data ran out short of the length
+};
+
 // Reads the whole content of entry `index` into `out`. Fails, with `out` empty, when the entry
 // cannot be opened, declares more than `cap` bytes, or is not what it declares (size, CRC-32);
 // nothing is reserved beyond what has arrived plus one step (`reserveHint` is taken only up to
@@ -518,16 +570,44 @@ juce::Result SafeZipArchive::checkMethod (int index) const
                                + ", which cannot be unpacked (only stored and deflated entries can)");
 }
 
-juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, int64_t cap, size_t reserveHint)
+juce::Result SafeZipArchive::checkReadable (int index) const
 {
-    out.clear();
     if (status.failed())
         return status;
     if (index < 0 || index >= static_cast<int> (crcs.size()))
         return juce::Result::fail ("The archive has no entry " + juce::String (index));
-    if (auto unknown = checkMethod (index); unknown.failed())
-        return unknown;
+    return checkMethod (index);
+}
+
+juce::Result SafeZipArchive::readEntry (int index, std::vector<uint8_t>& out, int64_t cap, size_t reserveHint)
+{
+    out.clear();
+    if (auto unreadable = checkReadable (index); unreadable.failed())
+        return unreadable;
     return readZipEntryCapped (*zip, index, cap, crcs[static_cast<size_t> (index)], out, reserveHint);
+}
+
+juce::Result SafeZipArchive::checkEntry (int index, int64_t cap)
+{
+    if (auto unreadable = checkReadable (index); unreadable.failed())
+        return unreadable;
+    return inflateEntry (*zip, index, cap, crcs[static_cast<size_t> (index)], [] (const char*, size_t) { return juce::Result::ok(); });
+}
+
+juce::Result SafeZipArchive::openEntryStream (int index, std::unique_ptr<juce::InputStream>& out, int64_t cap)
+{
+    out.reset();
+    if (auto unreadable = checkReadable (index); unreadable.failed())
+        return unreadable;
+    const auto& entry = *zip->getEntry (index);
+    if (entry.uncompressedSize > cap)
+        return juce::Result::fail ("The archive entry " + quoted (entry.filename) + " declares " + juce::String (entry.uncompressedSize)
+                                   + " bytes, more than the " + juce::String (cap) + " allowed");
+    std::unique_ptr<juce::InputStream> inflating (zip->createStreamForEntry (index));
+    if (inflating == nullptr)
+        return juce::Result::fail ("The archive entry " + quoted (entry.filename) + " cannot be opened");
+    out = std::make_unique<LazyEntryStream> (std::move (inflating), entry.uncompressedSize);
+    return juce::Result::ok();
 }
 
 juce::String refusedEntryNameReason (const juce::String& entryName)

@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include "jobs/disk_write_failure.h"
+
 namespace
 {
 constexpr size_t deflateWindowBytes = 32768;
@@ -64,7 +66,7 @@ DeflatedPiece deflateFilePiece (const juce::File& file, int64_t fileSize, size_t
     const auto start = static_cast<int64_t> (index * ZipArchiveWriter::pieceBytes);
     const auto from = std::max<int64_t> (0, start - static_cast<int64_t> (deflateWindowBytes));
     const auto end = std::min<int64_t> (fileSize, start + static_cast<int64_t> (ZipArchiveWriter::pieceBytes));
-    std::vector<uint8_t> input (static_cast<size_t> (std::max<int64_t> (0, end - from)));
+    ZipArchiveWriter::ByteBuffer input (static_cast<size_t> (std::max<int64_t> (0, end - from)));
     juce::FileInputStream in (file);
     if (in.failedToOpen() || ! in.setPosition (from)
         || in.read (input.data(), input.size()) != static_cast<int> (input.size()))
@@ -188,11 +190,16 @@ bool ZipArchiveWriter::writeLocalHeader (juce::OutputStream& target, const Entry
     return target.write (entry.name.toRawUTF8(), entry.name.getNumBytesAsUTF8());
 }
 
-bool ZipArchiveWriter::writeTo (juce::OutputStream& target)
+juce::Result ZipArchiveWriter::writeTo (juce::OutputStream& target)
 {
     const auto start = target.getPosition();
     // Enough pieces in flight to keep every thread busy while the oldest is written.
     const auto inFlight = static_cast<size_t> (pool.getNumThreads()) * 2;
+    const auto notWritten = juce::Result::fail ("The archive could not be written");
+    const auto tooLarge = [] (const Entry& entry) {
+        return juce::Result::fail ("The archive would pass 4 GB at " + entry.name.quoted() + ", more than an archive can hold");
+    };
+    const auto source = [] (const Entry& entry) { return (entry.file != juce::File() ? entry.file.getFullPathName() : entry.name).quoted(); };
 
     std::vector<Entry*> inOrder;
     if (frontEntry != nullptr)
@@ -205,8 +212,10 @@ bool ZipArchiveWriter::writeTo (juce::OutputStream& target)
         auto& entry = *entryPointer;
         // Sizes and checksum are filled in once the data is written.
         entry.headerOffset = target.getPosition() - start;
+        if (entry.headerOffset > maxArchiveBytes)
+            return tooLarge (entry);
         if (! writeLocalHeader (target, entry))
-            return false;
+            return notWritten;
 
         for (size_t index = 0; index < entry.pieceCount; ++index)
         {
@@ -216,18 +225,22 @@ bool ZipArchiveWriter::writeTo (juce::OutputStream& target)
             const auto piece = entry.pieces[index].get();
             entry.pieces[index] = {};
             --piecesAhead;
-            if (! piece.ok || ! target.write (piece.bytes.data(), piece.bytes.size()))
-                return false;
+            if (! piece.ok)
+                return juce::Result::fail ("Could not read " + source (entry));
+            if (! writeContinuing (target, piece.bytes.data(), piece.bytes.size()))
+                return notWritten;
             entry.crc = static_cast<uint32_t> (crc32_combine (entry.crc, piece.crc, static_cast<z_off_t> (piece.inputSize)));
             entry.uncompressedSize += static_cast<int64_t> (piece.inputSize);
             entry.compressedSize += static_cast<int64_t> (piece.bytes.size());
+            if (target.getPosition() - start > maxArchiveBytes)
+                return tooLarge (entry);
         }
         if (entry.uncompressedSize != entry.size)
-            return false;
+            return juce::Result::fail (source (entry) + " changed while it was archived");
 
         const auto end = target.getPosition();
         if (! target.setPosition (start + entry.headerOffset) || ! writeLocalHeader (target, entry) || ! target.setPosition (end))
-            return false;
+            return notWritten;
     }
 
     const auto directoryStart = target.getPosition();
@@ -252,5 +265,5 @@ bool ZipArchiveWriter::writeTo (juce::OutputStream& target)
     target.writeShort (static_cast<short> (inOrder.size()));
     target.writeInt (static_cast<int> (directoryEnd - directoryStart));
     target.writeInt (static_cast<int> (directoryStart - start));
-    return target.writeShort (0);
+    return target.writeShort (0) ? juce::Result::ok() : notWritten;
 }

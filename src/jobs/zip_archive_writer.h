@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -32,17 +33,44 @@ public:
     void addFile (const juce::File& file, const juce::String& storedName);
     void addData (std::vector<uint8_t> data, const juce::String& storedName, juce::Time time, bool atTheFront = false);
 
-    // False when a source could not be read or the target not written; the target then holds no
-    // usable archive. The target must allow setPosition (a file): each local header is completed
-    // once its entry's data is written.
-    bool writeTo (juce::OutputStream& target);
+    // Fails when a source could not be read, the target not written, or the archive would reach
+    // maxArchiveBytes (at the first entry that does not fit, before the rest is deflated); the
+    // target then holds no usable archive. The target must allow setPosition (a file): each local
+    // header is completed once its entry's data is written.
+    juce::Result writeTo (juce::OutputStream& target);
 
+    // Sizes and offsets are 32-bit, and all ones means zip64 to readers.
+    static constexpr int64_t maxArchiveBytes = 0xFFFFFFFFll - 1;
     static constexpr size_t pieceBytes = 1 << 20;
     static constexpr size_t maxPiecesAhead = 64;
 
+    // Bytes whose new elements are left as they are: a deflate buffer is written before it is read,
+    // and zeroing a megabyte for every piece took an eighth of the deflating threads' time.
+    template <typename T>
+    struct UninitialisedAllocator : std::allocator<T>
+    {
+        template <typename U>
+        struct rebind
+        {
+            using other = UninitialisedAllocator<U>;
+        };
+        using std::allocator<T>::allocator;
+        template <typename U>
+        void construct (U* p) noexcept
+        {
+            ::new (static_cast<void*> (p)) U;
+        }
+        template <typename U, typename... Args>
+        void construct (U* p, Args&&... args)
+        {
+            ::new (static_cast<void*> (p)) U (std::forward<Args> (args)...);
+        }
+    };
+    using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
     struct DeflatedPiece
     {
-        std::vector<uint8_t> bytes;
+        ByteBuffer bytes;
         uint32_t crc = 0;
         size_t inputSize = 0;
         bool ok = false;

@@ -9,8 +9,10 @@
 #include "scratch_folder.h"
 #include "state/path_strings.h"
 #include "testing/device_registry_stand_in.h"
+#include "testing/file_size_limit.h"
 #include "testing/job_runner.h"
 #include "testing/log_capture.h"
+#include "testing/read_only_folder.h"
 #include "testing/task_listener_log.h"
 
 using namespace backup_fixtures;
@@ -260,6 +262,28 @@ TEST_F (BackupJobTest, ASampleTheDeviceNoLongerHasIsLeftOut)
     EXPECT_EQ (archive.names.joinIntoString ("|"), "manifest.json|Samples/samples/drums/kick.wav|Samples/samples/drums/hat.wav|Song");
     EXPECT_EQ (archive.container.Samples->size(), 2u);
     EXPECT_TRUE (capture.contains (spdlog::level::err, "Could not find sample with hash " + std::to_string (gone.hash()) + " and size " + std::to_string (gone.size()) + ". Skipping."));
+    // Done, as the archive holds all there is, but the row says what it lacks.
+    EXPECT_EQ (task->getMessage(), "Saved as: " + (scratch / "Song.mrprj").getFullPathName() + ". 1 sample is left out, the device no longer has it (hash " + juce::String (gone.hash()) + ", size " + juce::String (gone.size()) + ")");
+}
+
+TEST_F (BackupJobTest, ABackupPastWhatAnArchiveHoldsIsRefusedBeforeAnySampleIsRead)
+{
+    // The metadata states the sizes; the device need not hold 4 GB for the job to know.
+    start (deviceWithId (marlin));
+    std::string json = R"({"sample_references": [)";
+    for (int i = 0; i < 3; ++i)
+        json += (i == 0 ? "" : ", ") + std::string (R"({"hash": )") + std::to_string (1000 + i) + R"(, "size": 1500000000})";
+    json += "]}";
+    sim->setSlot ("/projects", 5, SimulatedSlot { "Song", payloadOf (5000, 5), readWrite, true, bytesOf (json) });
+    connect();
+
+    const auto task = run ("/projects/5");
+    EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
+    EXPECT_EQ (task->getMessage(), "This backup holds 4.2 GB, more than the 4 GB a backup archive can hold");
+    EXPECT_EQ (sim->requestCount (0x23), 0) << "no sample looked up";
+    EXPECT_EQ (sim->requestCount (0x30), 0) << "no sample read";
+    EXPECT_EQ (sim->requestCount (0x54), 1) << "the metadata alone read, not the payload";
+    EXPECT_EQ (filesBelow (scratch.folder), "");
 }
 
 TEST_F (BackupJobTest, ASampleThatNeverVerifiesFailsTheBackupAndLeavesNothing)
@@ -283,18 +307,48 @@ TEST_F (BackupJobTest, ASampleThatNeverVerifiesFailsTheBackupAndLeavesNothing)
     EXPECT_EQ (filesBelow (scratch.folder), "");
 }
 
-TEST_F (BackupJobTest, AnUnwritableDestinationFailsAndLeavesNothing)
+TEST_F (BackupJobTest, AnUnwritableDestinationFailsNamingTheFileAndTheCauseAndLeavesNothing)
 {
     start (deviceWithId (marlin));
-    putProject (5, "Song", threeSamples());
+    // Larger than the payload file's buffer, so that a full disk shows on the first write.
+    sim->setSlot ("/projects", 5, SimulatedSlot { "Song", payloadOf (40000, 5), readWrite, true, {} });
     connect();
     const auto blocker = scratch / "not a folder";
     ASSERT_TRUE (blocker.replaceWithText ("x"));
+    ferrin::testing::ReadOnlyFolder locked (scratch / "locked");
+    ASSERT_TRUE (locked.isActive());
+    const auto lockedPath = locked.getFolder().getFullPathName();
 
-    const auto task = run ("/projects/5", false, Locurl::fromFile (blocker.getChildFile ("inside")));
-    EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
-    EXPECT_EQ (task->getMessage(), "Could not open file stream.");
-    EXPECT_EQ (filesBelow (scratch.folder), "not a folder");
+    const struct
+    {
+        const char* what;
+        juce::File destination;
+        juce::String message;
+        uint64_t diskRoom = 0; // a disk full at this many bytes; 0: room enough
+    } cases[] {
+        { "a file in the folder's place", blocker.getChildFile ("inside"),
+          "Could not open file stream. " + blocker.getChildFile ("inside/Song").getFullPathName().quoted() + " could not be written: the folder "
+              + blocker.getChildFile ("inside").getFullPathName().quoted() + " does not exist" },
+        { "a read-only folder", locked.getFolder(),
+          "Could not open file stream. " + (lockedPath + "/Song").quoted() + " could not be written: the folder " + lockedPath.quoted() + " is read-only (" },
+        { "a full disk", scratch / "full", "Failed to write on disk. " + (scratch / "full/Song").getFullPathName().quoted() + " could not be written: ",
+          4096 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::shared_ptr<FerrinTask> task;
+        {
+            std::optional<ferrin::testing::ScopedFileSizeLimit> full;
+            if (c.diskRoom > 0)
+                full.emplace (c.diskRoom);
+            task = run ("/projects/5", false, Locurl::fromFile (c.destination));
+        }
+        EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
+        EXPECT_TRUE (task->getMessage().startsWith (c.message)) << task->getMessage();
+        EXPECT_GT (task->getMessage().length(), c.message.length()) << "the cause follows";
+        EXPECT_EQ (filesBelow (scratch.folder).find ("Song"), std::string::npos) << filesBelow (scratch.folder);
+    }
 }
 
 TEST_F (BackupJobTest, DevicePathsWithParentPartsStayInsideTheTemporaryFolderAndTheArchive)

@@ -105,7 +105,11 @@ TEST_F (ManifestArchive, AFailedWriteLeavesNothingAndKeepsAnOldFile)
     EXPECT_EQ (archive.loadFileAsString(), "old archive");
     EXPECT_EQ (listing (scratch.folder), juce::StringArray ({ "Song.mrprj.zip", "inputs", "jobtmp" }));
 
-    EXPECT_FALSE (writeManifestArchive ((scratch / "no/such/folder/a.zip").getFullPathName().toStdString(), projectContainer(), projectEntries(), nullptr));
+    const auto nowhere = scratch / "no/such/folder/a.zip";
+    const auto written = writeManifestArchive (nowhere.getFullPathName().toStdString(), projectContainer(), projectEntries(), nullptr);
+    EXPECT_FALSE (written);
+    // The row shows this: the file and the cause, not the hidden partial file's name.
+    EXPECT_EQ (written.getErrorMessage(), nowhere.getFullPathName().quoted() + " could not be written: the folder " + nowhere.getParentDirectory().getFullPathName().quoted() + " does not exist (No such file or directory)");
 }
 
 TEST_F (ManifestArchive, RefusesWhatJucesZipWriterWouldWriteCorrupt)

@@ -39,6 +39,28 @@ std::string wavOf (int channels, int frames)
 
 std::string textOf (const Bytes& bytes) { return std::string (bytes.begin(), bytes.end()); }
 
+// A mono 16-bit 48 kHz WAV of `dataBytes` bytes of silence, written directly: no audio buffer of
+// that size is made on the way.
+std::string silentWavOf (uint32_t dataBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (static_cast<int> (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (48000);
+    out.writeInt (96000);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (static_cast<int> (dataBytes));
+    std::string wav (static_cast<const char*> (out.getData()), out.getDataSize());
+    wav.resize (wav.size() + dataBytes, '\0');
+    return wav;
+}
+
 Container containerFor (const std::string& payloadName, std::optional<std::vector<norvane::cloud::model::Sample>> samples)
 {
     Container c;
@@ -372,4 +394,21 @@ TEST_F (RestoreJobTest, SamplesLargerThanTheFreeSpaceAreRefused)
     const auto t = run (archive (bothSamples()), [] (auto& dialog) { dialog.accept (dialog.getSelectedSamples()); });
     EXPECT_EQ (t->getMessage(), "+VAULT is full.");
     EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
+}
+
+TEST_F (RestoreJobTest, ASampleLargerThanTheDeviceTakesIsRefusedFromItsHeader)
+{
+    // 64 MiB of audio and 2 KiB more. The entry's CRC-32 is wrong: a read of the whole entry would
+    // fail on it, so the refusal shows that only the header was read.
+    const auto tooLarge = silentWavOf ((64u << 20) + 2048);
+    const auto manifest = norvane::cloud::model::containerToJson (
+        containerFor ("Song", std::vector<norvane::cloud::model::Sample> { { "Samples/samples/drums/long.wav", "7", 67110976 } }));
+    const auto file = write (crafted_zip::zip ({ { "manifest.json", manifest },
+                                                 { "Song", textOf (payload) },
+                                                 { "Samples/samples/drums/long.wav", tooLarge, true, std::nullopt, false, 0x12345678u } }));
+    const auto t = run (file, [] (auto& dialog) { dialog.accept ({ { "/samples/drums/long", "Samples/samples/drums/long.wav", 67110976 } }); });
+    EXPECT_EQ (t->status.load(), FerrinTaskStatus::failed);
+    EXPECT_EQ (t->getMessage(), "Couldn't send Samples/samples/drums/long.wav: Maximum file size exceeded (67110912 bytes of audio on the device, which takes at most 67108864)");
+    EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
+    EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
 }
