@@ -169,9 +169,8 @@ void MachineInternalMoveFerrinJob::listFolder (RpcDeviceIfc& d, bool rawFileSyst
 bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::string& folder)
 {
     const auto path = fromDeviceCharset (folder);
-    RpcDeviceIfc::FsEntries entries;
-    const auto listed = device_folder_walk::listFolder (d, listsRawFileSystem, path, entries);
-    if (! listed.ok)
+    const auto listed = norvane::midi_rpc::listFolderChecked (d, listsRawFileSystem, folder);
+    if (! listed.isListed())
     {
         ferrin::log::error ("Internal Move, could not list {} before deleting it: {}", path, listed.error);
         setStatus (FerrinTaskStatus::failed,
@@ -179,7 +178,7 @@ bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::strin
                                   : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place: " + listed.error);
         return false;
     }
-    for (const auto& entry : entries)
+    for (const auto& entry : listed.entries)
         if (device_folder_walk::entryName (entry, path, "Internal Move").has_value())
         {
             ferrin::log::error ("Internal Move, {} still holds {} after the renames", path, fromDeviceCharset (entry.name));

@@ -29,8 +29,8 @@ private:
     void listSampleFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
     void listRawFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
     void listFolder (RpcDeviceIfc& device, bool rawFileSystem, const juce::String& folder, int depth);
-    // A source folder whose files were renamed away is deleted only when a fresh listing shows no
-    // entry left in it; false, with the job failed, otherwise.
+    // A source folder whose files were renamed away is deleted only when a fresh listing, checked
+    // as the first one was, shows it empty; false, with the job failed, otherwise.
     bool isEmptyNow (RpcDeviceIfc& device, const std::string& folder);
     // The place below the destination that a path below the source moves to.
     juce::String destinationFor (const juce::String& pathBelowSource) const;

@@ -65,12 +65,24 @@ const Lines exampleRequests {
     "Rename /a/d/f3.wav -> /z/a2/d/f3.wav",
     "Rename /a/top.wav -> /z/a2/top.wav",
     "ReadDir /a/d",
+    "CreateDir /a/d/.ferrin-listing-check",
+    "ReadDir /a/d",
+    "DeleteDir /a/d/.ferrin-listing-check",
     "DeleteDir /a/d",
     "ReadDir /a/b/c",
+    "CreateDir /a/b/c/.ferrin-listing-check",
+    "ReadDir /a/b/c",
+    "DeleteDir /a/b/c/.ferrin-listing-check",
     "DeleteDir /a/b/c",
     "ReadDir /a/b",
+    "CreateDir /a/b/.ferrin-listing-check",
+    "ReadDir /a/b",
+    "DeleteDir /a/b/.ferrin-listing-check",
     "DeleteDir /a/b",
     "ReadDir /a",
+    "CreateDir /a/.ferrin-listing-check",
+    "ReadDir /a",
+    "DeleteDir /a/.ferrin-listing-check",
     "DeleteDir /a",
 };
 } // namespace
@@ -106,7 +118,7 @@ TEST (MachineInternalMoveJob, SmallMoves)
     const Case cases[] = {
         { "one file", [] (auto& sim) { sim.putSampleFile ("/s/k.wav", { 1 }); }, onDevice ("/s", "k.wav", false, 1), onDevice ("/t", "k.wav"), { "FileInfo /s/k.wav", "Rename /s/k.wav -> /t/k.wav" } },
         { "empty folder", [] (auto& sim) { sim.addSampleFolder ("/e"); }, onDevice ("/", "e", true), onDevice ("/z", "e", true), { "FileInfo /e", "ReadDir /e", "CreateDir /e/.ferrin-listing-check", "ReadDir /e", "DeleteDir /e/.ferrin-listing-check", "CreateDir /z/e", "DeleteDir /e" } },
-        { "folder given with a trailing slash", [] (auto& sim) { sim.putSampleFile ("/e/x.wav", { 1 }); }, onDevice ("/e/", "", true), onDevice ("/z/e", "", true), { "FileInfo /e/", "ReadDir /e", "CreateDir /z/e", "Rename /e/x.wav -> /z/e/x.wav", "ReadDir /e", "DeleteDir /e" } },
+        { "folder given with a trailing slash", [] (auto& sim) { sim.putSampleFile ("/e/x.wav", { 1 }); }, onDevice ("/e/", "", true), onDevice ("/z/e", "", true), { "FileInfo /e/", "ReadDir /e", "CreateDir /z/e", "Rename /e/x.wav -> /z/e/x.wav", "ReadDir /e", "CreateDir /e/.ferrin-listing-check", "ReadDir /e", "DeleteDir /e/.ferrin-listing-check", "DeleteDir /e" } },
     };
     for (const auto& c : cases)
     {
@@ -137,7 +149,7 @@ TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBac
     const Case cases[] = {
         { "second folder creation", sampleCreateDir, 2, 7 },
         { "second rename", sampleRename, 2, 11 },
-        { "first source folder deletion", sampleDeleteDirCommand, 1, 15 },
+        { "first source folder deletion", sampleDeleteDirCommand, 2, 18 }, // the first one removes the marker
     };
     for (const auto& c : cases)
     {
@@ -197,6 +209,7 @@ TEST (MachineInternalMoveJob, NamesOutsideAsciiTravelInTheDeviceCharacterSet)
     ASSERT_TRUE (f.run (task));
 
     const auto target = "/z" + folder;
+    const std::string marker = "/.ferrin-listing-check";
     EXPECT_EQ (f.lines(),
                (Lines { "FileInfo " + device (folder),
                         "ReadDir " + device (folder),
@@ -206,8 +219,14 @@ TEST (MachineInternalMoveJob, NamesOutsideAsciiTravelInTheDeviceCharacterSet)
                         "Rename " + device (folder + "/Sub/" + file) + " -> " + device (target + "/Sub/" + file),
                         "Rename " + device (folder + "/" + file) + " -> " + device (target + "/" + file),
                         "ReadDir " + device (folder + "/Sub"),
+                        "CreateDir " + device (folder + "/Sub") + marker,
+                        "ReadDir " + device (folder + "/Sub"),
+                        "DeleteDir " + device (folder + "/Sub") + marker,
                         "DeleteDir " + device (folder + "/Sub"),
                         "ReadDir " + device (folder),
+                        "CreateDir " + device (folder) + marker,
+                        "ReadDir " + device (folder),
+                        "DeleteDir " + device (folder) + marker,
                         "DeleteDir " + device (folder) }));
     EXPECT_EQ (task->status, FerrinTaskStatus::done);
     EXPECT_TRUE (f.sim.sampleFile (device (target + "/Sub/" + file)).has_value());
@@ -223,7 +242,7 @@ TEST (MachineInternalMoveJob, RawFileSystemWhereTheSampleOneIsNotOffered)
 
     ASSERT_TRUE (f.run (task));
 
-    EXPECT_EQ (f.lines(), (Lines { "RawFileInfo /r", "RawReadDir /r", "RawCreateDir /z/r", "RawRename /r/x.bin -> /z/r/x.bin", "RawReadDir /r", "RawDeleteDir /r" }));
+    EXPECT_EQ (f.lines(), (Lines { "RawFileInfo /r", "RawReadDir /r", "RawCreateDir /z/r", "RawRename /r/x.bin -> /z/r/x.bin", "RawReadDir /r", "RawCreateDir /r/.ferrin-listing-check", "RawReadDir /r", "RawDeleteDir /r/.ferrin-listing-check", "RawDeleteDir /r" }));
     EXPECT_EQ (task->status, FerrinTaskStatus::done);
     EXPECT_TRUE (f.sim.rawFile ("/z/r/x.bin").has_value());
 }
@@ -343,6 +362,9 @@ TEST (MachineInternalMoveJob, AnEmptySubFolderIsShownEmptyBeforeItIsMoved)
                         "Rename /a/x.wav -> /z/a/x.wav",
                         "DeleteDir /a/e",
                         "ReadDir /a",
+                        "CreateDir /a/.ferrin-listing-check",
+                        "ReadDir /a",
+                        "DeleteDir /a/.ferrin-listing-check",
                         "DeleteDir /a" }));
     EXPECT_EQ (task->getStatusText(), "Done");
     EXPECT_TRUE (f.sim.isSampleFolder ("/z/a/e"));
