@@ -4,12 +4,16 @@
 
 #include <juce_events/juce_events.h>
 
+#include "device_api/rpc_device_calls.h"
 #include "services/log.h"
 
 namespace norvane::midi_rpc
 {
 namespace
 {
+// What making or removing the marker may take once the caller was told to exit.
+constexpr int markerCleanupMs = 5000;
+
 bool namesListingMarker (const FsDirEntry& entry)
 {
     const auto slash = entry.name.find_last_of ('/');
@@ -44,13 +48,27 @@ CheckedFolderListing showFolderEmpty (RpcDeviceIfc& device, bool rawFileSystem, 
     if (! canMark)
         return { Outcome::unconfirmed, {}, "the device listed no entries, and it cannot be checked that the folder is empty" };
 
+    // Once asked for, the marker is waited for and removed across an exit request (within the
+    // clean-up's time): a marker made on the device but never removed would stay in the user's folder.
+    if (callerAskedToExit())
+        return { Outcome::failed, {}, device_texts::aborted };
     const auto marker = markerPathIn (folder);
-    if (const auto made = rawFileSystem ? device.fsRawCreateDir (marker) : device.fsCreateDir (marker); ! made.ok)
+    RpcCallResult made;
+    {
+        const CleanupCalls finishing (markerCleanupMs);
+        made = rawFileSystem ? device.fsRawCreateDir (marker) : device.fsCreateDir (marker);
+    }
+    if (! made.ok)
         return { Outcome::unconfirmed, {}, "the device listed no entries, and checking that the folder is empty failed: " + made.error };
     RpcDeviceIfc::FsEntries again;
     const auto listedAgain = list ? list (folder, again) : rawFileSystem ? device.fsRawReadDir (folder, again)
                                                                          : device.fsReadDir (folder, again);
-    if (const auto removed = rawFileSystem ? device.fsRawDeleteDir (marker) : device.fsDeleteDir (marker); ! removed.ok)
+    RpcCallResult removed;
+    {
+        const CleanupCalls finishing (markerCleanupMs);
+        removed = rawFileSystem ? device.fsRawDeleteDir (marker) : device.fsDeleteDir (marker);
+    }
+    if (! removed.ok)
     {
         ferrin::log::error ("Could not remove the listing marker {}: {}", marker, removed.error);
         return { Outcome::failed, {}, "a folder made to check the listing could not be removed: " + removed.error };

@@ -132,6 +132,25 @@ TEST_F (CopyPlanningStack, DestroyingTheFacadeDuringALongListingReturnsSoon)
     EXPECT_LT (elapsed, 1000.0);
 }
 
+// The marker folder that checks an empty listing is removed also when the planning is told to stop
+// while the device makes it: it would stay in the user's folder.
+TEST_F (CopyPlanningStack, ThePlanningStoppedDuringTheCheckLeavesNoMarker)
+{
+    ASSERT_NE (device, 0);
+    ASSERT_TRUE (stack.sim.addSampleFolder ("/samples/Empty"));
+    constexpr uint8_t createDirCommand = 0x11;
+    const auto before = stack.sim.requestCount (createDirCommand);
+    // The device makes the marker at once and answers late: the planning is stopped meanwhile.
+    stack.sim.addFault (createDirCommand, Fault::lateAnswer (500));
+    stack.api->copyFromMachine (Locurl (device, "/samples", "Empty", true, 0), Locurl::fromFile (scratch / "out/Empty"));
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (createDirCommand) == before + 1; }));
+
+    stack.api.reset();
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! stack.sim.isSampleFolder ("/samples/Empty/.ferrin-listing-check"); }, 10000));
+    EXPECT_TRUE (stack.sim.isSampleFolder ("/samples/Empty"));
+}
+
 // Saving a device folder whose listing goes unanswered: the queue shows a failed task that names
 // the folder, and the window went on meanwhile.
 TEST_F (CopyPlanningStack, AnUnansweredListingIsAFailedTaskInTheQueue)
@@ -220,7 +239,8 @@ TEST_F (CopyPlanningStack, UnpluggedDuringAListingStopsThePlanning)
     stack.sim.putSampleFile ("/samples/A/S/y", { 4 });
     stack.sim.putSampleFile ("/samples/A/T/z", { 5 });
     // The first listing is answered; the second (a sub-folder) never is.
-    stack.sim.addFault (readDirCommand, Fault::noAnswer(), 2, FaultPlan::everyOccurrence);
+    // The listing that should show the marker comes late: the planning is stopped while it waits.
+    stack.sim.addFault (readDirCommand, Fault::lateAnswer (1000), 2);
     const auto before = stack.sim.requestCount (readDirCommand);
     stack.api->copy (Locurl (device, "/samples", "A", true, 0), { LocurlLocation::computer, (scratch / "out").getFullPathName(), "/samples" });
     ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (readDirCommand) >= before + 2; }));
