@@ -80,9 +80,11 @@ bool ComputerToMachineCopyFerrinJob::doWork()
     setTaskProgress (0.0f);
 
     // A FIFO or a device file named like a sample or a package would block the reader's open.
-    if (const auto source = computerFileFromPath (sourcePath); source.exists())
-        if (const auto refused = whyInputFileIsRefused (source); refused.isNotEmpty())
-            return fail (refused);
+    const auto source = computerFileFromPath (sourcePath);
+    if (! source.exists())
+        return fail (sourceGone());
+    if (const auto refused = whyInputFileIsRefused (source); refused.isNotEmpty())
+        return fail (refused);
 
     const auto target = device.lock();
     if (target == nullptr)
@@ -115,6 +117,12 @@ bool ComputerToMachineCopyFerrinJob::doWork()
     return fail ("Unknown filesystem");
 }
 
+juce::String ComputerToMachineCopyFerrinJob::sourceGone() const
+{
+    // Deleted or moved away while its copy waited in the queue: no format is at fault.
+    return sourcePath.quoted() + " is gone: it was deleted or moved after the copy was queued";
+}
+
 bool ComputerToMachineCopyFerrinJob::hasRoomFor (norvane::midi_rpc::RpcDeviceIfc& target, int64_t bytes)
 {
     if (! target.isStorageSpaceSupported())
@@ -133,7 +141,7 @@ bool ComputerToMachineCopyFerrinJob::writeSample (norvane::midi_rpc::RpcDeviceIf
     formats.registerBasicFormats();
     auto reader = createAudioFileReader (formats, juce::File (sourcePath));
     if (reader == nullptr || reader->sampleRate <= 0.0)
-        return fail (unreadableSource);
+        return fail (computerFileFromPath (sourcePath).exists() ? juce::String (unreadableSource) : sourceGone());
     // Refused before the device is asked or changed: an empty sample could never be read back.
     if (const auto refused = norvane::midi_rpc::whyAudioCannotBeConverted (reader->sampleRate, reader->lengthInSamples); refused.isNotEmpty())
         return fail (withReason ("Could not convert file to proper format", refused));

@@ -40,6 +40,8 @@ private:
     // the copy go ahead.
     bool hasRoomFor (norvane::midi_rpc::RpcDeviceIfc& target, int64_t bytes);
     bool fail (const juce::String& message);
+    // The failure text of a source file that is no longer there, naming it.
+    juce::String sourceGone() const;
     // A failed write's text, with what the device's listings tell about why it refused the file.
     juce::String refusalExplained (norvane::midi_rpc::RpcDeviceIfc& target, const juce::String& failure, const juce::String& path,
                                    DeviceFileSystem fileSystem);

@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "device_api/audio_file_reader.h"
+#include "device_api/checked_folder_listing.h"
 #include "device_api/device_charset.h"
 #include "jobs/computer_folder_walk.h"
 #include "jobs/family_extensions.h"
@@ -111,9 +112,30 @@ Locurl copyDestination (const Locurl& source, const FerrinApiIfc::Target& target
 }
 
 // What the failed task of a device folder that could not be listed says.
-juce::String listingFailure (const Locurl& folder, const std::string& reason)
+juce::String listingFailure (const Locurl& folder, const juce::String& reason)
 {
-    return "Could not list " + folder.getFullPath().quoted() + ": " + juce::String::fromUTF8 (reason.data(), static_cast<int> (reason.size()));
+    return "Could not list " + folder.getFullPath().quoted() + ": " + reason;
+}
+
+// One listing as the planning waits for it: on the async form, leaving when the planning must stop.
+norvane::midi_rpc::FolderListingCall planningListingOf (std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device, bool rawFileSystem)
+{
+    return [device = std::move (device), rawFileSystem] (const std::string& path, norvane::midi_rpc::RpcDeviceIfc::FsEntries& entries) {
+        std::string error;
+        std::optional<norvane::midi_rpc::RpcDeviceIfc::FsEntries> answer;
+        try
+        {
+            answer = awaitPlanningAnswer (rawFileSystem ? device->fsRawReadDirAsync (path) : device->fsReadDirAsync (path), &error);
+        }
+        catch (const std::exception& e)
+        {
+            error = e.what();
+        }
+        if (! answer.has_value())
+            return norvane::midi_rpc::RpcCallResult { false, juce::String::fromUTF8 (error.data(), static_cast<int> (error.size())) };
+        entries = std::move (*answer);
+        return norvane::midi_rpc::RpcCallResult { true, {} };
+    };
 }
 
 // The destination of an empty folder's task: a computer folder is given by its own path (a place
@@ -291,8 +313,13 @@ void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
 void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const Locurl& source, int depth)
 {
     const auto listedPath = source.getFullPath();
-    // Both file systems' listings, as one: the folder is empty only when every listing says so.
+    const auto destination = copyDestination (source, target);
+    // Both file systems' listings, as one: the folder is empty only when every listing says so. An
+    // answer with no entries counts once the device has shown the folder empty; where that cannot
+    // be shown (the folder is on the other file system only, most often), it adds nothing, and
+    // only when no file system listed the folder is that the failure.
     std::optional<FsEntries> merged;
+    juce::String unconfirmed;
     for (const bool raw : { false, true })
     {
         if (planningShouldStop())
@@ -302,48 +329,66 @@ void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const 
             return;
         if (! (raw ? locked->isFsRawReadDirSupported() : locked->isFsReadDirSupported()))
             continue;
-        if (auto entries = listForPlanning (locked, raw, source, copyDestination (source, target)))
-        {
-            if (! merged.has_value())
-                merged = std::move (entries);
-            else
-                addNewEntries (*merged, *entries);
-        }
+        auto entries = listForPlanning (locked, raw, source, destination);
+        if (entries.has_value() && entries->empty())
+            entries = showEmptyForPlanning (locked, raw, source, destination, &unconfirmed);
+        if (! entries.has_value())
+            continue;
+        if (! merged.has_value())
+            merged = std::move (entries);
+        else
+            addNewEntries (*merged, *entries);
     }
+    if (planningShouldStop())
+        return;
     if (merged.has_value())
+    {
+        if (unconfirmed.isNotEmpty())
+            ferrin::log::info ("Listing {} on one file system only: {}", listedPath, unconfirmed);
         queueListedEntries (*merged, listedPath, source, target, depth);
+    }
+    else if (unconfirmed.isNotEmpty())
+    {
+        if (const auto locked = device.lock())
+            reportListingFailure (locked, source, destination, unconfirmed);
+    }
 }
 
 std::optional<FerrinAPI::FsEntries> FerrinAPI::listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
                                                                 const Locurl& folder, const Locurl& destination)
 {
-    const auto path = toDeviceCharset (folder.getFullPath());
-    std::optional<FsEntries> entries;
-    std::string error;
-    // A device that refuses a listing answers it as an empty folder: an empty answer is asked for
-    // once more, and entries in the second answer are what the folder holds.
-    for (int attempt = 0; attempt < 2 && (attempt == 0 || (entries.has_value() && entries->empty())); ++attempt)
-    {
-        try
-        {
-            entries = awaitPlanningAnswer (rawFileSystem ? device->fsRawReadDirAsync (path) : device->fsReadDirAsync (path), &error);
-        }
-        catch (const std::exception& e)
-        {
-            entries.reset();
-            error = e.what();
-        }
-        if (planningShouldStop())
-            return std::nullopt;
-    }
-    if (entries.has_value())
+    FsEntries entries;
+    const auto listed = planningListingOf (device, rawFileSystem) (toDeviceCharset (folder.getFullPath()), entries);
+    if (planningShouldStop())
+        return std::nullopt;
+    if (listed.ok)
         return entries;
+    reportListingFailure (device, folder, destination, listed.error);
+    return std::nullopt;
+}
 
-    ferrin::log::error ("Exception when trying to list files: {}", error);
+std::optional<FerrinAPI::FsEntries> FerrinAPI::showEmptyForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
+                                                                     const Locurl& folder, const Locurl& destination, juce::String* unconfirmed)
+{
+    auto shown = norvane::midi_rpc::showFolderEmpty (*device, rawFileSystem, toDeviceCharset (folder.getFullPath()), planningListingOf (device, rawFileSystem));
+    if (planningShouldStop())
+        return std::nullopt;
+    if (shown.isListed())
+        return std::move (shown.entries);
+    if (unconfirmed != nullptr && shown.outcome == norvane::midi_rpc::CheckedFolderListing::Outcome::unconfirmed)
+        *unconfirmed = shown.error;
+    else
+        reportListingFailure (device, folder, destination, shown.error);
+    return std::nullopt;
+}
+
+void FerrinAPI::reportListingFailure (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, const Locurl& folder, const Locurl& destination,
+                                      const juce::String& reason)
+{
+    ferrin::log::error ("Exception when trying to list files: {}", reason);
     // An unplugged device ends its planning quietly: its disappearance is what the user sees.
     if (registry.getDevice (folder.location).lock() == device)
-        manager->addFailedTask (FerrinTaskType::copy, folder, destination, listingFailure (folder, error));
-    return std::nullopt;
+        manager->addFailedTask (FerrinTaskType::copy, folder, destination, listingFailure (folder, reason));
 }
 
 void FerrinAPI::queueListedEntries (const FsEntries& entries, const juce::String& listedPath, const Locurl& source, const Target& target, int depth)
@@ -384,7 +429,9 @@ void FerrinAPI::planCopyFromMachine (const Locurl& source, const Locurl& destina
         return;
 
     const auto listedPath = source.getFullPath();
-    const auto entries = listForPlanning (device, false, source, destination);
+    auto entries = listForPlanning (device, false, source, destination);
+    if (entries.has_value() && entries->empty())
+        entries = showEmptyForPlanning (device, false, source, destination);
     if (! entries.has_value())
         return;
     try

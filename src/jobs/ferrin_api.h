@@ -89,11 +89,18 @@ private:
     void planSpecialFile (const Locurl& file, const Target& target);
     void planSpecialFilesInFolder (const Locurl& folder, const Target& target);
     void sendZipPackage (const Locurl& file, const Target& target);
-    // One listing of a device folder for the planning (an empty answer is asked for twice). Nothing
-    // when the step must end or the device has gone (both end the planning quietly), or when the
-    // listing failed: a failed task for the folder, going to `destination`, then says why in the queue.
+    // One listing of a device folder for the planning. Nothing when the step must end or the device
+    // has gone (both end the planning quietly), or when the listing failed: a failed task for the
+    // folder, going to `destination`, then says why in the queue.
     std::optional<FsEntries> listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
                                               const Locurl& folder, const Locurl& destination);
+    // After a listing with no entries: what the folder holds once the device has shown it (a refused
+    // listing also answers with no entries), as listForPlanning reports it. With `unconfirmed`, a
+    // folder that could not be shown either way is no failure yet: why goes there.
+    std::optional<FsEntries> showEmptyForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
+                                                   const Locurl& folder, const Locurl& destination, juce::String* unconfirmed = nullptr);
+    void reportListingFailure (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, const Locurl& folder, const Locurl& destination,
+                               const juce::String& reason);
 
     // Free-slot search (free_slot_planning.cpp).
     void sendToEmptyProjectSlot (DeviceRef device, const Locurl& file, int deviceIndex);

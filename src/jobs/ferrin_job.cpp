@@ -36,13 +36,29 @@ void FerrinJob::setStatus (int newStatus, const juce::String& message)
 void FerrinJob::keepFurthestProgress()
 {
     // A failed attempt after a good part of the work (a retry that failed at once, say) leaves the
-    // row at the furthest point the job reached, not at 0 % as if nothing had moved.
-    if (task->progress.load() >= furthestProgress.load())
+    // row at the furthest point the job reached, not at 0 % as if nothing had moved. Nor at 100 %:
+    // a step may report the whole done before the failure comes (a check after the transfer), and
+    // a full bar on a failed row reads as if everything had arrived.
+    const auto furthest = furthestProgress.load() < 1.0f ? furthestProgress.load() : furthestUnfinished.load();
+    const auto current = task->progress.load();
+    if (current >= 1.0f)
+    {
+        task->progress = furthest;
+        task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
         return;
-    task->progress = furthestProgress.load();
+    }
+    if (current >= furthest)
+        return;
+    task->progress = furthest;
     task->speed = furthestSpeed.load();
     task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
     task->fireCallbackAsync (&FerrinTask::Listener::speedChanged);
+}
+
+void FerrinJob::noteProgress (float value)
+{
+    if (value < 1.0f && value > furthestUnfinished.load())
+        furthestUnfinished = value;
 }
 
 void FerrinJob::setProgress (const norvane::midi_rpc::ProgressInfo& info)
@@ -55,6 +71,7 @@ void FerrinJob::setProgress (const norvane::midi_rpc::ProgressInfo& info)
     task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
     task->timeLeft = info.remainingSeconds;
     task->fireCallbackAsync (&FerrinTask::Listener::timeLeftChanged);
+    noteProgress (info.progress);
     if (info.progress >= furthestProgress.load())
     {
         furthestProgress = info.progress;
@@ -66,6 +83,7 @@ void FerrinJob::setTaskProgress (float value)
 {
     task->progress = value;
     task->fireCallbackAsync (&FerrinTask::Listener::progressChanged);
+    noteProgress (value);
     if (value > furthestProgress.load())
         furthestProgress = value;
 }
@@ -87,9 +105,11 @@ juce::ThreadPoolJob::JobStatus FerrinJob::runJob()
         if (! prepared)
             return jobHasFinished;
 
+        // A cancel that came while `prepare` ran: the row still says what `prepare` left there
+        // ("Preparing"), and a preparing row can be neither retried nor removed.
         if (shouldStop())
         {
-            status = FerrinTaskStatus::failed;
+            setStatus (FerrinTaskStatus::failed, "Cancelled");
             task->fireCallbackAsync (&FerrinTask::Listener::finished);
             return jobHasFinished;
         }

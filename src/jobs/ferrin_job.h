@@ -46,10 +46,13 @@ private:
     void endWithException (const char* what);
     juce::String explainedFailure (const juce::String& message) const;
     void keepFurthestProgress();
+    void noteProgress (float value);
 
     std::atomic<int> status { FerrinTaskStatus::waiting };
     std::atomic<float> furthestProgress { 0.0f };
     std::atomic<float> furthestSpeed { 0.0f };
+    // The furthest progress short of the whole: what a failed row shows at most.
+    std::atomic<float> furthestUnfinished { 0.0f };
 
 protected:
     std::shared_ptr<FerrinTask> task;

@@ -1,6 +1,7 @@
 #include "jobs/machine_delete_ferrin_job.h"
 
 #include "base/log.h"
+#include "device_api/checked_folder_listing.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_folder_walk.h"
 
@@ -53,6 +54,14 @@ bool MachineDeleteFerrinJob::prepare()
             setStatus (FerrinTaskStatus::failed, cancelledText);
             return false;
         }
+        // Nor one with a folder the device would not list: deleting it would be left to whether
+        // the device deletes folders with what they hold.
+        if (listingFault.isNotEmpty())
+        {
+            ferrin::log::error ("Delete Job: {}", listingFault);
+            setStatus (FerrinTaskStatus::failed, listingFault);
+            return false;
+        }
     }
 
     items.add (Locurl (source.location, source.path, source.name, isDirectory, 0));
@@ -71,7 +80,7 @@ void MachineDeleteFerrinJob::collectRawFolder (RpcDeviceIfc& d, const juce::Stri
 
 void MachineDeleteFerrinJob::collectFolder (RpcDeviceIfc& d, bool rawFileSystem, const juce::String& folder, int location, int depth)
 {
-    if (shouldStop() || connectionLost)
+    if (shouldStop() || connectionLost || listingFault.isNotEmpty())
         return;
     if (depth > device_folder_walk::maxDepth)
     {
@@ -80,12 +89,18 @@ void MachineDeleteFerrinJob::collectFolder (RpcDeviceIfc& d, bool rawFileSystem,
         return;
     }
 
-    RpcDeviceIfc::FsEntries entries;
-    if (! device_folder_walk::listFolder (d, rawFileSystem, folder, entries).ok)
+    const auto listed = norvane::midi_rpc::listFolderChecked (d, rawFileSystem, toDeviceCharset (folder));
+    // A folder that could not be shown empty, since no marker could be placed in it (it is not on
+    // this file system, most often), is left to the device's answer to its deletion.
+    if (listed.outcome == norvane::midi_rpc::CheckedFolderListing::Outcome::unconfirmed)
+        return;
+    if (! listed.isListed())
     {
         connectionLost = deviceGone (d);
+        listingFault = "Could not list " + device_folder_walk::inQuotes (folder) + ", nothing was deleted: " + listed.error;
         return;
     }
+    const auto& entries = listed.entries;
 
     try
     {

@@ -30,4 +30,6 @@ private:
     bool isDirectory = false;
     // A listing failed because the device went away: nothing more is collected.
     bool connectionLost = false;
+    // Why a folder could not be listed; nothing is deleted then.
+    juce::String listingFault;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "device_api/checked_folder_listing.h"
 #include "device_api/device_charset.h"
 #include "jobs/device_folder_walk.h"
 #include "jobs/device_job_routines.h"
@@ -126,19 +127,15 @@ void MachineInternalMoveFerrinJob::listFolder (RpcDeviceIfc& d, bool rawFileSyst
         return;
     }
 
-    RpcDeviceIfc::FsEntries entries;
-    auto listed = device_folder_walk::listFolder (d, rawFileSystem, folder, entries);
-    // A device that refuses a listing answers it as an empty folder: an empty answer is asked for
-    // once more, and entries in the second answer are what the folder holds.
-    if (listed.ok && entries.empty() && ! shouldStop())
-        listed = device_folder_walk::listFolder (d, rawFileSystem, folder, entries);
-    if (listed.ok && entries.empty())
-        foldersListedEmpty.push_back (toDeviceCharset (folder));
-    if (! listed.ok)
+    auto listed = norvane::midi_rpc::listFolderChecked (d, rawFileSystem, toDeviceCharset (folder));
+    if (! listed.isListed())
     {
         listingFault = "Could not list " + device_folder_walk::inQuotes (folder) + ", nothing was moved: " + listed.error;
         return;
     }
+    const auto& entries = listed.entries;
+    if (entries.empty())
+        foldersShownEmpty.push_back (toDeviceCharset (folder));
 
     try
     {
@@ -169,25 +166,23 @@ void MachineInternalMoveFerrinJob::listFolder (RpcDeviceIfc& d, bool rawFileSyst
     }
 }
 
-bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::string& folder, bool beforeAnyChange)
+bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::string& folder)
 {
-    const juce::String outcome (beforeAnyChange ? "nothing was moved" : "it was left in place");
     const auto path = fromDeviceCharset (folder);
-    RpcDeviceIfc::FsEntries entries;
-    const auto listed = device_folder_walk::listFolder (d, listsRawFileSystem, path, entries);
-    if (! listed.ok)
+    const auto listed = norvane::midi_rpc::listFolderChecked (d, listsRawFileSystem, folder);
+    if (! listed.isListed())
     {
         ferrin::log::error ("Internal Move, could not list {} before deleting it: {}", path, listed.error);
         setStatus (FerrinTaskStatus::failed,
                    deviceGone (d) ? juce::String ("Device connection lost")
-                                  : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, " + outcome + ": " + listed.error);
+                                  : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place: " + listed.error);
         return false;
     }
-    for (const auto& entry : entries)
+    for (const auto& entry : listed.entries)
         if (device_folder_walk::entryName (entry, path, "Internal Move").has_value())
         {
             ferrin::log::error ("Internal Move, {} still holds {} after the renames", path, fromDeviceCharset (entry.name));
-            setStatus (FerrinTaskStatus::failed, device_folder_walk::inQuotes (path) + (beforeAnyChange ? " was listed as empty but holds entries, " : " still holds entries that were not moved, ") + outcome);
+            setStatus (FerrinTaskStatus::failed, device_folder_walk::inQuotes (path) + " still holds entries that were not moved, it was left in place");
             return false;
         }
     return true;
@@ -215,12 +210,6 @@ bool MachineInternalMoveFerrinJob::doWork()
         return true;
     };
 
-    // A folder that every listing showed empty is moved as an empty one: before anything changes,
-    // the device is asked once more whether it really holds nothing.
-    for (const auto& folder : foldersListedEmpty)
-        if (! isEmptyNow (d, folder, true))
-            return false;
-
     for (const auto& folder : foldersToCreate)
     {
         const auto result = onEitherFileSystem (
@@ -240,9 +229,10 @@ bool MachineInternalMoveFerrinJob::doWork()
     }
     for (const auto& folder : foldersToDelete)
     {
-        // Nothing is renamed into or out of a folder that held nothing: it was looked at above.
-        const bool listedEmpty = std::find (foldersListedEmpty.begin(), foldersListedEmpty.end(), folder) != foldersListedEmpty.end();
-        if (! listedEmpty && ! isEmptyNow (d, folder, false))
+        // A folder shown to be empty had nothing renamed out of it; every other one must list no
+        // entries after its files went, or it keeps what it still holds.
+        const bool shownEmpty = std::find (foldersShownEmpty.begin(), foldersShownEmpty.end(), folder) != foldersShownEmpty.end();
+        if (! shownEmpty && ! isEmptyNow (d, folder))
             return false;
         const auto result = onEitherFileSystem (
             d.isFsDeleteDirSupported(), d.isFsRawDeleteDirSupported(), [&] { return d.fsDeleteDir (folder); }, [&] { return d.fsRawDeleteDir (folder); });

@@ -13,8 +13,8 @@
 // system when the device offers it there, to the raw one otherwise.
 //
 // A folder is moved only when its whole tree could be listed, and a source folder is deleted only
-// when it is empty: a device that deletes folders with content would otherwise lose the files that
-// were never renamed.
+// when it is known to be empty: a device that deletes folders with content would otherwise lose the
+// files that were never renamed.
 class MachineInternalMoveFerrinJob : public DeviceFerrinJob
 {
 public:
@@ -29,11 +29,9 @@ private:
     void listSampleFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
     void listRawFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
     void listFolder (RpcDeviceIfc& device, bool rawFileSystem, const juce::String& folder, int depth);
-    // A source folder is deleted only once a fresh listing shows it empty: a refused listing reads
-    // like an empty folder, and a device that deletes folders with content would take along what
-    // was never moved. False, with the job failed, otherwise. `beforeAnyChange`: the folder was
-    // listed empty and is looked at again before the move starts.
-    bool isEmptyNow (RpcDeviceIfc& device, const std::string& folder, bool beforeAnyChange);
+    // A source folder whose files were renamed away is deleted only when a fresh listing, checked
+    // as the first one was, shows it empty; false, with the job failed, otherwise.
+    bool isEmptyNow (RpcDeviceIfc& device, const std::string& folder);
     // The place below the destination that a path below the source moves to.
     juce::String destinationFor (const juce::String& pathBelowSource) const;
 
@@ -42,9 +40,9 @@ private:
     std::vector<std::string> foldersToCreate;
     std::vector<std::string> foldersToDelete;
     std::vector<std::pair<std::string, std::string>> renames;
-    // Source folders that every listing showed empty: each is looked at once more before anything
-    // changes, since a device that refuses a listing answers it as an empty folder.
-    std::vector<std::string> foldersListedEmpty;
+    // Source folders that a checked listing showed to be empty (a refused listing also answers
+    // with no entries): nothing is renamed out of them, and they are deleted without another look.
+    std::vector<std::string> foldersShownEmpty;
     // Why the listing is incomplete; empty while it is whole.
     juce::String listingFault;
     bool listsRawFileSystem = false;

@@ -103,7 +103,13 @@ bool MachineToComputerBackupFerrinJob::prepare()
     }
 
     norvane::MidiRpcDataListResponse::Data listing;
-    if (d->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing).ok && ! listing.entries.empty())
+    // A refused listing is no empty slot: the backup would go on without knowing what it saves.
+    if (const auto listed = d->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing); ! listed.ok || listing.ok == 0)
+    {
+        setStatus (FerrinTaskStatus::failed, "Could not list " + sourcePath.quoted() + ": " + (listed.ok ? juce::String ("the device refused to list it") : listed.error));
+        return false;
+    }
+    if (! listing.entries.empty())
     {
         payloadSize = static_cast<uint32_t> (listing.entries.front().size);
         totalBytes += payloadSize;

@@ -277,8 +277,9 @@ TEST_F (ComputerJobsTest, SplitAndSumReportTheirFailures)
         const char* message;
         float progress;
     } cases[] = {
-        { FerrinTaskType::splitChannels, notAudio, "Could not create reader for file", 1.0f },
-        { FerrinTaskType::sumChannels, notAudio, "Could not create file reader.", 1.0f },
+        // The routine ends with progress 1 whatever its outcome; a failed row shows no full bar.
+        { FerrinTaskType::splitChannels, notAudio, "Could not create reader for file", 0.0f },
+        { FerrinTaskType::sumChannels, notAudio, "Could not create file reader.", 0.0f },
         { FerrinTaskType::splitChannels, missing, "No real location to split from", 0.0f },
         { FerrinTaskType::sumChannels, missing, "No real location to sum from", 0.0f },
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device_api/device_sample_format.h"
 #include "device_api/query_keys.h"
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
@@ -131,6 +132,25 @@ TEST_F (CopyPlanningStack, DestroyingTheFacadeDuringALongListingReturnsSoon)
     EXPECT_LT (elapsed, 1000.0);
 }
 
+// The marker folder that checks an empty listing is removed also when the planning is told to stop
+// while the device makes it: it would stay in the user's folder.
+TEST_F (CopyPlanningStack, ThePlanningStoppedDuringTheCheckLeavesNoMarker)
+{
+    ASSERT_NE (device, 0);
+    ASSERT_TRUE (stack.sim.addSampleFolder ("/samples/Empty"));
+    constexpr uint8_t createDirCommand = 0x11;
+    const auto before = stack.sim.requestCount (createDirCommand);
+    // The device makes the marker at once and answers late: the planning is stopped meanwhile.
+    stack.sim.addFault (createDirCommand, Fault::lateAnswer (500));
+    stack.api->copyFromMachine (Locurl (device, "/samples", "Empty", true, 0), Locurl::fromFile (scratch / "out/Empty"));
+    ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (createDirCommand) == before + 1; }));
+
+    stack.api.reset();
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! stack.sim.isSampleFolder ("/samples/Empty/.ferrin-listing-check"); }, 10000));
+    EXPECT_TRUE (stack.sim.isSampleFolder ("/samples/Empty"));
+}
+
 // Saving a device folder whose listing goes unanswered: the queue shows a failed task that names
 // the folder, and the window went on meanwhile.
 TEST_F (CopyPlanningStack, AnUnansweredListingIsAFailedTaskInTheQueue)
@@ -156,6 +176,62 @@ TEST_F (CopyPlanningStack, AnUnansweredListingIsAFailedTaskInTheQueue)
     EXPECT_FALSE (out.exists());
 }
 
+// A device answers a listing it refuses with no entries, as it lists an empty folder. Saved to the
+// computer, a folder whose listing the device refuses is a failed row that names it and says why,
+// never an empty folder with every row Done; the device keeps everything, the marker folder of the
+// check included.
+TEST_F (CopyPlanningStack, ARefusedListingIsAFailedRowNeverAnEmptyFolder)
+{
+    ASSERT_NE (device, 0);
+    // Kit holds only the folder Sub, so that the listings of the planning are the first ones the
+    // device gets: the copies check their samples against listings too.
+    std::vector<uint8_t> sample;
+    ASSERT_TRUE (norvane::midi_rpc::encodeAudioBufferForDevice (std::vector<int16_t> (480, 1000), sample, false, 480, 48000.0, 0, 0, 0).ok);
+    ASSERT_TRUE (stack.sim.putSampleFile ("/samples/Kit/Sub/kick", sample));
+    ASSERT_TRUE (stack.sim.putSampleFile ("/samples/Kit/Sub/snare", sample));
+    struct Case
+    {
+        int firstRefused; // 1: the listing of Kit, 2: that of Kit/Sub
+        int refusals;
+        const char* unlisted; // the folder of the failed row; none when a single refusal is made good
+    };
+    const Case cases[] = {
+        { 1, 1, nullptr },
+        { 1, 2, "/samples/Kit" },
+        { 1, 3, "/samples/Kit" },
+        { 1, 10, "/samples/Kit" },
+        { 2, 2, "/samples/Kit/Sub" },
+        { 2, 10, "/samples/Kit/Sub" },
+    };
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("listing " + std::to_string (c.firstRefused) + " refused " + std::to_string (c.refusals) + " times");
+        stack.api->clearAll();
+        ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().empty(); }));
+        stack.sim.clearFaults();
+        stack.sim.addFault (readDirCommand, Fault::refusal(), c.firstRefused, c.refusals);
+        const auto out = scratch / ("out" + juce::String (run++));
+        ASSERT_TRUE (out.createDirectory());
+
+        stack.api->copyFromMachine (Locurl (device, "/samples", "Kit", true, 0), Locurl::fromFile (out.getChildFile ("Kit")));
+
+        const bool whole = c.unlisted == nullptr;
+        ASSERT_TRUE (allEnded (whole ? 2 : 1));
+        for (const auto& task : stack.manager().getTasks())
+            EXPECT_EQ (task->getStatusText(), whole ? "Done" : "Failed") << task->getMessage();
+        if (! whole)
+            EXPECT_EQ (stack.manager().getTasks()[0]->getMessage(), "Could not list \"" + juce::String (c.unlisted) + "\": the device refused to list it");
+        EXPECT_EQ (out.getChildFile ("Kit/Sub/kick.wav").existsAsFile(), whole);
+        EXPECT_EQ (out.getChildFile ("Kit/Sub/snare.wav").existsAsFile(), whole);
+        EXPECT_TRUE (whole || ! out.getChildFile ("Kit").exists());
+        EXPECT_TRUE (stack.sim.sampleFile ("/samples/Kit/Sub/kick").has_value());
+        EXPECT_TRUE (stack.sim.sampleFile ("/samples/Kit/Sub/snare").has_value());
+        EXPECT_FALSE (stack.sim.isSampleFolder ("/samples/Kit/.ferrin-listing-check"));
+        EXPECT_FALSE (stack.sim.isSampleFolder ("/samples/Kit/Sub/.ferrin-listing-check"));
+    }
+}
+
 TEST_F (CopyPlanningStack, UnpluggedDuringAListingStopsThePlanning)
 {
     ASSERT_NE (device, 0);
@@ -163,7 +239,8 @@ TEST_F (CopyPlanningStack, UnpluggedDuringAListingStopsThePlanning)
     stack.sim.putSampleFile ("/samples/A/S/y", { 4 });
     stack.sim.putSampleFile ("/samples/A/T/z", { 5 });
     // The first listing is answered; the second (a sub-folder) never is.
-    stack.sim.addFault (readDirCommand, Fault::noAnswer(), 2, FaultPlan::everyOccurrence);
+    // The listing that should show the marker comes late: the planning is stopped while it waits.
+    stack.sim.addFault (readDirCommand, Fault::lateAnswer (1000), 2);
     const auto before = stack.sim.requestCount (readDirCommand);
     stack.api->copy (Locurl (device, "/samples", "A", true, 0), { LocurlLocation::computer, (scratch / "out").getFullPathName(), "/samples" });
     ASSERT_TRUE (pumpUntil ([&] { return stack.sim.requestCount (readDirCommand) >= before + 2; }));

@@ -151,8 +151,10 @@ TEST_F (FerrinJobTest, ACancelDuringPrepareSkipsTheWork)
     };
     ASSERT_TRUE (runner.run (*job));
     EXPECT_EQ (job->workCalls, 0);
-    EXPECT_EQ (log.calls(), (Calls { C::statusChanged, C::finished, C::finished }));
-    EXPECT_EQ (task->status, FerrinTaskStatus::preparing);
+    // The row is told: a task left "Preparing" could be neither retried nor removed.
+    EXPECT_EQ (log.calls(), (Calls { C::statusChanged, C::finished, C::statusChanged, C::finished }));
+    EXPECT_EQ (task->status, FerrinTaskStatus::failed);
+    EXPECT_EQ (task->getMessage(), "Cancelled");
     EXPECT_EQ (task->getStatusText(), "Cancelled");
     EXPECT_EQ (job->getStatus(), FerrinTaskStatus::failed);
 }
@@ -170,7 +172,8 @@ TEST_F (FerrinJobTest, ThePoolsExitRequestStopsTheJobToo)
     job->signalJobShouldExit();
     ASSERT_TRUE (runner.waitForEnd (*job));
     EXPECT_EQ (job->workCalls, 0);
-    EXPECT_EQ (log.calls(), (Calls { C::finished, C::finished }));
+    EXPECT_EQ (log.calls(), (Calls { C::finished, C::statusChanged, C::finished }));
+    EXPECT_EQ (task->status, FerrinTaskStatus::failed);
 }
 
 TEST_F (FerrinJobTest, APrepareThatRefusesEndsTheJob)
@@ -222,4 +225,40 @@ TEST_F (FerrinJobTest, AProgressRecordFiresFourCalls)
     EXPECT_EQ (task->elapsed, 2.0f);
     EXPECT_EQ (task->timeLeft, 6.0f);
     EXPECT_EQ (task->totalSize, 10u); // bytes done are not stored
+}
+
+// A step may report the whole done before the failure comes (a check after the transfer, the last
+// folder of a delete): a failed row never shows a full bar, but the furthest point short of it.
+TEST_F (FerrinJobTest, AFailedTaskNeverShowsTheWholeDone)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<float> reported;
+        float shown;
+    } cases[] = {
+        { "whole done, then failed", { 0.25f, 0.5f, 1.0f }, 0.5f },
+        { "whole done at once, then failed", { 1.0f }, 0.0f },
+        { "failed part-way", { 0.25f, 0.75f }, 0.75f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto t = deviceFileTask ("a.wav");
+        ScriptedJob j (t);
+        j.onWork = [&c] (ScriptedJob& self) {
+            self.setStatus (FerrinTaskStatus::inProgress, {});
+            for (const auto value : c.reported)
+            {
+                norvane::midi_rpc::ProgressInfo info;
+                info.progress = value;
+                self.setProgress (info);
+            }
+            self.setStatus (FerrinTaskStatus::failed, "Verification failed");
+            return false;
+        };
+        ASSERT_TRUE (runner.run (j));
+        EXPECT_EQ (t->getStatusText(), "Failed");
+        EXPECT_FLOAT_EQ (t->progress.load(), c.shown);
+    }
 }

@@ -120,6 +120,32 @@ TEST (MachineDeleteJob, ARefusedInnerDeletionLeavesTheOutcomeToTheFolderItself)
     }
 }
 
+// A device answers a listing it refuses with no entries, as it lists an empty folder: a sub-folder
+// whose listing is refused deletes nothing, on either kind of device, and the row says why.
+TEST (MachineDeleteJob, ARefusedListingDeletesNothing)
+{
+    for (const bool deletesWithContent : { false, true })
+        for (const int refusals : { 2, 3, 10 })
+        {
+            SCOPED_TRACE ((deletesWithContent ? "deletes folders with content, " : "refuses folders with content, ") + std::to_string (refusals) + " refusals");
+            SimulatorConfig config;
+            config.deletesFoldersWithContent = deletesWithContent;
+            DeviceJobFixture f (config);
+            ASSERT_TRUE (f.sim.putSampleFile ("/a/1.wav", { 1 }));
+            ASSERT_TRUE (f.sim.putSampleFile ("/a/b/2.wav", { 2 }));
+            f.sim.addFault (0x10, Fault::refusal(), 2, refusals); // the listings of /a/b
+            const auto task = deleteTask (onDevice ("/", "a", true));
+
+            ASSERT_TRUE (f.run (task));
+
+            EXPECT_EQ (f.lines(), (Lines { "ReadDir /a", "ReadDir /a/b", "CreateDir /a/b/.ferrin-listing-check", "ReadDir /a/b", "DeleteDir /a/b/.ferrin-listing-check" }));
+            EXPECT_EQ (task->getStatusText(), "Failed");
+            EXPECT_EQ (task->getMessage(), "Could not list \"/a/b\", nothing was deleted: the device refused to list it");
+            EXPECT_TRUE (f.sim.sampleFile ("/a/1.wav").has_value());
+            EXPECT_TRUE (f.sim.sampleFile ("/a/b/2.wav").has_value());
+        }
+}
+
 TEST (MachineDeleteJob, CancelBetweenDeletionsEndsAfterTheCurrentRequest)
 {
     DeviceJobFixture f;
@@ -174,7 +200,7 @@ TEST (MachineDeleteJob, FileSystemFollowsTheDeviceNotThePath)
     const Case cases[] = {
         { "sample deletion offered", {}, false, { "ReadDir /r", "DeleteFile /r/x.bin", "DeleteDir /r" }, 3, "Dir has been deleted" },
         // A raw entry goes to the sample file system's requests, which know no such file.
-        { "raw content, sample deletion offered", {}, true, { "ReadDir /r", "DeleteDir /r" }, 4, "Device failed with operation" },
+        { "raw content, sample deletion offered", {}, true, { "ReadDir /r", "CreateDir /r/.ferrin-listing-check", "DeleteDir /r" }, 4, "Device failed with operation" },
         { "raw deletion only", withoutCommands ({ sampleDeleteFile }), true, { "RawReadDir /r", "RawDeleteFile /r/x.bin", "RawDeleteDir /r" }, 3, "Dir has been deleted" },
         { "neither", withoutCommands ({ sampleDeleteFile, rawDeleteFile }), false, {}, 4, "Removing files is not supported on the device" },
     };
@@ -241,7 +267,7 @@ TEST (MachineDeleteJob, ListedNamesNeverLeadOutsideTheFolder)
     ASSERT_TRUE (f.run (task));
 
     // "../other" is cut to "other", a folder inside /a; every other odd name is skipped.
-    EXPECT_EQ (f.lines(), (Lines { "ReadDir /a", "ReadDir /a/other", "DeleteFile /a/x.wav", "DeleteDir /a/other", "DeleteDir /a" }));
+    EXPECT_EQ (f.lines(), (Lines { "ReadDir /a", "ReadDir /a/other", "CreateDir /a/other/.ferrin-listing-check", "DeleteFile /a/x.wav", "DeleteDir /a/other", "DeleteDir /a" }));
     EXPECT_TRUE (f.sim.sampleFile ("/other/y.wav").has_value());
     EXPECT_TRUE (capture.contains (spdlog::level::warn, "Delete Job: skipping the entry \"..\" listed in /a"));
     EXPECT_EQ (task->status, FerrinTaskStatus::done);

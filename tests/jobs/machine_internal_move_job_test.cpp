@@ -65,12 +65,24 @@ const Lines exampleRequests {
     "Rename /a/d/f3.wav -> /z/a2/d/f3.wav",
     "Rename /a/top.wav -> /z/a2/top.wav",
     "ReadDir /a/d",
+    "CreateDir /a/d/.ferrin-listing-check",
+    "ReadDir /a/d",
+    "DeleteDir /a/d/.ferrin-listing-check",
     "DeleteDir /a/d",
     "ReadDir /a/b/c",
+    "CreateDir /a/b/c/.ferrin-listing-check",
+    "ReadDir /a/b/c",
+    "DeleteDir /a/b/c/.ferrin-listing-check",
     "DeleteDir /a/b/c",
     "ReadDir /a/b",
+    "CreateDir /a/b/.ferrin-listing-check",
+    "ReadDir /a/b",
+    "DeleteDir /a/b/.ferrin-listing-check",
     "DeleteDir /a/b",
     "ReadDir /a",
+    "CreateDir /a/.ferrin-listing-check",
+    "ReadDir /a",
+    "DeleteDir /a/.ferrin-listing-check",
     "DeleteDir /a",
 };
 } // namespace
@@ -105,8 +117,8 @@ TEST (MachineInternalMoveJob, SmallMoves)
     };
     const Case cases[] = {
         { "one file", [] (auto& sim) { sim.putSampleFile ("/s/k.wav", { 1 }); }, onDevice ("/s", "k.wav", false, 1), onDevice ("/t", "k.wav"), { "FileInfo /s/k.wav", "Rename /s/k.wav -> /t/k.wav" } },
-        { "empty folder", [] (auto& sim) { sim.addSampleFolder ("/e"); }, onDevice ("/", "e", true), onDevice ("/z", "e", true), { "FileInfo /e", "ReadDir /e", "ReadDir /e", "ReadDir /e", "CreateDir /z/e", "DeleteDir /e" } },
-        { "folder given with a trailing slash", [] (auto& sim) { sim.putSampleFile ("/e/x.wav", { 1 }); }, onDevice ("/e/", "", true), onDevice ("/z/e", "", true), { "FileInfo /e/", "ReadDir /e", "CreateDir /z/e", "Rename /e/x.wav -> /z/e/x.wav", "ReadDir /e", "DeleteDir /e" } },
+        { "empty folder", [] (auto& sim) { sim.addSampleFolder ("/e"); }, onDevice ("/", "e", true), onDevice ("/z", "e", true), { "FileInfo /e", "ReadDir /e", "CreateDir /e/.ferrin-listing-check", "ReadDir /e", "DeleteDir /e/.ferrin-listing-check", "CreateDir /z/e", "DeleteDir /e" } },
+        { "folder given with a trailing slash", [] (auto& sim) { sim.putSampleFile ("/e/x.wav", { 1 }); }, onDevice ("/e/", "", true), onDevice ("/z/e", "", true), { "FileInfo /e/", "ReadDir /e", "CreateDir /z/e", "Rename /e/x.wav -> /z/e/x.wav", "ReadDir /e", "CreateDir /e/.ferrin-listing-check", "ReadDir /e", "DeleteDir /e/.ferrin-listing-check", "DeleteDir /e" } },
     };
     for (const auto& c : cases)
     {
@@ -137,7 +149,7 @@ TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBac
     const Case cases[] = {
         { "second folder creation", sampleCreateDir, 2, 7 },
         { "second rename", sampleRename, 2, 11 },
-        { "first source folder deletion", sampleDeleteDirCommand, 1, 15 },
+        { "first source folder deletion", sampleDeleteDirCommand, 2, 18 }, // the first one removes the marker
     };
     for (const auto& c : cases)
     {
@@ -197,6 +209,7 @@ TEST (MachineInternalMoveJob, NamesOutsideAsciiTravelInTheDeviceCharacterSet)
     ASSERT_TRUE (f.run (task));
 
     const auto target = "/z" + folder;
+    const std::string marker = "/.ferrin-listing-check";
     EXPECT_EQ (f.lines(),
                (Lines { "FileInfo " + device (folder),
                         "ReadDir " + device (folder),
@@ -206,8 +219,14 @@ TEST (MachineInternalMoveJob, NamesOutsideAsciiTravelInTheDeviceCharacterSet)
                         "Rename " + device (folder + "/Sub/" + file) + " -> " + device (target + "/Sub/" + file),
                         "Rename " + device (folder + "/" + file) + " -> " + device (target + "/" + file),
                         "ReadDir " + device (folder + "/Sub"),
+                        "CreateDir " + device (folder + "/Sub") + marker,
+                        "ReadDir " + device (folder + "/Sub"),
+                        "DeleteDir " + device (folder + "/Sub") + marker,
                         "DeleteDir " + device (folder + "/Sub"),
                         "ReadDir " + device (folder),
+                        "CreateDir " + device (folder) + marker,
+                        "ReadDir " + device (folder),
+                        "DeleteDir " + device (folder) + marker,
                         "DeleteDir " + device (folder) }));
     EXPECT_EQ (task->status, FerrinTaskStatus::done);
     EXPECT_TRUE (f.sim.sampleFile (device (target + "/Sub/" + file)).has_value());
@@ -223,7 +242,7 @@ TEST (MachineInternalMoveJob, RawFileSystemWhereTheSampleOneIsNotOffered)
 
     ASSERT_TRUE (f.run (task));
 
-    EXPECT_EQ (f.lines(), (Lines { "RawFileInfo /r", "RawReadDir /r", "RawCreateDir /z/r", "RawRename /r/x.bin -> /z/r/x.bin", "RawReadDir /r", "RawDeleteDir /r" }));
+    EXPECT_EQ (f.lines(), (Lines { "RawFileInfo /r", "RawReadDir /r", "RawCreateDir /z/r", "RawRename /r/x.bin -> /z/r/x.bin", "RawReadDir /r", "RawCreateDir /r/.ferrin-listing-check", "RawReadDir /r", "RawDeleteDir /r/.ferrin-listing-check", "RawDeleteDir /r" }));
     EXPECT_EQ (task->status, FerrinTaskStatus::done);
     EXPECT_TRUE (f.sim.rawFile ("/z/r/x.bin").has_value());
 }
@@ -242,7 +261,7 @@ TEST (MachineInternalMoveJob, AnIncompleteListingLeavesEveryFileWhereItWas)
     };
     const Case cases[] = {
         { "a sub-folder's listing goes unanswered", {}, [] (auto& sim) { sim.addFault (sampleReadDir, Fault::noAnswer(), 3); }, "Could not list \"/a/b/c\", nothing was moved: Connection failed", { "FileInfo /a", "ReadDir /a", "ReadDir /a/b", "ReadDir /a/b/c" } },
-        { "the source's listing is refused twice (it reads as empty)", {}, [] (auto& sim) { sim.addFault (sampleReadDir, Fault::refusal(), 1, 2); }, "\"/a\" was listed as empty but holds entries, nothing was moved", { "FileInfo /a", "ReadDir /a", "ReadDir /a", "ReadDir /a" } },
+        { "the source's listing is refused twice (it reads as empty)", {}, [] (auto& sim) { sim.addFault (sampleReadDir, Fault::refusal(), 1, 2); }, "Could not list \"/a\", nothing was moved: the device refused to list it", { "FileInfo /a", "ReadDir /a", "CreateDir /a/.ferrin-listing-check", "ReadDir /a", "DeleteDir /a/.ferrin-listing-check" } },
         { "the device lists no folders", withoutCommands ({ sampleReadDir, rawReadDir }), [] (auto&) {}, "Listing folders is not supported on the device, nothing was moved", { "FileInfo /a" } },
     };
     for (const auto& c : cases)
@@ -266,43 +285,91 @@ TEST (MachineInternalMoveJob, AnIncompleteListingLeavesEveryFileWhereItWas)
     }
 }
 
-// A device that refuses a listing answers it as an empty folder. A folder that reads empty is
-// listed again, and looked at once more before anything changes: a refused listing neither moves a
-// folder as an empty one nor leaves an empty destination folder behind.
+// A device that refuses a listing answers it with no entries, as it lists an empty folder. On a
+// device that deletes folders with their content, a refusal that passed for an empty folder lost
+// every file of it; however often the device refuses, the files stay where they are.
 TEST (MachineInternalMoveJob, ARefusedListingIsNotAnEmptyFolder)
 {
     struct Case
     {
-        const char* name;
-        int firstRefused, refusals;
-        bool moved;
-        juce::String message;
+        const char* folder;
+        int firstRefused; // the folder's listing among the move's listings
+        int refusals;
     };
     const Case cases[] = {
-        { "the source's listing refused once", 1, 1, true, "" },
-        { "a sub-folder's listing refused once", 3, 1, true, "" },
-        { "the source's listing refused twice", 1, 2, false, "\"/a\" was listed as empty but holds entries, nothing was moved" },
-        { "a sub-folder's listing refused twice", 3, 2, false, "\"/a/b/c\" was listed as empty but holds entries, nothing was moved" },
+        { "/a", 1, 1 },
+        { "/a", 1, 2 },
+        { "/a", 1, 3 },
+        { "/a", 1, 10 },
+        { "/a/b/c", 3, 1 },
+        { "/a/b/c", 3, 2 },
+        { "/a/b/c", 3, 3 },
+        { "/a/b/c", 3, 10 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (std::string (c.folder) + " refused " + std::to_string (c.refusals) + " times");
         SimulatorConfig config;
         config.deletesFoldersWithContent = true;
         DeviceJobFixture f (config);
         putExampleTree (f.sim);
+        f.sim.clearRequestLog();
         f.sim.addFault (sampleReadDir, Fault::refusal(), c.firstRefused, c.refusals);
         const auto task = exampleMove();
 
         ASSERT_TRUE (f.run (task));
 
-        EXPECT_EQ (task->getStatusText(), c.moved ? "Done" : "Failed");
-        EXPECT_EQ (task->getMessage(), c.message);
-        EXPECT_EQ (f.sim.isSampleFolder ("/z/a2"), c.moved);
-        EXPECT_EQ (f.sim.isSampleFolder ("/a"), ! c.moved);
+        // A single refusal is made good by the listing that shows the marker folder: it is a real
+        // answer, so the move goes on from it.
+        const bool moved = c.refusals == 1;
+        EXPECT_EQ (task->getStatusText(), moved ? "Done" : "Failed");
+        EXPECT_EQ (task->getMessage(), moved ? juce::String() : "Could not list \"" + juce::String (c.folder) + "\", nothing was moved: the device refused to list it");
+        EXPECT_EQ (f.sim.isSampleFolder ("/z/a2"), moved);
+        EXPECT_EQ (f.sim.isSampleFolder ("/a"), ! moved);
         for (const auto& path : exampleFiles)
-            EXPECT_TRUE (f.sim.sampleFile (c.moved ? "/z/a2" + path.substr (2) : path).has_value()) << path;
+            EXPECT_TRUE (f.sim.sampleFile (moved ? "/z/a2" + path.substr (2) : path).has_value()) << path;
+        for (const auto& line : f.lines())
+            EXPECT_FALSE (line.starts_with ("DeleteDir /a") && ! line.ends_with ("/.ferrin-listing-check") && ! moved) << line;
+        if (std::string (c.folder) == "/a" && ! moved)
+            EXPECT_EQ (f.lines(), (Lines { "FileInfo /a", "ReadDir /a", "CreateDir /a/.ferrin-listing-check", "ReadDir /a", "DeleteDir /a/.ferrin-listing-check" }));
     }
+}
+
+// An empty folder is moved as one only when the device has shown it empty: its listing, with a
+// marker folder placed in it, holds the marker and nothing else.
+TEST (MachineInternalMoveJob, AnEmptySubFolderIsShownEmptyBeforeItIsMoved)
+{
+    SimulatorConfig config;
+    config.deletesFoldersWithContent = true;
+    DeviceJobFixture f (config);
+    ASSERT_TRUE (f.sim.putSampleFile ("/a/x.wav", { 1 }));
+    ASSERT_TRUE (f.sim.addSampleFolder ("/a/e"));
+    ASSERT_TRUE (f.sim.addSampleFolder ("/z"));
+    f.sim.clearRequestLog();
+
+    const auto task = moveTask (onDevice ("/", "a", true), onDevice ("/z", "a", true));
+    ASSERT_TRUE (f.run (task));
+
+    EXPECT_EQ (f.lines(),
+               (Lines { "FileInfo /a",
+                        "ReadDir /a",
+                        "ReadDir /a/e",
+                        "CreateDir /a/e/.ferrin-listing-check",
+                        "ReadDir /a/e",
+                        "DeleteDir /a/e/.ferrin-listing-check",
+                        "CreateDir /z/a",
+                        "CreateDir /z/a/e",
+                        "Rename /a/x.wav -> /z/a/x.wav",
+                        "DeleteDir /a/e",
+                        "ReadDir /a",
+                        "CreateDir /a/.ferrin-listing-check",
+                        "ReadDir /a",
+                        "DeleteDir /a/.ferrin-listing-check",
+                        "DeleteDir /a" }));
+    EXPECT_EQ (task->getStatusText(), "Done");
+    EXPECT_TRUE (f.sim.isSampleFolder ("/z/a/e"));
+    EXPECT_FALSE (f.sim.isSampleFolder ("/z/a/e/.ferrin-listing-check"));
+    EXPECT_FALSE (f.sim.isSampleFolder ("/a"));
 }
 
 TEST (MachineInternalMoveJob, ASourceFolderIsDeletedOnlyWhenItCouldBeSeenEmpty)

@@ -2,6 +2,7 @@
 
 #include "allocation_probe.h"
 #include "crafted_zip.h"
+#include "base/limits.h"
 #include "jobs/safe_zip.h"
 #include "scratch_folder.h"
 
@@ -221,4 +222,18 @@ TEST_F (SafeZip, ArchivesThatAreNoZipsHaveNoEntries)
     SafeZipArchive missing (scratch / "missing.zip");
     EXPECT_TRUE (missing.getStatus().failed());
     EXPECT_EQ (missing.getNumEntries(), 0);
+}
+
+TEST_F (SafeZip, AnArchiveOfAsManyEntriesAsAllowedWithRealNamesIsRead)
+{
+    // The largest package a user may meet: every entry a sample of a project folder.
+    std::vector<crafted_zip::Entry> entries;
+    for (int i = 0; i < ferrin::limits::zipEntries; ++i)
+        entries.push_back ({ "Samples/Session " + std::to_string (i / 100) + "/take " + std::to_string (i) + ".wav", "RIFF", false });
+    SafeZipArchive archive (crafted_zip::zip (entries));
+    ASSERT_TRUE (archive.isOk()) << archive.getStatus().getErrorMessage();
+    EXPECT_EQ (archive.getNumEntries(), ferrin::limits::zipEntries);
+    std::vector<uint8_t> last;
+    EXPECT_TRUE (archive.readEntry (archive.getNumEntries() - 1, last).wasOk());
+    EXPECT_EQ (last, (std::vector<uint8_t> { 'R', 'I', 'F', 'F' }));
 }

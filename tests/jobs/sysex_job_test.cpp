@@ -134,7 +134,8 @@ TEST_F (SysexJobTest, SendsEveryMessageOfTheFileAndNothingOutsideThem)
         EXPECT_EQ (device.messages(), c.sent);
         EXPECT_EQ (task->status.load(), c.status);
         EXPECT_EQ (task->getMessage(), c.message);
-        EXPECT_EQ (task->progress.load(), 1.0f);
+        // The whole file was read; a failed row still shows no full bar.
+        EXPECT_EQ (task->progress.load(), c.status == FerrinTaskStatus::done ? 1.0f : 0.0f);
         int lines = 0;
         for (const auto& line : log.sink().lines())
             lines += line.text.find (skippedLine) != std::string::npos ? 1 : 0;

@@ -1,3 +1,4 @@
+#include "base/limits.h"
 #include "testing/log_capture.h"
 #include "tests/services/global_preferences_fixture.h"
 
@@ -267,4 +268,26 @@ TEST_F (GlobalPreferencesTest, ASaveKeepsWhatAnotherProgramRemovedRemoved)
     ASSERT_TRUE (settingsFile().replaceWithText (""));
     prefs.setCheckForUpdates (false);
     EXPECT_EQ (stored ("CheckForUpdates"), "0");
+}
+
+TEST_F (GlobalPreferencesTest, AFileUpToTheCapIsReadAndOneByteMoreIsNot)
+{
+    // A companion's file with many values of some length, made exactly as long as the cap.
+    const auto fileOf = [] (size_t bytes) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"LogLevel\" val=\"warn\"/>\n";
+        const std::string end = "</PROPERTIES>\n";
+        for (int i = 0; text.size() + end.size() + 300 < bytes; ++i)
+            text += "  <VALUE name=\"RecentProject" + std::to_string (i) + "\" val=\"" + std::string (400, 'p') + "\"/>\n";
+        const std::string last = "  <VALUE name=\"Last\" val=\"\"/>\n";
+        text += last.substr (0, last.size() - 4) + std::string (bytes - text.size() - end.size() - last.size(), 'q') + "\"/>\n";
+        return text + end;
+    };
+    for (const auto& [bytes, readable] : { std::pair { ferrin::limits::preferencesFileBytes, true }, { ferrin::limits::preferencesFileBytes + 1, false } })
+    {
+        const auto text = fileOf (bytes);
+        ASSERT_EQ (text.size(), bytes);
+        ASSERT_TRUE (settingsFile().replaceWithData (text.data(), text.size()));
+        GlobalPreferences prefs (options());
+        EXPECT_EQ (prefs.getLogLevel(), readable ? "warn" : "debug") << bytes;
+    }
 }
