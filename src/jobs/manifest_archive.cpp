@@ -1,5 +1,6 @@
 #include "jobs/manifest_archive.h"
 
+#include "device_api/partial_file_beside.h"
 #include "jobs/safe_zip.h"
 #include "jobs/zip_archive_writer.h"
 #include "services/bounded_json.h"
@@ -53,7 +54,7 @@ bool writeArchiveFile (const std::string& archivePath, const norvane::cloud::mod
     zip.addData (std::vector<uint8_t> (json.begin(), json.end()), "manifest.json", juce::Time::getCurrentTime(), true);
 
     const juce::File target (juce::String::fromUTF8 (archivePath.data(), static_cast<int> (archivePath.size())));
-    juce::TemporaryFile partial (target, juce::TemporaryFile::useHiddenFile);
+    const auto partial = norvane::midi_rpc::partialFileBeside (target);
     bool written = false;
     int64_t size = 0;
     {

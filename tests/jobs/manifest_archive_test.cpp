@@ -108,6 +108,17 @@ TEST_F (ManifestArchive, AFailedWriteLeavesNothingAndKeepsAnOldFile)
     EXPECT_FALSE (writeManifestArchive ((scratch / "no/such/folder/a.zip").getFullPathName().toStdString(), projectContainer(), projectEntries(), nullptr));
 }
 
+// An archive named after a project with a long name of two-byte letters (250 bytes, a legal name).
+TEST_F (ManifestArchive, ALongNameOfTwoByteLetters)
+{
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 121) + ".mrprj.zip";
+    ASSERT_EQ (name.getNumBytesAsUTF8(), 252u);
+    const auto target = scratch / name;
+    ASSERT_TRUE (writeManifestArchive (target.getFullPathName().toStdString(), projectContainer(), projectEntries(), nullptr));
+    EXPECT_TRUE (runUnzip ({ "-t", target.getFullPathName() }).contains ("No errors detected"));
+    EXPECT_EQ (listing (scratch.folder), juce::StringArray ("inputs", "jobtmp", name));
+}
+
 TEST_F (ManifestArchive, RefusesWhatJucesZipWriterWouldWriteCorrupt)
 {
     ferrin::testing::ScopedLogCapture log;
