@@ -16,6 +16,16 @@ void pauseUnlessExiting (juce::Thread& thread, int milliseconds)
     }
 }
 
+void waitOnOwnEvent (juce::Thread& thread, int timeoutMs, const WaitHooks& hooks)
+{
+    jassert (juce::Thread::getCurrentThread() == &thread);
+    if (hooks.waiting)
+        hooks.waiting (timeoutMs);
+    thread.wait (timeoutMs);
+    if (hooks.woke)
+        hooks.woke();
+}
+
 void stopThreadWithoutKill (juce::Thread& thread, int timeoutMs)
 {
     thread.signalThreadShouldExit();

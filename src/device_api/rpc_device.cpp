@@ -10,15 +10,17 @@ namespace
 constexpr uint8_t pingCommandId = 0x01;
 } // namespace
 
-RpcDevice::RpcDevice (std::unique_ptr<CommunicationWorkerIfc> w, RpcDeviceTiming t)
+RpcDevice::RpcDevice (std::unique_ptr<CommunicationWorkerIfc> w, RpcDeviceTiming t, TransferLink link)
     : handshakeThread ("RpcDevice", [this] { runHandshake(); }),
       worker (std::move (w)),
       fileChunkSizeMax (legacyFileChunkSize),
-      timing (t)
+      timing (t),
+      transferLink (std::move (link))
 {
     audioFormatManager.registerBasicFormats();
     if (worker != nullptr)
     {
+        closingLeftOpenTransfers = transferLink.unclosed != nullptr && transferLink.unclosed->holdsAny (transferLink.name);
         worker->start();
         handshakeThread.startThread();
         (void) worker->isRunning();
@@ -49,6 +51,7 @@ bool RpcDevice::start()
     if (worker == nullptr)
         return false;
     pingUnanswered = false;
+    closingLeftOpenTransfers = transferLink.unclosed != nullptr && transferLink.unclosed->holdsAny (transferLink.name);
     worker->start();
     handshakeThread.startThread();
     return worker->isRunning();
@@ -88,6 +91,8 @@ void RpcDevice::onWorkerDeviceDisconnected()
 
 MidiRpcPingResponse::DeviceInfo RpcDevice::getDeviceInfo()
 {
+    if (closingLeftOpenTransfers)
+        return {};
     const std::lock_guard<std::recursive_mutex> guard (recordLock);
     return deviceInfo.value_or (MidiRpcPingResponse::DeviceInfo {});
 }
@@ -108,6 +113,18 @@ MidiRpcQueryResponse::Data RpcDevice::getStereoSupportInfo()
 {
     const std::lock_guard<std::recursive_mutex> guard (recordLock);
     return stereoSupport.value_or (MidiRpcQueryResponse::Data {});
+}
+
+void RpcDevice::closeOnNextConnection (UnclosedTransfers::Closing closing)
+{
+    if (transferLink.unclosed == nullptr)
+        return;
+    transferLink.unclosed->keep (transferLink.name, std::move (closing));
+}
+
+bool RpcDevice::deviceAnswered (const RpcCallResult& result) const
+{
+    return result.ok || (result.error != lastErrorText && result.error != device_texts::aborted);
 }
 
 bool RpcDevice::isCommandSupported (uint8_t commandId)
@@ -133,6 +150,12 @@ void RpcDevice::runHandshake()
     // A ping cut short by stop() says nothing about the device.
     if (pinged || ! handshakeThread.threadShouldExit())
         pingUnanswered = ! pinged;
+    if (closingLeftOpenTransfers)
+    {
+        if (pinged)
+            transferLink.unclosed->closeOn (transferLink.name, *this);
+        closingLeftOpenTransfers = false;
+    }
 
     MidiRpcSoftwareVersionResponse::Data version;
     if (! softwareVersion (version).ok)

@@ -12,6 +12,7 @@
 #include "base/internal_thread.h"
 #include "device_api/command_mask.h"
 #include "device_api/rpc_device_ifc.h"
+#include "device_api/unclosed_transfers.h"
 #include "device_link/communication_worker.h"
 #include "device_link/output_stream.h"
 
@@ -31,10 +32,19 @@ struct RpcDeviceTiming
     int cleanupWaitMs = 5000;
 };
 
+// The link a device is reached through (its ports, or the engine's address) and where the
+// handles that transfers cut off from it left open are kept for the next device object of that
+// link. Without a record the handles stay open on the device.
+struct TransferLink
+{
+    std::shared_ptr<UnclosedTransfers> unclosed;
+    std::string name;
+};
+
 class RpcDevice : public RpcDeviceIfc, public noncopyable
 {
 public:
-    explicit RpcDevice (std::unique_ptr<CommunicationWorkerIfc> worker, RpcDeviceTiming timing = {});
+    explicit RpcDevice (std::unique_ptr<CommunicationWorkerIfc> worker, RpcDeviceTiming timing = {}, TransferLink link = {});
     ~RpcDevice() override;
 
     // The result-only forms of the interface stay visible beside the overrides.
@@ -53,6 +63,13 @@ public:
 
     // The largest payload per file chunk that the transfers use.
     int64_t getFileChunkSizeMax() const { return fileChunkSizeMax.load(); }
+
+    // A transfer whose reader or writer could not be closed because the device did not answer
+    // hands over what would close it, to be sent once the device is connected again.
+    void closeOnNextConnection (UnclosedTransfers::Closing closing);
+    // The call's request reached the device and was answered (taken or refused), as opposed to a
+    // call that got no answer or was abandoned.
+    bool deviceAnswered (const RpcCallResult& result) const;
 
     // ---- lifecycle and cached records ----
     bool startHandshake() override;
@@ -316,5 +333,9 @@ private:
     std::recursive_mutex recordLock;
     const juce::String lastErrorText { "Connection failed" };
     const RpcDeviceTiming timing;
+    const TransferLink transferLink;
+    // Set while the first handshake closes what transfers cut off from this link left open: the
+    // device is not shown as connected before, so no job meets a file or slot still busy.
+    std::atomic<bool> closingLeftOpenTransfers { false };
 };
 } // namespace norvane::midi_rpc

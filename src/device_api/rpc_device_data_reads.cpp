@@ -94,10 +94,16 @@ RpcCallResult RpcDevice::readDataFile (std::string path, std::vector<uint8_t>& b
         }
     }
 
-    // Closed whatever ended the read, a cancel and a shutdown too.
+    // Closed whatever ended the read, a cancel and a shutdown too; by the device object connected
+    // next when this one no longer answers.
     const CleanupCalls cleanup (timing.cleanupWaitMs);
     MidiRpcDataReadCloseResponse::Data closed;
     const auto closeResult = dataReadClose (handle, closed);
+    if (! deviceAnswered (closeResult))
+        closeOnNextConnection ([handle] (RpcDevice& next) {
+            MidiRpcDataReadCloseResponse::Data closedLater;
+            return next.deviceAnswered (next.dataReadClose (handle, closedLater));
+        });
     if (! failure.ok)
         return failure;
     if (! closeResult.ok)

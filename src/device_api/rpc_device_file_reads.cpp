@@ -19,16 +19,22 @@ struct FileReaderCalls
     std::function<RpcCallResult (uint32_t handle, uint32_t offset, int length, MidiRpcReadFileResponse::Data&)> read;
     std::function<RpcCallResult (uint32_t handle, CloseRecord&)> close;
     std::function<int64_t()> chunkLimit;
-    // The time the open and the close may wait for the device after an exit request.
-    int cleanupWaitMs = 0;
 };
 
+// The reader calls of one file system on one device, for the path; made again for the device
+// object that closes a reader after a reconnect.
 template <class OpenRecord, class CloseRecord>
-RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& calls,
+using MakeReaderCalls = FileReaderCalls<OpenRecord, CloseRecord> (*) (RpcDevice&, const std::string& path);
+
+template <class OpenRecord, class CloseRecord>
+RpcCallResult readWholeFile (RpcDevice& device,
+                             MakeReaderCalls<OpenRecord, CloseRecord> makeCalls,
+                             int cleanupWaitMs,
                              const std::string& path,
                              std::vector<uint8_t>& bytes,
                              const ProgressCallback& progress)
 {
+    const auto calls = makeCalls (device, path);
     const auto pathText = fromDeviceCharset (path);
     if (calls.raw)
         ferrin::log::info ("Reading raw binary file: {}", pathText);
@@ -36,7 +42,7 @@ RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& cal
         ferrin::log::info ("Reading binary file: {}", pathText);
 
     OpenRecord opened;
-    if (auto result = openTransferHandle (calls.cleanupWaitMs, [&] { return calls.open (opened); }); ! result.ok)
+    if (auto result = openTransferHandle (cleanupWaitMs, [&] { return calls.open (opened); }); ! result.ok)
         return result;
     if (opened.status == 2)
         return { false, "Permission denied" };
@@ -46,11 +52,24 @@ RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& cal
     const uint32_t handle = opened.handle;
     const uint32_t size = opened.size;
     // The reader stays open on the device until closed, whatever ends the download (a cancel and a
-    // shutdown too).
-    const auto failAfterClosing = [&] (RpcCallResult failure) {
-        const CleanupCalls cleanup (calls.cleanupWaitMs);
+    // shutdown too); while open, the file can be neither deleted nor renamed. A device that no
+    // longer answers gets the close when it is connected again.
+    const auto closeOrKeep = [&] {
+        const CleanupCalls cleanup (cleanupWaitMs);
         CloseRecord closed;
-        calls.close (handle, closed);
+        auto result = calls.close (handle, closed);
+        if (! device.deviceAnswered (result))
+        {
+            ferrin::log::info ("The reader of {} stays open on the device until it is connected again", pathText);
+            device.closeOnNextConnection ([makeCalls, path, handle] (RpcDevice& next) {
+                CloseRecord closedLater;
+                return next.deviceAnswered (makeCalls (next, path).close (handle, closedLater));
+            });
+        }
+        return result;
+    };
+    const auto failAfterClosing = [&] (RpcCallResult failure) {
+        closeOrKeep();
         return failure;
     };
 
@@ -127,8 +146,7 @@ RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& cal
         }
     }
 
-    CloseRecord closed;
-    if (auto result = calls.close (handle, closed); ! result.ok)
+    if (auto result = closeOrKeep(); ! result.ok)
         return result;
     if (bytes.size() == size)
         return { true, {} };
@@ -136,27 +154,40 @@ RpcCallResult readWholeFile (const FileReaderCalls<OpenRecord, CloseRecord>& cal
 }
 } // namespace
 
-RpcCallResult RpcDevice::readSampleFile (std::string path, std::vector<uint8_t>& bytes, ProgressCallback progress)
+namespace
+{
+FileReaderCalls<MidiRpcFsSampleOpenFileForReadResponse::Data, MidiRpcFsSampleCloseFileReaderResponse::Data>
+sampleReaderCalls (RpcDevice& d, const std::string& path)
 {
     FileReaderCalls<MidiRpcFsSampleOpenFileForReadResponse::Data, MidiRpcFsSampleCloseFileReaderResponse::Data> calls;
-    calls.open = [&] (auto& opened) { return fsOpenFileReader (path, opened); };
-    calls.read = [this] (uint32_t handle, uint32_t offset, int length, auto& part) { return fsReadFile (handle, offset, length, part); };
-    calls.close = [this] (uint32_t handle, auto& closed) { return fsCloseFileReader (handle, closed); };
-    calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
-    calls.cleanupWaitMs = timing.cleanupWaitMs;
-    return readWholeFile (calls, path, bytes, progress);
+    calls.open = [&d, path] (auto& opened) { return d.fsOpenFileReader (path, opened); };
+    calls.read = [&d] (uint32_t handle, uint32_t offset, int length, auto& part) { return d.fsReadFile (handle, offset, length, part); };
+    calls.close = [&d] (uint32_t handle, auto& closed) { return d.fsCloseFileReader (handle, closed); };
+    calls.chunkLimit = [&d] { return d.getFileChunkSizeMax(); };
+    return calls;
+}
+
+FileReaderCalls<MidiRpcFsRawOpenFileForReadResponse::Data, MidiRpcFsRawCloseFileReaderResponse::Data>
+rawReaderCalls (RpcDevice& d, const std::string& path)
+{
+    FileReaderCalls<MidiRpcFsRawOpenFileForReadResponse::Data, MidiRpcFsRawCloseFileReaderResponse::Data> calls;
+    calls.raw = true;
+    calls.open = [&d, path] (auto& opened) { return d.fsRawOpenFileReader (path, opened); };
+    calls.read = [&d] (uint32_t handle, uint32_t offset, int length, auto& part) { return d.fsRawReadFile (handle, offset, length, part); };
+    calls.close = [&d] (uint32_t handle, auto& closed) { return d.fsRawCloseFileReader (handle, closed); };
+    calls.chunkLimit = [&d] { return d.getFileChunkSizeMax(); };
+    return calls;
+}
+} // namespace
+
+RpcCallResult RpcDevice::readSampleFile (std::string path, std::vector<uint8_t>& bytes, ProgressCallback progress)
+{
+    return readWholeFile (*this, &sampleReaderCalls, timing.cleanupWaitMs, path, bytes, progress);
 }
 
 RpcCallResult RpcDevice::readRawFile (std::string path, std::vector<uint8_t>& bytes, ProgressCallback progress)
 {
-    FileReaderCalls<MidiRpcFsRawOpenFileForReadResponse::Data, MidiRpcFsRawCloseFileReaderResponse::Data> calls;
-    calls.raw = true;
-    calls.open = [&] (auto& opened) { return fsRawOpenFileReader (path, opened); };
-    calls.read = [this] (uint32_t handle, uint32_t offset, int length, auto& part) { return fsRawReadFile (handle, offset, length, part); };
-    calls.close = [this] (uint32_t handle, auto& closed) { return fsRawCloseFileReader (handle, closed); };
-    calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
-    calls.cleanupWaitMs = timing.cleanupWaitMs;
-    return readWholeFile (calls, path, bytes, progress);
+    return readWholeFile (*this, &rawReaderCalls, timing.cleanupWaitMs, path, bytes, progress);
 }
 
 RpcCallResult RpcDevice::readSampleAudio (std::string path,

@@ -81,6 +81,25 @@ StoredState slotState (RpcDevice& device, const std::string& slotPath)
     return state;
 }
 
+// Closes a slot's writer and clears what the unfinished upload left there; false when the device
+// did not answer the close.
+bool closeUnfinishedSlotWriter (RpcDevice& device, const std::string& path, uint32_t handle, uint32_t partCount,
+                                const StoredState& before, const juce::String& pathText)
+{
+    MidiRpcDataWriteCloseResponse::Data closed;
+    if (! device.deviceAnswered (device.dataWriteClose (handle, partCount, closed)))
+        return false;
+    removeUnfinishedUpload (
+        before, [&] { return slotState (device, path); },
+        [&] {
+            MidiRpcDataClearResponse::Data cleared;
+            if (device.isDataClearSupported())
+                device.dataClear (path, cleared);
+        },
+        pathText);
+    return true;
+}
+
 template <class OpenRecord, class CloseRecord>
 struct FileWriterCalls
 {
@@ -93,23 +112,42 @@ struct FileWriterCalls
     // The destination as the device lists it (unknown when it cannot tell), and its removal.
     std::function<StoredState()> lookUp;
     std::function<void()> remove;
-    // The time the open and the clean-up may wait for the device after an exit request.
-    int cleanupWaitMs = 0;
 };
 
+// Closes a writer with the size that arrived and takes away what the unfinished upload left; false
+// when the device did not answer the close (then nothing else is asked).
+template <class CloseRecord, class Calls>
+bool closeUnfinishedWriter (RpcDevice& device, const Calls& calls, uint32_t handle, uint32_t arrived, const StoredState& before,
+                            const juce::String& pathText)
+{
+    CloseRecord closed;
+    if (! device.deviceAnswered (calls.close (handle, arrived, closed)))
+        return false;
+    removeUnfinishedUpload (before, calls.lookUp, calls.remove, pathText);
+    return true;
+}
+
+// The writer calls of one file system on one device, for the path; made again for the device
+// object that closes a writer after a reconnect.
 template <class OpenRecord, class CloseRecord>
-RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& calls,
+using MakeWriterCalls = FileWriterCalls<OpenRecord, CloseRecord> (*) (RpcDevice&, const std::string& path);
+
+template <class OpenRecord, class CloseRecord>
+RpcCallResult writeWholeFile (RpcDevice& device,
+                              MakeWriterCalls<OpenRecord, CloseRecord> makeCalls,
+                              int cleanupWaitMs,
                               const std::string& path,
                               const std::vector<uint8_t>& bytes,
                               const ProgressCallback& progress)
 {
+    const auto calls = makeCalls (device, path);
     const auto size = static_cast<uint32_t> (bytes.size());
     const auto pathText = fromDeviceCharset (path);
     ferrin::log::info ("Writing file: {}, size={}", pathText, size);
 
     const auto before = calls.lookUp();
     OpenRecord opened;
-    if (auto result = openTransferHandle (calls.cleanupWaitMs, [&] { return calls.open (size, opened); }); ! result.ok)
+    if (auto result = openTransferHandle (cleanupWaitMs, [&] { return calls.open (size, opened); }); ! result.ok)
         return result;
     if (opened.ok == 0)
         return { false, "File open failed on device" };
@@ -117,12 +155,19 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
     const uint32_t handle = opened.handle;
     uint32_t offset = 0;
     // An unfinished writer is closed too, to free it on the device, with the size that arrived
-    // rather than the announced one.
+    // rather than the announced one. A device that no longer answers gets the close when it is
+    // connected again: until then it keeps the file busy.
+    const auto closeOrKeep = [&] (uint32_t arrived) {
+        const CleanupCalls cleanup (cleanupWaitMs);
+        if (closeUnfinishedWriter<CloseRecord> (device, calls, handle, arrived, before, pathText))
+            return;
+        ferrin::log::info ("The writer of {} stays open on the device until it is connected again", pathText);
+        device.closeOnNextConnection ([makeCalls, path, handle, arrived, before, pathText] (RpcDevice& next) {
+            return closeUnfinishedWriter<CloseRecord> (next, makeCalls (next, path), handle, arrived, before, pathText);
+        });
+    };
     const auto failAfterClosing = [&] (RpcCallResult failure) {
-        const CleanupCalls cleanup (calls.cleanupWaitMs);
-        CloseRecord closed;
-        calls.close (handle, offset, closed);
-        removeUnfinishedUpload (before, calls.lookUp, calls.remove, pathText);
+        closeOrKeep (offset);
         return failure;
     };
 
@@ -168,7 +213,12 @@ RpcCallResult writeWholeFile (const FileWriterCalls<OpenRecord, CloseRecord>& ca
 
     CloseRecord closed;
     if (auto result = calls.close (handle, size, closed); ! result.ok)
+    {
+        // Unanswered, the close may never have arrived: the writer would keep the file busy.
+        if (! device.deviceAnswered (result))
+            closeOrKeep (size);
         return { false, result.error.isEmpty() ? juce::String ("File close failed on device.") : result.error };
+    }
     return { true, {} };
 }
 
@@ -188,51 +238,64 @@ RpcCallResult lookUpByContent (const std::vector<uint8_t>& bytes, bool& found, s
 }
 } // namespace
 
-RpcCallResult RpcDevice::writeSampleFile (std::string path, const std::vector<uint8_t>& bytes, ProgressCallback progress)
+namespace
+{
+FileWriterCalls<MidiRpcFsSampleOpenFileForWriteResponse::Data, MidiRpcFsSampleCloseFileWriterResponse::Data>
+sampleWriterCalls (RpcDevice& d, const std::string& path)
 {
     FileWriterCalls<MidiRpcFsSampleOpenFileForWriteResponse::Data, MidiRpcFsSampleCloseFileWriterResponse::Data> calls;
     calls.retryChunks = true;
-    calls.open = [&] (uint32_t size, auto& opened) { return fsOpenFileWriter (path, size, opened); };
-    calls.write = [this] (uint32_t handle, uint32_t offset, const uint8_t* data, uint32_t length) {
+    calls.open = [&d, path] (uint32_t size, auto& opened) { return d.fsOpenFileWriter (path, size, opened); };
+    calls.write = [&d] (uint32_t handle, uint32_t offset, const uint8_t* data, uint32_t length) {
         MidiRpcWriteFileResponse::Data written;
-        return fsWriteFile (handle, static_cast<int> (offset), data, length, written);
+        return d.fsWriteFile (handle, static_cast<int> (offset), data, length, written);
     };
-    calls.close = [this] (uint32_t handle, uint32_t size, auto& closed) { return fsCloseFileWriter (handle, size, closed); };
-    calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
-    calls.cleanupWaitMs = timing.cleanupWaitMs;
-    calls.lookUp = [&] {
+    calls.close = [&d] (uint32_t handle, uint32_t size, auto& closed) { return d.fsCloseFileWriter (handle, size, closed); };
+    calls.chunkLimit = [&d] { return d.getFileChunkSizeMax(); };
+    calls.lookUp = [&d, path] {
         MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info;
-        return isFsGetFileInfoFromPathSupported() ? fileState (fsGetFileInfoFromPath (path, info), info) : StoredState {};
+        return d.isFsGetFileInfoFromPathSupported() ? fileState (d.fsGetFileInfoFromPath (path, info), info) : StoredState {};
     };
-    calls.remove = [&] {
+    calls.remove = [&d, path] {
         uint8_t ok = 0;
-        if (isFsDeleteFileSupported())
-            fsDeleteFile (path, ok);
+        if (d.isFsDeleteFileSupported())
+            d.fsDeleteFile (path, ok);
     };
-    return writeWholeFile (calls, path, bytes, progress);
+    return calls;
+}
+
+FileWriterCalls<MidiRpcFsRawOpenFileForWriteResponse::Data, MidiRpcFsRawCloseFileWriterResponse::Data>
+rawWriterCalls (RpcDevice& d, const std::string& path)
+{
+    FileWriterCalls<MidiRpcFsRawOpenFileForWriteResponse::Data, MidiRpcFsRawCloseFileWriterResponse::Data> calls;
+    calls.open = [&d, path] (uint32_t size, auto& opened) { return d.fsRawOpenFileWriter (path, size, opened); };
+    calls.write = [&d] (uint32_t handle, uint32_t offset, const uint8_t* data, uint32_t length) {
+        MidiRpcWriteFileResponse::Data written;
+        return d.fsRawWriteFile (handle, static_cast<int> (offset), data, length, written);
+    };
+    calls.close = [&d] (uint32_t handle, uint32_t size, auto& closed) { return d.fsRawCloseFileWriter (handle, size, closed); };
+    calls.chunkLimit = [&d] { return d.getFileChunkSizeMax(); };
+    calls.lookUp = [&d, path] {
+        MidiRpcFsRawGetFileInfoFromPathV1Response::Data info;
+        return d.isFsRawGetFileInfoFromPathSupported() ? fileState (d.fsRawGetFileInfoFromPath (path, info), info) : StoredState {};
+    };
+    calls.remove = [&d, path] {
+        uint8_t ok = 0;
+        if (d.isFsRawDeleteFileSupported())
+            d.fsRawDeleteFile (path, ok);
+    };
+    return calls;
+}
+} // namespace
+
+RpcCallResult RpcDevice::writeSampleFile (std::string path, const std::vector<uint8_t>& bytes, ProgressCallback progress)
+{
+    return writeWholeFile (*this, &sampleWriterCalls, timing.cleanupWaitMs, path, bytes, progress);
 }
 
 RpcCallResult RpcDevice::writeRawFile (std::string path, const std::vector<uint8_t>& bytes, ProgressCallback progress)
 {
-    FileWriterCalls<MidiRpcFsRawOpenFileForWriteResponse::Data, MidiRpcFsRawCloseFileWriterResponse::Data> calls;
-    calls.open = [&] (uint32_t size, auto& opened) { return fsRawOpenFileWriter (path, size, opened); };
-    calls.write = [this] (uint32_t handle, uint32_t offset, const uint8_t* data, uint32_t length) {
-        MidiRpcWriteFileResponse::Data written;
-        return fsRawWriteFile (handle, static_cast<int> (offset), data, length, written);
-    };
-    calls.close = [this] (uint32_t handle, uint32_t size, auto& closed) { return fsRawCloseFileWriter (handle, size, closed); };
-    calls.chunkLimit = [this] { return fileChunkSizeMax.load(); };
-    calls.cleanupWaitMs = timing.cleanupWaitMs;
-    calls.lookUp = [&] {
-        MidiRpcFsRawGetFileInfoFromPathV1Response::Data info;
-        return isFsRawGetFileInfoFromPathSupported() ? fileState (fsRawGetFileInfoFromPath (path, info), info) : StoredState {};
-    };
-    calls.remove = [&] {
-        uint8_t ok = 0;
-        if (isFsRawDeleteFileSupported())
-            fsRawDeleteFile (path, ok);
-    };
-    return writeWholeFile (calls, path, bytes, progress);
+    return writeWholeFile (*this, &rawWriterCalls, timing.cleanupWaitMs, path, bytes, progress);
 }
 
 RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<uint8_t>& bytes, ProgressCallback progress)
@@ -248,8 +311,7 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
     const auto pathText = fromDeviceCharset (path);
     ferrin::log::info ("Writing file: {}, size={}", pathText, total);
 
-    const auto lookUp = [&] { return slotState (*this, path); };
-    const auto before = lookUp();
+    const auto before = slotState (*this, path);
     MidiRpcDataWriteOpenResponse::Data opened;
     if (auto result = openTransferHandle (timing.cleanupWaitMs, [&] { return dataWriteOpen (path, total, opened); }); ! result.ok)
         return result;
@@ -257,17 +319,17 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
         return { false, "File open failed on device" };
 
     const auto partCount = static_cast<uint32_t> (parts.size());
-    const auto failAfterClosing = [&] (RpcCallResult failure) {
+    const auto closeOrKeep = [&] {
         const CleanupCalls cleanup (timing.cleanupWaitMs);
-        MidiRpcDataWriteCloseResponse::Data closed;
-        dataWriteClose (opened.handle, partCount, closed);
-        removeUnfinishedUpload (
-            before, lookUp, [&] {
-                MidiRpcDataClearResponse::Data cleared;
-                if (isDataClearSupported())
-                    dataClear (path, cleared);
-            },
-            pathText);
+        if (closeUnfinishedSlotWriter (*this, path, opened.handle, partCount, before, pathText))
+            return;
+        ferrin::log::info ("The writer of {} stays open on the device until it is connected again", pathText);
+        closeOnNextConnection ([path, handle = opened.handle, partCount, before, pathText] (RpcDevice& next) {
+            return closeUnfinishedSlotWriter (next, path, handle, partCount, before, pathText);
+        });
+    };
+    const auto failAfterClosing = [&] (RpcCallResult failure) {
+        closeOrKeep();
         return failure;
     };
 
@@ -302,7 +364,11 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
 
     MidiRpcDataWriteCloseResponse::Data closed;
     if (auto result = dataWriteClose (opened.handle, partCount, closed); ! result.ok)
+    {
+        if (! deviceAnswered (result))
+            closeOrKeep();
         return result;
+    }
     return { true, {} };
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "device_api/partial_file_beside.h"
 
 namespace
 {
@@ -114,7 +115,7 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
     // Written under a hidden name beside the file and moved into place only once whole: a full disk
     // leaves nothing under the sample's name (the writer would rewrite the header of a cut-off file
     // so that it reads as a shorter, complete sample), and the partial file goes with `partial`.
-    const juce::TemporaryFile partial (file, juce::TemporaryFile::useHiddenFile);
+    const auto partial = partialFileBeside (file);
     auto stream = std::make_unique<juce::FileOutputStream> (partial.getFile(), 16384);
     if (stream->failedToOpen())
     {

@@ -179,7 +179,12 @@ juce::String ComputerToMachineCopyFerrinJob::refusalExplained (norvane::midi_rpc
     // A cancel or a lost device explains itself; the device is asked nothing more then.
     if (shouldStop() || target.isDeviceLost() || target.isStopped())
         return failure;
-    return withReason (failure, whereTheDeviceTakesNoFile (target, path, fileSystem));
+    auto reason = whereTheDeviceTakesNoFile (target, path, fileSystem);
+    // A refused open with nothing in the way: the device still holds the file open, for a transfer
+    // cut off before the program learnt its handle.
+    if (reason.isEmpty() && failure == "Device failed with operation")
+        reason = "the device still has " + path + " open from an earlier transfer; unplug the device and plug it in again to free it";
+    return withReason (failure, reason);
 }
 
 bool ComputerToMachineCopyFerrinJob::writeRaw (norvane::midi_rpc::RpcDeviceIfc& target)

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/utf8_text.h"
+#include "device_api/partial_file_beside.h"
 #include "jobs/disk_write_failure.h"
 #include "jobs/safe_zip.h"
 #include "jobs/zip_archive_writer.h"
@@ -54,7 +55,7 @@ juce::Result writeArchiveFile (const std::string& archivePath, const norvane::cl
     zip.addData (std::vector<uint8_t> (json.begin(), json.end()), "manifest.json", juce::Time::getCurrentTime(), true);
 
     const juce::File target (juce::String::fromUTF8 (archivePath.data(), static_cast<int> (archivePath.size())));
-    juce::TemporaryFile partial (target, juce::TemporaryFile::useHiddenFile);
+    const auto partial = norvane::midi_rpc::partialFileBeside (target);
     auto written = juce::Result::ok();
     int64_t size = 0;
     {

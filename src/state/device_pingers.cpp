@@ -66,7 +66,8 @@ void DevicePingers::InfoThread::run()
         }
         if (threadShouldExit())
             return;
-        pauseUnlessExiting (*this, timing.pollIntervalMs);
+        // One wait, which a stop ends early.
+        waitOnOwnEvent (*this, timing.pollIntervalMs, timing.pause);
     }
     ferrin::log::debug ("DevicePinger::InfoThread exiting");
 }
@@ -231,6 +232,7 @@ void DevicePingers::connectedChanged (juce::ValueTree& node)
     {
         auto& poller = *entry->second;
         poller.signalThreadShouldExit();
+        poller.notify(); // ends its pause
         while (poller.isThreadRunning())
             juce::Thread::sleep (50);
     }

@@ -10,11 +10,14 @@
 
 #include "state/device_collection.h"
 #include "state/device_poller.h"
+#include "base/stoppable_thread.h"
 
 // The product's pacing; tests inject shorter times.
 struct DevicePingersTiming
 {
     int pollIntervalMs = 1000;
+    // The pause between passes, for tests.
+    WaitHooks pause {};
 };
 
 // Keeps one information poller per DEVICE node, which copies what the device object learnt into

@@ -238,7 +238,8 @@ void ListingCache::pass()
 {
     if (currentDeviceIndex <= 0 || requestQueue.size_approx() == 0)
     {
-        wait (exitCheckSliceMs);
+        // Without a time limit: a refresh request and a stop both notify the thread.
+        waitOnOwnEvent (*this, -1, timing.idleWait);
         return;
     }
 

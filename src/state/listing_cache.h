@@ -12,6 +12,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "base/stoppable_thread.h"
+
 #include "state/device_collection.h"
 #include "state/listing_cache_ifc.h"
 
@@ -19,6 +21,8 @@ struct ListingCacheTiming
 {
     // Pause while the device has not finished its handshake, is missing, or a pass failed.
     int retryIntervalMs = 1000;
+    // The wait while there is nothing to list, for tests.
+    WaitHooks idleWait {};
 };
 
 // Lists the served device's storages on a background thread and keeps the latest listing of each

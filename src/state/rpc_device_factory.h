@@ -31,4 +31,6 @@ public:
 private:
     const norvane::midi_rpc::RpcWorkerTiming workerTiming;
     const norvane::midi_rpc::RpcDeviceTiming deviceTiming;
+    // Outlives the device objects it makes: what a lost device left open is closed by the next one.
+    const std::shared_ptr<norvane::midi_rpc::UnclosedTransfers> unclosedTransfers = std::make_shared<norvane::midi_rpc::UnclosedTransfers>();
 };

@@ -119,6 +119,20 @@ TEST (WriteSampleToTempWavFile, ReplacesAnOlderLongerFile)
     EXPECT_LT (file.getSize(), 200);
 }
 
+// A name of 250 bytes (123 two-byte letters and ".wav") fits the file system; the file written under a hidden
+// name beside it, until it is whole, must fit too.
+TEST (WriteSampleToTempWavFile, ALongNameOfTwoByteLetters)
+{
+    TempDir temp;
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), 123) + ".wav";
+    ASSERT_EQ (name.getNumBytesAsUTF8(), 250u);
+    const auto file = temp / name;
+    const auto result = writeSampleToTempWavFile (file, { 1, 2, 3 }, false, 127, 0, 2, 48000);
+    ASSERT_TRUE (result.ok) << result.error;
+    EXPECT_EQ (readAll (file).getNumSamples(), 3);
+    EXPECT_EQ (temp.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // nothing hidden left beside it
+}
+
 // A disk that fills up while the sample is written: in the middle of the audio, or only at the last
 // bytes, which the writer holds until it ends the file. Either leaves no file at all, not even one
 // whose header was rewritten to pass for a shorter sample.

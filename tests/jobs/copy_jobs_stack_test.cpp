@@ -259,6 +259,28 @@ TEST_F (CopyJobsStack, ADeviceSampleComesBackBitExact)
     EXPECT_EQ (differing, 0u);
 }
 
+// A sample named with 250 bytes of two-byte letters (a legal name) goes to the device and comes
+// back under the same name.
+TEST_F (CopyJobsStack, ALongNameOfTwoByteLettersToTheDeviceAndBack)
+{
+    connect();
+    out().createDirectory();
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), 123) + ".wav";
+    ASSERT_EQ (name.getNumBytesAsUTF8(), 250u);
+    const auto file = scratch / name;
+    // Written directly: the framework's replacing write goes through a temporary name that is too long.
+    const auto wav = ferrin::testing::makeWavBytes (tone (1, 4800), 48000.0, 16);
+    ASSERT_TRUE (juce::FileOutputStream (file).write (wav.getData(), wav.getSize()));
+
+    const auto sent = toDevice (file);
+    ASSERT_EQ (sent->status, FerrinTaskStatus::done) << sent->getMessage();
+    const auto back = fromDevice ("/samples", file.getFileNameWithoutExtension(), out());
+    ASSERT_EQ (back->status, FerrinTaskStatus::done) << back->getMessage();
+    EXPECT_EQ (out().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_TRUE (out().getChildFile (name).existsAsFile());
+    expectNothingLeft();
+}
+
 TEST_F (CopyJobsStack, SoundPackageToARawDeviceAndBack)
 {
     connect ([] (auto& sim) { sim.setSupportedCommands (commandsWithout (sampleFileSystemCommands)); });

@@ -66,6 +66,9 @@ TEST (DevicePathFailures, EachFailureSaysWhatIsWrongWithThePlace)
           [] (auto& sim) { sim.addRawFolder ("/presets/pad.pt-snd"); },
           FerrinTaskType::copy, Locurl::fromFile (package), onDevice ("/presets", "pad.zip", true),
           "Device failed with operation: /presets/pad.pt-snd is a folder on the device", 0 },
+        { "a sample the device still holds open from a cut-off transfer", {}, [] (auto& sim) { sim.respondTo (norvane::MidiRpcFsSampleOpenFileForWriteRequest ("/samples/snare", 100).data); }, FerrinTaskType::copy, Locurl::fromFile (wav), onDevice ("/samples", "snare.wav", true), "Device failed with operation: the device still has /samples/snare open from an earlier transfer; unplug the device and plug it in "
+                                                                                                                                                                                                                                                                                        "again to free it",
+          0 },
     };
     for (const auto& c : cases)
     {

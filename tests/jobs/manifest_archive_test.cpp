@@ -112,6 +112,17 @@ TEST_F (ManifestArchive, AFailedWriteLeavesNothingAndKeepsAnOldFile)
     EXPECT_EQ (written.getErrorMessage(), nowhere.getFullPathName().quoted() + " could not be written: the folder " + nowhere.getParentDirectory().getFullPathName().quoted() + " does not exist (No such file or directory)");
 }
 
+// An archive named after a project with a long name of two-byte letters (250 bytes, a legal name).
+TEST_F (ManifestArchive, ALongNameOfTwoByteLetters)
+{
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 121) + ".mrprj.zip";
+    ASSERT_EQ (name.getNumBytesAsUTF8(), 252u);
+    const auto target = scratch / name;
+    ASSERT_TRUE (writeManifestArchive (target.getFullPathName().toStdString(), projectContainer(), projectEntries(), nullptr));
+    EXPECT_TRUE (runUnzip ({ "-t", target.getFullPathName() }).contains ("No errors detected"));
+    EXPECT_EQ (listing (scratch.folder), juce::StringArray ("inputs", "jobtmp", name));
+}
+
 TEST_F (ManifestArchive, RefusesWhatJucesZipWriterWouldWriteCorrupt)
 {
     ferrin::testing::ScopedLogCapture log;
