@@ -5,16 +5,24 @@
 // Painting, with the audio columns shown: one frame, one frame after scrolling to another place,
 // and the audio cells of one visible row. The audio cells open a reader per cell and paint, so a
 // frame should cost the same for every folder size: only the visible rows are painted.
+// Select all: Ctrl+A over 1,000, 10,000 and 50,000 files with the explore page's sample preview
+// listening to the shared selection. "longest_stall_ms" is the longest the message thread went
+// without running a 10 ms timer from the key press until everything it caused has run (goal: under
+// 50 ms at 50,000); "previewed" is 1 when the preview holds a file afterwards (it should not: many
+// files are selected).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "explorers/computer_file_browser_component.h"
+#include "pages/audio_preview_component.h"
 #include "side_by_side.h"
 #include "state/identifiers.h"
 #include "testing/audio_fixtures.h"
 #include "testing/message_pump.h"
+#include "testing/message_thread_stall.h"
 #include "testing/recording_facade.h"
 
 namespace
@@ -160,6 +168,37 @@ void oneRowOfAudioCells (benchmark::State& state)
             table.paintCell (g, 5, id, 80, 21, false);
     }
 }
+void selectAll (benchmark::State& state)
+{
+    environment();
+    const auto count = static_cast<int> (state.range (0));
+    juce::AudioDeviceManager devices;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::ValueTree currentPage { IDs::CURRENTPAGE };
+    Browser b (count);
+    AudioPreviewComponent preview (devices, formats, b.audioPreview, currentPage, b.selection);
+    auto& table = b.browser->getTable();
+
+    double longestStallMs = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        table.deselectAllRows();
+        preview.unloadSample();
+        ferrin::testing::pumpPostedMessages();
+        state.ResumeTiming();
+
+        ferrin::testing::MessageThreadStallMeter stalls;
+        table.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        ferrin::testing::pumpPostedMessages();
+        longestStallMs = std::max (longestStallMs, stalls.longestStallMs());
+        if (table.getNumSelectedRows() != count)
+            state.SkipWithError ("not every row was selected");
+    }
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["previewed"] = preview.isLoaded() ? 1.0 : 0.0;
+}
 } // namespace
 
 BENCHMARK (listAndShow)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -167,3 +206,4 @@ BENCHMARK (frameworkListing)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisec
 BENCHMARK (paintFrame)->Arg (100)->Arg (2000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (scrollAndPaint)->Arg (100)->Arg (2000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (oneRowOfAudioCells)->Unit (benchmark::kMicrosecond);
+BENCHMARK (selectAll)->Arg (1000)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

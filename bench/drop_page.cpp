@@ -1,11 +1,17 @@
 // The drop page: expanding a dropped folder of 1,000 and 100,000 files and routing every file
 // (audio files into sample slots, other files to the device folder). Time per file should stay
-// flat as the count grows.
+// flat as the count grows. "longest_stall_ms" is the longest the message thread went without
+// running a 10 ms timer from the drop until every file was sent: the folder is walked on another
+// thread and the files are sent in slices, so it should stay near a slice (goal: under 50 ms).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "pages/drop/drop_page.h"
 #include "state/identifiers.h"
+#include "testing/message_pump.h"
+#include "testing/message_thread_stall.h"
 #include "testing/recording_facade.h"
 
 namespace
@@ -59,15 +65,21 @@ void dropFolder (benchmark::State& state)
     DropPage page (devices, legacy, facade, mainView, listings);
     device.setProperty (IDs::connected, true, nullptr);
 
+    double longestStallMs = 0.0;
     for (auto _ : state)
     {
         facade.calls.clear();
         // Every drop finds the same free slots: the page forgets the slots it took at a reconnection.
         device.setProperty (IDs::connected, false, nullptr);
         device.setProperty (IDs::connected, true, nullptr);
+        ferrin::testing::MessageThreadStallMeter stalls;
         page.filesDropped ({ folder.root.getFullPathName() }, 0, 0);
+        if (! ferrin::testing::pumpUntil ([&] { return ! page.isHandlingDrop(); }, 600000))
+            state.SkipWithError ("the drop was not handled");
+        longestStallMs = std::max (longestStallMs, stalls.longestStallMs());
     }
     state.SetItemsProcessed (state.iterations() * files);
+    state.counters["longest_stall_ms"] = longestStallMs;
 }
-BENCHMARK (dropFolder)->Args ({ 1000, 1 })->Args ({ 100000, 1 })->Args ({ 1000, 0 })->Args ({ 100000, 0 })->Unit (benchmark::kMillisecond);
+BENCHMARK (dropFolder)->Args ({ 1000, 1 })->Args ({ 100000, 1 })->Args ({ 1000, 0 })->Args ({ 100000, 0 })->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace

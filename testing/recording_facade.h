@@ -40,6 +40,7 @@ public:
     void copy (const Locurl&, const Target&) override { calls.add ("copy"); }
     void sendSpecialFile (Locurl, const Target&) override { calls.add ("sendSpecialFile"); }
     void sendSpecialFilesInFolder (Locurl, const Target&) override { calls.add ("sendSpecialFilesInFolder"); }
+    void listFailed (int, Locurl, Locurl, juce::String why) override { calls.add ("listFailed " + why); }
     void deleteFileNow (int, juce::String, std::function<void()>) override { calls.add ("deleteFileNow"); }
     void remove (Locurl) override { calls.add ("remove"); }
     void createFolder (Locurl, std::function<void()>, std::function<void()>) override { calls.add ("createFolder"); }

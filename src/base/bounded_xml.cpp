@@ -1,5 +1,6 @@
 #include "base/bounded_xml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -42,7 +43,7 @@ bool isPredefinedEntity (juce::CharPointer_UTF8 p)
     return false;
 }
 
-bool markupIsSafe (const juce::String& text)
+bool markupIsSafe (const juce::String& text, int markupCap)
 {
     int markup = 0;
     bool inElements = false;
@@ -55,7 +56,7 @@ bool markupIsSafe (const juce::String& text)
             return false;
         if (c != '<')
             continue;
-        if (++markup > maxMarkupCount)
+        if (++markup > markupCap)
             return false;
         // Comments and character data are harmless; any other "<!" is a declaration, which the
         // formats read never hold.
@@ -70,20 +71,75 @@ bool markupIsSafe (const juce::String& text)
     }
     return true;
 }
-} // namespace
-
-bool isSafeForXmlParser (const juce::String& text)
+// Moves `p` past the first `end` (or to the end of the text).
+void skipPast (juce::CharPointer_UTF8& p, const char* end)
 {
-    // Valid first: JUCE measures text with malformed bytes short.
-    if (! holdsValidText (text) || text.getNumBytesAsUTF8() > maxTextBytes)
-        return false;
-    // The parser reads nothing of a text that does not start with markup after its white space.
-    return *text.getCharPointer().findEndOfWhitespace() != '<' || markupIsSafe (text);
+    const auto length = static_cast<int> (std::strlen (end));
+    while (! p.isEmpty() && p.compareUpTo (juce::CharPointer_ASCII (end), length) != 0)
+        ++p;
+    if (! p.isEmpty())
+        p += length;
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+// Whether no element lies deeper than `maxDepth`, counted as the parser nests: comments, character
+// data and processing instructions hold no elements, and a '>' or "/>" inside a quoted attribute
+// value ends no tag. A stray end tag never makes room for a deeper element.
+bool nestingIsWithin (const juce::String& text, int maxDepth)
 {
-    if (! isSafeForXmlParser (text))
+    int depth = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+        if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+            skipPast (p, "-->");
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
+            skipPast (p, "]]>");
+        else if (*p == '?' || *p == '!')
+            skipPast (p, ">");
+        else if (*p == '/')
+            depth = std::max (0, depth - 1);
+        else if (++depth > maxDepth)
+            return false;
+        else
+        {
+            juce::juce_wchar quote = 0, previous = 0;
+            while (! p.isEmpty())
+            {
+                const auto c = p.getAndAdvance();
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+                    break;
+                }
+                previous = c;
+            }
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool isSafeForXmlParser (const juce::String& text, const Limits& limits)
+{
+    // Valid first: JUCE measures text with malformed bytes short.
+    if (! holdsValidText (text) || text.getNumBytesAsUTF8() > limits.maxTextBytes)
+        return false;
+    // The parser reads nothing of a text that does not start with markup after its white space.
+    if (*text.getCharPointer().findEndOfWhitespace() != '<')
+        return true;
+    // Within the markup cap no element can lie deeper than the cap: only a lower nesting cap is checked.
+    return markupIsSafe (text, limits.maxMarkupCount) && (limits.maxDepth >= limits.maxMarkupCount || nestingIsWithin (text, limits.maxDepth));
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits)
+{
+    if (! isSafeForXmlParser (text, limits))
         return nullptr;
     return juce::XmlDocument (text).getDocumentElement();
 }

@@ -17,15 +17,25 @@ inline constexpr size_t maxTextBytes = 1 << 20;
 // recursion without mirroring its grammar.
 inline constexpr int maxMarkupCount = 4096;
 
+// What a text may hold. The defaults are those of files and settings values. A text whose size
+// grows with what it lists (the program's own drag texts) caps the nesting instead, which is what
+// the parser's recursion (and with it the stack) depends on: an element at most `maxDepth` deep.
+struct Limits
+{
+    size_t maxTextBytes = BoundedXml::maxTextBytes;
+    int maxMarkupCount = BoundedXml::maxMarkupCount;
+    int maxDepth = BoundedXml::maxMarkupCount;
+};
+
 // Whether XmlDocument may be handed this text: at most maxTextBytes of well-formed UTF-8, and,
-// when it starts with markup (after white space), bounded markup, no document type declaration, no
-// processing instruction after the first element and only well-formed character references and
-// predefined entities. Whether the text is XML is not asked: the parser reads nothing of a text
-// that does not start with markup.
-bool isSafeForXmlParser (const juce::String& text);
+// when it starts with markup (after white space), bounded markup and nesting, no document type
+// declaration, no processing instruction after the first element and only well-formed character
+// references and predefined entities. Whether the text is XML is not asked: the parser reads
+// nothing of a text that does not start with markup.
+bool isSafeForXmlParser (const juce::String& text, const Limits& limits = {});
 
 // The document element of `text`, or nothing when the text is not XML or not safe to parse.
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits = {});
 
 // Whether an element below `element` follows text. JUCE's single-line writer indents such an
 // element and then writes a null line end (a crash), and JUCE's properties file reader writes

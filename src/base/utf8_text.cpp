@@ -200,3 +200,12 @@ juce::String textOfFileBytes (const void* data, size_t size)
     }
     return juce::String (juce::CharPointer_UTF32 (codePoints.c_str()));
 }
+
+juce::String logExcerpt (const juce::String& text, int maxCharacters)
+{
+    const auto shown = shownText (text);
+    if (shown.length() <= maxCharacters)
+        return shown;
+    return shown.substring (0, maxCharacters) + "... (" + juce::String (shown.length()) + " characters, "
+        + juce::String (static_cast<juce::int64> (text.getNumBytesAsUTF8())) + " bytes)";
+}

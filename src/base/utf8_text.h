@@ -49,3 +49,8 @@ juce::String shownText (const juce::String& text);
 // A file's bytes as text, as JUCE's String::createStringFromData reads them (a UTF-8 byte order mark
 // skipped, UTF-16 with a byte order mark decoded), but never reading past `size` and always valid.
 juce::String textOfFileBytes (const void* data, size_t size);
+
+// What a log line shows of a text that may be long (a drag text, a file's content): its first
+// `maxCharacters` characters as shownText gives them and, when that is not all, how long it is. A
+// whole text would fill the log, once per drag move.
+juce::String logExcerpt (const juce::String& text, int maxCharacters = 200);

@@ -251,27 +251,36 @@ void ComputerFileBrowserComponent::comboBoxChanged (juce::CustomComboBox*)
 void ComputerFileBrowserComponent::selectionChanged()
 {
     juce::StringArray names;
-    bool accepted = false;
+    juce::Array<juce::File> accepted;
 
-    for (int i = 0; i < fileListComponent->getNumSelectedFiles(); ++i)
+    // What each row is comes from the listing, which follows the folder's changes, rather than from
+    // the disk again, and its file is made without parsing its path: three file-system calls and two
+    // path parses a row held a select-all of 50,000 files for a second.
+    const auto listed = fileList->getDirectory();
+    const auto prefix = juce::File::addTrailingSeparator (listed.getFullPathName());
+    const bool listsRoot = listed == currentRoot;
+    const juce::ScopedReadLock filterRead (filterLock);
+    const bool takesFiles = (flags & juce::FileBrowserComponent::canSelectFiles) != 0;
+    for (int i = 0; i < fileListComponent->getNumSelectedRows(); ++i)
     {
-        const auto file = fileListComponent->getSelectedFile (i);
-        const bool suitable = file.isDirectory() || (file.existsAsFile() && isFileSuitable (file));
-        if (! suitable)
+        FolderListing::FileInfo info;
+        if (! fileList->getFileInfo (fileListComponent->getSelectedRow (i), info) || ! info.isRepresentable())
             continue;
-
-        if (! accepted)
-            chosenFiles.clear();
-        accepted = true;
-        chosenFiles.add (file);
-
-        const auto relative = file.getRelativePathFrom (currentRoot);
-        names.add (relative);
-        lastSelectedFile.setSelectedFile ({ "L", relative, currentRoot.getFullPathName(), selectionId });
+        const auto file = juce::File::createFileWithoutCheckingPath (prefix + info.filename);
+        if (! info.isDirectory && ! (takesFiles && (fileFilter == nullptr || fileFilter->isFileSuitable (file))))
+            continue;
+        accepted.add (file);
+        names.add (listsRoot ? info.filename : file.getRelativePathFrom (currentRoot));
     }
 
-    if (names.size() > 0)
+    if (! accepted.isEmpty())
+    {
+        chosenFiles.swapWith (accepted);
+        // Published once for the whole selection, with its last item: a select-all of a large folder
+        // would otherwise have every listener (the preview opens what it is given) act on each file.
+        lastSelectedFile.setSelectedFile ({ "L", names[names.size() - 1], currentRoot.getFullPathName(), selectionId, names.size() });
         filenameBox.setText (names.joinIntoString (", "), false);
+    }
 
     callBrowserListeners ([] (juce::FileBrowserListener& l) { l.selectionChanged(); });
 }

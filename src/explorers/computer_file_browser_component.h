@@ -11,6 +11,7 @@
 #include "explorers/folder_listing.h"
 #include "explorers/last_selected_file.h"
 #include "explorers/task_subscriptions.h"
+#include "jobs/background_drop_work.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "ui/async_updater_with_capped_frequency.h"
 #include "ui/panels/file_drop_overlay_component.h"
@@ -70,6 +71,8 @@ public:
 
     // The number of listing rescans this browser asked for (tests count them).
     int getRefreshCount() const { return refreshCount; }
+    // Files dropped from the operating system are still being copied.
+    bool isCopyingDrop() const { return dropCopies.isBusy(); }
 
     // The path box's roots: the framework browser's default roots on this system.
     static void getRoots (juce::StringArray& rootNames, juce::StringArray& rootPaths);
@@ -158,6 +161,9 @@ private:
     juce::StringArray rootPaths;
     TaskSubscriptions joinedTasks { *this };
     int refreshCount = 0;
+    // Files dropped from the operating system are copied there. Declared last: destroyed first, so
+    // no copy's end reaches a browser half gone.
+    BackgroundDropWork dropCopies;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComputerFileBrowserComponent)
 };

@@ -4,6 +4,7 @@
 
 #include "explorers/file_list.h"
 #include "jobs/drag_text.h"
+#include "jobs/job_input_file.h"
 #include "state/identifiers.h"
 #include "ui/unreadable_file_names.h"
 
@@ -95,9 +96,14 @@ void ComputerFileBrowserComponent::itemDropped (const SourceDetails& details)
     if (! details.description.isString() || details.sourceComponent.wasObjectDeleted())
         return;
 
-    const auto tree = valueTreeFromXmlString (joinDragTextLines (details.description.toString()));
+    const auto text = joinDragTextLines (details.description.toString());
+    const auto tree = valueTreeFromXmlString (text);
     if (! tree.isValid())
+    {
+        ferrinApi.listFailed (FerrinTaskType::copy, {}, { LocurlLocation::computer, getCurrentPath(), {}, true, 0 },
+                              "Nothing was dropped: " + whyDragTextIsRefused (text));
         return;
+    }
 
     const auto list = FileList::fromValueTree (tree);
     for (const auto& entry : list.files)
@@ -131,17 +137,27 @@ void ComputerFileBrowserComponent::filesDropped (const juce::StringArray& droppe
     const auto files = UnreadableFileNames::takeReadable (dropped, fileListComponent->showMessage);
     const auto folder = juce::File::createFileWithoutCheckingPath (getCurrentPath());
 
-    for (const auto& path : files)
-    {
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-            continue;
-        const juce::File source (path);
-        // A folder cannot be copied as a file; the others are still copied.
-        if (! source.existsAsFile())
-            continue;
-        const auto target = folder.getNonexistentChildFile (source.getFileNameWithoutExtension(), source.getFileExtension(), true);
-        if (target != source)
-            source.copyFileTo (target);
-    }
-    refresh();
+    // Copied off the message thread, one drop after another: many or large files, or a slow disk,
+    // would hold the window for as long as the copies take.
+    dropCopies.start<int> (
+        [files, folder] (const BackgroundDropWork::ShouldStop& shouldStop) {
+            int copied = 0;
+            for (const auto& path : files)
+            {
+                if (shouldStop())
+                    break;
+                if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+                    continue;
+                const juce::File source (path);
+                // A folder cannot be copied as a file; the others are still copied. A FIFO or a
+                // device file would block the copy for as long as nobody writes to it.
+                if (! source.existsAsFile() || whyInputFileIsRefused (source).isNotEmpty())
+                    continue;
+                const auto target = folder.getNonexistentChildFile (source.getFileNameWithoutExtension(), source.getFileExtension(), true);
+                if (target != source && source.copyFileTo (target))
+                    ++copied;
+            }
+            return copied;
+        },
+        [this] (int) { refresh(); });
 }

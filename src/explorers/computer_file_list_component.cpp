@@ -161,7 +161,7 @@ void ComputerFileListComponent::paintCell (juce::Graphics& g, int row, int colum
                 g.setFont (getIconFontAwesome (iconHeight));
                 g.drawText (juce::String::charToString (IconGlyphs::folderOutline), 7, 4, w - 4, h - 4, juce::Justification::topLeft, true);
             }
-            else if (info.filename.endsWith (".zip"))
+            else if (info.filename.endsWithIgnoreCase (".zip"))
             {
                 g.setFont (getIconFontAwesome (iconHeight));
                 g.drawText (juce::String::charToString (IconGlyphs::fileArchive), 8, 2, w - 4, h - 4, juce::Justification::centredLeft, false);

@@ -97,10 +97,10 @@ FileList FileList::fromFiles (const juce::StringArray& paths)
     return list;
 }
 
-FileList FileList::expandAndFilter (const FileList& list, const juce::String& pattern)
+FileList FileList::expandAndFilter (const FileList& list, const juce::String& pattern, const std::function<bool()>& shouldStop)
 {
-    // The search matches case-sensitively on Linux: both cases of the pattern let either case through.
-    const auto wildcards = pattern.toUpperCase() + ";" + pattern.toLowerCase();
+    // Kinds are told whatever the case of the extension ("Snare.Wav" too).
+    const auto lowerPattern = pattern.toLowerCase();
 
     FileList result;
     for (const auto& entry : list.files)
@@ -108,17 +108,18 @@ FileList FileList::expandAndFilter (const FileList& list, const juce::String& pa
         const auto file = fileOfPath (entry.path);
         if (file && file->isDirectory())
         {
-            // The folder is searched as itself: ";" is a legal character of a folder name here.
-            // A symbolic link that leads back up is not followed round and round.
-            const auto found = findComputerFiles (*file, juce::File::findFiles, true, wildcards, juce::File::FollowSymlinks::noCycles);
+            // The folder is searched as itself: ";" is a legal character of a folder name here. A link
+            // to a folder is not followed: it could lead back up, to a large tree elsewhere, or to a
+            // folder dropped anyway, whose files would then be sent twice.
+            const auto found = findComputerFiles (*file, juce::File::findFiles, true, pattern, juce::File::FollowSymlinks::no, shouldStop);
             logUnrepresentable (found.unrepresentable);
             for (const auto& item : found.files)
                 result.files.push_back (Entry::fromFile (item));
             continue;
         }
 
-        const auto extension = extensionOf (entry.path);
-        if (extension.isEmpty() || wildcards.contains (extension))
+        const auto extension = extensionOf (entry.path).toLowerCase();
+        if (extension.isEmpty() || lowerPattern.contains (extension))
             result.files.push_back (entryFromPath (entry.path));
     }
     return result;

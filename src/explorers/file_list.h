@@ -3,11 +3,12 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The files of a drag between the explorers, or of paths dropped by the operating system: the parsed
 // form of the drag description (a "FILELIST" tree with a "META" node and one "FILE" node per row),
-// so that every drop target handles both through one code path. Message thread, no state.
+// so that every drop target handles both through one code path. No state.
 struct FileList
 {
     struct Entry
@@ -45,8 +46,10 @@ struct FileList
     static FileList fromFiles (const juce::StringArray& paths);
 
     // Folders are replaced by the files inside them, at any depth, that match the wildcard pattern
-    // ("*.wav;*.aif"); other entries stay when their extension is empty or occurs in the pattern.
-    static FileList expandAndFilter (const FileList& list, const juce::String& pattern);
+    // ("*.wav;*.aif") whatever their case, without following a symbolic link into a folder; other
+    // entries stay when their extension is empty or occurs in the pattern. Walks folders: never on
+    // the message thread. Once `shouldStop` says yes the result is incomplete.
+    static FileList expandAndFilter (const FileList& list, const juce::String& pattern, const std::function<bool()>& shouldStop = {});
 
     // The full paths of the entries that exist on disk, in order.
     static std::vector<juce::String> existingPaths (const FileList& list);

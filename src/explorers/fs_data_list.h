@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "explorers/file_list.h"
 #include "explorers/last_selected_file.h"
 #include "explorers/slot_clipboard.h"
 #include "explorers/task_subscriptions.h"
+#include "jobs/background_drop_work.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "state/listing_cache.h"
 #include "ui/widgets/has_hue.h"
@@ -136,6 +138,8 @@ public:
     void labelTextChanged (juce::Label*) override;
 
     int getDropRow() const { return dropRow; }
+    // A dropped folder is still being walked.
+    bool isWalkingDrop() const { return walks.isBusy(); }
     bool isFileDragOver() const { return fileDragOver; }
     bool areFilesAcceptable() const { return filesAcceptable; }
 
@@ -163,6 +167,12 @@ private:
     void setDropRow (int row);
     void dropSlots (const juce::Array<juce::var>& description, int targetSlot);
     void dropFileList (const SourceDetails& details, int targetSlot);
+    // The dropped files that exist, with folders replaced by the files of the table's kind below
+    // them; then `send` with them, at once or, when there is a folder to walk, from off the message
+    // thread.
+    void expandDropped (FileList dropped, std::function<void (const std::vector<juce::String>&)> send);
+    void sendToSlotsFrom (const std::vector<juce::String>& paths, int targetSlot);
+    void sendToFreeSlots (const std::vector<juce::String>& paths, int row);
     void showContextMenu (int clickedRow);
     juce::Colour brightColour();
 
@@ -182,6 +192,9 @@ private:
     std::string rowsPath; // the path `rows` were listed for
 
     TaskSubscriptions joinedTasks { *this };
+
+    // Declared last: destroyed first, so no walk's result reaches a table half gone.
+    BackgroundDropWork walks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FsDataList)
 };

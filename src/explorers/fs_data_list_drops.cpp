@@ -116,11 +116,34 @@ void FsDataList::dropFileList (const SourceDetails& details, int targetSlot)
     // A drag whose table has gone: its rows may describe files that no longer mean anything.
     if (details.sourceComponent.wasObjectDeleted())
         return;
-    const auto tree = valueTreeFromXmlString (details.description.toString());
+    const auto text = details.description.toString();
+    const auto tree = valueTreeFromXmlString (text);
     if (! tree.isValid())
+    {
+        api.listFailed (FerrinTaskType::copy, {}, slotLocation (slotPathOf (targetSlot)), "Nothing was dropped: " + whyDragTextIsRefused (text));
         return;
+    }
 
-    const auto paths = FileList::existingPaths (FileList::expandAndFilter (FileList::fromValueTree (tree), fileFilterPattern));
+    expandDropped (FileList::fromValueTree (tree), [this, targetSlot] (const std::vector<juce::String>& paths) { sendToSlotsFrom (paths, targetSlot); });
+}
+
+void FsDataList::expandDropped (FileList dropped, std::function<void (const std::vector<juce::String>&)> send)
+{
+    const auto isFolder = [] (const FileList::Entry& entry) { return entry.isDirectory; };
+    if (std::none_of (dropped.files.begin(), dropped.files.end(), isFolder))
+    {
+        send (FileList::existingPaths (FileList::expandAndFilter (dropped, fileFilterPattern)));
+        return;
+    }
+    walks.start<std::vector<juce::String>> (
+        [dropped = std::move (dropped), pattern = fileFilterPattern] (const BackgroundDropWork::ShouldStop& shouldStop) {
+            return FileList::existingPaths (FileList::expandAndFilter (dropped, pattern, shouldStop));
+        },
+        std::move (send));
+}
+
+void FsDataList::sendToSlotsFrom (const std::vector<juce::String>& paths, int targetSlot)
+{
     const auto requested = (int) paths.size();
     const auto available = countFreeSlotsFrom (targetSlot);
     if (available < requested)
@@ -264,7 +287,17 @@ void FsDataList::filesDropped (const juce::StringArray& dropped, int x, int y)
         return;
     }
 
-    const auto paths = FileList::existingPaths (FileList::expandAndFilter (FileList::fromFiles (files), fileFilterPattern));
+    expandDropped (FileList::fromFiles (files), [this, row] (const std::vector<juce::String>& paths) { sendToFreeSlots (paths, row); });
+}
+
+void FsDataList::sendToFreeSlots (const std::vector<juce::String>& paths, int row)
+{
+    const auto entry = getEntry (row);
+    if (! entry || entry->isDirectory)
+    {
+        ferrin::log::error ("Could not find a valid entry for row {}", row);
+        return;
+    }
     const auto requested = (int) paths.size();
     const auto available = countFreeSlotsFrom (entry->slot);
     if (available < requested)

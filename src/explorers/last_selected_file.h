@@ -9,6 +9,7 @@ struct SelectedFileInfo
     juce::String name; // computer: path relative to the shown folder; device: the entry name
     juce::String path; // computer: the shown folder's full path; device: the device folder
     int listId = -1;   // the table that made the selection
+    int count = 1;     // how many items that table holds selected: this one was the last of them
 };
 
 // The explore page's shared selection: each table publishes its latest selected item here, so that

@@ -12,6 +12,7 @@
 #include "explorers/last_selected_file.h"
 #include "explorers/machine_file_table_list_component.h"
 #include "jobs/ferrin_api_ifc.h"
+#include "jobs/message_thread_slices.h"
 #include "state/listing_cache.h"
 #include "ui/async_updater_with_capped_frequency.h"
 #include "ui/panels/file_drop_overlay_component.h"
@@ -120,12 +121,17 @@ private:
     juce::ValueTree columnDevice() const;
     // Whether a drop lands on the raw file system (presets) rather than the sample one.
     bool dropTargetsRawFileSystem (bool deviceWritesRaw) const;
-    void dropFromComputer (const FileList& list);
-    void dropFromDevice (const FileList& list, juce::Component* source);
+    void dropFromComputer (FileList list);
+    void dropFromDevice (FileList list, juce::Component* source);
     // A move on one device that could not end well: see the drops file.
     bool isRefusedMove (const FileList& list, const FileList::Entry& entry, juce::Component* source);
     bool isSameDevice (const FileList& list) const;
 
+public:
+    // Requests of a drop are still being queued.
+    bool isQueuingDrop() const { return dropRequests.isBusy(); }
+
+private:
     std::unique_ptr<MachineFileTableListComponent> table;
     std::unique_ptr<juce::CustomComboBox> pathBox;
     std::vector<juce::String> history;
@@ -143,6 +149,8 @@ private:
     juce::StringArray supportedExtensions;
     juce::Label itemCountLabel { "SelectedLabel" };
     std::vector<std::weak_ptr<FerrinTask>> joinedTasks;
+    // A drop's requests, one per dragged row: a drag of 100,000 rows is queued without holding the window.
+    MessageThreadSlices dropRequests;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MachineFileExplorerPanelComponent)
 };

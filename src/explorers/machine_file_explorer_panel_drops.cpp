@@ -63,8 +63,9 @@ bool MachineFileExplorerPanelComponent::isInterestedInDragSource (const SourceDe
         return false;
 
     const auto list = readFileList (details.description);
+    // A text of the program's own tables that cannot be read is taken, so that its drop can list why.
     if (! list.has_value())
-        return false;
+        return details.description.isString();
 
     if (list->targetMachine == LocurlLocation::computer)
     {
@@ -107,55 +108,65 @@ void MachineFileExplorerPanelComponent::itemDropped (const SourceDetails& detail
     auto* source = details.sourceComponent.get();
     if (source == nullptr)
         return;
-    const auto list = readFileList (details.description);
+    auto list = readFileList (details.description);
     if (! list.has_value())
+    {
+        if (details.description.isString())
+            ferrinApi.listFailed (FerrinTaskType::copy, {}, { (int) column.getProperty (IDs::targetMachine, 0), getCurrentPath(), {}, true, 0 },
+                                  "Nothing was dropped: " + whyDragTextIsRefused (details.description.toString()));
         return;
+    }
 
     if (source->getName() == "Local Machine")
-        dropFromComputer (*list);
+        dropFromComputer (std::move (*list));
     else if (source->getName() == "External Machine")
-        dropFromDevice (*list, source);
+        dropFromDevice (std::move (*list), source);
 }
 
-void MachineFileExplorerPanelComponent::dropFromComputer (const FileList& list)
+void MachineFileExplorerPanelComponent::dropFromComputer (FileList list)
 {
     const int machine = column.getProperty (IDs::targetMachine, 0);
     const auto folder = getCurrentPath();
-    for (const auto& entry : list.files)
-    {
-        const auto file = Locurl::fromString (entry.path);
-        if (file.getFullPath().endsWith (".zip"))
+    auto shared = std::make_shared<const FileList> (std::move (list));
+    dropRequests.run (shared->files.size(), [this, shared, machine, folder] (size_t i) {
+        const auto file = Locurl::fromString (shared->files[i].path);
+        if (file.getFullPath().endsWithIgnoreCase (".zip"))
             ferrinApi.sendSpecialFile (file, { machine, folder, {} });
         else
             ferrinApi.copy (file, { machine, folder, file.path });
-    }
+    });
 }
 
-void MachineFileExplorerPanelComponent::dropFromDevice (const FileList& list, juce::Component* source)
+void MachineFileExplorerPanelComponent::dropFromDevice (FileList list, juce::Component* source)
 {
     if (devices.getNumChildren() == 0)
         return;
 
     const auto folder = getCurrentPath();
-    if (isSameDevice (list))
+    auto shared = std::make_shared<const FileList> (std::move (list));
+    if (isSameDevice (*shared))
     {
-        for (const auto& entry : list.files)
-        {
-            if (isRefusedMove (list, entry, source))
-                continue;
+        // Decided now for every row: the source table may go while the slices run.
+        if (auto* sourceTable = dynamic_cast<MachineFileTableListComponent*> (source))
+            if (sourceTable->getFileSystemType() != table->getFileSystemType())
+                return;
+        dropRequests.run (shared->files.size(), [this, shared, folder] (size_t i) {
+            const auto& entry = shared->files[i];
+            if (isRefusedMove (*shared, entry, nullptr))
+                return;
             const auto size = (uint64_t) std::max<juce::int64> (0, entry.size);
-            ferrinApi.moveOnComputer (Locurl (list.targetMachine, entry.location, entry.name, entry.isDirectory, size),
-                                      Locurl (list.targetMachine, folder, entry.name, entry.isDirectory, size));
-        }
+            ferrinApi.moveOnComputer (Locurl (shared->targetMachine, entry.location, entry.name, entry.isDirectory, size),
+                                      Locurl (shared->targetMachine, folder, entry.name, entry.isDirectory, size));
+        });
         return;
     }
 
     const int machine = column.getProperty (IDs::targetMachine, 0);
-    for (const auto& entry : list.files)
-    {
+    dropRequests.run (shared->files.size(), [this, shared, machine, folder] (size_t i) {
+        const auto& entry = shared->files[i];
         const auto size = (uint64_t) std::max<juce::int64> (0, entry.size);
-        ferrinApi.copy (Locurl (list.targetMachine, entry.location, entry.name, entry.isDirectory, size), { machine, folder, entry.location });
-    }
+        ferrinApi.copy (Locurl (shared->targetMachine, entry.location, entry.name, entry.isDirectory, size), { machine, folder, entry.location });
+    });
 }
 
 bool MachineFileExplorerPanelComponent::isFileDragAcceptable (const juce::StringArray& files)
@@ -232,7 +243,7 @@ void MachineFileExplorerPanelComponent::filesDropped (const juce::StringArray& d
             continue;
         const auto file = Locurl::fromString (path);
         const auto full = file.getFullPath();
-        if (full.endsWith (".zip") || full.endsWith (".syx"))
+        if (full.endsWithIgnoreCase (".zip") || full.endsWithIgnoreCase (".syx"))
             ferrinApi.sendSpecialFile (file, target);
         else
             ferrinApi.copy (file, target);

@@ -103,14 +103,6 @@ struct Walk
     bool stopped = false;
     ComputerFilesFound found {};
 
-    bool matches (const juce::String& name) const
-    {
-        for (const auto& w : wildcards)
-            if (name.matchesWildcard (w, ! juce::File::areFileNamesCaseSensitive()))
-                return true;
-        return false;
-    }
-
     void walk (const juce::File& folder)
     {
         forEachEntry (folder, [this, &folder] (ListedEntry listed) {
@@ -122,7 +114,7 @@ struct Walk
             const auto& e = listed.entry;
             const bool skipHidden = (whatToFind & juce::File::ignoreHiddenFiles) != 0 && e.isHidden;
             const auto kind = e.isDirectory ? juce::File::findDirectories : juce::File::findFiles;
-            const bool wanted = (whatToFind & kind) != 0 && ! skipHidden && matches (e.name);
+            const bool wanted = (whatToFind & kind) != 0 && ! skipHidden && matchesFileKind (e.name, wildcards);
             const bool symlinkMayBeFollowed = followSymlinks == juce::File::FollowSymlinks::yes
                 || (followSymlinks == juce::File::FollowSymlinks::noCycles && knownFolders.count (listed.target) == 0);
             const bool mayEnter = e.isDirectory && recursive && ! skipHidden && (! listed.isSymbolicLink || symlinkMayBeFollowed);
@@ -167,6 +159,23 @@ bool ComputerFolderReader::next (ComputerFolderEntry& entry)
     return true;
 }
 
+juce::StringArray splitWildcards (const juce::String& pattern)
+{
+    juce::StringArray wildcards;
+    wildcards.addTokens (pattern, ";,", "\"'");
+    wildcards.trim();
+    wildcards.removeEmptyStrings();
+    return wildcards;
+}
+
+bool matchesFileKind (const juce::String& name, const juce::StringArray& wildcards)
+{
+    for (const auto& w : wildcards)
+        if (name.matchesWildcard (w, true))
+            return true;
+    return false;
+}
+
 std::vector<ComputerFolderEntry> listComputerFolder (const juce::File& folder)
 {
     std::vector<ComputerFolderEntry> entries;
@@ -177,12 +186,7 @@ std::vector<ComputerFolderEntry> listComputerFolder (const juce::File& folder)
 ComputerFilesFound findComputerFiles (const juce::File& folder, int whatToFind, bool searchRecursively, const juce::String& wildcard,
                                       juce::File::FollowSymlinks followSymlinks, const std::function<bool()>& shouldStop)
 {
-    juce::StringArray wildcards;
-    wildcards.addTokens (wildcard, ";,", "\"'");
-    wildcards.trim();
-    wildcards.removeEmptyStrings();
-
-    Walk walk { whatToFind, searchRecursively, wildcards, followSymlinks, shouldStop };
+    Walk walk { whatToFind, searchRecursively, splitWildcards (wildcard), followSymlinks, shouldStop };
     struct stat info
     {};
     if (::stat (folder.getFullPathName().toRawUTF8(), &info) == 0)

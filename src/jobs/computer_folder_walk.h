@@ -57,8 +57,16 @@ struct ComputerFilesFound
     juce::StringArray unrepresentable;
 };
 
+// The wildcards of a pattern such as "*.wav;*.aif" (separated by ";" or ",").
+juce::StringArray splitWildcards (const juce::String& pattern);
+
+// Whether a name matches one of the wildcards, whatever the case of either: devices, samplers and
+// FAT volumes write "KICK.WAV", and a file is the same kind of file in any case (JUCE matches
+// case-sensitively on Linux).
+bool matchesFileKind (const juce::String& name, const juce::StringArray& wildcards);
+
 // What juce::File::findChildFiles finds (`whatToFind` of juce::File::TypesOfFileToFind; the
-// wildcard ";"-separated, matched against names as JUCE matches them), in the same order: a folder
+// wildcard ";"-separated, matched by matchesFileKind), in the same order: a folder
 // before what it holds. Entries whose names are not valid UTF-8 are reported, never walked into.
 // `shouldStop`, when given, is asked before each entry: once it says yes the walk ends, finding
 // nothing.

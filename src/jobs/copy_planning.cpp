@@ -465,12 +465,12 @@ void FerrinAPI::planSpecialFile (const Locurl& file, const Target& target)
     if (! file.isComputer() || file.isDirectory)
         return;
 
-    if (file.name.endsWith (".zip"))
+    if (file.name.endsWithIgnoreCase (".zip"))
     {
         sendZipPackage (file, target);
         return;
     }
-    if (file.name.endsWith (".syx"))
+    if (file.name.endsWithIgnoreCase (".syx"))
     {
         queue (FerrinTaskType::sysex, file, Locurl (target.location, "/", ".", false, 0));
         return;
@@ -481,7 +481,7 @@ void FerrinAPI::planSpecialFile (const Locurl& file, const Target& target)
     const auto extension = afterSeparator.contains (".") ? afterSeparator.fromLastOccurrenceOf (".", true, false) : juce::String();
     const bool audio = computerFileFromPath (fullPath).existsAsFile() && extension.isNotEmpty()
         && formatManager.findFormatForFileExtension (extension) != nullptr;
-    if (audio || file.name.endsWith (".pt-pst") || file.name.endsWith (".ptpst"))
+    if (audio || file.name.endsWithIgnoreCase (".pt-pst") || file.name.endsWithIgnoreCase (".ptpst"))
     {
         queue (FerrinTaskType::copy, file, Locurl (target.location, file.rebaseFolder (target.sourceRoot, target.destinationPath), file.name, true, 0));
         return;

@@ -45,6 +45,11 @@ void FerrinAPI::queueFailed (int kind, Locurl source, Locurl destination, const 
     manager->addFailedTask (kind, std::move (source), std::move (destination), why);
 }
 
+void FerrinAPI::listFailed (int kind, Locurl source, Locurl destination, juce::String why)
+{
+    queueFailed (kind, std::move (source), std::move (destination), why);
+}
+
 void FerrinAPI::post (std::function<void()> step)
 {
     pool.addJob (std::move (step));

@@ -32,6 +32,7 @@ public:
     void copyFromMachine (Locurl source, Locurl destination) override;
     void sendSpecialFile (Locurl file, const Target& target) override;
     void sendSpecialFilesInFolder (Locurl folder, const Target& target) override;
+    void listFailed (int kind, Locurl source, Locurl destination, juce::String why) override;
     void deleteFileNow (int deviceIndex, juce::String location, std::function<void()> onFailure) override;
     void remove (Locurl item) override;
     void createFolder (Locurl folder, std::function<void()> onSuccess, std::function<void()> onFailure) override;

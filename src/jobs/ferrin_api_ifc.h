@@ -36,6 +36,9 @@ public:
     virtual void copyFromMachine (Locurl source, Locurl destination) = 0;
     virtual void sendSpecialFile (Locurl file, const Target& target) = 0;
     virtual void sendSpecialFilesInFolder (Locurl folder, const Target& target) = 0;
+    // Lists a request that cannot be carried out (a drop that cannot be read) as a failed task saying
+    // why, so that the user sees it rather than nothing.
+    virtual void listFailed (int kind, Locurl source, Locurl destination, juce::String why) = 0;
     virtual void deleteFileNow (int deviceIndex, juce::String location, std::function<void()> onFailure) = 0;
     virtual void remove (Locurl item) = 0;
     virtual void createFolder (Locurl folder, std::function<void()> onSuccess, std::function<void()> onFailure) = 0;

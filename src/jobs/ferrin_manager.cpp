@@ -78,6 +78,15 @@ uint64_t FerrinManager::JobAdder::totalSize (const Locurl& source, const Locurl&
 
 void FerrinManager::JobAdder::add (int kind, Locurl source, Locurl destination, bool multipleSelection)
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            pending.push_back ({ nullptr, kind, std::move (source), std::move (destination), multipleSelection });
+        }
+        triggerAsyncUpdate();
+        return;
+    }
     const auto size = totalSize (source, destination);
     enqueue (std::make_shared<FerrinTask> (kind, std::move (source), std::move (destination), size, osUpgradeNeedsConfirm, multipleSelection));
 }
@@ -86,7 +95,7 @@ void FerrinManager::JobAdder::enqueue (std::shared_ptr<FerrinTask> task)
 {
     {
         const juce::ScopedLock sl (lock);
-        pending.add (std::move (task));
+        pending.push_back ({ std::move (task), 0, {}, {}, false });
     }
     triggerAsyncUpdate();
 }
@@ -105,18 +114,24 @@ void FerrinManager::JobAdder::handleAsyncUpdate()
             importApplyToAll = false;
     }
 
-    // A long batch is added in slices, so that the message thread gets back to input and painting
-    // in between; the rest keeps its order and comes next.
+    // A long batch is made and added in slices, so that the message thread gets back to input and
+    // painting in between; the rest keeps its order and comes next.
     const auto sliceEnd = juce::Time::getMillisecondCounter() + addSliceMs;
-    int added = 0;
-    while (added < pending.size())
+    while (! pending.empty())
     {
-        owner.addTask (pending.getReference (added++));
+        auto request = std::move (pending.front());
+        pending.pop_front();
+        if (request.task == nullptr)
+        {
+            const auto size = totalSize (request.source, request.destination);
+            request.task = std::make_shared<FerrinTask> (request.kind, std::move (request.source), std::move (request.destination), size,
+                                                         osUpgradeNeedsConfirm, request.multipleSelection);
+        }
+        owner.addTask (std::move (request.task));
         if (juce::Time::getMillisecondCounter() >= sliceEnd)
             break;
     }
-    pending.removeRange (0, added);
-    continuingBatch = ! pending.isEmpty();
+    continuingBatch = ! pending.empty();
     if (continuingBatch)
         triggerAsyncUpdate();
 }
@@ -185,7 +200,7 @@ void FerrinManager::addJob (int kind, Locurl source, Locurl destination, bool mu
 int FerrinManager::getTasksBeingListed() const
 {
     const juce::ScopedLock sl (adder.lock);
-    return adder.pending.size();
+    return static_cast<int> (adder.pending.size());
 }
 
 void FerrinManager::addFailedTask (int kind, Locurl source, Locurl destination, juce::String message)

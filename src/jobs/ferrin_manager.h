@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ public:
         JobAdder (FerrinManager& owner, DeviceCollectionIfc& registry, bool osUpgradeNeedsConfirm, AcceptsFile acceptsFile);
         ~JobAdder() override;
 
+        // From another thread the task is made at once; from the message thread it is made when it is
+        // listed, in the listing's slices: its size may take opening the file, and a loop queuing
+        // 100,000 requests would otherwise hold the window for seconds.
         void add (int kind, Locurl source, Locurl destination, bool multipleSelection);
         // Lists the task on the message thread, as made.
         void enqueue (std::shared_ptr<FerrinTask> task);
@@ -69,9 +73,18 @@ public:
         uint64_t totalSize (const Locurl& source, const Locurl& destination);
         void handleAsyncUpdate() override;
 
+        // A task to list, or what to make it of.
+        struct Request
+        {
+            std::shared_ptr<FerrinTask> task;
+            int kind = 0;
+            Locurl source, destination;
+            bool multipleSelection = false;
+        };
+
         FerrinManager& owner;
         juce::CriticalSection lock;
-        juce::Array<std::shared_ptr<FerrinTask>> pending;
+        std::deque<Request> pending;
         // The tasks being added are the rest of a batch that did not fit into one slice.
         bool continuingBatch = false;
         const bool osUpgradeNeedsConfirm;

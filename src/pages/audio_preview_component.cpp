@@ -278,7 +278,8 @@ void AudioPreviewComponent::unloadSample()
 
 void AudioPreviewComponent::lastSelectedFileChanged (const SelectedFileInfo& info)
 {
-    if (info.side != "L" || info.name == previewedName)
+    // Several files selected: none of them would be played, so none is opened.
+    if (info.side != "L" || info.count > 1 || info.name == previewedName)
         return;
     try
     {

@@ -13,9 +13,10 @@
 
 // The explore page's sample preview strip: play/stop, "Auto Preview", volume, the waveform of the
 // loaded file with its playhead, and the file's figures. It loads the computer file selected last in
-// any explorer table (never a device entry) and plays it through the page's audio device manager; a
-// device that cannot be opened leaves it silent. AUDIOPREVIEW "aborted" makes it let go of its file
-// (before the file is deleted); CURRENTPAGE "showExplore" false stops playback.
+// any explorer table (never a device entry, and none of several selected together) and plays it
+// through the page's audio device manager; a device that cannot be opened leaves it silent.
+// AUDIOPREVIEW "aborted" makes it let go of its file (before the file is deleted); CURRENTPAGE
+// "showExplore" false stops playback.
 // Message thread, except the audio callbacks on the audio device's thread.
 class AudioPreviewComponent : public juce::FilePreviewComponent,
                               public juce::Button::Listener,

@@ -2,6 +2,14 @@
 // operating system.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "computer_browser_fixture.h"
 #include "explorers/file_list.h"
 #include "testing/audio_fixtures.h"
@@ -108,6 +116,32 @@ TEST_F (ComputerBrowserTest, UnreadableDragTextShowsNothingAndQueuesNothing)
     browser->itemDropped (Details (42, nullptr, {}));
     EXPECT_TRUE (api.copies.empty());
     EXPECT_TRUE (api.uploads.empty());
+    // Each text that is no XML is listed as a failed row saying why ("<FILELIST" reads as an empty
+    // list); what is no text is no drag of ours.
+    const juce::String refused ("listFailed Nothing was dropped: the description of the dragged items could not be read");
+    EXPECT_EQ (api.calls, (juce::StringArray { refused, refused }));
+}
+
+// The drag text of thousands of rows was refused by the cap meant for settings files (about 4,090
+// rows): nothing was queued and nothing said why.
+TEST_F (ComputerBrowserTest, DragsOfThousandsOfRowsAreAllQueued)
+{
+    makeBrowser (root);
+    for (const int count : { 5000, 20000 })
+    {
+        api.copies.clear();
+        std::vector<FileList::DeviceRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back ({ 7, "/samples", "take " + juce::String (i) + ".wav", 100, static_cast<juce::uint32> (i), false });
+        const auto text = FileList::describeDeviceRows (7, "/samples", rows);
+        browser->itemDragEnter (Details (text, nullptr, {}));
+        EXPECT_EQ (browser->getDropOverlay().headline.upToFirstOccurrenceOf ("\n", false, false), "Copy " + juce::String (count) + " items to ");
+        browser->itemDropped (Details (text, nullptr, {}));
+        ASSERT_EQ (api.copies.size(), (size_t) count);
+        EXPECT_EQ (api.copies.back().first.name, rows.back().name);
+        EXPECT_EQ (api.copies.back().first.location, 7);
+    }
+    EXPECT_TRUE (api.calls.isEmpty());
 }
 
 TEST_F (ComputerBrowserTest, DropTextWithLineBreaksInsideQuotesStaysOneName)
@@ -173,6 +207,8 @@ TEST_F (ComputerBrowserTest, OperatingSystemDropsCopyBesideExistingNames)
     browser->filesDropped ({ take.getFullPathName(), folder.getFullPathName(), longFile.getFullPathName(), control.getFullPathName(), "" }, 0, 0);
     browser->filesDropped ({ take.getFullPathName() }, 0, 0);
     EXPECT_FALSE (browser->getDropOverlay().isVisible());
+    // Copied off the message thread, one drop after the other.
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser->isCopyingDrop(); }));
     EXPECT_EQ (browser->getRefreshCount(), before + 2);
 
     EXPECT_EQ (root.getChildFile ("take.wav").loadFileAsString(), "older");
@@ -182,6 +218,37 @@ TEST_F (ComputerBrowserTest, OperatingSystemDropsCopyBesideExistingNames)
     EXPECT_FALSE (root.getChildFile ("folder").exists());
     EXPECT_EQ (root.getChildFile (longName).loadFileAsString(), "existing");
     EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 5);
+}
+
+// A FIFO dropped from the operating system was copied on the message thread: its open waited for a
+// writer, and the window stood still for good. It is no file to copy; the others are still copied.
+TEST_F (ComputerBrowserTest, ADroppedFifoIsNotCopiedAndHoldsNothing)
+{
+    const auto outside = scratch / "outside";
+    outside.createDirectory();
+    const auto fifo = outside.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto take = outside.getChildFile ("take.wav");
+    take.replaceWithText ("take");
+    makeBrowser (root);
+
+    // Should the copy open the FIFO, this writer lets it end after a while, so that the test fails
+    // rather than hangs.
+    std::atomic<bool> dropReturned { false };
+    std::thread rescue ([&] {
+        for (int i = 0; i < 300 && ! dropReturned.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        if (const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+            ::close (fd);
+    });
+    const auto before = browser->getRefreshCount();
+    browser->filesDropped ({ fifo.getFullPathName(), take.getFullPathName() }, 0, 0);
+    dropReturned = true;
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser->isCopyingDrop(); }));
+    rescue.join();
+    EXPECT_EQ (browser->getRefreshCount(), before + 1);
+    EXPECT_FALSE (root.getChildFile ("pipe.wav").exists());
+    EXPECT_EQ (root.getChildFile ("take.wav").loadFileAsString(), "take");
 }
 
 // A dropped path whose name is not valid UTF-8 (C0 80 is an overlong zero) is held by JUCE as it is:
@@ -205,6 +272,7 @@ TEST_F (ComputerBrowserTest, DroppedNamesThatAreNotValidUtf8AreRefusedByName)
     browser->fileDragEnter (dropped, 0, 0);
     EXPECT_TRUE (browser->getDropOverlay().headline.startsWith ("Copy 1 item to \n"));
     browser->filesDropped (dropped, 0, 0);
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser->isCopyingDrop(); }));
     EXPECT_EQ (root.getChildFile ("take.wav").loadFileAsString(), "take");
     EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
     ASSERT_EQ (messages.size(), 1);

@@ -196,6 +196,11 @@ TEST_F (FileListOnDisk, ExpandAndFilterSearchesFoldersAndTestsExtensionsAsSubstr
     make ("deep/one/noext");
     make ("a;b/inside.wav");
     make ("a/not-this.wav");
+    make ("mixed/Snare.Wav");
+    make ("mixed/KICK.WAV");
+    make ("mixed/sub/pad.AiFf");
+    make ("mixed/notes.TXT");
+    const auto looseMixed = juce::StringArray { make ("Q.Wav").getFullPathName(), make ("R.AIF").getFullPathName() };
     const auto loose = juce::StringArray { make ("x.aif").getFullPathName(), make ("y.ff").getFullPathName(),
                                            make ("z.wav").getFullPathName(), make ("plain").getFullPathName(),
                                            make ("v1.0/noext").getFullPathName() };
@@ -218,6 +223,9 @@ TEST_F (FileListOnDisk, ExpandAndFilterSearchesFoldersAndTestsExtensionsAsSubstr
         // ";" is part of a folder name, not a list of folders.
         { { root().getChildFile ("a;b").getFullPathName() }, "*.wav", { "inside.wav" } },
         { { root().getChildFile ("vanished").getFullPathName() }, "*.wav", { "vanished" } },
+        // Samplers and FAT volumes write upper- and mixed-case names: the same kinds of file.
+        { { root().getChildFile ("mixed").getFullPathName() }, "*.wav;*.aiff", { "KICK.WAV", "Snare.Wav", "pad.AiFf" } },
+        { looseMixed, "*.wav;*.aiff", { "Q.Wav", "R.AIF" } },
     };
     for (const auto& c : cases)
     {

@@ -2,6 +2,7 @@
 // included: each file sent takes its own slot, and nothing else is sent.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include "data_slot_fixture.h"
 #include "explorers/file_list.h"
 #include "jobs/import_choices.h"
+#include "testing/message_pump.h"
+#include "testing/message_thread_stall.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/snapshot_folder.h"
 #include "tests/jobs/scratch_folder.h"
@@ -88,6 +91,7 @@ TEST_F (SlotDropTest, HostileNamesEachTakeTheirOwnSlot)
     table->fileDragEnter (dropped, 10, rowY (1));
     ASSERT_TRUE (table->areFilesAcceptable());
     table->filesDropped (dropped, 10, rowY (1));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }));
     const auto sent = downloads();
     ASSERT_EQ (sent.size(), 8u) << api.log.joinIntoString ("\n");
     const std::vector<int> expectedSlots { 2, 3, 5, 7, 8, 9, 10, 11 };
@@ -117,6 +121,89 @@ TEST_F (SlotDropTest, HostileNamesEachTakeTheirOwnSlot)
     }
 }
 
+// The drag text of thousands of rows was refused by the cap meant for settings files (about 4,090
+// rows): nothing was sent and nothing said why.
+TEST_F (SlotDropTest, DragsOfThousandsOfFilesAreAllQueued)
+{
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 20000; ++i)
+        files.add (makeFile ("many/take " + juce::String (i) + ".wav"));
+    for (const int count : { 5000, 20000 })
+    {
+        std::vector<DataListingEntry> slots;
+        for (int slot = 1; slot <= count; ++slot)
+            slots.push_back (slotEntry (slot, false));
+        list (*table, slots);
+        api.log.clear();
+        juce::Array<juce::File> dragged;
+        dragged.addArray (files, 0, count);
+        table->itemDropped ({ FileList::describeComputerFiles (scratch.folder, dragged), nullptr, { 10, rowY (0) } });
+        const auto sent = downloads();
+        ASSERT_EQ (sent.size(), (size_t) count);
+        EXPECT_EQ (sent.back(), std::make_pair (count, dragged.getLast().getFullPathName()));
+    }
+    EXPECT_TRUE (api.calls.isEmpty());
+}
+
+// A drag text that cannot be read is listed as a failed row saying why, not dropped in silence.
+TEST_F (SlotDropTest, AnUnreadableDragIsListedAsFailed)
+{
+    table->itemDropped ({ juce::String ("not xml"), nullptr, { 10, rowY (1) } });
+    EXPECT_TRUE (api.log.isEmpty());
+    EXPECT_EQ (api.calls, juce::StringArray { "listFailed Nothing was dropped: the description of the dragged items could not be read" });
+}
+
+// A dropped folder was walked on the message thread (about 1 s of frozen window per 100,000 files,
+// plus the disk's time).
+TEST_F (SlotDropTest, AFolderOfAHundredThousandFilesIsWalkedOffTheMessageThread)
+{
+    constexpr int count = 100000;
+    const auto big = scratch.folder.getChildFile ("big");
+    for (int i = 0; i < count; ++i)
+    {
+        const auto kit = big.getChildFile ("Kit" + juce::String (i / 1000));
+        if (i % 1000 == 0)
+            kit.createDirectory();
+        kit.getChildFile ("f" + juce::String (i) + ".wav").create();
+    }
+    const juce::StringArray dropped { big.getFullPathName() };
+
+    MessageThreadStallMeter stalls;
+    table->fileDragEnter (dropped, 10, rowY (1));
+    table->filesDropped (dropped, 10, rowY (1));
+    EXPECT_TRUE (messages.isEmpty()) << "the folder was walked before the drop returned";
+    EXPECT_TRUE (table->isWalkingDrop());
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }, 600000));
+    const auto longestStallMs = stalls.longestStallMs();
+    RecordProperty ("longest_message_thread_stall_ms", juce::String (longestStallMs, 1).toStdString());
+    std::cout << "longest message-thread stall: " << longestStallMs << " ms\n";
+
+    // All of them counted: more than the free slots, so none is sent.
+    EXPECT_TRUE (api.log.isEmpty());
+    EXPECT_EQ (messages, (juce::StringArray { "Error: " + table->notEnoughSlotsMessage (count, table->countFreeSlotsFrom (2)) }));
+}
+
+// A link to a folder inside a dropped folder is not followed, from the operating system or from the
+// computer table: it could lead to a large tree elsewhere, or to a folder dropped anyway.
+TEST_F (SlotDropTest, LinksToFoldersInsideADroppedFolderAreNotFollowed)
+{
+    const auto inside = makeFile ("kit/kick.wav");
+    makeFile ("elsewhere/outside.wav");
+    ASSERT_EQ (symlink ("../elsewhere", scratch.folder.getChildFile ("kit/link").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("../elsewhere", scratch.folder.getChildFile ("kit/link again").getFullPathName().toRawUTF8()), 0);
+    const auto kit = scratch.folder.getChildFile ("kit");
+
+    table->fileDragEnter ({ kit.getFullPathName() }, 10, rowY (1));
+    table->filesDropped ({ kit.getFullPathName() }, 10, rowY (1));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }));
+    EXPECT_EQ (downloads(), (std::vector<std::pair<int, juce::String>> { { 2, inside.getFullPathName() } }));
+
+    api.log.clear();
+    table->itemDropped ({ FileList::describeComputerFiles (scratch.folder, { kit }), nullptr, { 10, rowY (2) } });
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }));
+    EXPECT_EQ (downloads(), (std::vector<std::pair<int, juce::String>> { { 3, inside.getFullPathName() } }));
+}
+
 TEST_F (SlotDropTest, TooFewFreeSlotsSendNothing)
 {
     const juce::StringArray three { makeFile ("1.wav").getFullPathName(), makeFile ("2.wav").getFullPathName(),
@@ -132,6 +219,7 @@ TEST_F (SlotDropTest, TooFewFreeSlotsSendNothing)
     const juce::StringArray folder { scratch.folder.getChildFile ("empty").getFullPathName() };
     table->fileDragEnter (folder, 10, rowY (1));
     table->filesDropped (folder, 10, rowY (1));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }));
     EXPECT_TRUE (api.log.isEmpty());
 }
 

@@ -2,9 +2,12 @@
 // system; and the refresh of the shown folder after finished jobs.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "device_explorer_fixture.h"
 #include "explorers/file_list.h"
 #include "testing/log_capture.h"
+#include "testing/message_thread_stall.h"
 #include "tests/jobs/scratch_folder.h"
 
 namespace
@@ -84,12 +87,39 @@ TEST_F (DeviceExplorerDropTest, ComputerFilesAreTestedAgainstTheDevicesPresetWri
     }
     panel->setFileSystem (1);
 
-    // Rows of the panel's own table, and text that is no file list, are refused.
+    // Rows of the panel's own table, and what is no text, are refused; a text that is no file list
+    // is taken, so that its drop lists why nothing came of it.
     show ("/a", { { "kick.wav" } });
     table().selectRow (0);
     EXPECT_FALSE (panel->isInterestedInDragSource (Details (table().getDragSourceDescription (table().getSelectedRows()), &table(), {})));
-    EXPECT_FALSE (panel->isInterestedInDragSource (Details ("not xml", &computerTable, {})));
     EXPECT_FALSE (panel->isInterestedInDragSource (Details (42, &computerTable, {})));
+    ASSERT_TRUE (panel->isInterestedInDragSource (Details ("not xml", &computerTable, {})));
+    panel->itemDropped (Details ("not xml", &computerTable, {}));
+    EXPECT_TRUE (api.copies.empty());
+    EXPECT_EQ (api.calls, juce::StringArray { "listFailed Nothing was dropped: the description of the dragged items could not be read" });
+}
+
+// The drag text of thousands of rows was refused by the cap meant for settings files (about 4,090
+// rows): nothing was queued and nothing said why.
+TEST_F (DeviceExplorerDropTest, DragsOfThousandsOfRowsAreAllQueued)
+{
+    computerTable.setName ("Local Machine");
+    makePanel();
+    table().setPath ("/a");
+    for (const int count : { 5000, 20000 })
+    {
+        api.copies.clear();
+        juce::Array<juce::File> files;
+        for (int i = 0; i < count; ++i)
+            files.add (scratch.folder.getChildFile ("take " + juce::String (i) + ".wav"));
+        const auto text = FileList::describeComputerFiles (scratch.folder, files);
+        ASSERT_TRUE (panel->isInterestedInDragSource (Details (text, &computerTable, {}))) << count;
+        panel->itemDropped (Details (text, &computerTable, {}));
+        ASSERT_TRUE (pumpUntil ([&] { return ! panel->isQueuingDrop(); }));
+        ASSERT_EQ (api.copies.size(), (size_t) count);
+        EXPECT_EQ (api.copies.back().first.name, files.getLast().getFileName());
+    }
+    EXPECT_TRUE (api.calls.isEmpty());
 }
 
 TEST_F (DeviceExplorerDropTest, ComputerDropCopiesIntoTheShownFolderAndSendsZipArchives)
@@ -100,13 +130,15 @@ TEST_F (DeviceExplorerDropTest, ComputerDropCopiesIntoTheShownFolderAndSendsZipA
     const auto text = computerList ({ "kick.wav", "pack.zip", "PACK.ZIP", "Kits/" });
     panel->itemDropped (Details (text, &computerTable, {}));
 
-    ASSERT_EQ (api.specials.size(), 1u);
+    // An archive is one whatever the case of its extension.
+    ASSERT_EQ (api.specials.size(), 2u);
     EXPECT_EQ (api.specials[0].first.name, "pack.zip");
+    EXPECT_EQ (api.specials[1].first.name, "PACK.ZIP");
     EXPECT_EQ (api.specials[0].second.location, device);
     EXPECT_EQ (api.specials[0].second.destinationPath, "/a");
     EXPECT_EQ (api.specials[0].second.sourceRoot, "");
 
-    ASSERT_EQ (api.copies.size(), 3u);
+    ASSERT_EQ (api.copies.size(), 2u);
     juce::StringArray names;
     for (const auto& [from, to] : api.copies)
     {
@@ -116,12 +148,12 @@ TEST_F (DeviceExplorerDropTest, ComputerDropCopiesIntoTheShownFolderAndSendsZipA
         EXPECT_EQ (to.destinationPath, "/a");
         EXPECT_EQ (to.sourceRoot, scratch.folder.getFullPathName());
     }
-    EXPECT_EQ (names, (juce::StringArray { "kick.wav", "PACK.ZIP", "Kits" }));
+    EXPECT_EQ (names, (juce::StringArray { "kick.wav", "Kits" }));
 
     // A source of another name, or one gone before the drop, does nothing.
     panel->itemDropped (Details (text, &unknownSource, {}));
     panel->itemDropped (Details (text, nullptr, {}));
-    EXPECT_EQ (api.copies.size(), 3u);
+    EXPECT_EQ (api.copies.size(), 2u);
 }
 
 TEST_F (DeviceExplorerDropTest, DeviceRowsMoveWithinOneDeviceAndCopyFromAnother)
@@ -164,6 +196,36 @@ TEST_F (DeviceExplorerDropTest, DeviceRowsMoveWithinOneDeviceAndCopyFromAnother)
             EXPECT_EQ (to.destinationPath, "/a");
             EXPECT_EQ (to.sourceRoot, "/b");
         }
+    }
+}
+
+// A drag of 100,000 entries within one device requested a move for each inside the drop, holding
+// the window for seconds: the moves are requested in slices, the same moves in the same order.
+TEST_F (DeviceExplorerDropTest, AHundredThousandMovesWithinOneDeviceAreQueuedInSlices)
+{
+    makePanel();
+    table().setPath ("/a");
+    juce::ValueTree otherColumn (IDs::COLUMN);
+    MachineFileExplorerPanelComponent other (2, otherColumn, devices, api, cache, selection);
+    other.setFileSystem (1);
+    constexpr int count = 100000;
+    std::vector<FileList::DeviceRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back ({ device, "/b", "take " + juce::String (i) + ".wav", 10, 0, false });
+    const auto text = FileList::describeDeviceRows (device, "/b", rows);
+
+    ferrin::testing::MessageThreadStallMeter stalls;
+    panel->itemDropped (Details (text, &other.getTable(), {}));
+    EXPECT_LT (api.moves.size(), (size_t) count) << "every move was requested inside the drop";
+    ASSERT_TRUE (pumpUntil ([&] { return ! panel->isQueuingDrop(); }, 600000));
+    std::cout << "longest message-thread stall (the drag text's parse included): " << stalls.longestStallMs() << " ms\n";
+
+    ASSERT_EQ (api.moves.size(), (size_t) count);
+    for (size_t i = 0; i < (size_t) count; i += 997)
+    {
+        EXPECT_EQ (api.moves[i].first.name, rows[i].name);
+        EXPECT_EQ (api.moves[i].first.path, "/b");
+        EXPECT_EQ (api.moves[i].second.path, "/a");
     }
 }
 
@@ -310,8 +372,9 @@ TEST_F (DeviceExplorerDropTest, DroppedOperatingSystemFilesAreCopiedOrSentByThei
     }
     for (const auto& [from, to] : api.specials)
         sent.add (from.name);
-    EXPECT_EQ (copied, (juce::StringArray { "x.wav", "Q.ZIP" }));
-    EXPECT_EQ (sent, (juce::StringArray { "p.zip", "os.syx" }));
+    // An ending is the same whatever its case.
+    EXPECT_EQ (copied, (juce::StringArray { "x.wav" }));
+    EXPECT_EQ (sent, (juce::StringArray { "p.zip", "Q.ZIP", "os.syx" }));
 
     // A refused drag drops nothing.
     api.copies.clear();

@@ -1,6 +1,7 @@
 // What the facade's copy planning queues, read from a manager that only records.
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,57 @@ TEST_F (CopyPlanningTest, ComputerFolderTreeByTheDevicesFileSystem)
     EXPECT_EQ (sorted (planned()), sorted ({ { 0, preset.getFullPathName(), dev (6, "/presets/Kit/Sub", "lead.ptpst") }, { 0, preset2.getFullPathName(), dev (6, "/presets/Kit", "pad.pt-pst") } }));
 }
 
+// Samplers, cameras and FAT volumes write upper-case names: a file in a folder is taken whatever
+// the case of its extension, as the same file copied alone is.
+TEST_F (CopyPlanningTest, FolderCopiesTakeExtensionsOfAnyCase)
+{
+    const juce::StringArray audioNames { "KICK.WAV", "Snare.Wav", "hat.wav", "pad.AIFF", "loop.FLAC", "Tom.Aif" };
+    const juce::StringArray presetNames { "LEAD.PTPST", "Bass.Pt-Pst" };
+    juce::StringArray audio, presets;
+    for (const auto& name : audioNames)
+        audio.add (wav ("Mixed/" + name).getFullPathName());
+    for (const auto& name : presetNames)
+        presets.add (file ("Mixed/Sub/" + name).getFullPathName());
+    file ("Mixed/notes.TXT");
+
+    const auto queuedSources = [this] {
+        juce::StringArray sources;
+        for (const auto& row : planned())
+            sources.add (juce::String (row.kind) + " " + row.source);
+        sources.sort (false);
+        return sources;
+    };
+    const auto asCopies = [] (juce::StringArray paths) {
+        for (auto& p : paths)
+            p = "0 " + p;
+        paths.sort (false);
+        return paths;
+    };
+    const auto folder = Locurl::fromFile (scratch / "Mixed");
+    const struct
+    {
+        const char* route;
+        std::function<void()> request;
+        juce::StringArray expected;
+    } routes[] = {
+        { "copy to the sample file system", [&] { api->copy (folder, { sampleDevice, "/samples", "" }); }, asCopies (audio) },
+        { "copy to the raw file system", [&] { api->copy (folder, { rawDevice, "/presets", "" }); }, asCopies (presets) },
+        { "sendSpecialFilesInFolder", [&] { api->sendSpecialFilesInFolder (folder, { sampleDevice, "/samples", path ("Mixed") }); },
+          [&] {
+              auto all = audio;
+              all.addArray (presets);
+              return asCopies (all);
+          }() },
+    };
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE (route.route);
+        manager->rows.clear();
+        route.request();
+        EXPECT_EQ (queuedSources().joinIntoString ("\n"), route.expected.joinIntoString ("\n"));
+    }
+}
+
 // Linux allows a name that is not valid UTF-8 (C0 80 is an overlong zero); JUCE measures such a name
 // short and copies it long, so that cutting its path wrote past a block. It is left out, by name.
 TEST_F (CopyPlanningTest, ComputerFilesWhoseNamesAreNotValidUtf8AreLeftOutByName)
@@ -298,10 +350,10 @@ TEST_F (CopyPlanningTest, EveryRouteOfSendSpecialFile)
     api->sendSpecialFile (Locurl::fromFile (scratch / "Music"), target); // a folder: ignored
     api->sendSpecialFile (Locurl (sampleDevice, "/samples", "kick", false, 0), target);
     // A file of no kind the device takes is listed as a failed task, not dropped.
-    EXPECT_EQ (planned(), (std::vector<Row> { { 5, syx.getFullPathName(), Locurl (5, "/", ".", false, 0).toString() }, { 0, kick.getFullPathName(), dev (5, "/samples/Kit/Sub/", "kick.wav") }, { 0, preset.getFullPathName(), dev (5, "/samples/Kit/", "lead.ptpst") }, { -1, upper.getFullPathName(), dev (5, "/", "") }, { -1, text.getFullPathName(), dev (5, "/", "") } }));
+    EXPECT_EQ (planned(), (std::vector<Row> { { 5, syx.getFullPathName(), Locurl (5, "/", ".", false, 0).toString() }, { 0, kick.getFullPathName(), dev (5, "/samples/Kit/Sub/", "kick.wav") }, { 0, preset.getFullPathName(), dev (5, "/samples/Kit/", "lead.ptpst") }, { -1, upper.getFullPathName(), dev (5, "/samples", "Pack.ZIP") }, { -1, text.getFullPathName(), dev (5, "/", "") } }));
     const juce::String notTaken ("6 Not a file the device takes: only audio, SysEx, preset, package, project and sound files are sent");
-    EXPECT_EQ (manager->failures.joinIntoString ("\n"), notTaken + "\n" + notTaken);
-    EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "Backup file not supported: " + upper.getFullPathName().toStdString()));
+    // A package is one whatever the case of its extension: this one is none, and is refused as such.
+    EXPECT_EQ (manager->failures.joinIntoString ("\n"), "0 The package is not a zip archive\n" + notTaken);
     EXPECT_TRUE (capture.sink().contains (spdlog::level::err, "Backup file not supported: " + text.getFullPathName().toStdString()));
 }
 

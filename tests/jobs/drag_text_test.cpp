@@ -39,3 +39,25 @@ TEST (DragText, TreesFromXmlText)
         EXPECT_TRUE (log.contains (spdlog::level::err, "Could not parse xml string: " + bad.toStdString())) << bad;
     }
 }
+
+// The program's own drag text grows with the rows dragged: 20,000 rows were refused by the cap meant
+// for settings files, and the whole text went into the log, at every drag move.
+TEST (DragText, LargeDragsParseAndRefusedOnesLogOnlyTheirStart)
+{
+    juce::ValueTree files ("FILELIST");
+    files.appendChild (juce::ValueTree ("META", { { "targetMachine", 1 }, { "cwd", "/home/u" } }), nullptr);
+    for (int i = 0; i < 20000; ++i)
+        files.appendChild (juce::ValueTree ("FILE", { { "path", "\"/home/u/take " + juce::String (i) + ".wav\"" } }), nullptr);
+    const auto text = files.toXmlString();
+    EXPECT_EQ (valueTreeFromXmlString (text).getNumChildren(), 20001);
+
+    const auto cut = text.dropLastCharacters (20);
+    ferrin::testing::ScopedLogCapture log;
+    EXPECT_FALSE (valueTreeFromXmlString (cut).isValid());
+    ASSERT_EQ (log.sink().lines().size(), 1u);
+    const auto line = log.sink().lines()[0].text;
+    EXPECT_LT (line.size(), 600u);
+    EXPECT_NE (line.find ("Could not parse xml string: " + cut.substring (0, 100).toStdString()), std::string::npos);
+    EXPECT_NE (line.find (juce::String (cut.length()).toStdString() + " characters"), std::string::npos) << line;
+    EXPECT_EQ (whyDragTextIsRefused (cut), "the description of the dragged items could not be read");
+}

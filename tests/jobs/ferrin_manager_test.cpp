@@ -275,6 +275,34 @@ TEST_F (FerrinManagerTest, ALongBatchIsListedInOrderInSlices)
     manager->removeListener (&slow);
 }
 
+// Queuing from the message thread made each task inside the call, its size by opening the file: a
+// drop or a loop of 100,000 requests held the window some 2 s. Such requests are made when they
+// are listed, in the listing's slices: the same tasks, in the same order.
+TEST_F (FerrinManagerTest, RequestsFromTheMessageThreadAreMadeInTheListingsSlices)
+{
+    DeviceSimulator sim;
+    registry.addSimulatedDevice (5, sim);
+    int sized = 0;
+    manager = std::make_unique<FerrinManager> (registry, false, [&sized] (uint8_t, const juce::String&) {
+        JUCE_ASSERT_MESSAGE_THREAD
+        return ++sized > 0;
+    });
+    manager->addListener (&log);
+
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i)
+        manager->addJob (FerrinTaskType::moveWithinMachine, Locurl::fromFile (file ("p" + juce::String (i) + ".prj")),
+                         Locurl (5, "/projects", "", true, 0), false);
+    EXPECT_EQ (sized, 0) << "the tasks were made inside the queuing calls";
+    EXPECT_EQ (manager->getTasksBeingListed(), count);
+
+    ASSERT_TRUE (pumpUntil ([&] { return static_cast<int> (manager->getTasks().size()) == count; }));
+    EXPECT_EQ (sized, count);
+    EXPECT_EQ (manager->getTasksBeingListed(), 0);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ (manager->getTasks()[static_cast<size_t> (i)]->getName(), "p" + juce::String (i) + ".prj");
+}
+
 TEST_F (FerrinManagerTest, TotalSizeIsWhatWillTravel)
 {
     DeviceSimulator sim;

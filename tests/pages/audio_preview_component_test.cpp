@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "explorers/computer_file_browser_component.h"
 #include "jobs/private_temp_folder.h"
 #include "pages/audio_preview_component.h"
 #include "state/identifiers.h"
 #include "testing/audio_fixtures.h"
 #include "testing/message_pump.h"
+#include "testing/recording_facade.h"
 #include "testing/silent_audio_device.h"
 #include "testing/stuck_fifo_reader.h"
 #include "testing/ui/component_painting.h"
@@ -183,6 +185,43 @@ TEST_F (AudioPreview, ChoosesWhatToLoadByName)
     select (wav ("b.wav"));
     select (first);
     EXPECT_EQ (preview->getLoadedName(), "a.wav");
+}
+
+// Counts what the shared selection publishes.
+struct SelectionCount : LastSelectedFile::Listener
+{
+    void lastSelectedFileChanged (const SelectedFileInfo&) override { ++published; }
+    int published = 0;
+};
+
+// Ctrl+A in a computer folder opened every selected file for the preview, one after another on the
+// message thread (5 s for 50,000 files): a selection of many now publishes once, and the preview
+// opens a file only when it is the one selected.
+TEST_F (AudioPreview, SelectingManyFilesInTheBrowserOpensNone)
+{
+    constexpr int count = 40;
+    for (int i = 0; i < count; ++i)
+        wav ("take " + juce::String (i).paddedLeft ('0', 2) + ".wav", 100);
+    juce::ValueTree column { IDs::COLUMN }, explore { IDs::EXPLORE };
+    explore.setProperty (IDs::dataSource, 1, nullptr);
+    ferrin::testing::RecordingFacade api;
+    ComputerFileBrowserComponent browser (ComputerFileBrowserComponent::columnFlags, folder->getFolder(), nullptr, nullptr, "1", 1, column,
+                                          audioPreview, api, explore, selection);
+    browser.setSize (640, 400);
+    auto& table = browser.getTable();
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser.getListing().isStillLoading() && table.getShownRowCount() == count; }));
+    SelectionCount published;
+    selection.addListener (&published);
+
+    table.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (table.getNumSelectedRows(), count);
+    EXPECT_EQ (published.published, 1);
+    EXPECT_EQ (selection.getCurrent().name, "take 39.wav");
+    EXPECT_FALSE (preview->isLoaded());
+
+    table.selectRow (3);
+    EXPECT_EQ (preview->getLoadedName(), "take 03.wav");
+    selection.removeListener (&published);
 }
 
 TEST_F (AudioPreview, AutoPreviewRestartsOnEveryNewFile)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <set>
+
+#include <unistd.h>
 
 #include "jobs/import_choices.h"
 #include "pages/drop/drop_page.h"
@@ -9,6 +12,7 @@
 #include "syx_files.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/message_thread_stall.h"
 #include "testing/recording_facade.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/desktop_window.h"
@@ -114,10 +118,12 @@ protected:
 
     juce::String path (const juce::String& relative) { return folder.getFile().getChildFile (relative).getFullPathName(); }
 
+    // A dropped folder is walked off the message thread: the drop is over once its files are sent.
     void drop (const juce::StringArray& paths)
     {
         page.fileDragEnter (paths, 10, 10);
         page.filesDropped (paths, 10, 10);
+        EXPECT_TRUE (ferrin::testing::pumpUntil ([this] { return ! page.isHandlingDrop(); }));
     }
 
     juce::ValueTree root { "ROOT" }, devices { IDs::DEVICES }, legacy { IDs::LEGACYSYX }, mainView { IDs::MAINVIEW };
@@ -364,8 +370,8 @@ TEST_F (DropPageTest, RoutingOfDrops)
         { { 14, true }, false, { "os.syx" }, { "legacy" } },                         // no OS-upgrade methods
         { { 14, true, false, false, true }, false, { "legacy.syx" }, { "legacy" } }, // no OS image
         { { 14, true, false, false, true }, false, { "os.zip", "p1.mrprj" }, { "upgradeOs 3 " + path ("os.zip") } },
-        // Accepted on entry, but not the OS path: a plain file for the device folder.
-        { { 14, true, false, false, true }, false, { "CAPS.SYX" }, { "special " + path ("CAPS.SYX") + " -> /dest root " + folder.getFile().getFullPathName() } },
+        // An ending is the same whatever its case.
+        { { 14, true, false, false, true }, false, { "CAPS.SYX" }, { "upgradeOs 3 " + path ("CAPS.SYX") } },
         { { 14, true }, false, { "p1.mrprj", "p2.mrprj", "bass.mrsnd" }, { "download 3 /projects/4 p1.mrprj", "download 3 /projects/5 p2.mrprj", "download 3 /soundbanks/A/1 bass.mrsnd" } },
         { { 14, true }, false, { "beat.mrptn", "drums.mrkit" }, {} }, // skipped without slots
         { { 14, true }, true, { "beat.mrptn", "drums.mrkit", "kick.wav" }, { "download 3 /samples/2 beat.mrptn", "download 3 /samples/3 drums.mrkit", "download 3 /samples/7 kick.wav" } },
@@ -497,6 +503,48 @@ TEST_F (DropPageTest, HostileFolders)
     for (int i = 0; i < facade.log.size(); ++i)
         EXPECT_TRUE (facade.log[i].startsWith ("download 3 /samples/" + juce::String (i + 1) + " "));
     EXPECT_TRUE (log.sink().anyContaining ("control characters"));
+}
+
+// A dropped folder was walked on the message thread (0.8-1.3 s of frozen window per 100,000 files,
+// plus the disk's time), and a link to a folder inside it was followed: a link to a large tree
+// walked that tree, and two links to one folder sent its files twice.
+TEST_F (DropPageTest, AFolderOfAHundredThousandFilesIsWalkedOffTheMessageThread)
+{
+    constexpr int count = 100000;
+    const auto big = folder.getFile().getChildFile ("big");
+    for (int i = 0; i < count; ++i)
+    {
+        const auto kit = big.getChildFile ("Kit" + juce::String (i / 1000));
+        if (i % 1000 == 0)
+            kit.createDirectory();
+        kit.getChildFile ("f" + juce::String (i) + ".wav").create();
+    }
+    file ("elsewhere/outside.wav");
+    ASSERT_EQ (::symlink ("../../elsewhere", big.getChildFile ("Kit7/link").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("../../elsewhere", big.getChildFile ("Kit8/link again").getFullPathName().toRawUTF8()), 0);
+    // Raw files and no sample slots: every audio file goes to the device folder, one call each.
+    addDevice ({ 47, true, false, true });
+    page.getDeviceFolderEditor().setText ("/dest", false);
+
+    ferrin::testing::MessageThreadStallMeter stalls;
+    page.fileDragEnter ({ big.getFullPathName() }, 10, 10);
+    page.filesDropped ({ big.getFullPathName() }, 10, 10);
+    EXPECT_TRUE (facade.log.isEmpty()) << "the folder was walked before the drop returned";
+    EXPECT_TRUE (page.isHandlingDrop());
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([this] { return ! page.isHandlingDrop(); }, 600000));
+    const auto longestStallMs = stalls.longestStallMs();
+    RecordProperty ("longest_message_thread_stall_ms", juce::String (longestStallMs, 1).toStdString());
+    std::cout << "longest message-thread stall: " << longestStallMs << " ms\n";
+
+    // Every file once, in the order of their full paths ignoring case, and nothing behind the links.
+    ASSERT_EQ (facade.log.size(), count);
+    auto expected = juce::StringArray();
+    for (int i = 0; i < count; ++i)
+        expected.add (big.getChildFile ("Kit" + juce::String (i / 1000)).getChildFile ("f" + juce::String (i) + ".wav").getFullPathName());
+    expected.sort (true);
+    for (int i = 0; i < count; i += 997)
+        EXPECT_EQ (facade.log[i], "special " + expected[i] + " -> /dest root " + expected[i].upToLastOccurrenceOf ("/", false, false));
+    EXPECT_FALSE (facade.log.joinIntoString ("\n").contains ("outside.wav"));
 }
 
 TEST_F (DropPageTest, LayoutByWidthAndWriteOnlyDevices)

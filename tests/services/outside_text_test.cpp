@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -97,6 +99,36 @@ TEST (OutsideText, FileBytesAreReadWithinTheirSizeWhateverTheirByteOrderMark)
     EXPECT_EQ (read ({ 0xef, 0xbb, 0xbf, 0xc0, 0x80 }), replacement + replacement);
     EXPECT_EQ (read ({ 'a' }), "a");
     EXPECT_EQ (textOfFileBytes (nullptr, 0), juce::String());
+}
+
+// A text that lists many rows (the program's own drag texts) may hold any number of elements, and
+// is capped in its nesting instead: the parser's recursion is what must stay bounded.
+TEST (BoundedXmlParse, NestingCapsCountElementsAsTheParserNests)
+{
+    const BoundedXml::Limits rows { BoundedXml::maxTextBytes * 8, std::numeric_limits<int>::max(), 3 };
+    const auto many = "<L>" + juce::String::repeatedString ("<F p=\"a\"/>", 20000) + "</L>";
+    EXPECT_FALSE (BoundedXml::isSafeForXmlParser (many));
+    ASSERT_TRUE (BoundedXml::isSafeForXmlParser (many, rows));
+    EXPECT_EQ (BoundedXml::parse (many, rows)->getNumChildElements(), 20000);
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        bool safe;
+    } cases[] = {
+        { "three levels", "<a><b><c/></b></a>", true },
+        { "four levels", "<a><b><c><d/></c></b></a>", false },
+        { "closed levels make room again", "<a><b><c/></b><b><c>x</c></b></a>", true },
+        { "a \"/>\" inside a quoted value closes nothing", "<a><b x=\"/>\"><c y='/>'><d/></c></b></a>", false },
+        { "a '>' inside a quoted value ends no tag", "<a><b x=\">/\"><c/></b></a>", true },
+        { "end tags inside a comment close nothing", "<a><!-- </a></a> --><b><c><d/></c></b></a>", false },
+        { "end tags inside character data close nothing", "<a><![CDATA[</a></a>]]><b><c><d/></c></b></a>", false },
+        { "stray end tags make no room", "</x></x></x><a><b><c><d/></c></b></a>", false },
+        { "elements inside a comment are none", "<a><!-- <b><c><d> --></a>", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (BoundedXml::isSafeForXmlParser (c.text, rows), c.safe) << c.what;
 }
 
 TEST (BoundedXmlParse, RefusesWhatJucesParserLoopsOnOrCannotTakeAndParsesTheRest)

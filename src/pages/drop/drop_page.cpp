@@ -1,5 +1,7 @@
 #include "pages/drop/drop_page.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "explorers/supported_file_extensions.h"
 #include "jobs/family_extensions.h"
@@ -323,7 +325,7 @@ void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
     }
 
     const FerrinApiIfc::Target target { deviceIndex, deviceFolderEditor.getText(), {} };
-    if (files.size() == 1 && files[0].endsWith (".syx"))
+    if (files.size() == 1 && files[0].endsWithIgnoreCase (".syx"))
     {
         if (isOsSyxFile (files[0]) && supportsOsUpgrade (device))
         {
@@ -339,18 +341,36 @@ void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
         return;
     }
 
-    if (files[0].endsWith (".zip") && supportsOsUpgrade (device) && zipHoldsOsSyx (files[0]))
+    if (files[0].endsWithIgnoreCase (".zip") && supportsOsUpgrade (device) && zipHoldsOsSyx (files[0]))
     {
         api.upgradeOs (Locurl::fromString (files[0]), target.location);
         return;
     }
 
-    const auto toSend = expandDroppedPaths (files);
-    multipleFilesDropped = toSend.size() > 1;
+    // A dropped folder may hold 100,000 files or lie on a slow disk: it is walked off the message thread.
+    const auto droppedOn = deviceIndex;
+    if (std::none_of (files.begin(), files.end(), [] (const juce::String& p) { return juce::File (p).isDirectory(); }))
+    {
+        sendDropped (expandDroppedPaths (files), droppedOn);
+        return;
+    }
+    walks.start<juce::Array<juce::File>> ([files] (const BackgroundDropWork::ShouldStop& shouldStop) { return expandDroppedPaths (files, shouldStop); },
+                                          [this, droppedOn] (juce::Array<juce::File> toSend) { sendDropped (toSend, droppedOn); });
+}
 
-    int soundCounter = 0, projectCounter = 0, sampleCounter = 0;
-    for (const auto& file : toSend)
-        sendFile (file, soundCounter, projectCounter, sampleCounter);
+void DropPage::sendDropped (const juce::Array<juce::File>& toSend, int droppedOnDevice)
+{
+    // The slots were chosen for the device the files were dropped on.
+    if (deviceIndex != droppedOnDevice)
+    {
+        ferrin::log::warn ("Not sending {} dropped file(s): the device changed while the folder was read", toSend.size());
+        return;
+    }
+    multipleFilesDropped = toSend.size() > 1;
+    auto counters = std::make_shared<SlotCounters>();
+    sends.run (static_cast<size_t> (toSend.size()), [this, toSend, counters] (size_t i) {
+        sendFile (toSend.getReference (static_cast<int> (i)), counters->sound, counters->project, counters->sample);
+    });
 }
 
 void DropPage::sendFile (const juce::File& file, int& soundCounter, int& projectCounter, int& sampleCounter)

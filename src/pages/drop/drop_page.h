@@ -6,7 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "explorers/task_subscriptions.h"
+#include "jobs/background_drop_work.h"
 #include "jobs/ferrin_api_ifc.h"
+#include "jobs/message_thread_slices.h"
 #include "pages/drop/drop_routing.h"
 #include "ui/widgets/small_label.h"
 
@@ -60,7 +62,16 @@ public:
     // How long a refused drop keeps the page red with the reason; tests shorten it.
     void setRefusalShownMs (int milliseconds) noexcept { refusalShownMs = milliseconds; }
 
+    // A dropped folder is still being walked, or dropped files are still being sent.
+    bool isHandlingDrop() const { return walks.isBusy() || sends.isBusy(); }
+
 private:
+    // Where a drop's files go, in order; in slices when there are many.
+    struct SlotCounters
+    {
+        int sound = 0, project = 0, sample = 0;
+    };
+    void sendDropped (const juce::Array<juce::File>& toSend, int droppedOnDevice);
     void refresh();
     void sendFile (const juce::File& file, int& soundCounter, int& projectCounter, int& sampleCounter);
     void sendToSlot (const juce::File& file, FileKind kind, int& counter);
@@ -107,6 +118,10 @@ private:
     };
     RefusalTimer refusalTimer;
     int refusalShownMs = 4000;
+
+    // Declared last: destroyed first, so no walk's result and no slice reaches a page half gone.
+    MessageThreadSlices sends;
+    BackgroundDropWork walks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DropPage)
 };

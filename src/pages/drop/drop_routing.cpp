@@ -112,7 +112,7 @@ std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind k
     return std::nullopt;
 }
 
-juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths)
+juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths, const std::function<bool()>& shouldStop)
 {
     juce::Array<juce::File> result;
     for (const auto& path : paths)
@@ -124,7 +124,9 @@ juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths)
             continue;
         }
 
-        const auto found = findComputerFiles (item, juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles);
+        // A link to a folder is not followed: it could lead to a large tree elsewhere, or to a folder
+        // dropped anyway, whose files would then be sent twice.
+        const auto found = findComputerFiles (item, juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no, shouldStop);
         logUnrepresentable (found.unrepresentable);
         const auto& below = found.files;
         // One upper-case key per file, so that a large folder sorts without converting on every comparison.

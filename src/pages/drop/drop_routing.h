@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -40,6 +41,8 @@ juce::String makeSlotPath (FileKind kind, int counter);
 // next of 16 banks; projects and samples have one. Slots named in `taken` count as in use.
 std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind kind, int& counter, const std::set<juce::String>& taken = {});
 
-// The files a drop sends, in drop order: a folder gives every file below it (symbolic links
-// followed without cycles), sorted by full path ignoring case; anything else gives itself.
-juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths);
+// The files a drop sends, in drop order: a folder gives every file below it (without following a
+// symbolic link into a folder, as every walk of the program), sorted by full path ignoring case;
+// anything else gives itself. Walks folders: never on the message thread. Once `shouldStop` says
+// yes, the result is incomplete.
+juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths, const std::function<bool()>& shouldStop = {});

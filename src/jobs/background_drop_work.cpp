@@ -1,0 +1,59 @@
+#include "jobs/background_drop_work.h"
+
+BackgroundDropWork::~BackgroundDropWork()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    *alive = false;
+    stopping = true;
+    // Work looks at `stopping` before every entry or file, so waiting for it cannot hang.
+    if (worker.joinable())
+        worker.join();
+}
+
+void BackgroundDropWork::startErased (std::function<std::function<void()> (const ShouldStop&)> walk)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ++unfinished;
+    auto job = [this, walk = std::move (walk), alive = alive] {
+        const ShouldStop shouldStop = [this] { return stopping.load(); };
+        auto handOver = walk (shouldStop);
+        if (shouldStop())
+            return;
+        // `this` is used only while `alive` says the owner is still there, on the message thread.
+        juce::MessageManager::callAsync ([this, alive, handOver = std::move (handOver)] {
+            if (! *alive)
+                return;
+            --unfinished;
+            handOver();
+        });
+    };
+
+    const std::lock_guard<std::mutex> guard (queueLock);
+    queued.push_back (std::move (job));
+    if (threadRunning)
+        return;
+    // The previous thread has found nothing left and is ending (or has ended).
+    if (worker.joinable())
+        worker.join();
+    threadRunning = true;
+    worker = std::thread ([this] { runQueued(); });
+}
+
+void BackgroundDropWork::runQueued()
+{
+    for (;;)
+    {
+        std::function<void()> job;
+        {
+            const std::lock_guard<std::mutex> guard (queueLock);
+            if (queued.empty() || stopping.load())
+            {
+                threadRunning = false;
+                return;
+            }
+            job = std::move (queued.front());
+            queued.pop_front();
+        }
+        job();
+    }
+}
