@@ -20,11 +20,11 @@ std::atomic<std::shared_ptr<spdlog::logger>>& handle()
     return instance;
 }
 
-void fallBackToConsole()
+void fallBackToConsole (const std::string& why)
 {
     auto logger = spdlog::stdout_logger_mt (loggerName);
     setHandle (logger);
-    logger->error ("Failed to create logging folder for Norvane Ambrel. Logging to stdout instead.");
+    logger->error ("{}", why);
 }
 } // namespace
 
@@ -72,7 +72,7 @@ void createLogger (const juce::String& folderPath, const Options& options, std::
         const juce::File folder (folderPath);
         if (! folder.isDirectory() && folder.createDirectory().failed())
         {
-            fallBackToConsole();
+            fallBackToConsole ("Failed to create logging folder for Norvane Ambrel. Logging to stdout instead.");
             return;
         }
 
@@ -80,7 +80,21 @@ void createLogger (const juce::String& folderPath, const Options& options, std::
         // Widened as spdlog expects: a negative count becomes huge and is refused by the sink.
         const auto maxSize = static_cast<std::size_t> (static_cast<std::int64_t> (options.maxFileSize));
         const auto maxFiles = static_cast<std::size_t> (static_cast<std::int64_t> (options.maxFiles));
-        auto logger = spdlog::rotating_logger_mt (loggerName, path, maxSize, maxFiles, false);
+        // Counts the sink refuses are the caller's fault and stay an error; a file that cannot be
+        // opened (left behind by a run as another user, a read-only folder) must not stop the start.
+        const bool countsRefused = maxSize == 0 || maxFiles > static_cast<std::size_t> (maxRotatedFiles);
+        std::shared_ptr<spdlog::logger> logger;
+        try
+        {
+            logger = spdlog::rotating_logger_mt (loggerName, path, maxSize, maxFiles, false);
+        }
+        catch (const spdlog::spdlog_ex& e)
+        {
+            if (countsRefused)
+                throw;
+            fallBackToConsole ("Failed to open the log file of Norvane Ambrel (" + std::string (e.what()) + "). Logging to stdout instead.");
+            return;
+        }
         setHandle (logger);
 
         spdlog::set_formatter (std::make_unique<spdlog::pattern_formatter> (linePattern, spdlog::pattern_time_type::local, "\r\n"));
