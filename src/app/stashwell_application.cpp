@@ -199,6 +199,10 @@ void StashwellApplication::restoreColumns()
 
 void StashwellApplication::shutdown()
 {
+    // A launch from now on must not be handed to this instance, which is going.
+    if (instanceClaim != nullptr)
+        instanceClaim->stopListening();
+
     if (devicePingers != nullptr && devicePoller != nullptr)
         devicePoller->removeListener (devicePingers.get());
 
@@ -215,6 +219,8 @@ void StashwellApplication::shutdown()
             prepareDevicesForSaving (devices);
     }
     userSettings.reset();
+    // The settings are written: a launch waiting for the lock may start and read them.
+    instanceClaim.reset();
 
     uninstallLookAndFeel (lookAndFeel);
     listingCache.reset();
@@ -236,6 +242,9 @@ void StashwellApplication::anotherInstanceStarted (const juce::String& commandLi
 
 void StashwellApplication::systemRequestedQuit()
 {
+    // Hand-overs that arrive between now and the end of the message loop would be lost.
+    if (instanceClaim != nullptr)
+        instanceClaim->stopListening();
     quit();
 }
 
