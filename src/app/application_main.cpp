@@ -1,5 +1,7 @@
 #include "app/application_main.h"
 
+#include <csignal>
+
 namespace
 {
 LaunchArguments& keptArguments()
@@ -16,6 +18,11 @@ const LaunchArguments& launchArguments()
 
 int runApplication (int argc, char** argv, juce::JUCEApplicationBase::CreateInstanceFunction createApplication)
 {
+    // A reader that went away (a closed pipe on standard output, a socket's peer) would end the
+    // program silently, without saving anything: writes fail with EPIPE instead. Programs started
+    // from here get the default back (the browser launcher restores it).
+    std::signal (SIGPIPE, SIG_IGN);
+
     auto& kept = keptArguments();
     kept.program = argc > 0 && argv[0] != nullptr ? argv[0] : "ferrin";
     for (int i = 1; i < argc; ++i)
