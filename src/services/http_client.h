@@ -39,6 +39,7 @@ private:
         std::chrono::steady_clock::time_point deadline;
         juce::WebInputStream* stream = nullptr;
         bool givenUp = false;
+        bool cancelling = false; // the guard is cancelling the stream, outside the mutex
         bool done = false;
     };
 
@@ -58,7 +59,7 @@ private:
     std::string fetchFollowingRedirects (std::string url, Request& request);
     Fetched fetchOnce (const std::string& url, Request& request);
     bool attach (Request& request, juce::WebInputStream* stream);
-    void giveUp (Request& request);
+    void giveUp (std::unique_lock<std::mutex>& lock, Request& request);
 
     const Options options;
     std::mutex mutex;
