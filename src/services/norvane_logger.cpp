@@ -1,5 +1,6 @@
 #include "services/norvane_logger.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 
@@ -19,6 +20,47 @@ std::atomic<std::shared_ptr<spdlog::logger>>& handle()
     static std::atomic<std::shared_ptr<spdlog::logger>> instance;
     return instance;
 }
+
+// Writes every message on one line: names from files, devices and the command line may hold line
+// breaks and other control characters, which would start forged lines. A tab stays as it is.
+class OneLineFormatter : public spdlog::formatter
+{
+public:
+    explicit OneLineFormatter (std::unique_ptr<spdlog::formatter> inner) : pattern (std::move (inner)) {}
+
+    void format (const spdlog::details::log_msg& message, spdlog::memory_buf_t& destination) override
+    {
+        const auto payload = message.payload;
+        const auto needsEscape = [] (unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; };
+        if (std::none_of (payload.begin(), payload.end(), needsEscape))
+        {
+            pattern->format (message, destination);
+            return;
+        }
+        std::string escaped;
+        escaped.reserve (payload.size() + 16);
+        for (const char c : payload)
+        {
+            const auto byte = static_cast<unsigned char> (c);
+            if (! needsEscape (byte))
+                escaped += c;
+            else if (c == '\n')
+                escaped += "\\n";
+            else if (c == '\r')
+                escaped += "\\r";
+            else
+                escaped += fmt::format ("\\x{:02x}", byte);
+        }
+        auto copy = message;
+        copy.payload = spdlog::string_view_t (escaped.data(), escaped.size());
+        pattern->format (copy, destination);
+    }
+
+    std::unique_ptr<spdlog::formatter> clone() const override { return std::make_unique<OneLineFormatter> (pattern->clone()); }
+
+private:
+    std::unique_ptr<spdlog::formatter> pattern;
+};
 
 void fallBackToConsole (const std::string& why)
 {
@@ -97,7 +139,8 @@ void createLogger (const juce::String& folderPath, const Options& options, std::
         }
         setHandle (logger);
 
-        spdlog::set_formatter (std::make_unique<spdlog::pattern_formatter> (linePattern, spdlog::pattern_time_type::local, "\r\n"));
+        spdlog::set_formatter (std::make_unique<OneLineFormatter> (
+            std::make_unique<spdlog::pattern_formatter> (linePattern, spdlog::pattern_time_type::local, "\r\n")));
         spdlog::set_level (static_cast<spdlog::level::level_enum> (options.level));
         logger->flush_on (static_cast<spdlog::level::level_enum> (options.flushLevel));
     }

@@ -217,6 +217,22 @@ TEST_F (LoggerTest, ALogFileThatCannotBeOpenedFallsBackToStandardOutput)
     }
 }
 
+// A file name with a line break would start a line of its own that looks like the program's.
+TEST_F (LoggerTest, ControlCharactersInAMessageAreEscapedSoThatEachMessageIsOneLine)
+{
+    NorvaneLogger::createLogger (folder.getFullPathName(), {}, "Ferrin.log");
+    ferrin::log::error ("Cannot open {}", std::string ("a.wav\r\n010126 00:00:00:000 P1 T1 info forged\x1b[2J\x7f\tend"));
+    ferrin::log::info ("plain");
+    NorvaneLogger::shutdown();
+
+    juce::StringArray lines;
+    lines.addTokens (readLog(), "\r\n", {});
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 2) << readLog();
+    EXPECT_TRUE (lines[0].endsWith (" error Cannot open a.wav\\r\\n010126 00:00:00:000 P1 T1 info forged\\x1b[2J\\x7f\tend")) << lines[0];
+    EXPECT_TRUE (lines[1].endsWith (" info plain"));
+}
+
 TEST_F (LoggerTest, ShutdownEmptiesTheHandleAndFreesTheName)
 {
     NorvaneLogger::createLogger (folder.getFullPathName(), {}, "Ferrin.log");
