@@ -8,6 +8,40 @@
 
 namespace
 {
+// Requests of every client, counted while they use the transport.
+struct RequestsInFlight
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+};
+
+RequestsInFlight& requestsInFlight()
+{
+    // Never destroyed: threads still in a request at exit must find it.
+    static auto* const instance = new RequestsInFlight();
+    return *instance;
+}
+
+// Counts one request for as long as it lives.
+struct CountedRequest
+{
+    CountedRequest()
+    {
+        const std::lock_guard lock (requestsInFlight().mutex);
+        ++requestsInFlight().count;
+    }
+    ~CountedRequest()
+    {
+        {
+            const std::lock_guard lock (requestsInFlight().mutex);
+            --requestsInFlight().count;
+        }
+        requestsInFlight().changed.notify_all();
+    }
+    JUCE_DECLARE_NON_COPYABLE (CountedRequest)
+};
+
 // As the framework's text reader does: a byte-order mark selects UTF-16, anything else is UTF-8;
 // what a server sends that is not valid text comes out as U+FFFD.
 std::string bodyAsUtf8 (const std::string& bytes)
@@ -15,6 +49,13 @@ std::string bodyAsUtf8 (const std::string& bytes)
     return textOfFileBytes (bytes.data(), bytes.size()).toStdString();
 }
 } // namespace
+
+bool HttpClient::waitForEveryRequestToEnd (int timeoutMs)
+{
+    auto& inFlight = requestsInFlight();
+    std::unique_lock lock (inFlight.mutex);
+    return inFlight.changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&inFlight] { return inFlight.count == 0; });
+}
 
 HttpClient::HttpClient() : HttpClient (Options {}) {}
 
@@ -66,6 +107,7 @@ bool HttpClient::attach (Request& request, juce::WebInputStream* stream)
 
 std::string HttpClient::get (const std::string& url)
 {
+    const CountedRequest counted;
     Request request;
     request.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (options.deadlineMs);
     {

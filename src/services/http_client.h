@@ -32,6 +32,12 @@ public:
     std::string get (const std::string& url) override;
     void cancel() override;
 
+    // Waits until no client of the process is inside a request. Requests are abandoned without
+    // waiting, and one may sit in a name lookup for long; a thread still inside the transport when
+    // the process runs its static destructors would use the framework's destroyed transport state.
+    // False when some request still runs after the time.
+    static bool waitForEveryRequestToEnd (int timeoutMs);
+
 private:
     // One get: the stream it is reading (guarded by the mutex) and whether it was given up.
     struct Request

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "services/http_client.h"
 #include "testing/ui/virtual_display.h"
 #include "testing/ui/window_atoms.h"
 
@@ -51,6 +52,9 @@ int main (int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append (guard);
 
     const int result = RUN_ALL_TESTS();
+    // Requests that tests abandoned end on their own threads; the static destructors must not run
+    // under them.
+    HttpClient::waitForEveryRequestToEnd (30000);
     juce::Logger::setCurrentLogger (nullptr);
     return result;
 }
