@@ -14,6 +14,7 @@
 #include "services/instance_hand_over.h"
 #include "services/log.h"
 #include "services/norvane_logger.h"
+#include "services/url_launcher.h"
 #include "services/user_settings_file.h"
 #include "services/utf8_text.h"
 #include "state/identifiers.h"
@@ -79,7 +80,7 @@ void StashwellApplication::initialise (const juce::String&)
     const auto& arguments = launchArguments();
     if (const auto problem = missingDisplay())
     {
-        endLaunch (noDisplayMessage (*problem, arguments.program));
+        endLaunch (noDisplayMessage (*problem, arguments.program), false);
         return;
     }
 
@@ -162,9 +163,12 @@ void StashwellApplication::initialise (const juce::String&)
         UnreadableFileNames::refuse ({ validText (*path) });
 }
 
-void StashwellApplication::endLaunch (const juce::String& reason)
+void StashwellApplication::endLaunch (const juce::String& reason, bool onTheDesktop)
 {
     std::cerr << reason << std::endl;
+    // Started from a desktop menu or a file manager, nobody reads standard error.
+    if (onTheDesktop)
+        UrlLauncher::notifyDesktop (getApplicationName(), reason);
     setApplicationReturnValue (1);
     quit();
 }

@@ -35,6 +35,8 @@ struct LaunchOptions
     std::string proxy = "http://127.0.0.1:9";
     // Standard output a pipe that nobody reads any more (as after "| head -n 2").
     bool closedOutput = false;
+    // A folder searched before the others of PATH (for stand-ins of desktop programs).
+    std::string pathPrefix;
 
     static std::optional<std::string> displayOfTheTest()
     {
@@ -66,7 +68,9 @@ public:
         {
             const juce::String entry (*e);
             const auto proxy = entry.upToFirstOccurrenceOf ("=", false, false).toLowerCase().endsWith ("_proxy");
-            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_") && ! entry.startsWith ("DISPLAY=") && ! proxy)
+            if (entry.startsWith ("PATH=") && ! options.pathPrefix.empty())
+                env.push_back ("PATH=" + options.pathPrefix + ":" + entry.fromFirstOccurrenceOf ("=", false, false).toStdString());
+            else if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_") && ! entry.startsWith ("DISPLAY=") && ! proxy)
                 env.push_back (*e);
         }
         // The connect page checks for updates and pings at start: through a proxy on a closed
@@ -414,12 +418,23 @@ TEST_F (ApplicationProcessTest, ASecondLaunchInAnotherFolderHandsOverItsAbsolute
     LaunchOptions options;
     options.arguments = { unholdableName };
     options.workingFolder = files;
+    // Started from a desktop menu, nobody reads standard error: a notification says it too.
+    const auto standIns = home.getChildFile ("bin");
+    const auto notified = home.getChildFile ("notified.txt");
+    ASSERT_TRUE (standIns.createDirectory());
+    ASSERT_TRUE (standIns.getChildFile ("notify-send").replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + notified.getFullPathName() + ".part\"\nmv \"" + notified.getFullPathName() + ".part\" \"" + notified.getFullPathName() + "\"\n", false, false, "\n"));
+    ASSERT_EQ (::chmod (standIns.getChildFile ("notify-send").getFullPathName().toRawUTF8(), 0700), 0);
+    options.pathPrefix = standIns.getFullPathName().toStdString();
     Launch refused (FERRIN_TRIAL_EXE, home, options);
     EXPECT_EQ (refused.waitForExit(), 1);
     juce::StringArray output;
     output.addLines (refused.outputFile.loadFileAsString().trimEnd());
     ASSERT_EQ (output.size(), 1) << refused.outputFile.loadFileAsString();
     EXPECT_EQ (output[0], "Ferrin is already running but did not take \"" + files.getFullPathName() + "/voil\\xe0.wav\": the running instance cannot take that file name");
+    ASSERT_TRUE (waitUntil ([&] { return notified.existsAsFile(); }, 60000));
+    juce::StringArray notification;
+    notification.addLines (notified.loadFileAsString().trimEnd());
+    EXPECT_EQ (notification, juce::StringArray ("--app-name=Ferrin", "--urgency=critical", "Ferrin", output[0]));
 
     first.signal (SIGINT);
     EXPECT_EQ (first.waitForExit(), 0);
