@@ -28,7 +28,7 @@ set(FERRIN_LAYERS
 set(FERRIN_LOG_FILES
   services/log.h services/juce_string_format.h services/norvane_logger.h services/norvane_logger.cpp
   services/global_preferences_folder.h services/global_preferences_folder.cpp
-  services/utf8_text.h services/utf8_text.cpp services/bounded_xml.h services/bounded_xml.cpp)
+  services/utf8_text.h services/utf8_text.cpp services/bounded_xml.h services/bounded_xml.cpp services/repeated_line.h)
 
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
