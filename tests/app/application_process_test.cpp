@@ -17,6 +17,7 @@
 #include <juce_core/juce_core.h>
 
 #include "testing/message_pump.h"
+#include "testing/sanitizer_build.h"
 
 extern char** environ;
 
@@ -510,6 +511,29 @@ TEST_F (ApplicationProcessTest, AClosedPipeOrASigpipeDoesNotEndTheProgram)
     ASSERT_TRUE (waitUntil ([this] { return socketFile().exists(); }, 60000));
     app.signal (SIGINT);
     EXPECT_EQ (app.waitForExit(), 0);
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
+// The update check and the usage ping wait on a proxy that holds their connections open: the quit
+// does not wait for them (it took 1.1-1.8 s; with a DNS server that never answers, 10 s, which
+// scripts/quit-timing dead-dns measures).
+TEST_F (ApplicationProcessTest, TheQuitDoesNotWaitForAnUpdateServiceThatNeverAnswers)
+{
+    juce::StreamingSocket silentProxy; // connections complete in the backlog and are never answered
+    ASSERT_TRUE (silentProxy.createListener (0, "127.0.0.1"));
+    LaunchOptions options;
+    options.proxy = "http://127.0.0.1:" + std::to_string (silentProxy.getBoundPort());
+    Launch app (FERRIN_TRIAL_EXE, home, options);
+    ASSERT_TRUE (waitUntilRunning());
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+    const auto quitMs = juce::Time::getMillisecondCounterHiRes() - before;
+    std::printf ("quit took %.0f ms\n", quitMs);
+#ifndef FERRIN_SANITIZED_BUILD
+    EXPECT_LT (quitMs, 500.0);
+#endif
     EXPECT_TRUE (settingsFile().existsAsFile());
 }
 
