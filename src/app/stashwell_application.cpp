@@ -15,6 +15,7 @@
 #include "jobs/ferrin_manager.h"
 #include "services/ferrin_version.h"
 #include "services/instance_hand_over.h"
+#include "services/url_launcher.h"
 #include "services/user_settings_file.h"
 #include "state/identifiers.h"
 #include "state/saved_settings.h"
@@ -79,7 +80,7 @@ void StashwellApplication::initialise (const juce::String&)
     const auto& arguments = launchArguments();
     if (const auto problem = missingDisplay())
     {
-        endLaunch (noDisplayMessage (*problem, arguments.program));
+        endLaunch (noDisplayMessage (*problem, arguments.program), false);
         return;
     }
 
@@ -162,9 +163,12 @@ void StashwellApplication::initialise (const juce::String&)
         UnreadableFileNames::refuse ({ validText (*path) });
 }
 
-void StashwellApplication::endLaunch (const juce::String& reason)
+void StashwellApplication::endLaunch (const juce::String& reason, bool onTheDesktop)
 {
     std::cerr << reason << std::endl;
+    // Started from a desktop menu or a file manager, nobody reads standard error.
+    if (onTheDesktop)
+        UrlLauncher::notifyDesktop (getApplicationName(), reason);
     setApplicationReturnValue (1);
     quit();
 }
@@ -199,6 +203,10 @@ void StashwellApplication::restoreColumns()
 
 void StashwellApplication::shutdown()
 {
+    // A launch from now on must not be handed to this instance, which is going.
+    if (instanceClaim != nullptr)
+        instanceClaim->stopListening();
+
     if (devicePingers != nullptr && devicePoller != nullptr)
         devicePoller->removeListener (devicePingers.get());
 
@@ -215,6 +223,8 @@ void StashwellApplication::shutdown()
             prepareDevicesForSaving (devices);
     }
     userSettings.reset();
+    // The settings are written: a launch waiting for the lock may start and read them.
+    instanceClaim.reset();
 
     uninstallLookAndFeel (lookAndFeel);
     listingCache.reset();
@@ -236,6 +246,9 @@ void StashwellApplication::anotherInstanceStarted (const juce::String& commandLi
 
 void StashwellApplication::systemRequestedQuit()
 {
+    // Hand-overs that arrive between now and the end of the message loop would be lost.
+    if (instanceClaim != nullptr)
+        instanceClaim->stopListening();
     quit();
 }
 

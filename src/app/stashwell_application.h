@@ -54,8 +54,9 @@ protected:
     SignalEvents& getSignalEvents() { return *signalEvents; }
 
 private:
-    // Ends a launch that cannot run: the reason on standard error, exit status 1.
-    void endLaunch (const juce::String& reason);
+    // Ends a launch that cannot run: the reason on standard error and, with a display, in a desktop
+    // notification; exit status 1.
+    void endLaunch (const juce::String& reason, bool onTheDesktop = true);
     void createStateTree();
     void createCoreObjects();
     void restoreMidiDevices();

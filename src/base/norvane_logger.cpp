@@ -1,5 +1,6 @@
 #include "base/norvane_logger.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 
@@ -20,11 +21,52 @@ std::atomic<std::shared_ptr<spdlog::logger>>& handle()
     return instance;
 }
 
-void fallBackToConsole()
+// Writes every message on one line: names from files, devices and the command line may hold line
+// breaks and other control characters, which would start forged lines. A tab stays as it is.
+class OneLineFormatter : public spdlog::formatter
+{
+public:
+    explicit OneLineFormatter (std::unique_ptr<spdlog::formatter> inner) : pattern (std::move (inner)) {}
+
+    void format (const spdlog::details::log_msg& message, spdlog::memory_buf_t& destination) override
+    {
+        const auto payload = message.payload;
+        const auto needsEscape = [] (unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; };
+        if (std::none_of (payload.begin(), payload.end(), needsEscape))
+        {
+            pattern->format (message, destination);
+            return;
+        }
+        std::string escaped;
+        escaped.reserve (payload.size() + 16);
+        for (const char c : payload)
+        {
+            const auto byte = static_cast<unsigned char> (c);
+            if (! needsEscape (byte))
+                escaped += c;
+            else if (c == '\n')
+                escaped += "\\n";
+            else if (c == '\r')
+                escaped += "\\r";
+            else
+                escaped += fmt::format ("\\x{:02x}", byte);
+        }
+        auto copy = message;
+        copy.payload = spdlog::string_view_t (escaped.data(), escaped.size());
+        pattern->format (copy, destination);
+    }
+
+    std::unique_ptr<spdlog::formatter> clone() const override { return std::make_unique<OneLineFormatter> (pattern->clone()); }
+
+private:
+    std::unique_ptr<spdlog::formatter> pattern;
+};
+
+void fallBackToConsole (const std::string& why)
 {
     auto logger = spdlog::stdout_logger_mt (loggerName);
     setHandle (logger);
-    logger->error ("Failed to create logging folder for Norvane Ambrel. Logging to stdout instead.");
+    logger->error ("{}", why);
 }
 } // namespace
 
@@ -72,7 +114,7 @@ void createLogger (const juce::String& folderPath, const Options& options, std::
         const juce::File folder (folderPath);
         if (! folder.isDirectory() && folder.createDirectory().failed())
         {
-            fallBackToConsole();
+            fallBackToConsole ("Failed to create logging folder for Norvane Ambrel. Logging to stdout instead.");
             return;
         }
 
@@ -80,10 +122,25 @@ void createLogger (const juce::String& folderPath, const Options& options, std::
         // Widened as spdlog expects: a negative count becomes huge and is refused by the sink.
         const auto maxSize = static_cast<std::size_t> (static_cast<std::int64_t> (options.maxFileSize));
         const auto maxFiles = static_cast<std::size_t> (static_cast<std::int64_t> (options.maxFiles));
-        auto logger = spdlog::rotating_logger_mt (loggerName, path, maxSize, maxFiles, false);
+        // Counts the sink refuses are the caller's fault and stay an error; a file that cannot be
+        // opened (left behind by a run as another user, a read-only folder) must not stop the start.
+        const bool countsRefused = maxSize == 0 || maxFiles > static_cast<std::size_t> (maxRotatedFiles);
+        std::shared_ptr<spdlog::logger> logger;
+        try
+        {
+            logger = spdlog::rotating_logger_mt (loggerName, path, maxSize, maxFiles, false);
+        }
+        catch (const spdlog::spdlog_ex& e)
+        {
+            if (countsRefused)
+                throw;
+            fallBackToConsole ("Failed to open the log file of Norvane Ambrel (" + std::string (e.what()) + "). Logging to stdout instead.");
+            return;
+        }
         setHandle (logger);
 
-        spdlog::set_formatter (std::make_unique<spdlog::pattern_formatter> (linePattern, spdlog::pattern_time_type::local, "\r\n"));
+        spdlog::set_formatter (std::make_unique<OneLineFormatter> (
+            std::make_unique<spdlog::pattern_formatter> (linePattern, spdlog::pattern_time_type::local, "\r\n")));
         spdlog::set_level (static_cast<spdlog::level::level_enum> (options.level));
         logger->flush_on (static_cast<spdlog::level::level_enum> (options.flushLevel));
     }

@@ -206,7 +206,8 @@ void RpcWorker::onMessage (MidiRpcMessage& response)
     const std::lock_guard<std::recursive_mutex> guard (lock);
     if (queue.empty())
     {
-        ferrin::log::warn ("RPC queue empty! Unexpected RPC msg! SeqNr={}", response.getSeqNr());
+        if (const auto heldBack = unexpectedReplyLines.admit())
+            ferrin::log::warn ("RPC queue empty! Unexpected RPC msg! SeqNr={}{}", response.getSeqNr(), RepeatedLine::heldBackText (*heldBack));
         return;
     }
 
@@ -214,10 +215,14 @@ void RpcWorker::onMessage (MidiRpcMessage& response)
     const auto match = std::find_if (queue.begin(), queue.end(), [answered] (const auto& call) { return call->seqNr == answered; });
     if (match == queue.end())
     {
+        const auto heldBack = unhandledReplyLines.admit();
+        if (! heldBack)
+            return;
         juce::String active;
         for (const auto& call : queue)
             active << juce::String (call->seqNr) << " ";
-        ferrin::log::warn ("Unhandled RPC response (Response to SeqNr {}). Active SeqNrs: [{}]", answered, active);
+        ferrin::log::warn ("Unhandled RPC response (Response to SeqNr {}). Active SeqNrs: [{}]{}", answered, active,
+                           RepeatedLine::heldBackText (*heldBack));
         return;
     }
 

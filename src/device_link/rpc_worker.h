@@ -9,6 +9,7 @@
 #include "device_link/communication_worker.h"
 #include "device_link/rpc_communicator.h"
 #include "device_link/rpc_invocation.h"
+#include "base/repeated_line.h"
 
 namespace norvane::midi_rpc
 {
@@ -66,6 +67,8 @@ private:
     // Set when a call was given up, cleared by any answer.
     std::atomic<bool> deviceSilent { false };
     const RpcWorkerTiming timing;
+    // A device that answers calls twice would fill the log with a line for every extra answer.
+    RepeatedLine unexpectedReplyLines, unhandledReplyLines;
 
     // Serialises start() with the thread's decision to end, so that start() never reopens the
     // transport just before an ending thread closes it.

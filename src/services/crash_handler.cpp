@@ -202,7 +202,8 @@ void writeCrashReport (int signalNumber, const siginfo_t* info)
     // never opened: the report goes into a file this handler creates itself, which then replaces
     // the entry at the report's path, whatever that entry was.
     ::unlink (prepared.freshPath.data());
-    const int fd = ::open (prepared.freshPath.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // Only the user may read it: a backtrace and the program's state are nobody else's business.
+    const int fd = ::open (prepared.freshPath.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
 

@@ -73,6 +73,7 @@ GlobalPreferences::GlobalPreferences (Options opts)
         GlobalPreferencesFile::mergeInto (common->getData(), common->getSize(), commonProperties);
     properties.setFallbackPropertySet (&commonProperties);
 
+    GlobalPreferencesFile::removeLeftoverTemporaries (watchedFile.getFile());
     synchroniseWithFile();
     // The watched copy starts as the getters read now, so the first change is the first notification.
     cached = readWatchedValues();

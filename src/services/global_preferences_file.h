@@ -18,8 +18,17 @@ inline constexpr size_t maxFileBytes = 1 << 20;
 // JUCE's own reader would crash on (an element after text).
 bool mergeInto (const void* data, size_t size, juce::PropertySet& properties);
 
-// Writes every key in JUCE's format, through a temporary file renamed over the target.
+// Links followed when writing through a symbolic link; a longer chain is a loop.
+inline constexpr int maxLinksFollowed = 40;
+
+// Writes every key in JUCE's format, through a temporary file renamed over the target. A symbolic
+// link stays in place: the file it points to is written.
 bool write (const juce::StringPairArray& properties, const juce::File& file);
+
+// Removes the temporary files that writes of this file left behind when their writer was killed:
+// only names of the framework's pattern ("<stem>_temp<hex><extension>"), and only those older than
+// a minute, which no running write can still own.
+void removeLeftoverTemporaries (const juce::File& file);
 
 // What tells one version of the file from the next.
 struct Stamp

@@ -8,6 +8,40 @@
 
 namespace
 {
+// Requests of every client, counted while they use the transport.
+struct RequestsInFlight
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+};
+
+RequestsInFlight& requestsInFlight()
+{
+    // Never destroyed: threads still in a request at exit must find it.
+    static auto* const instance = new RequestsInFlight();
+    return *instance;
+}
+
+// Counts one request for as long as it lives.
+struct CountedRequest
+{
+    CountedRequest()
+    {
+        const std::lock_guard lock (requestsInFlight().mutex);
+        ++requestsInFlight().count;
+    }
+    ~CountedRequest()
+    {
+        {
+            const std::lock_guard lock (requestsInFlight().mutex);
+            --requestsInFlight().count;
+        }
+        requestsInFlight().changed.notify_all();
+    }
+    JUCE_DECLARE_NON_COPYABLE (CountedRequest)
+};
+
 // As the framework's text reader does: a byte-order mark selects UTF-16, anything else is UTF-8;
 // what a server sends that is not valid text comes out as U+FFFD.
 std::string bodyAsUtf8 (const std::string& bytes)
@@ -15,6 +49,13 @@ std::string bodyAsUtf8 (const std::string& bytes)
     return textOfFileBytes (bytes.data(), bytes.size()).toStdString();
 }
 } // namespace
+
+bool HttpClient::waitForEveryRequestToEnd (int timeoutMs)
+{
+    auto& inFlight = requestsInFlight();
+    std::unique_lock lock (inFlight.mutex);
+    return inFlight.changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&inFlight] { return inFlight.count == 0; });
+}
 
 HttpClient::HttpClient() : HttpClient (Options {}) {}
 
@@ -27,30 +68,46 @@ HttpClient::~HttpClient()
 
 void HttpClient::cancel()
 {
-    const std::lock_guard lock (mutex);
-    cancelled = true;
-    for (auto* request : requests)
-        giveUp (*request);
+    {
+        const std::lock_guard lock (mutex);
+        cancelled = true;
+        for (auto* request : requests)
+            request->givenUp = true;
+    }
+    // Each request's guard ends its transfer: ending it here could block the caller (the message
+    // thread, at quit) for as long as a name lookup takes, since curl joins its resolver thread.
+    finished.notify_all();
 }
 
-// Called under the mutex. Cancelling ends curl's transfer from this thread; the reading thread
-// notices within one of the transport's waits (under a second).
-void HttpClient::giveUp (Request& request)
+// On the request's guard thread, with the mutex locked. Cancelling ends curl's transfer; the reading
+// thread notices within one of the transport's waits (under a second). The cancel itself may take as
+// long as a name lookup, so the mutex is let go meanwhile: the stream stays attached (and alive)
+// until the cancel is over, since detaching waits for it.
+void HttpClient::giveUp (std::unique_lock<std::mutex>& lock, Request& request)
 {
     request.givenUp = true;
-    if (request.stream != nullptr)
-        request.stream->cancel();
+    if (request.stream == nullptr)
+        return;
+    auto* stream = request.stream;
+    request.cancelling = true;
+    lock.unlock();
+    stream->cancel();
+    lock.lock();
+    request.cancelling = false;
+    finished.notify_all();
 }
 
 bool HttpClient::attach (Request& request, juce::WebInputStream* stream)
 {
-    const std::lock_guard lock (mutex);
+    std::unique_lock lock (mutex);
+    finished.wait (lock, [&request] { return ! request.cancelling; });
     request.stream = stream;
     return ! request.givenUp;
 }
 
 std::string HttpClient::get (const std::string& url)
 {
+    const CountedRequest counted;
     Request request;
     request.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (options.deadlineMs);
     {
@@ -64,8 +121,9 @@ std::string HttpClient::get (const std::string& url)
     // the transfer ends, so the deadline is kept from outside.
     std::thread deadlineGuard ([this, &request] {
         std::unique_lock lock (mutex);
-        if (! finished.wait_until (lock, request.deadline, [&request] { return request.done; }))
-            giveUp (request);
+        finished.wait_until (lock, request.deadline, [&request] { return request.done || request.givenUp; });
+        if (! request.done)
+            giveUp (lock, request);
     });
 
     auto body = fetchFollowingRedirects (url, request);
@@ -139,9 +197,10 @@ HttpClient::Fetched HttpClient::fetchOnce (const std::string& url, Request& requ
             return {};
     }
 
-    // The stream is only asked about errors under the mutex, since a cancel from another thread
-    // changes what that question reads.
-    const std::lock_guard lock (mutex);
+    // The stream is only asked about errors under the mutex, and not while it is being cancelled, since
+    // a cancel from another thread changes what that question reads.
+    std::unique_lock lock (mutex);
+    finished.wait (lock, [&request] { return ! request.cancelling; });
     if (request.givenUp || stream.isError())
         return {};
     return { Step::body, std::move (body) };

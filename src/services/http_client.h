@@ -32,6 +32,12 @@ public:
     std::string get (const std::string& url) override;
     void cancel() override;
 
+    // Waits until no client of the process is inside a request. Requests are abandoned without
+    // waiting, and one may sit in a name lookup for long; a thread still inside the transport when
+    // the process runs its static destructors would use the framework's destroyed transport state.
+    // False when some request still runs after the time.
+    static bool waitForEveryRequestToEnd (int timeoutMs);
+
 private:
     // One get: the stream it is reading (guarded by the mutex) and whether it was given up.
     struct Request
@@ -39,6 +45,7 @@ private:
         std::chrono::steady_clock::time_point deadline;
         juce::WebInputStream* stream = nullptr;
         bool givenUp = false;
+        bool cancelling = false; // the guard is cancelling the stream, outside the mutex
         bool done = false;
     };
 
@@ -58,7 +65,7 @@ private:
     std::string fetchFollowingRedirects (std::string url, Request& request);
     Fetched fetchOnce (const std::string& url, Request& request);
     bool attach (Request& request, juce::WebInputStream* stream);
-    void giveUp (Request& request);
+    void giveUp (std::unique_lock<std::mutex>& lock, Request& request);
 
     const Options options;
     std::mutex mutex;

@@ -1,15 +1,32 @@
 #include "services/key_value_sender.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <juce_core/juce_core.h>
+
 #include "base/log.h"
-#include "base/stoppable_thread.h"
 #include "services/ferrin_version.h"
 #include "services/machine_guid.h"
 #include "state/products_url.h"
 
+struct KeyValueSender::Shared
+{
+    Shared (std::unique_ptr<HttpClientIfc> c, std::string url) : client (std::move (c)), baseUrl (std::move (url)) {}
+
+    const std::unique_ptr<HttpClientIfc> client;
+    const std::string baseUrl;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<KeyValueMap> queue;
+    bool exitRequested = false;
+};
+
 KeyValueSender::KeyValueSender (std::unique_ptr<HttpClientIfc> c, std::string url)
-    : client (std::move (c)),
-      baseUrl (url.empty() ? productsUrl.toStdString() : std::move (url)),
-      thread ("KeyValueSender", [this] { run(); })
+    : shared (std::make_shared<Shared> (std::move (c), url.empty() ? productsUrl.toStdString() : std::move (url)))
 {
 }
 
@@ -20,48 +37,53 @@ KeyValueSender::~KeyValueSender()
 
 void KeyValueSender::start()
 {
-    thread.startThread();
+    jassert (! started);
+    if (std::exchange (started, true))
+        return;
+    std::thread ([s = shared] {
+        juce::Thread::setCurrentThreadName ("KeyValueSender");
+        run (s);
+    }).detach();
 }
 
 void KeyValueSender::send (KeyValueMap map)
 {
     {
-        const std::lock_guard lock (mutex);
-        queue.push_back (std::move (map));
+        const std::lock_guard lock (shared->mutex);
+        if (shared->exitRequested)
+            return;
+        shared->queue.push_back (std::move (map));
     }
-    wake.notify_all();
+    shared->wake.notify_all();
 }
 
 void KeyValueSender::stop()
 {
     {
-        const std::lock_guard lock (mutex);
-        exitRequested = true;
+        const std::lock_guard lock (shared->mutex);
+        shared->exitRequested = true;
+        shared->queue.clear();
     }
-    wake.notify_all();
-    client->cancel();
-    thread.signalThreadShouldExit();
-    thread.waitForThreadToExit (-1);
+    shared->wake.notify_all();
+    shared->client->cancel();
 }
 
-void KeyValueSender::run()
+void KeyValueSender::run (const std::shared_ptr<Shared>& shared)
 {
     for (;;)
     {
         KeyValueMap map;
         {
-            std::unique_lock lock (mutex);
-            // Sliced, so that a bare exit signal to the thread ends the wait too.
-            while (! exitRequested && queue.empty() && ! thread.threadShouldExit())
-                wake.wait_for (lock, std::chrono::milliseconds (exitCheckSliceMs));
-            if (exitRequested || thread.threadShouldExit())
+            std::unique_lock lock (shared->mutex);
+            shared->wake.wait (lock, [&shared] { return shared->exitRequested || ! shared->queue.empty(); });
+            if (shared->exitRequested)
                 return;
-            map = std::move (queue.front());
-            queue.pop_front();
+            map = std::move (shared->queue.front());
+            shared->queue.pop_front();
         }
         try
         {
-            client->get (buildUrl (baseUrl, map));
+            shared->client->get (buildUrl (shared->baseUrl, map));
         }
         catch (const std::exception& e)
         {

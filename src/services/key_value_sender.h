@@ -1,17 +1,15 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "base/internal_thread.h"
 #include "services/http_client_ifc.h"
 
 // Sends key/value maps to the update service as query strings of a GET, one after another on a
-// thread of its own, ignoring the answers.
+// thread of its own, ignoring the answers. The thread is never waited for: a request can sit in a
+// name lookup that nothing interrupts, and the owner is torn down on the message thread. What the
+// thread uses (the client included) lives until the thread ends.
 class KeyValueSender
 {
 public:
@@ -27,23 +25,19 @@ public:
     // Queues the map and returns at once, on any thread.
     void send (KeyValueMap map);
 
-    // Ends the thread: queued maps are dropped and a request in flight is abandoned. Safe to call
-    // more than once.
+    // Asks the thread to end and returns at once: queued maps are dropped and a request in flight is
+    // abandoned (the thread ends when the client lets it go). Safe to call more than once.
     void stop();
 
     // The base address, then "?" and "&" between the pairs in the map's order, unescaped.
     static std::string buildUrl (const std::string& baseUrl, const KeyValueMap& map);
 
 private:
-    void run();
+    struct Shared;
+    static void run (const std::shared_ptr<Shared>& shared);
 
-    const std::unique_ptr<HttpClientIfc> client;
-    const std::string baseUrl;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<KeyValueMap> queue;
-    bool exitRequested = false;
-    InternalThread::EvenMoreInternalThread thread;
+    const std::shared_ptr<Shared> shared;
+    bool started = false;
 };
 
 // The usage ping: product code, version and machine key.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,9 +18,10 @@ namespace SingleInstance
 {
 namespace
 {
-constexpr int pollStepMs = 100;
 // A peer gets this long to send its message once connected.
 constexpr int messageDeadlineMs = 2000;
+// How long a launch waits before asking the lock and the socket again.
+constexpr int retryPauseMs = 20;
 constexpr uint8_t acknowledgement = 1;
 constexpr uint8_t refusal = 2;
 
@@ -43,29 +45,33 @@ bool peerIsThisUser (int fd)
     return credentials.uid == geteuid();
 }
 
-// Waits for the descriptor to become ready, at most until the deadline. False on time-out or error.
-bool waitFor (int fd, short events, juce::uint32 deadline)
+// Waits for the descriptor to become ready, at most until the deadline (none when negative) and
+// never past the moment stopFd (when given) becomes readable. False on time-out, stop or error.
+bool waitFor (int fd, short events, juce::uint32 deadline, int stopFd = -1, bool endless = false)
 {
     for (;;)
     {
         const auto now = juce::Time::getMillisecondCounter();
-        if (now >= deadline || juce::Thread::currentThreadShouldExit())
+        if (! endless && now >= deadline)
             return false;
-        pollfd entry { fd, events, 0 };
-        const auto result = poll (&entry, 1, static_cast<int> (std::min<juce::uint32> (deadline - now, pollStepMs)));
-        if (result > 0)
-            return (entry.revents & (events | POLLHUP | POLLERR)) != 0;
+        pollfd entries[] { { fd, events, 0 }, { stopFd, POLLIN, 0 } };
+        const auto result = poll (entries, stopFd >= 0 ? 2 : 1, endless ? -1 : static_cast<int> (deadline - now));
         if (result < 0 && errno != EINTR)
             return false;
+        if (result <= 0)
+            continue;
+        if (stopFd >= 0 && entries[1].revents != 0)
+            return false;
+        return (entries[0].revents & (events | POLLHUP | POLLERR)) != 0;
     }
 }
 
-bool readExactly (int fd, uint8_t* buffer, size_t size, juce::uint32 deadline)
+bool readExactly (int fd, uint8_t* buffer, size_t size, juce::uint32 deadline, int stopFd = -1)
 {
     size_t done = 0;
     while (done < size)
     {
-        if (! waitFor (fd, POLLIN, deadline))
+        if (! waitFor (fd, POLLIN, deadline, stopFd))
             return false;
         const auto got = ::read (fd, buffer + done, size - done);
         if (got == 0)
@@ -81,12 +87,12 @@ bool readExactly (int fd, uint8_t* buffer, size_t size, juce::uint32 deadline)
     return true;
 }
 
-bool writeAll (int fd, const uint8_t* data, size_t size, juce::uint32 deadline)
+bool writeAll (int fd, const uint8_t* data, size_t size, juce::uint32 deadline, int stopFd = -1)
 {
     size_t done = 0;
     while (done < size)
     {
-        if (! waitFor (fd, POLLOUT, deadline))
+        if (! waitFor (fd, POLLOUT, deadline, stopFd))
             return false;
         const auto sent = ::send (fd, data + done, size - done, MSG_NOSIGNAL);
         if (sent < 0)
@@ -99,18 +105,93 @@ bool writeAll (int fd, const uint8_t* data, size_t size, juce::uint32 deadline)
     }
     return true;
 }
+
+enum class Attempt
+{
+    delivered,
+    refused,
+    nobodyTookIt // no instance listens, or the one that does closed without taking the message
+};
+
+// One connection to the running instance: the message, then its answer, within the deadline.
+Attempt handOverOnce (const sockaddr_un& address, const std::vector<uint8_t>& message, juce::uint32 deadline)
+{
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Attempt::nobodyTookIt;
+    uint8_t answer = 0;
+    if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+        if (! (peerIsThisUser (fd) && writeAll (fd, message.data(), message.size(), deadline) && readExactly (fd, &answer, 1, deadline)))
+            answer = 0;
+    ::close (fd);
+    return answer == acknowledgement ? Attempt::delivered : answer == refusal ? Attempt::refused
+                                                                              : Attempt::nobodyTookIt;
+}
+
+// What the server thread and the message thread share for one hand-over.
+struct Delivery
+{
+    Delivery() : doneFd (::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Delivery()
+    {
+        if (doneFd >= 0)
+            ::close (doneFd);
+    }
+    void finish (bool wasTaken)
+    {
+        taken = wasTaken;
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (doneFd, &one, sizeof (one));
+    }
+
+    const int doneFd;
+    std::atomic<bool> taken { false };
+    JUCE_DECLARE_NON_COPYABLE (Delivery)
+};
+
+bool isOwnPrivateFolder (const juce::File& folder)
+{
+    struct stat status
+    {};
+    return ::lstat (folder.getFullPathName().toRawUTF8(), &status) == 0 && S_ISDIR (status.st_mode) && status.st_uid == geteuid()
+        && (status.st_mode & 077) == 0;
+}
 } // namespace
 
 juce::File defaultFolder()
 {
-    const auto* runtime = std::getenv ("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && juce::File::isAbsolutePath (runtime))
-        return juce::File (runtime).getChildFile ("Ferrin");
-    return juce::File ("/tmp").getChildFile ("ferrin-" + juce::String (static_cast<int> (geteuid())));
+    const auto cache = [] {
+        const auto* xdgCache = std::getenv ("XDG_CACHE_HOME");
+        if (xdgCache != nullptr && juce::File::isAbsolutePath (xdgCache))
+            return juce::File (xdgCache);
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+    }();
+    return chooseFolder (std::getenv ("XDG_RUNTIME_DIR"), juce::File ("/tmp"), cache);
+}
+
+juce::File chooseFolder (const char* runtimeFolder, const juce::File& temporaryFolder, const juce::File& cacheFolder)
+{
+    if (runtimeFolder != nullptr && juce::File::isAbsolutePath (runtimeFolder))
+        return juce::File (runtimeFolder).getChildFile ("Ferrin");
+
+    const auto shared = temporaryFolder.getChildFile ("ferrin-" + juce::String (static_cast<int> (geteuid())));
+    // Made by this user before, or not there yet (preparePrivateFolder makes it): anything else there
+    // was put in the way by someone else.
+    if (! shared.exists() && ! shared.isSymbolicLink())
+        return shared;
+    if (isOwnPrivateFolder (shared))
+        return shared;
+    ferrin::log::warn ("{} belongs to someone else: the single-instance folder is in the cache folder instead", shared.getFullPathName());
+    return cacheFolder.getChildFile ("Ferrin").getChildFile ("instance");
 }
 
 bool preparePrivateFolder (const juce::File& folder, juce::String& error)
 {
+    // The parents are the user's own (the cache folder may not exist yet); the folder itself is made
+    // and checked below.
+    if (! folder.getParentDirectory().isDirectory())
+        folder.getParentDirectory().createDirectory();
+
     const auto path = folder.getFullPathName().toStdString();
     if (::mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
     {
@@ -165,9 +246,14 @@ Server::Server (const juce::File& file, std::function<void (const juce::String&)
     if (! makeAddress (socketFile, address))
         return;
 
+    stopFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    if (fd < 0 || stopFd < 0)
+    {
+        if (fd >= 0)
+            ::close (fd);
         return;
+    }
 
     // Whoever holds the lock owns the socket file: one left by a killed instance is replaced.
     ::unlink (address.sun_path);
@@ -188,20 +274,27 @@ Server::~Server()
     alive->store (false);
     if (listenFd >= 0)
     {
+        // No new launch finds the socket; those already waiting in the backlog see it close unanswered
+        // and go back to the lock.
+        // Not File::deleteFile: JUCE takes a socket for a folder (its type bits include the folder's)
+        // and tries rmdir.
+        ::unlink (socketFile.getFullPathName().toRawUTF8());
         signalThreadShouldExit();
-        // Every wait of the thread is a poll of at most pollStepMs, so it ends without being killed.
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (stopFd, &one, sizeof (one));
         stopThread (-1);
         ::close (listenFd);
-        socketFile.deleteFile();
     }
+    if (stopFd >= 0)
+        ::close (stopFd);
 }
 
 void Server::run()
 {
     while (! threadShouldExit())
     {
-        pollfd entry { listenFd, POLLIN, 0 };
-        if (poll (&entry, 1, pollStepMs) <= 0)
+        // Sleeps until a launch connects or the server goes.
+        if (! waitFor (listenFd, POLLIN, 0, stopFd, true))
             continue;
 
         const int connection = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -223,7 +316,7 @@ void Server::serve (int connection)
 
     const auto deadline = juce::Time::getMillisecondCounter() + messageDeadlineMs;
     std::vector<uint8_t> bytes (HandOver::headerBytes);
-    if (! readExactly (connection, bytes.data(), bytes.size(), deadline))
+    if (! readExactly (connection, bytes.data(), bytes.size(), deadline, stopFd))
     {
         ++refused;
         return;
@@ -238,7 +331,7 @@ void Server::serve (int connection)
     }
 
     bytes.resize (HandOver::headerBytes + length);
-    if (! readExactly (connection, bytes.data() + HandOver::headerBytes, length, deadline))
+    if (! readExactly (connection, bytes.data() + HandOver::headerBytes, length, deadline, stopFd))
     {
         ++refused;
         return;
@@ -249,15 +342,30 @@ void Server::serve (int connection)
     {
         ++refused;
         ferrin::log::warn ("Refused a hand-over that holds no path this program can take");
-        writeAll (connection, &refusal, 1, deadline);
+        writeAll (connection, &refusal, 1, deadline, stopFd);
         return;
     }
 
-    writeAll (connection, &acknowledgement, 1, deadline);
-    juce::MessageManager::callAsync ([alive = alive, callback = onCommandLine, commandLine = *text] {
-        if (alive->load() && callback)
+    // Acknowledged only once this instance has it: one that is closing takes nothing, and the
+    // launch then runs by itself.
+    if (passToMessageThread (*text))
+        writeAll (connection, &acknowledgement, 1, juce::Time::getMillisecondCounter() + messageDeadlineMs, stopFd);
+}
+
+bool Server::passToMessageThread (const juce::String& commandLine)
+{
+    auto delivery = std::make_shared<Delivery>();
+    if (delivery->doneFd < 0)
+        return false;
+    juce::MessageManager::callAsync ([alive = alive, callback = onCommandLine, commandLine, delivery] {
+        const bool take = alive->load() && callback != nullptr;
+        if (take)
             callback (commandLine);
+        delivery->finish (take);
     });
+    // No deadline: the message thread may be busy for a while, and the launch waits as long as its
+    // own time allows. The server's destruction ends the wait.
+    return waitFor (delivery->doneFd, POLLIN, 0, stopFd, true) && delivery->taken.load();
 }
 
 HandOverResult sendToRunningInstance (const juce::File& socketFile, std::string_view commandLine, int timeoutMs)
@@ -274,24 +382,12 @@ HandOverResult sendToRunningInstance (const juce::File& socketFile, std::string_
     // The running instance may hold the lock but not listen yet: try again until the deadline.
     while (juce::Time::getMillisecondCounter() < deadline)
     {
-        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return HandOverResult::unanswered;
-
-        if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+        switch (handOverOnce (address, message, deadline))
         {
-            ::close (fd);
-            juce::Thread::sleep (50);
-            continue;
+            case Attempt::delivered: return HandOverResult::delivered;
+            case Attempt::refused: return HandOverResult::refused;
+            case Attempt::nobodyTookIt: juce::Thread::sleep (retryPauseMs); break;
         }
-
-        uint8_t answer = 0;
-        if (! (peerIsThisUser (fd) && writeAll (fd, message.data(), message.size(), deadline) && readExactly (fd, &answer, 1, deadline)))
-            answer = 0;
-        ::close (fd);
-        return answer == acknowledgement ? HandOverResult::delivered
-            : answer == refusal          ? HandOverResult::refused
-                                         : HandOverResult::unanswered;
     }
     return HandOverResult::unanswered;
 }
@@ -303,24 +399,50 @@ Claim::Claim (const juce::File& folder, std::string_view commandLine, std::funct
         return;
 
     const auto socketFile = folder.getChildFile ("hand-over.socket");
-    lock = std::make_unique<Lock> (folder.getChildFile ("instance.lock"));
-    if (lock->isHeld())
-    {
-        server = std::make_unique<Server> (socketFile, std::move (onCommandLine));
-        if (! server->isListening())
-            reason = "later launches cannot reach this one";
-        result = Outcome::first;
-        return;
-    }
+    const auto lockFile = folder.getChildFile ("instance.lock");
+    sockaddr_un address {};
+    const bool reachable = makeAddress (socketFile, address);
+    const auto message = HandOver::encode (commandLine);
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (handOverTimeoutMs);
 
-    // Another instance holds the lock: this launch never runs beside it.
-    lock.reset();
-    switch (sendToRunningInstance (socketFile, commandLine, handOverTimeoutMs))
+    // The instance that holds the lock may be starting (not listening yet) or closing (listening no
+    // more, about to let the lock go): ask both again until one answers.
+    for (;;)
     {
-        case HandOverResult::delivered: result = Outcome::handedOver; return;
-        case HandOverResult::refused: reason = "the running instance cannot take that file name"; break;
-        case HandOverResult::tooLong: reason = "the path is too long to hand over"; break;
-        case HandOverResult::unanswered: reason = "the running instance did not answer"; break;
+        lock = std::make_unique<Lock> (lockFile);
+        if (lock->isHeld())
+        {
+            server = std::make_unique<Server> (socketFile, std::move (onCommandLine));
+            if (! server->isListening())
+                reason = "later launches cannot reach this one";
+            result = Outcome::first;
+            return;
+        }
+
+        // Another instance holds the lock: this launch never runs beside it.
+        lock.reset();
+        if (message.size() > HandOver::headerBytes + HandOver::maxTextBytes)
+        {
+            reason = "the path is too long to hand over";
+            break;
+        }
+        const auto attempt = reachable ? handOverOnce (address, message, deadline) : Attempt::nobodyTookIt;
+        if (attempt == Attempt::delivered)
+        {
+            result = Outcome::handedOver;
+            return;
+        }
+        if (attempt == Attempt::refused)
+        {
+            reason = "the running instance cannot take that file name";
+            break;
+        }
+        if (juce::Time::getMillisecondCounter() >= deadline)
+        {
+            reason = "the running instance did not answer";
+            break;
+        }
+        juce::Thread::sleep (retryPauseMs);
     }
     result = Outcome::notTaken;
 }

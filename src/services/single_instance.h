@@ -10,12 +10,17 @@
 // One running instance per user. The first launch holds a lock file and listens on a local socket,
 // both in a folder private to the user; a later launch finds the lock taken and hands its command
 // line over that socket instead of starting. The kernel drops the lock of a process that died, and
-// the socket file it left is replaced, so a killed instance never blocks the next launch.
+// the socket file it left is replaced, so a killed instance never blocks the next launch. A hand-over
+// counts only once the running instance's message thread has the command line; one that no instance
+// takes (it is closing) sends the launch back to the lock.
 namespace SingleInstance
 {
 // The user's private folder for the lock and the socket: "Ferrin" in $XDG_RUNTIME_DIR when that is
-// an absolute path, else "ferrin-<uid>" in the system's temporary folder.
+// an absolute path, else "ferrin-<uid>" in the system's temporary folder, unless someone else made
+// that first (anyone may create folders there): then "Ferrin/instance" in the user's cache folder.
 juce::File defaultFolder();
+// The same choice with the places given (a null runtime folder means unset).
+juce::File chooseFolder (const char* runtimeFolder, const juce::File& temporaryFolder, const juce::File& cacheFolder);
 
 // Creates the folder with mode 0700, or accepts an existing one only when it is a real folder (no
 // symbolic link) owned by this user that nobody else may enter. False, with the reason, otherwise.
@@ -35,8 +40,9 @@ private:
 };
 
 // Listens on the socket, accepts connections of this user only, reads one bounded message from each
-// and passes its text to the callback on the message thread. Stops (and removes the socket file)
-// on destruction.
+// and passes its text to the callback on the message thread, acknowledging it once the callback has
+// run. Removes the socket file and stops on destruction; a hand-over it has not passed on by then
+// gets no acknowledgement. Its thread sleeps until a launch connects or the server is destroyed.
 class Server : private juce::Thread
 {
 public:
@@ -51,10 +57,15 @@ public:
 private:
     void run() override;
     void serve (int connection);
+    // Runs the callback on the message thread and waits until it has; false when that did not happen
+    // (the server is going, or the message loop has stopped).
+    bool passToMessageThread (const juce::String& commandLine);
 
     const juce::File socketFile;
     std::function<void (const juce::String&)> onCommandLine;
     int listenFd = -1;
+    // Readable once the server is being destroyed: ends every wait of the thread.
+    int stopFd = -1;
     std::atomic<int> refused { 0 };
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 };
@@ -83,12 +94,17 @@ public:
         unguarded   // no private folder, so no lock: this launch runs on its own
     };
 
-    // handOverTimeoutMs: how long a later launch waits for the running instance to take its message.
+    // handOverTimeoutMs: how long a later launch keeps trying, handing over to the running instance
+    // or taking the lock once that instance has let it go.
     Claim (const juce::File& folder, std::string_view commandLine, std::function<void (const juce::String&)> onCommandLine,
            int handOverTimeoutMs = 5000);
 
     Outcome outcome() const { return result; }
     const juce::String& problem() const { return reason; }
+
+    // For an instance that is closing: takes no more hand-overs (and removes the socket file), so a
+    // launch from now on takes the lock once this instance lets it go.
+    void stopListening() { server.reset(); }
 
 private:
     Outcome result = Outcome::unguarded;

@@ -36,13 +36,16 @@ public:
     {
         juce::String releaseUrl;    // default: the release product list
         juce::String prereleaseUrl; // default: the pre-release product list
-        int destructionWaitMs = 1000;
+        // How long destruction waits for running checks. None by default: the checker is destroyed
+        // on the message thread, and a name lookup that a dead DNS server never answers cannot be
+        // interrupted.
+        int destructionWaitMs = 0;
     };
 
     explicit UpdateChecker (std::unique_ptr<HttpClientIfc> client);
     UpdateChecker (std::unique_ptr<HttpClientIfc> client, Options options);
-    // Abandons a request in flight and waits about a second at most for the checks to end; no
-    // listener is called once this has begun.
+    // Abandons a request in flight and waits for the checks to end at most destructionWaitMs; a check
+    // still running keeps what it uses alive itself. No listener is called once this has begun.
     ~UpdateChecker();
 
     // Add and remove listeners on the message thread, while no check runs.

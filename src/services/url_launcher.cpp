@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -52,15 +53,22 @@ void reapWhenDone (pid_t pid)
 }
 
 // Starts the program with one argument, without a shell; a helper thread reaps it.
-bool spawnWithOneArgument (const juce::String& program, const juce::String& argument, const char* what)
+bool spawnWithArguments (std::vector<std::string> texts, const char* what, bool silenced = false)
 {
-    auto programText = program.toStdString();
-    auto argumentText = argument.toStdString();
-    char* arguments[] = { programText.data(), argumentText.data(), nullptr };
+    std::vector<char*> arguments;
+    for (auto& text : texts)
+        arguments.push_back (text.data());
+    arguments.push_back (nullptr);
+    const auto& programText = texts.front();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (silenced)
+    {
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    }
     // The browser needs none of our files, sockets or pipes.
     posix_spawn_file_actions_addclosefrom_np (&actions, 3);
 
@@ -76,7 +84,7 @@ bool spawnWithOneArgument (const juce::String& program, const juce::String& argu
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = 0;
-    const int result = posix_spawnp (&pid, programText.c_str(), &actions, &attributes, arguments, environ);
+    const int result = posix_spawnp (&pid, programText.c_str(), &actions, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
 
@@ -87,6 +95,11 @@ bool spawnWithOneArgument (const juce::String& program, const juce::String& argu
     }
     reapWhenDone (pid);
     return true;
+}
+
+bool spawnWithOneArgument (const juce::String& program, const juce::String& argument, const char* what)
+{
+    return spawnWithArguments ({ program.toStdString(), argument.toStdString() }, what);
 }
 } // namespace
 
@@ -129,5 +142,14 @@ bool openFolder (const juce::File& folder, const juce::String& program)
         return false;
     }
     return spawnWithOneArgument (program, folder.getFullPathName(), "a folder");
+}
+
+bool notifyDesktop (const juce::String& title, const juce::String& text, const juce::String& program)
+{
+    // Silenced: its complaints (no notification service) would mix with the caller's own words on
+    // standard error.
+    return spawnWithArguments ({ program.toStdString(), "--app-name=" + title.toStdString(), "--urgency=critical", title.toStdString(),
+                                 text.toStdString() },
+                               "a desktop notification", true);
 }
 } // namespace UrlLauncher

@@ -24,4 +24,8 @@ bool open (const juce::String& url, const juce::String& program);
 // Opens an existing folder in the desktop's file manager: the full path goes to xdg-open as its one
 // argument, without a shell, so no character of a folder name means anything to a program.
 bool openFolder (const juce::File& folder, const juce::String& program = "xdg-open");
+// Shows a desktop notification through notify-send (an argument vector, no shell) and returns at
+// once: for what a user started from a desktop menu must see, where standard error goes unseen.
+// False when it cannot be started (not installed, say).
+bool notifyDesktop (const juce::String& title, const juce::String& text, const juce::String& program = "notify-send");
 } // namespace UrlLauncher

@@ -1,5 +1,6 @@
 #include "pages/connect/connect_to_device_page.h"
 #include "pages/legacy_sysex/legacy_os_upgrade_page.h"
+#include "testing/fake_http_client.h"
 #include "testing/loopback_http_server.h"
 #include "testing/loopback_redirect_client.h"
 #include "tests/app/shell_fixture.h"
@@ -47,5 +48,41 @@ TEST_F (ApplicationPagesTest, TheStartUpCheckAndPingGoThroughTheViewersClients)
     const auto targets = server.requestTargets();
     EXPECT_NE (std::find (targets.begin(), targets.end(), "/products.json"), targets.end());
     EXPECT_TRUE (std::any_of (targets.begin(), targets.end(), [] (const std::string& t) { return t.find ("a=fe") != std::string::npos; }));
+}
+
+// A dead DNS server: the name lookups of the start-up check and ping never return and nothing can
+// interrupt them. The viewer, torn down on the message thread at quit, goes at once; the clients
+// stay alive until their requests end.
+TEST (ApplicationPagesQuit, TheViewerGoesAtOnceWhileTheCheckAndThePingAreStuckInANameLookup)
+{
+    ShellServices services;
+    std::vector<std::shared_ptr<ferrin::testing::FakeService>> lookups;
+    auto viewer = std::make_unique<MainPageViewer> (services.tree, services.api, services.poller, services.listingCache,
+                                                    services.settings, true, std::make_unique<ApplicationPageFactory>(), [&lookups] {
+                                                        auto service = std::make_shared<ferrin::testing::FakeService>();
+                                                        service->setHold (true);
+                                                        service->honourCancel = false;
+                                                        lookups.push_back (service);
+                                                        return std::make_unique<ferrin::testing::FakeClient> (service);
+                                                    });
+    const auto stuck = [&lookups] {
+        return std::count_if (lookups.begin(), lookups.end(), [] (const auto& s) { return s->waitingCount() == 1; });
+    };
+    ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return stuck() == 2; }));
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    viewer.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 500.0);
+    EXPECT_EQ (stuck(), 2);
+    for (const auto& lookup : lookups)
+        EXPECT_FALSE (lookup->clientDestroyed.load());
+
+    for (const auto& lookup : lookups)
+        lookup->setHold (false);
+    EXPECT_TRUE (ferrin::testing::waitUntil ([&] {
+        return std::all_of (lookups.begin(), lookups.end(), [] (const auto& s) { return s->clientDestroyed.load(); });
+    }));
+    // Whatever the ended requests posted finds no page.
+    ferrin::testing::pumpPostedMessages();
 }
 } // namespace

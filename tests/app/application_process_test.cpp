@@ -5,7 +5,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <juce_core/juce_core.h>
 
 #include "testing/message_pump.h"
+#include "testing/sanitizer_build.h"
 
 extern char** environ;
 
@@ -29,6 +32,12 @@ struct LaunchOptions
     std::vector<std::string> arguments;
     juce::File workingFolder;
     std::optional<std::string> display = displayOfTheTest();
+    // Where the update check and the usage ping go: by default a closed loopback port.
+    std::string proxy = "http://127.0.0.1:9";
+    // Standard output a pipe that nobody reads any more (as after "| head -n 2").
+    bool closedOutput = false;
+    // A folder searched before the others of PATH (for stand-ins of desktop programs).
+    std::string pathPrefix;
 
     static std::optional<std::string> displayOfTheTest()
     {
@@ -60,12 +69,14 @@ public:
         {
             const juce::String entry (*e);
             const auto proxy = entry.upToFirstOccurrenceOf ("=", false, false).toLowerCase().endsWith ("_proxy");
-            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_") && ! entry.startsWith ("DISPLAY=") && ! proxy)
+            if (entry.startsWith ("PATH=") && ! options.pathPrefix.empty())
+                env.push_back ("PATH=" + options.pathPrefix + ":" + entry.fromFirstOccurrenceOf ("=", false, false).toStdString());
+            else if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_") && ! entry.startsWith ("DISPLAY=") && ! proxy)
                 env.push_back (*e);
         }
         // The connect page checks for updates and pings at start: through a proxy on a closed
         // loopback port, so that the test never reaches the network.
-        env.push_back ("https_proxy=http://127.0.0.1:9");
+        env.push_back ("https_proxy=" + options.proxy);
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
         env.push_back ("XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString());
         env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
@@ -87,13 +98,20 @@ public:
         posix_spawn_file_actions_init (&actions);
         const auto output = home.getChildFile ("output-" + juce::String (++launches) + ".txt").getFullPathName().toStdString();
         outputFile = juce::File (output);
-        posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        posix_spawn_file_actions_addopen (&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int pipeEnds[2] = { -1, -1 };
+        if (options.closedOutput && ::pipe2 (pipeEnds, O_CLOEXEC) == 0)
+            posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], 1);
+        else
+            posix_spawn_file_actions_adddup2 (&actions, 2, 1);
         const auto folder = options.workingFolder.getFullPathName().toStdString();
         if (! folder.empty())
             posix_spawn_file_actions_addchdir_np (&actions, folder.c_str());
         started = posix_spawn (&pid, executable, &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy (&actions);
+        for (const int end : pipeEnds)
+            if (end >= 0)
+                ::close (end);
     }
 
     ~Launch()
@@ -401,12 +419,23 @@ TEST_F (ApplicationProcessTest, ASecondLaunchInAnotherFolderHandsOverItsAbsolute
     LaunchOptions options;
     options.arguments = { unholdableName };
     options.workingFolder = files;
+    // Started from a desktop menu, nobody reads standard error: a notification says it too.
+    const auto standIns = home.getChildFile ("bin");
+    const auto notified = home.getChildFile ("notified.txt");
+    ASSERT_TRUE (standIns.createDirectory());
+    ASSERT_TRUE (standIns.getChildFile ("notify-send").replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + notified.getFullPathName() + ".part\"\nmv \"" + notified.getFullPathName() + ".part\" \"" + notified.getFullPathName() + "\"\n", false, false, "\n"));
+    ASSERT_EQ (::chmod (standIns.getChildFile ("notify-send").getFullPathName().toRawUTF8(), 0700), 0);
+    options.pathPrefix = standIns.getFullPathName().toStdString();
     Launch refused (FERRIN_TRIAL_EXE, home, options);
     EXPECT_EQ (refused.waitForExit(), 1);
     juce::StringArray output;
     output.addLines (refused.outputFile.loadFileAsString().trimEnd());
     ASSERT_EQ (output.size(), 1) << refused.outputFile.loadFileAsString();
     EXPECT_EQ (output[0], "Ferrin is already running but did not take \"" + files.getFullPathName() + "/voil\\xe0.wav\": the running instance cannot take that file name");
+    ASSERT_TRUE (waitUntil ([&] { return notified.existsAsFile(); }, 60000));
+    juce::StringArray notification;
+    notification.addLines (notified.loadFileAsString().trimEnd());
+    EXPECT_EQ (notification, juce::StringArray ("--app-name=Ferrin", "--urgency=critical", "Ferrin", output[0]));
 
     first.signal (SIGINT);
     EXPECT_EQ (first.waitForExit(), 0);
@@ -418,6 +447,141 @@ TEST_F (ApplicationProcessTest, ASecondLaunchInAnotherFolderHandsOverItsAbsolute
     EXPECT_NE (log.find (logged + folder + "/" + surrogateName + "\r\n"), std::string::npos) << log;
     EXPECT_EQ (log.find ("voil"), std::string::npos);
     EXPECT_EQ (log.find ("Starting Ferrin"), log.rfind ("Starting Ferrin")); // one instance started
+}
+
+// What one run as root (sudo -E) or an administrator leaves behind: a log file this user cannot open.
+// The program starts to its window all the same, logging to standard output.
+TEST_F (ApplicationProcessTest, ALogFileThatCannotBeOpenedCostsNoStart)
+{
+    const auto logFolder = logFile().getParentDirectory();
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> arrange;
+    };
+    const Case cases[] {
+        { "a folder in place of the log file", [this] { return logFile().createDirectory().wasOk(); } },
+        { "a link to a folder that is not there",
+          [this] { return ::symlink ("/nonexistent-ferrin-folder/Ferrin.log", logFile().getFullPathName().toRawUTF8()) == 0; } },
+        { "a read-only log folder", [&] { return ::chmod (logFolder.getFullPathName().toRawUTF8(), 0500) == 0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Root writes into a read-only folder all the same.
+        if (geteuid() == 0 && juce::String (c.what) == "a read-only log folder")
+            continue;
+        ::chmod (logFolder.getFullPathName().toRawUTF8(), 0700);
+        logFolder.deleteRecursively();
+        ASSERT_TRUE (logFolder.createDirectory());
+        ASSERT_TRUE (c.arrange());
+
+        Launch app (FERRIN_TRIAL_EXE, home);
+        ASSERT_TRUE (app.started);
+        EXPECT_TRUE (waitUntil ([&] { return app.outputFile.loadFileAsString().contains ("Main window painted"); }, 60000))
+            << app.outputFile.loadFileAsString();
+        app.signal (SIGINT);
+        EXPECT_EQ (app.waitForExit(), 0);
+        EXPECT_TRUE (app.outputFile.loadFileAsString().contains ("Failed to open the log file of Norvane Ambrel"));
+        EXPECT_TRUE (settingsFile().existsAsFile());
+    }
+    ::chmod (logFolder.getFullPathName().toRawUTF8(), 0700);
+}
+
+// Standard output piped into a reader that has gone (ferrin | head -n 2), or a SIGPIPE sent by hand:
+// the program goes on and ends cleanly, with its settings saved.
+TEST_F (ApplicationProcessTest, AClosedPipeOrASigpipeDoesNotEndTheProgram)
+{
+    {
+        Launch app (FERRIN_TRIAL_EXE, home);
+        ASSERT_TRUE (waitUntilRunning());
+        app.signal (SIGPIPE);
+        app.signal (SIGINT);
+        EXPECT_EQ (app.waitForExit(), 0);
+    }
+
+    // A file in place of the log folder: every log line goes to standard output, into the closed pipe.
+    settingsFile().deleteFile();
+    logFile().getParentDirectory().deleteRecursively();
+    ASSERT_TRUE (logFile().getParentDirectory().replaceWithText ("not a folder"));
+    LaunchOptions options;
+    options.closedOutput = true;
+    Launch app (FERRIN_TRIAL_EXE, home, options);
+    // The socket is made before the first log line; the signal is handled once the start is done.
+    ASSERT_TRUE (waitUntil ([this] { return socketFile().exists(); }, 60000));
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
+// The update check and the usage ping wait on a proxy that holds their connections open: the quit
+// does not wait for them (it took 1.1-1.8 s; with a DNS server that never answers, 10 s, which
+// scripts/quit-timing dead-dns measures).
+TEST_F (ApplicationProcessTest, TheQuitDoesNotWaitForAnUpdateServiceThatNeverAnswers)
+{
+    juce::StreamingSocket silentProxy; // connections complete in the backlog and are never answered
+    ASSERT_TRUE (silentProxy.createListener (0, "127.0.0.1"));
+    LaunchOptions options;
+    options.proxy = "http://127.0.0.1:" + std::to_string (silentProxy.getBoundPort());
+    Launch app (FERRIN_TRIAL_EXE, home, options);
+    ASSERT_TRUE (waitUntilRunning());
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+    const auto quitMs = juce::Time::getMillisecondCounterHiRes() - before;
+    std::printf ("quit took %.0f ms\n", quitMs);
+#ifndef FERRIN_SANITIZED_BUILD
+    EXPECT_LT (quitMs, 500.0);
+#endif
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
+// Launches made just after the running instance was told to quit, while its update check and usage
+// ping wait on a proxy that holds the connection open: each gets a window of its own, whether the
+// closing instance is still there or not. The whole table (20 launches at each delay) is
+// scripts/quit-timing relaunch.
+TEST_F (ApplicationProcessTest, ALaunchJustAfterAQuitGetsAWindowOfItsOwn)
+{
+    // Connections complete in the backlog and are never answered.
+    juce::StreamingSocket silentProxy;
+    ASSERT_TRUE (silentProxy.createListener (0, "127.0.0.1"));
+    LaunchOptions options;
+    options.proxy = "http://127.0.0.1:" + std::to_string (silentProxy.getBoundPort());
+
+    const auto windowOf = [this] (const Launch& launch) {
+        juce::StringArray lines;
+        lines.addLines (logFile().loadFileAsString());
+        return std::any_of (lines.begin(), lines.end(), [&] (const juce::String& line) {
+            return line.contains (" P" + juce::String (launch.pid) + " T") && line.endsWith ("Main window painted");
+        });
+    };
+    const auto ended = [] (Launch& launch) {
+        int raw = 0;
+        if (launch.status < 0 && ::waitpid (launch.pid, &raw, WNOHANG) == launch.pid)
+            launch.status = WIFEXITED (raw) ? WEXITSTATUS (raw) : 128 + WTERMSIG (raw);
+        return launch.status >= 0;
+    };
+
+    auto running = std::make_unique<Launch> (FERRIN_TRIAL_EXE, home, options);
+    ASSERT_TRUE (waitUntil ([&] { return windowOf (*running); }, 60000));
+    for (const int delayMs : { 0, 10, 20, 40 })
+    {
+        SCOPED_TRACE (delayMs);
+        running->signal (SIGINT);
+        // The delay is the case itself, not a wait for something.
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+        auto later = std::make_unique<Launch> (FERRIN_TRIAL_EXE, home, options);
+        EXPECT_EQ (running->waitForExit(), 0);
+        const bool shown = waitUntil ([&] { return windowOf (*later) || ended (*later); }, 60000) && windowOf (*later);
+        EXPECT_TRUE (shown) << later->outputFile.loadFileAsString();
+        if (! shown)
+            return;
+        running = std::move (later);
+    }
+    running->signal (SIGINT);
+    EXPECT_EQ (running->waitForExit(), 0);
+    EXPECT_FALSE (socketFile().exists()); // the last instance took its socket file with it
 }
 
 TEST_F (ApplicationProcessTest, AKilledInstanceDoesNotStopTheNextLaunch)

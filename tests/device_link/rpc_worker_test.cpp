@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -199,6 +201,42 @@ TEST_F (RpcWorkerTest, AReplyToTheSecondQueuedCallCompletesItBeforeItIsSent)
     const auto received = responder.receivedSeqNrs();
     EXPECT_EQ (std::count (received.begin(), received.end(), secondSeq), 0);
     EXPECT_EQ (received.back(), thirdSeq);
+}
+
+// A device that answers calls twice: its extra answers are counted, not each logged.
+TEST_F (RpcWorkerTest, RepeatedRepliesThatMatchNoCallAreLoggedAtMostOnceASecondWithTheirCount)
+{
+    responder.setScript ([this] (const MidiRpcMessage& request) -> ScriptedResponder::Replies { return { responder.makeReply (request) }; });
+    CallProbe probe; // outlives the worker, which destroys the callback that points at it
+    auto worker = makeWorker (patient);
+    constexpr int extraAnswers = 200;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < extraAnswers; ++i)
+        responder.send (*ScriptedResponder::makeMessage (static_cast<uint16_t> (0x2000 + i), 0x0042, 0x81));
+    // Answers arrive in order: once this call has its answer, every extra one was looked at.
+    ASSERT_TRUE (worker->invoke (request(), probe.callback()));
+    ASSERT_TRUE (waitUntil ([&] { return probe.calls == 1; }));
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    const auto captured = log.sink().lines();
+    const auto lines = std::count_if (captured.begin(), captured.end(), [] (const auto& line) {
+        return line.text.find ("RPC queue empty! Unexpected RPC msg!") != std::string::npos
+            || line.text.find ("Unhandled RPC response") != std::string::npos;
+    });
+    EXPECT_GE (lines, 1);
+    EXPECT_LE (lines, 2 * (static_cast<long> (seconds) + 2)) << seconds << " s";
+}
+
+TEST (RepeatedLine, PassesOneLineAPeriodAndCountsTheOthers)
+{
+    RepeatedLine line (std::chrono::seconds (1));
+    const auto t0 = RepeatedLine::Clock::time_point() + std::chrono::hours (1);
+    EXPECT_EQ (line.admit (t0), 0);
+    EXPECT_EQ (line.admit (t0 + std::chrono::milliseconds (10)), std::nullopt);
+    EXPECT_EQ (line.admit (t0 + std::chrono::milliseconds (999)), std::nullopt);
+    EXPECT_EQ (line.admit (t0 + std::chrono::milliseconds (1000)), 2);
+    EXPECT_EQ (line.admit (t0 + std::chrono::milliseconds (5000)), 0);
+    EXPECT_EQ (RepeatedLine::heldBackText (0), "");
+    EXPECT_EQ (RepeatedLine::heldBackText (2), " (2 more like it not logged)");
 }
 
 TEST_F (RpcWorkerTest, RepliesThatMatchNoCallAreLoggedAndDropped)

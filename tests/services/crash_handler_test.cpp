@@ -170,6 +170,10 @@ TEST_F (CrashHandlerTest, EachCrashLeavesAReportAndEndsByItsSignal)
 
         const auto report = reportOf ("crash_probe").loadFileAsString();
         ASSERT_TRUE (report.startsWith ("Ferrin crash report\nVersion: 1.10.4\n")) << report;
+        struct stat status
+        {};
+        ASSERT_EQ (::stat (reportOf ("crash_probe").getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_EQ (status.st_mode & 0777, 0600u); // for the user's eyes only
         EXPECT_EQ (report.indexOf ("Ferrin crash report"), report.lastIndexOf ("Ferrin crash report"));
         EXPECT_EQ (valueAfter (report, "Signal:"), c.signalLine);
         EXPECT_GT (valueAfter (report, "Process:").getIntValue(), 0);

@@ -178,3 +178,54 @@ TEST (GlobalPreferencesFileFormat, TheMostMarkupAllowedParsesSafelyOnAThreadsSta
     EXPECT_TRUE (merges (closed.getMemoryBlock(), set));
     EXPECT_TRUE (set.getValue ("x").startsWith ("<a><a>"));
 }
+
+// Dotfile managers keep the file elsewhere and link it into place: a save keeps the link.
+TEST_F (GlobalPreferencesTest, ASaveThroughASymbolicLinkWritesWhereItPointsAndKeepsTheLink)
+{
+    const auto kept = folder.getChildFile ("dotfiles/Global.settings");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+    writeSettingsTo (kept, { { "LogLevel", "warn" } });
+    ASSERT_TRUE (kept.createSymbolicLink (settingsFile(), true));
+
+    juce::StringPairArray pairs (false);
+    pairs.set ("LogLevel", "err");
+    ASSERT_TRUE (GlobalPreferencesFile::write (pairs, settingsFile()));
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (stored ("LogLevel"), "err");
+    EXPECT_TRUE (kept.loadFileAsString().contains ("\"err\""));
+}
+
+// A kill during a save leaves the framework's temporary file; the next start removes it, and
+// nothing else.
+TEST_F (GlobalPreferencesTest, TemporaryFilesLeftByAKilledSaveAreRemovedAtTheStart)
+{
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5);
+    struct Case
+    {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] {
+        { "Global_temp1a2b3c4d.settings", true, true },
+        { "Global_tempf.settings", true, true },
+        { "Global_temp1a2b3c4d.settings.bak", true, false }, // not the pattern
+        { "Global_tempnothex.settings", true, false },
+        { "Global_temp123456789.settings", true, false }, // longer than the framework makes
+        { "Other_temp1a2b.settings", true, false },
+        { "Global_tempabcdef.settings", false, false }, // may belong to a save running now
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        if (c.old)
+            ASSERT_TRUE (file.setLastModificationTime (old));
+    }
+
+    {
+        GlobalPreferences preferences (options());
+    }
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
+}

@@ -69,12 +69,37 @@ TEST_F (KeyValueSenderTest, StopDropsQueuedMapsAndAbandonsTheRequestInFlight)
     EXPECT_EQ (service->waitingCount(), 1);
 
     sender.stop();
-    EXPECT_EQ (service->returnedCount(), 1);
+    EXPECT_TRUE (waitUntil ([&] { return service->returnedCount() == 1; }));
     EXPECT_EQ (service->recordedUrls().size(), 1u);
 
     sender.stop(); // twice is safe
     sender.send ({ { "n", "4" } });
     EXPECT_EQ (service->recordedUrls().size(), 1u);
+}
+
+// A name lookup that a dead DNS server never answers cannot be interrupted: the owner, torn down on
+// the message thread at quit, must not wait for it, and the client must outlive the request.
+TEST (KeyValueSenderStop, ReturnsAtOnceWhileARequestIgnoresTheCancelAndTheClientLivesUntilItEnds)
+{
+    auto service = std::make_shared<FakeService>();
+    service->setHold (true);
+    service->honourCancel = false;
+    auto sender = std::make_unique<KeyValueSender> (std::make_unique<FakeClient> (service), base);
+    sender->start();
+    sender->send ({ { "n", "1" } });
+    sender->send ({ { "n", "2" } });
+    ASSERT_TRUE (waitUntil ([&] { return service->waitingCount() == 1; }));
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    sender.reset();
+    const auto waitedMs = juce::Time::getMillisecondCounterHiRes() - before;
+    EXPECT_LT (waitedMs, 500.0);
+    EXPECT_EQ (service->waitingCount(), 1);
+    EXPECT_FALSE (service->clientDestroyed.load());
+
+    service->setHold (false);
+    ASSERT_TRUE (waitUntil ([&] { return service->clientDestroyed.load(); }));
+    EXPECT_EQ (service->recordedUrls().size(), 1u); // the queued map was dropped
 }
 
 TEST_F (KeyValueSenderTest, StopBeforeTheStartSendsNothing)

@@ -1,4 +1,8 @@
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <spdlog/spdlog.h>
 
@@ -163,6 +167,70 @@ TEST_F (LoggerTest, AFileInPlaceOfTheFolderFallsBackToStandardOutput)
     const juce::String out (::testing::internal::GetCapturedStdout());
     EXPECT_TRUE (out.contains ("Failed to create logging folder for Norvane Ambrel. Logging to stdout instead.")) << out;
     EXPECT_TRUE (out.contains ("to the console"));
+}
+
+// What a run as root (sudo -E) or an administrator leaves behind: a log file this user cannot open.
+// The start goes on, logging to standard output with one line saying why.
+TEST_F (LoggerTest, ALogFileThatCannotBeOpenedFallsBackToStandardOutput)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File& logFile)> arrange;
+    };
+    const Case cases[] {
+        { "a folder in place of the file", [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { "a link to a folder that is not there",
+          [] (const juce::File& f) { return ::symlink ("/nonexistent-ferrin-folder/Ferrin.log", f.getFullPathName().toRawUTF8()) == 0; } },
+        { "a read-only folder",
+          [] (const juce::File& f) { return ::chmod (f.getParentDirectory().getFullPathName().toRawUTF8(), 0500) == 0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto logFolder = folder.getChildFile ("logs");
+        ASSERT_TRUE (logFolder.createDirectory());
+        const auto logFile = logFolder.getChildFile ("Ferrin.log");
+        ASSERT_TRUE (c.arrange (logFile));
+        // Root opens a file in a read-only folder all the same: nothing to fall back from.
+        const bool opensAnyway = geteuid() == 0 && juce::String (c.what) == "a read-only folder";
+
+        ::testing::internal::CaptureStdout();
+        EXPECT_NO_THROW (NorvaneLogger::createLogger (logFolder.getFullPathName(), {}, "Ferrin.log"));
+        ferrin::log::info ("after the set-up");
+        if (auto logger = NorvaneLogger::get())
+            logger->flush();
+        const juce::String out (::testing::internal::GetCapturedStdout());
+        NorvaneLogger::shutdown();
+        ::chmod (logFolder.getFullPathName().toRawUTF8(), 0700);
+        logFolder.deleteRecursively();
+
+        if (opensAnyway)
+            continue;
+        juce::StringArray lines;
+        lines.addLines (out.trimEnd());
+        ASSERT_EQ (lines.size(), 2) << out;
+        EXPECT_TRUE (lines[0].contains ("Failed to open the log file of Norvane Ambrel (")) << lines[0];
+        EXPECT_TRUE (lines[0].contains (logFile.getFullPathName())) << lines[0];
+        EXPECT_TRUE (lines[0].endsWith ("). Logging to stdout instead.")) << lines[0];
+        EXPECT_TRUE (lines[1].endsWith ("after the set-up")) << lines[1];
+    }
+}
+
+// A file name with a line break would start a line of its own that looks like the program's.
+TEST_F (LoggerTest, ControlCharactersInAMessageAreEscapedSoThatEachMessageIsOneLine)
+{
+    NorvaneLogger::createLogger (folder.getFullPathName(), {}, "Ferrin.log");
+    ferrin::log::error ("Cannot open {}", std::string ("a.wav\r\n010126 00:00:00:000 P1 T1 info forged\x1b[2J\x7f\tend"));
+    ferrin::log::info ("plain");
+    NorvaneLogger::shutdown();
+
+    juce::StringArray lines;
+    lines.addTokens (readLog(), "\r\n", {});
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 2) << readLog();
+    EXPECT_TRUE (lines[0].endsWith (" error Cannot open a.wav\\r\\n010126 00:00:00:000 P1 T1 info forged\\x1b[2J\\x7f\tend")) << lines[0];
+    EXPECT_TRUE (lines[1].endsWith (" info plain"));
 }
 
 TEST_F (LoggerTest, ShutdownEmptiesTheHandleAndFreesTheName)

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -134,6 +136,77 @@ TEST_F (SingleInstanceTest, TheFolderIsClosedToOtherUsers)
     const auto file = folder.getChildFile ("plain");
     file.create();
     EXPECT_FALSE (SingleInstance::preparePrivateFolder (file, error));
+}
+
+// An instance that is closing takes no more hand-overs and removes its socket file; a launch that
+// meets it takes the lock as soon as it is let go, instead of giving up.
+TEST_F (SingleInstanceTest, ALaunchMeetingAClosingInstanceRunsOnceTheLockIsFree)
+{
+    auto closing = std::make_unique<SingleInstance::Claim> (folder, std::string_view {}, [] (const juce::String&) {});
+    ASSERT_EQ (closing->outcome(), SingleInstance::Claim::Outcome::first);
+    const auto socketFile = folder.getChildFile ("hand-over.socket");
+    ASSERT_TRUE (socketFile.exists());
+    closing->stopListening();
+    EXPECT_FALSE (socketFile.exists());
+
+    std::atomic<int> outcome { -1 };
+    std::unique_ptr<SingleInstance::Claim> later;
+    std::thread launch ([&] {
+        later = std::make_unique<SingleInstance::Claim> (
+            folder, "\"/tmp/a.wav\"", [] (const juce::String&) {}, 20000);
+        outcome = static_cast<int> (later->outcome());
+    });
+    EXPECT_EQ (outcome.load(), -1); // it waits while the closing instance holds the lock
+    closing.reset();
+    launch.join();
+    EXPECT_EQ (outcome.load(), static_cast<int> (SingleInstance::Claim::Outcome::first)) << later->problem();
+    EXPECT_TRUE (socketFile.exists());
+    later.reset();
+    EXPECT_FALSE (socketFile.exists());
+}
+
+// Without XDG_RUNTIME_DIR the folder would sit in the shared temporary folder, where anyone may make
+// "ferrin-<uid>" first: then a folder in the user's cache is used, and the guard stays on.
+TEST_F (SingleInstanceTest, AFolderSomeoneElsePutInTheTemporaryFolderIsPassedOver)
+{
+    const auto temporary = folder.getChildFile ("tmp");
+    const auto cache = folder.getChildFile ("home/.cache");
+    ASSERT_TRUE (temporary.createDirectory());
+    const auto shared = temporary.getChildFile ("ferrin-" + juce::String (static_cast<int> (geteuid())));
+
+    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/1000", temporary, cache), juce::File ("/run/user/1000/Ferrin"));
+    EXPECT_EQ (SingleInstance::chooseFolder ("relative", temporary, cache), shared); // not a runtime folder
+    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), shared);
+    juce::String error;
+    ASSERT_TRUE (SingleInstance::preparePrivateFolder (shared, error)) << error;
+    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), shared); // this user's own
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> plant;
+    };
+    const auto elsewhere = folder.getChildFile ("elsewhere");
+    const Case cases[] {
+        { "a link to a folder of someone else", [&] { return elsewhere.createDirectory().wasOk() && elsewhere.createSymbolicLink (shared, true); } },
+        { "a folder open to everyone", [&] { return shared.createDirectory().wasOk() && ::chmod (shared.getFullPathName().toRawUTF8(), 0777) == 0; } },
+        { "a file", [&] { return shared.create().wasOk(); } },
+        { "a folder of another user", [&] { return geteuid() == 0 && shared.createDirectory().wasOk()
+                                                && ::chown (shared.getFullPathName().toRawUTF8(), 65534, 65534) == 0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ::unlink (shared.getFullPathName().toRawUTF8());
+        shared.deleteRecursively();
+        if (! c.plant())
+            continue; // another user's folder needs root to make
+        const auto chosen = SingleInstance::chooseFolder (nullptr, temporary, cache);
+        EXPECT_EQ (chosen, cache.getChildFile ("Ferrin/instance"));
+        SingleInstance::Claim claim (chosen, std::string_view {}, [] (const juce::String&) {});
+        EXPECT_EQ (claim.outcome(), SingleInstance::Claim::Outcome::first) << claim.problem();
+        EXPECT_EQ (modeOf (chosen), 0700);
+    }
 }
 
 TEST_F (SingleInstanceTest, AnOverlongOrBrokenMessageIsRefusedAndTheServerGoesOn)

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/thread_checks.h"
+#include "services/http_client.h"
 #include "testing/ui/virtual_display.h"
 #include "testing/ui/window_atoms.h"
 
@@ -54,6 +55,9 @@ int main (int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append (guard);
 
     const int result = RUN_ALL_TESTS();
+    // Requests that tests abandoned end on their own threads; the static destructors must not run
+    // under them.
+    HttpClient::waitForEveryRequestToEnd (30000);
     juce::Logger::setCurrentLogger (nullptr);
     return result;
 }
