@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/limits.h"
+
 // Every XML the program reads from a file or a settings value goes through here first. JUCE 7's
 // XmlDocument has no nesting limit, loops for ever on a processing instruction inside an element,
 // expands the entities of a document type declaration recursively, steps past the end of its text
@@ -11,11 +13,11 @@
 namespace BoundedXml
 {
 // Far above any settings file or value; the parser is never handed more.
-inline constexpr size_t maxTextBytes = 1 << 20;
+inline constexpr size_t maxTextBytes = ferrin::limits::xmlTextBytes;
 
 // Every level of nesting needs its own '<', so capping their number caps the XML parser's
 // recursion without mirroring its grammar.
-inline constexpr int maxMarkupCount = 4096;
+inline constexpr int maxMarkupCount = ferrin::limits::xmlMarkupCount;
 
 // What a text may hold. The defaults are those of files and settings values. A text whose size
 // grows with what it lists (the program's own drag texts) caps the nesting instead, which is what

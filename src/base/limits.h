@@ -6,7 +6,9 @@
 // Every cap the program puts on what comes from outside, in one place: what it guards, and what a
 // user meets at it. A cap is for input that another program, a device, a file or the network
 // declares or sends, never for the program's own texts (a drag between its own views carries
-// any number of rows). Each has a test at its boundary with a realistic input.
+// any number of rows). The largest real inputs are tested at the boundaries: an archive of
+// zipEntries entries with real names, a preferences file of preferencesFileBytes, a drag of 20,000
+// files.
 namespace ferrin::limits
 {
 // ---- files and settings that other programs write ----
@@ -17,8 +19,10 @@ namespace ferrin::limits
 inline constexpr size_t preferencesFileBytes = size_t (1) << 20;
 
 // Any XML read from a file or a setting, and its markup count (each nesting level needs a '<', so
-// the count bounds the parser's recursion). At either cap the text is not parsed: a settings file
-// is treated as unreadable (the settings start fresh, the file is kept aside), a value as absent.
+// the count bounds the parser's recursion). At either cap the text is not parsed: the user's
+// settings file is moved aside and the settings start fresh, a value reads as absent. The
+// program's own drag texts are not held to these (they grow with the rows dragged); only their
+// nesting is capped.
 inline constexpr size_t xmlTextBytes = size_t (1) << 20;
 inline constexpr int xmlMarkupCount = 4096;
 
@@ -48,18 +52,20 @@ inline constexpr int64_t sysexFileBytes = int64_t (128) << 20;
 // ---- other programs and the network ----
 
 // A file list offered on the clipboard by another program: thousands of paths fit in a fraction of
-// this. A larger offer is not read: the paste does nothing, with a line in the log.
+// this. A larger offer is not read: the paste finds no files.
 inline constexpr size_t clipboardFileListBytes = size_t (8) << 20;
 
 // A second launch's command line handed to the running instance (one path; PATH_MAX is 4096). A
-// longer one is refused by the running instance with a log line; the launch says it failed.
+// longer one is not handed over: the launch says "the path is too long to hand over".
 inline constexpr size_t handOverTextBytes = 16384;
 
-// A link opened in the browser. A longer one is not opened (a log line).
+// A link opened in the browser (from the update service or the program's own pages). A longer one
+// is not opened.
 inline constexpr int linkLength = 8192;
 
-// An HTTP answer of the update check (a product list of a few kilobytes): a longer body is an
-// error, and the check finds nothing. An OS image download may be as large as a SysEx file.
+// An HTTP answer (the product list is a few kilobytes): a longer body is an error, and the update
+// check finds nothing. An OS image download may be as large as a SysEx file; a larger one fails its
+// row.
 inline constexpr size_t httpAnswerBytes = size_t (1) << 20;
 inline constexpr int64_t httpDownloadBytes = sysexFileBytes;
 
@@ -74,7 +80,8 @@ inline constexpr int32_t engineMessageBytes = 4 * 1024 * 1024;
 inline constexpr int32_t deviceBlockZeroFill = 64 * 1024;
 
 // A device reads a string field up to this many characters: a longer path is refused before it is
-// sent ("The name is too long for the device"), since the device would read another file.
+// sent ("The path is too long for the device: N characters, the device takes at most 255"), since
+// the device would read another file.
 inline constexpr size_t deviceStringLength = 255;
 
 // The device's largest sample: a file that would convert to more is refused before it is read,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/limits.h"
 #include "device_api/rpc_call_result.h"
 
 // The device's own sample file: a 64-byte big-endian header, then signed 16-bit big-endian
@@ -10,7 +11,7 @@
 namespace norvane::midi_rpc
 {
 inline constexpr int deviceSampleHeaderSize = 64;
-inline constexpr int64_t maxDeviceSampleDataBytes = 0x4000000;
+inline constexpr int64_t maxDeviceSampleDataBytes = ferrin::limits::deviceSampleDataBytes;
 // A header may claim more samples than arrived; the missing ones become silence, but only this
 // many bytes of it, so that a lying header cannot make us allocate its claim.
 inline constexpr int64_t maxDeviceSampleSilencePadBytes = 64 * 1024;

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 
+#include "base/limits.h"
+
 namespace norvane::midi_rpc
 {
 // The engine peer declares packet lengths, transaction lengths and (through the LZ4 frame) the size
 // of the decoded message. The largest message that legitimately travels is a file chunk (32 KiB by
 // default, more only when a device asks for it), so anything beyond these bounds is a broken or
 // hostile peer and the connection is closed rather than memory reserved for it.
-inline constexpr int32_t maxEngineMessageBytes = 4 * 1024 * 1024;
+inline constexpr int32_t maxEngineMessageBytes = ferrin::limits::engineMessageBytes;
 
 // A packet holds one or several chunks of at most 28 + 65535 bytes each; the whole largest message
 // in chunks, plus room for their headers, fits.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/limits.h"
 #include "device_link/output_stream.h"
 
 namespace norvane
@@ -15,11 +16,11 @@ std::atomic<uint16_t>& rpcSequenceCounter();
 
 // A declared block length is honoured with zero bytes past the payload's end, but only this far:
 // a short reply declaring gigabytes must not make the receive thread allocate them.
-inline constexpr int32_t maxBlockZeroFill = 64 * 1024;
+inline constexpr int32_t maxBlockZeroFill = ferrin::limits::deviceBlockZeroFill;
 
 // A device reads a string field up to this many characters and takes the next one for the start of
 // the following field: a longer path would name another file.
-inline constexpr size_t maxDeviceStringLength = 255;
+inline constexpr size_t maxDeviceStringLength = ferrin::limits::deviceStringLength;
 
 // One remote-procedure-call message: a 5-byte header (seqNr, answeredSeqNr, id) and typed fields.
 class MidiRpcMessage

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/limits.h"
+
 // File lists on the system clipboard, so that files copied in the computer browser can be pasted
 // into a device folder or another computer folder, and files copied in a file manager into either.
 // On X11 the list travels as text/uri-list (percent-encoded file:// URIs, one per line), with the
@@ -28,4 +30,4 @@ juce::String makeFileUriList (const juce::StringArray& paths);
 juce::StringArray readClipboardFileList (const char* data, size_t size, bool isUriList);
 
 // The most bytes read from another program's clipboard offer; a larger offer is not read at all.
-inline constexpr size_t maxClipboardFileListBytes = 8 * 1024 * 1024;
+inline constexpr size_t maxClipboardFileListBytes = ferrin::limits::clipboardFileListBytes;

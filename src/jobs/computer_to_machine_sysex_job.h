@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/limits.h"
 #include "jobs/ferrin_job.h"
 #include "state/device_collection.h"
 
@@ -17,7 +18,7 @@ public:
     ~ComputerToMachineSysexFerrinJob() override;
 
     // Far above any OS image sent this way; the file is held in memory while it is sent.
-    static constexpr int64_t maxFileBytes = int64_t (128) << 20;
+    static constexpr int64_t maxFileBytes = ferrin::limits::sysexFileBytes;
 
 protected:
     bool prepare() override;

@@ -7,6 +7,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/limits.h"
+
 // Reading zip archives from outside (backups, sound packages, dropped packages, OS images)
 // without trusting what they declare. Every reader of a zip in the jobs goes through here.
 namespace norvane::juce_tools
@@ -14,12 +16,12 @@ namespace norvane::juce_tools
 // A manifest is a few kilobytes; the largest legitimate entry is a 64 MiB sample or an OS image
 // of tens of megabytes; a device's whole storage fits in a few gigabytes; a project or package
 // has at most a few thousand files.
-inline constexpr int64_t maxZipManifestBytes = int64_t (16) << 20;
-inline constexpr int64_t maxZipEntryBytes = int64_t (512) << 20;
-inline constexpr int64_t maxZipArchiveBytes = int64_t (16) << 30;
-inline constexpr int maxZipEntries = 20000;
+inline constexpr int64_t maxZipManifestBytes = ferrin::limits::zipManifestBytes;
+inline constexpr int64_t maxZipEntryBytes = ferrin::limits::zipEntryBytes;
+inline constexpr int64_t maxZipArchiveBytes = ferrin::limits::zipArchiveBytes;
+inline constexpr int maxZipEntries = ferrin::limits::zipEntries;
 // The central directory of maxZipEntries entries with long names stays far below this.
-inline constexpr int64_t maxZipDirectoryBytes = int64_t (64) << 20;
+inline constexpr int64_t maxZipDirectoryBytes = ferrin::limits::zipDirectoryBytes;
 // Memory is reserved in steps of this size as inflated bytes arrive, never for a declared size.
 inline constexpr size_t zipReadStep = size_t (1) << 20;
 

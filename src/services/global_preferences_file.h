@@ -6,12 +6,14 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "base/limits.h"
+
 // The preferences file on disk: JUCE's XML properties format, read with bounds because another
 // program writes it and users edit it, and watched by identity, size and nanosecond times.
 namespace GlobalPreferencesFile
 {
 // Far above any real preferences file; the parser is never handed more.
-inline constexpr size_t maxFileBytes = 1 << 20;
+inline constexpr size_t maxFileBytes = ferrin::limits::preferencesFileBytes;
 
 // Sets every key of a properties document in the set, as JUCE's reload does (it removes none).
 // False, and nothing set, when the bytes are no readable properties document, or hold a value that

@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/limits.h"
 #include "services/http_client_ifc.h"
 
 // HTTP GET over the framework's curl transport with the limits curl is not given by default: a
@@ -21,7 +22,7 @@ public:
     {
         int connectTimeoutMs = 10000;
         int deadlineMs = 30000;
-        size_t maxBodyBytes = 1024 * 1024;
+        size_t maxBodyBytes = ferrin::limits::httpAnswerBytes;
         int maxRedirects = 3;
     };
 

@@ -7,6 +7,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/limits.h"
+
 // Streaming HTTP downloads that the calling thread drives itself, for bodies too large to hold in
 // memory at once (OS images). Every address, the first and each redirect target, must pass the
 // address rule of the HTTP client (http_address_rule.h); redirects are followed here, a few at
@@ -15,7 +17,7 @@
 // asked, so that a stop ends the transfer at once.
 struct HttpDownloadLimits
 {
-    int64_t maxBodyBytes = int64_t (128) << 20;
+    int64_t maxBodyBytes = ferrin::limits::httpDownloadBytes;
     int connectTimeoutMs = 10000;
     // No byte (of the headers or the body) for this long: the server has stopped sending.
     int stallTimeoutMs = 30000;

@@ -9,13 +9,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/limits.h"
+
 // What a second launch hands to the running instance: its command line, framed as a 4-byte
 // big-endian length followed by that many bytes. The bytes are those of the file name, which need
 // not be UTF-8. The receiver takes the text as one file path and nothing else.
 namespace HandOver
 {
 // Longer than any path the file system accepts (PATH_MAX is 4096), short enough to read at once.
-inline constexpr size_t maxTextBytes = 16384;
+inline constexpr size_t maxTextBytes = ferrin::limits::handOverTextBytes;
 inline constexpr size_t headerBytes = 4;
 
 std::vector<uint8_t> encode (std::string_view commandLine);

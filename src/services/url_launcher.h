@@ -2,12 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/limits.h"
+
 // Opens web links in the default browser. Every "open in the default browser" of the program goes
 // through here: JUCE's own launch functions hand the link to a shell on Linux, where "$(...)" or a
 // backtick in a link from the network would run a command.
 namespace UrlLauncher
 {
-inline constexpr int maxLength = 8192;
+inline constexpr int maxLength = ferrin::limits::linkLength;
 
 // The rule a link must pass before it reaches another program: "https://" with a host, no control
 // characters, white space, quotes, backslashes or any of $ ` ; | < > ( ) { } (syntax to a shell, or to

@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/limits.h"
 #include "pages/legacy_sysex/syx_sender.h"
 
 // Sends a .syx file message by message to a sink on a task of its own, with progress, cancel and a
@@ -19,7 +20,7 @@ class SendSysexThread
 {
 public:
     // Far above any OS image; a larger file is refused rather than read whole.
-    static constexpr int64_t maxFileBytes = 128 * 1024 * 1024;
+    static constexpr int64_t maxFileBytes = ferrin::limits::sysexFileBytes;
 
     // Called on the task's thread when the send ends; true when every message of the file went out
     // (false for a file that could not be read and for a cancelled send).
