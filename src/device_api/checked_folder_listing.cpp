@@ -4,8 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
-#include "device_api/rpc_device_calls.h"
 #include "base/log.h"
+#include "device_api/rpc_device_calls.h"
 
 namespace norvane::midi_rpc
 {

@@ -6,10 +6,10 @@
 #include <mutex>
 
 #include "base/internal_thread.h"
+#include "base/repeated_line.h"
 #include "device_link/communication_worker.h"
 #include "device_link/rpc_communicator.h"
 #include "device_link/rpc_invocation.h"
-#include "base/repeated_line.h"
 
 namespace norvane::midi_rpc
 {

@@ -8,9 +8,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "base/stoppable_thread.h"
 #include "state/device_collection.h"
 #include "state/device_poller.h"
-#include "base/stoppable_thread.h"
 
 // The product's pacing; tests inject shorter times.
 struct DevicePingersTiming

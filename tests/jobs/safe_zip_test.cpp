@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "allocation_probe.h"
-#include "crafted_zip.h"
 #include "base/limits.h"
+#include "crafted_zip.h"
 #include "jobs/safe_zip.h"
 #include "scratch_folder.h"
 
