@@ -41,7 +41,15 @@ TEST (ComputerFolderWalk, FindsWhatJucesWalkFindsInItsOrder)
             {
                 SCOPED_TRACE (wildcard + " " + juce::String (what) + (recursive ? " recursive" : ""));
                 const auto found = findComputerFiles (root, what, recursive, wildcard);
-                const auto expected = root.findChildFiles (what, recursive, wildcard);
+                // JUCE's walk, with the patterns matched without regard to case as the program
+                // matches file kinds ("c.WAV" is a WAV).
+                auto expected = root.findChildFiles (what, recursive, "*");
+                juce::StringArray patterns;
+                patterns.addTokens (wildcard, ";", "");
+                expected.removeIf ([&patterns] (const juce::File& f) {
+                    return std::none_of (patterns.begin(), patterns.end(),
+                                         [&f] (const juce::String& p) { return f.getFileName().matchesWildcard (p.trim(), true); });
+                });
                 EXPECT_TRUE (found.unrepresentable.isEmpty());
                 if (recursive || wildcard.containsChar (';'))
                     EXPECT_EQ (found.files, expected);
