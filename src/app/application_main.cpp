@@ -26,6 +26,9 @@ int runApplication (int argc, char** argv, juce::JUCEApplicationBase::CreateInst
     // program silently, without saving anything: writes fail with EPIPE instead. Programs started
     // from here get the default back (the browser launcher restores it).
     std::signal (SIGPIPE, SIG_IGN);
+    // JUCE makes its holder of the current thread on first use, from whichever thread asks first,
+    // and destroys it at exit: made here, before any thread starts, no other thread ever writes it.
+    juce::Thread::getCurrentThread();
 
     auto& kept = keptArguments();
     kept.program = argc > 0 && argv[0] != nullptr ? argv[0] : "ferrin";
