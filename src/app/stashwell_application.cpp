@@ -80,6 +80,7 @@ void StashwellApplication::initialise (const juce::String&)
     const auto& arguments = launchArguments();
     if (const auto problem = missingDisplay())
     {
+        withoutDisplay = true;
         endLaunch (noDisplayMessage (*problem, arguments.program), false);
         return;
     }
@@ -232,7 +233,10 @@ void StashwellApplication::shutdown()
     deviceCollection.reset();
     deviceFactory.reset();
 
-    deleteRemainingTopLevelWindows();
+    // Without a display no window was made, and asking for the desktop would make JUCE's window
+    // system try to open one at exit.
+    if (! withoutDisplay)
+        deleteRemainingTopLevelWindows();
 
     if (NorvaneLogger::get() != nullptr)
         NorvaneLogger::shutdown();

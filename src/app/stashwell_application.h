@@ -67,6 +67,7 @@ private:
     GlobalPreferences globalPreferences;
     std::unique_ptr<juce::ApplicationProperties> userSettings;
     std::unique_ptr<MainWindow> mainWindow;
+    bool withoutDisplay = false; // the launch found no display and ends
     std::unique_ptr<FerrinAPI> api;
     std::unique_ptr<LookAndFeelNorvane> lookAndFeel;
     juce::ValueTree tree;
