@@ -150,7 +150,9 @@ juce::String textSafeToCut (const juce::String& text)
 {
     const auto* raw = text.toRawUTF8();
     const std::string_view bytes (raw, std::strlen (raw));
-    if (stringHoldingBytes (bytes).has_value())
+    // Well-formed text is always safe to cut; checking that first spares the copy that the wider
+    // check makes, on a path taken once per file of a copy.
+    if (isWellFormedUtf8 (bytes) || stringHoldingBytes (bytes).has_value())
         return text;
     return validText (bytes);
 }
