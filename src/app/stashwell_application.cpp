@@ -138,6 +138,8 @@ void StashwellApplication::initialise (const juce::String&)
     ferrin::log::info ("{}", getSystemDescription());
     if (! replacedLogSettings.empty())
         ferrin::log::warn ("{}", replacedLogSettings);
+    for (const auto& warning : environmentWarnings())
+        ferrin::log::warn ("{}", warning);
     if (const auto line = settingsCheck.describe (settingsFileOptions.getDefaultFile()); line.isNotEmpty())
         ferrin::log::error ("{}", line);
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)
