@@ -331,6 +331,51 @@ TEST_F (ApplicationProcessTest, ASettingsFileTheXmlParserCannotTakeIsSetAsideAnd
 
 // A file name may hold any bytes; JUCE makes a juce::String of every argument at start, and one that
 // is not valid UTF-8 (C0 80 is an overlong zero) was measured short and copied long.
+// A settings file that a dotfile manager links into place stays a link through a run, and what the
+// run saves is in the file it points to; temporary files that saves killed earlier left behind go at
+// the start, but only old ones of the settings file's own naming.
+TEST_F (ApplicationProcessTest, ALinkedSettingsFileStaysALinkAndOnlyItsOwnOldTemporaryFilesGo)
+{
+    const auto kept = home.getChildFile ("dotfiles/ferrin.settings");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (kept.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"Mine\" val=\"1\"/>\n</PROPERTIES>\n"));
+    ASSERT_TRUE (kept.createSymbolicLink (settingsFile(), true));
+
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2);
+    struct Leftover
+    {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Leftover leftovers[] {
+        { ".config/Norvane Ferrin/Norvane Ferrin_temp5e1f00a.settings", true, true },
+        { "dotfiles/ferrin_temp1a2b3c4d.settings", true, true },
+        { ".config/Norvane Ferrin/Norvane Ferrin_temp77.settings", false, false },
+        { ".config/Norvane Ferrin/Norvane Ferrin_temp-copy.settings", true, false },
+        { ".config/Norvane Ferrin/Other_temp1a.settings", true, false },
+    };
+    for (const auto& l : leftovers)
+    {
+        const auto file = home.getChildFile (l.name);
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        if (l.old)
+            ASSERT_TRUE (file.setLastModificationTime (old));
+    }
+
+    Launch app (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    const auto saved = kept.loadFileAsString();
+    EXPECT_TRUE (saved.contains ("\"WindowWidth\"") && saved.contains ("\"Mine\"")) << saved;
+    for (const auto& l : leftovers)
+        EXPECT_EQ (home.getChildFile (l.name).exists(), ! l.removed) << l.name;
+}
+
 TEST_F (ApplicationProcessTest, AnArgumentThatIsNotValidUtf8IsRefusedByNameAndTheWindowStarts)
 {
     const auto folder = home.getChildFile ("files");
