@@ -38,6 +38,8 @@ struct LaunchOptions
     bool closedOutput = false;
     // A folder searched before the others of PATH (for stand-ins of desktop programs).
     std::string pathPrefix;
+    // Variables set in place of the test's own ("NAME=bytes").
+    std::vector<std::string> variables;
 
     static std::optional<std::string> displayOfTheTest()
     {
@@ -65,8 +67,16 @@ public:
     Launch (const char* executable, const juce::File& home, const LaunchOptions& options)
     {
         std::vector<std::string> env;
+        const auto replaced = [&options] (const char* entry) {
+            for (const auto& variable : options.variables)
+                if (const auto name = variable.substr (0, variable.find ('=') + 1); std::string (entry).rfind (name, 0) == 0)
+                    return true;
+            return false;
+        };
         for (char** e = environ; *e != nullptr; ++e)
         {
+            if (replaced (*e))
+                continue;
             const juce::String entry (*e);
             const auto proxy = entry.upToFirstOccurrenceOf ("=", false, false).toLowerCase().endsWith ("_proxy");
             if (entry.startsWith ("PATH=") && ! options.pathPrefix.empty())
@@ -82,6 +92,7 @@ public:
         env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
         if (options.display)
             env.push_back ("DISPLAY=" + *options.display);
+        env.insert (env.end(), options.variables.begin(), options.variables.end());
 
         std::vector<std::string> args { executable };
         args.insert (args.end(), options.arguments.begin(), options.arguments.end());
@@ -374,6 +385,30 @@ TEST_F (ApplicationProcessTest, ALinkedSettingsFileStaysALinkAndOnlyItsOwnOldTem
     EXPECT_TRUE (saved.contains ("\"WindowWidth\"") && saved.contains ("\"Mine\"")) << saved;
     for (const auto& l : leftovers)
         EXPECT_EQ (home.getChildFile (l.name).exists(), ! l.removed) << l.name;
+}
+
+// Folder variables that JUCE would read as other folders are passed over at the start, each with one
+// line in the log that names its bytes, and nothing is made under the folders JUCE would have made up.
+TEST_F (ApplicationProcessTest, FolderVariablesThatAreNotUtf8AreNamedInTheLogAndNotUsed)
+{
+    LaunchOptions options;
+    const auto base = home.getFullPathName().toStdString();
+    options.variables = { "TMPDIR=" + base + "/tmp\xff", "XDG_CACHE_HOME=" + base + "/cache\xff" };
+    Launch app (FERRIN_TRIAL_EXE, home, options);
+    ASSERT_TRUE (waitUntilRunning());
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+
+    juce::StringArray lines, warnings;
+    lines.addLines (logFile().loadFileAsString());
+    for (const auto& line : lines)
+        if (line.contains (" warning ") && line.contains ("\\xff"))
+            warnings.add (line);
+    ASSERT_EQ (warnings.size(), 2) << logFile().loadFileAsString();
+    EXPECT_TRUE (warnings[0].contains ("(TMPDIR) is not an absolute path in UTF-8: /tmp is used instead")) << warnings[0];
+    EXPECT_TRUE (warnings[1].contains ("XDG_CACHE_HOME")) << warnings[1];
+    for (const auto& entry : juce::RangedDirectoryIterator (home, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        EXPECT_TRUE (entry.getFile().getFileName() == "run" || entry.getFile().getFileName().startsWith ("output-")) << entry.getFile().getFileName();
 }
 
 TEST_F (ApplicationProcessTest, AnArgumentThatIsNotValidUtf8IsRefusedByNameAndTheWindowStarts)
