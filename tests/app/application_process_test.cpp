@@ -200,6 +200,26 @@ protected:
         return waitUntil ([this] { return socketFile().exists() && logFile().loadFileAsString().contains ("Main window painted"); }, 60000);
     }
 
+    // One run of the trial build up to its window, ended as Ctrl+C ends it.
+    void runToTheWindowAndInterrupt (const LaunchOptions& options = {}) const
+    {
+        Launch app (FERRIN_TRIAL_EXE, home, options);
+        ASSERT_TRUE (waitUntilRunning());
+        app.signal (SIGINT);
+        EXPECT_EQ (app.waitForExit(), 0);
+    }
+
+    // The lines of the log that contain the text.
+    juce::StringArray logLinesWith (const juce::String& text) const
+    {
+        juce::StringArray lines, found;
+        lines.addLines (logFile().loadFileAsString());
+        for (const auto& line : lines)
+            if (line.contains (text))
+                found.add (line);
+        return found;
+    }
+
     juce::File home { juce::File::createTempFile ("home") };
 };
 
@@ -286,16 +306,9 @@ TEST_F (ApplicationProcessTest, LogSettingsTheLogCannotTakeFallBackToTheDefaults
   <VALUE name="LogNumFiles" val="300000"/>
 </PROPERTIES>
 )");
-    Launch app (FERRIN_TRIAL_EXE, home);
-    ASSERT_TRUE (waitUntilRunning());
-    app.signal (SIGINT);
-    EXPECT_EQ (app.waitForExit(), 0);
+    runToTheWindowAndInterrupt();
 
-    juce::StringArray lines, warnings;
-    lines.addLines (logFile().loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains (" warning Log settings out of range"))
-            warnings.add (line);
+    const auto warnings = logLinesWith (" warning Log settings out of range");
     ASSERT_EQ (warnings.size(), 1) << logFile().loadFileAsString();
     EXPECT_TRUE (warnings[0].contains ("LogNumFiles 300000, LogFileSize 0")) << warnings[0];
 }
@@ -375,10 +388,7 @@ TEST_F (ApplicationProcessTest, ALinkedSettingsFileStaysALinkAndOnlyItsOwnOldTem
             ASSERT_TRUE (file.setLastModificationTime (old));
     }
 
-    Launch app (FERRIN_TRIAL_EXE, home);
-    ASSERT_TRUE (waitUntilRunning());
-    app.signal (SIGINT);
-    EXPECT_EQ (app.waitForExit(), 0);
+    runToTheWindowAndInterrupt();
 
     EXPECT_TRUE (settingsFile().isSymbolicLink());
     const auto saved = kept.loadFileAsString();
@@ -394,17 +404,12 @@ TEST_F (ApplicationProcessTest, FolderVariablesThatAreNotUtf8AreNamedInTheLogAnd
     LaunchOptions options;
     const auto base = home.getFullPathName().toStdString();
     options.variables = { "TMPDIR=" + base + "/tmp\xff", "XDG_CACHE_HOME=" + base + "/cache\xff" };
-    Launch app (FERRIN_TRIAL_EXE, home, options);
-    ASSERT_TRUE (waitUntilRunning());
-    app.signal (SIGINT);
-    EXPECT_EQ (app.waitForExit(), 0);
+    runToTheWindowAndInterrupt (options);
 
-    juce::StringArray lines, warnings;
-    lines.addLines (logFile().loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains (" warning ") && line.contains ("\\xff"))
-            warnings.add (line);
+    const auto warnings = logLinesWith ("\\xff");
     ASSERT_EQ (warnings.size(), 2) << logFile().loadFileAsString();
+    for (const auto& line : warnings)
+        EXPECT_TRUE (line.contains (" warning ")) << line;
     EXPECT_TRUE (warnings[0].contains ("(TMPDIR) is not an absolute path in UTF-8: /tmp is used instead")) << warnings[0];
     EXPECT_TRUE (warnings[1].contains ("XDG_CACHE_HOME")) << warnings[1];
     for (const auto& entry : juce::RangedDirectoryIterator (home, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
