@@ -3,8 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "services/environment_folders.h"
 #include "services/http_client.h"
+#include "services/url_launcher.h"
 
 namespace
 {
@@ -13,11 +16,22 @@ LaunchArguments& keptArguments()
     static LaunchArguments arguments;
     return arguments;
 }
+
+juce::StringArray& keptEnvironmentWarnings()
+{
+    static juce::StringArray warnings;
+    return warnings;
+}
 } // namespace
 
 const LaunchArguments& launchArguments()
 {
     return keptArguments();
+}
+
+const juce::StringArray& environmentWarnings()
+{
+    return keptEnvironmentWarnings();
 }
 
 int runApplication (int argc, char** argv, juce::JUCEApplicationBase::CreateInstanceFunction createApplication)
@@ -29,6 +43,19 @@ int runApplication (int argc, char** argv, juce::JUCEApplicationBase::CreateInst
     // JUCE makes its holder of the current thread on first use, from whichever thread asks first,
     // and destroys it at exit: made here, before any thread starts, no other thread ever writes it.
     juce::Thread::getCurrentThread();
+
+    // First: it changes the environment, which is safe only while no other thread runs, and the
+    // application object's first members already name folders under the home folder.
+    const auto environment = EnvironmentFolders::settle();
+    if (environment.refusal.isNotEmpty())
+    {
+        std::cerr << environment.refusal << std::endl;
+        // Started from a desktop menu, nobody reads standard error (as for the launch's other refusals).
+        if (const auto* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
+            UrlLauncher::notifyDesktop ("Ferrin", environment.refusal);
+        return 1;
+    }
+    keptEnvironmentWarnings() = environment.warnings;
 
     auto& kept = keptArguments();
     kept.program = argc > 0 && argv[0] != nullptr ? argv[0] : "ferrin";

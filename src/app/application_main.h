@@ -15,8 +15,12 @@ struct LaunchArguments
 // What runApplication kept; empty before it ran (in tests).
 const LaunchArguments& launchArguments();
 
+// The warnings of EnvironmentFolders::settle, which runApplication ran before the log existed.
+const juce::StringArray& environmentWarnings();
+
 // The program's entry: keeps the arguments, then runs JUCE's application start with the program
 // name alone. JUCE would turn every argument into a juce::String itself, which for some byte
 // sequences that are not UTF-8 writes past the end of the string (it measures the decoded text and
-// copies the raw bytes).
+// copies the raw bytes). A launch without a usable home folder ends here, before anything could be
+// written to another folder.
 int runApplication (int argc, char** argv, juce::JUCEApplicationBase::CreateInstanceFunction createApplication);

@@ -14,6 +14,7 @@
 #include "base/utf8_text.h"
 #include "jobs/ferrin_manager.h"
 #include "services/ferrin_version.h"
+#include "services/global_preferences_file.h"
 #include "services/instance_hand_over.h"
 #include "services/url_launcher.h"
 #include "services/user_settings_file.h"
@@ -120,10 +121,12 @@ void StashwellApplication::initialise (const juce::String&)
     // JUCE reads the file without bounds: one it cannot take safely is moved aside first.
     const auto settingsFileOptions = settingsOptions();
     const auto settingsCheck = UserSettingsFile::setAsideIfUnsafe (settingsFileOptions.getDefaultFile());
+    // JUCE saves through a temporary file beside the file; a save cut short by a kill leaves it.
+    GlobalPreferencesFile::removeLeftoverTemporaries (settingsFileOptions.getDefaultFile());
     userSettings = std::make_unique<juce::ApplicationProperties>();
     userSettings->setStorageParameters (settingsCheck.outcome == UserSettingsFile::Check::Outcome::couldNotMove
                                             ? UserSettingsFile::withoutFile (settingsFileOptions)
-                                            : settingsFileOptions);
+                                            : UserSettingsFile::writingThroughLink (settingsFileOptions));
 
     NorvaneLogger::Options logOptions;
     logOptions.maxFiles = globalPreferences.getLogNumFiles();
@@ -138,6 +141,8 @@ void StashwellApplication::initialise (const juce::String&)
     ferrin::log::info ("{}", getSystemDescription());
     if (! replacedLogSettings.empty())
         ferrin::log::warn ("{}", replacedLogSettings);
+    for (const auto& warning : environmentWarnings())
+        ferrin::log::warn ("{}", warning);
     if (const auto line = settingsCheck.describe (settingsFileOptions.getDefaultFile()); line.isNotEmpty())
         ferrin::log::error ("{}", line);
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)

@@ -52,6 +52,26 @@ std::optional<juce::MemoryBlock> readFromDescriptor (int fd, const struct stat& 
     data.setSize (total);
     return data;
 }
+
+void removeLeftoverTemporariesBeside (const juce::File& file)
+{
+    // The framework writes through "<stem>_temp<hex><extension>" beside the file; one whose writer
+    // was killed stays for good. A minute is far longer than any write of this file takes.
+    const auto stem = file.getFileNameWithoutExtension() + "_temp";
+    const auto extension = file.getFileExtension();
+    const auto oldest = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, stem + "*" + extension,
+                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        // JUCE's wildcard ignores case, file names here do not: "Global_temp1.settings" beside
+        // "global.settings" is someone else's.
+        const auto name = entry.getFile().getFileName();
+        const auto hex = name.substring (stem.length(), name.length() - extension.length());
+        if (name.startsWith (stem) && name.endsWith (extension) && hex.isNotEmpty() && hex.length() <= 8 && hex.containsOnly ("0123456789abcdef") && ! entry.getFile().isSymbolicLink()
+            && entry.getModificationTime() < oldest)
+            entry.getFile().deleteFile();
+    }
+}
 } // namespace
 
 bool mergeInto (const void* data, size_t size, juce::PropertySet& properties)
@@ -96,33 +116,26 @@ bool write (const juce::StringPairArray& properties, const juce::File& file)
             e->setAttribute (valueAttribute, properties.getAllValues()[i]);
     }
 
-    // A file kept elsewhere and linked here (by a dotfile manager, say) stays a link: the new version
-    // goes where it points. The rename would otherwise put a plain file in the link's place.
-    auto target = file;
-    for (int links = 0; target.isSymbolicLink() && links < maxLinksFollowed; ++links)
-        target = target.getLinkedTarget();
-
+    const auto target = writtenFileOf (file);
     if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
         return false;
     return doc.writeTo (target, {});
 }
 
+juce::File writtenFileOf (const juce::File& file)
+{
+    auto target = file;
+    for (int links = 0; target.isSymbolicLink() && links < maxLinksFollowed; ++links)
+        target = target.getLinkedTarget();
+    return target;
+}
+
 void removeLeftoverTemporaries (const juce::File& file)
 {
-    // The framework writes through "<stem>_temp<hex><extension>" beside the file; one whose writer
-    // was killed stays for good. A minute is far longer than any write of this file takes.
-    const auto stem = file.getFileNameWithoutExtension() + "_temp";
-    const auto extension = file.getFileExtension();
-    const auto oldest = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
-    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, stem + "*" + extension,
-                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
-    {
-        const auto name = entry.getFile().getFileName();
-        const auto hex = name.substring (stem.length(), name.length() - extension.length());
-        if (hex.isNotEmpty() && hex.length() <= 8 && hex.containsOnly ("0123456789abcdef") && ! entry.getFile().isSymbolicLink()
-            && entry.getModificationTime() < oldest)
-            entry.getFile().deleteFile();
-    }
+    removeLeftoverTemporariesBeside (file);
+    // Written through a link, the temporary files lie beside the file it points to.
+    if (const auto written = writtenFileOf (file); written != file)
+        removeLeftoverTemporariesBeside (written);
 }
 
 Stamp stampOf (const juce::File& file)

@@ -23,13 +23,18 @@ bool mergeInto (const void* data, size_t size, juce::PropertySet& properties);
 // Links followed when writing through a symbolic link; a longer chain is a loop.
 inline constexpr int maxLinksFollowed = 40;
 
-// Writes every key in JUCE's format, through a temporary file renamed over the target. A symbolic
-// link stays in place: the file it points to is written.
+// The file that a write of `file` replaces: the end of its chain of symbolic links (which need not
+// exist yet), or the file itself. A file kept elsewhere and linked here (by a dotfile manager, say)
+// must stay a link: a rename over the link's own path would put a plain file in its place.
+juce::File writtenFileOf (const juce::File& file);
+
+// Writes every key in JUCE's format, through a temporary file renamed over writtenFileOf (file).
 bool write (const juce::StringPairArray& properties, const juce::File& file);
 
-// Removes the temporary files that writes of this file left behind when their writer was killed:
-// only names of the framework's pattern ("<stem>_temp<hex><extension>"), and only those older than
-// a minute, which no running write can still own.
+// Removes the temporary files that writes of this file left behind when their writer was killed,
+// beside the file and beside the file a link makes it write: only names of the framework's pattern
+// ("<stem>_temp<hex><extension>"), and only those older than a minute, which no running write can
+// still own.
 void removeLeftoverTemporaries (const juce::File& file);
 
 // What tells one version of the file from the next.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "services/environment_folders.h"
 #include "services/instance_hand_over.h"
 
 namespace SingleInstance
@@ -160,19 +161,16 @@ bool isOwnPrivateFolder (const juce::File& folder)
 
 juce::File defaultFolder()
 {
-    const auto cache = [] {
-        const auto* xdgCache = std::getenv ("XDG_CACHE_HOME");
-        if (xdgCache != nullptr && juce::File::isAbsolutePath (xdgCache))
-            return juce::File (xdgCache);
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
-    }();
+    const auto cache = EnvironmentFolders::folderNamedBy (std::getenv ("XDG_CACHE_HOME"))
+                           .value_or (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache"));
     return chooseFolder (std::getenv ("XDG_RUNTIME_DIR"), juce::File ("/tmp"), cache);
 }
 
 juce::File chooseFolder (const char* runtimeFolder, const juce::File& temporaryFolder, const juce::File& cacheFolder)
 {
-    if (runtimeFolder != nullptr && juce::File::isAbsolutePath (runtimeFolder))
-        return juce::File (runtimeFolder).getChildFile ("Ferrin");
+    // A value JUCE would read as another path counts as unset (EnvironmentFolders::settle says so).
+    if (const auto runtime = EnvironmentFolders::folderNamedBy (runtimeFolder))
+        return runtime->getChildFile ("Ferrin");
 
     const auto shared = temporaryFolder.getChildFile ("ferrin-" + juce::String (static_cast<int> (geteuid())));
     // Made by this user before, or not there yet (preparePrivateFolder makes it): anything else there

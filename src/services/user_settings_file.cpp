@@ -81,4 +81,25 @@ juce::PropertiesFile::Options withoutFile (juce::PropertiesFile::Options options
     options.doNotSave = true;
     return options;
 }
+
+juce::PropertiesFile::Options writingThroughLink (juce::PropertiesFile::Options options)
+{
+    const auto file = options.getDefaultFile();
+    const auto written = GlobalPreferencesFile::writtenFileOf (file);
+    if (written == file)
+        return options;
+
+    // JUCE names the file "<applicationName>.<filenameSuffix>" in the folder, which can name any
+    // file whose name has an extension and something before it.
+    const auto name = written.getFileName();
+    const auto dot = name.lastIndexOfChar ('.');
+    const auto stem = name.substring (0, dot);
+    if (dot <= 0 || stem != juce::File::createLegalFileName (stem))
+        return options;
+    auto throughLink = options;
+    throughLink.folderName = written.getParentDirectory().getFullPathName();
+    throughLink.applicationName = stem;
+    throughLink.filenameSuffix = name.substring (dot + 1);
+    return throughLink.getDefaultFile() == written ? throughLink : options;
+}
 } // namespace UserSettingsFile

@@ -35,4 +35,10 @@ Check setAsideIfUnsafe (const juce::File& file);
 
 // Options that open no file and save nothing: for a settings file that could not be moved.
 juce::PropertiesFile::Options withoutFile (juce::PropertiesFile::Options options);
+
+// Options whose file is the one that the options' file links to, so that JUCE's save (a temporary
+// file renamed over its file) writes there and the link stays. The options as they are when their
+// file is no link, or when JUCE's options cannot name the linked file (a name without an extension):
+// a save then puts a plain file in the link's place, as it always did.
+juce::PropertiesFile::Options writingThroughLink (juce::PropertiesFile::Options options);
 } // namespace UserSettingsFile

@@ -38,6 +38,8 @@ struct LaunchOptions
     bool closedOutput = false;
     // A folder searched before the others of PATH (for stand-ins of desktop programs).
     std::string pathPrefix;
+    // Variables set in place of the test's own ("NAME=bytes").
+    std::vector<std::string> variables;
 
     static std::optional<std::string> displayOfTheTest()
     {
@@ -65,8 +67,16 @@ public:
     Launch (const char* executable, const juce::File& home, const LaunchOptions& options)
     {
         std::vector<std::string> env;
+        const auto replaced = [&options] (const char* entry) {
+            for (const auto& variable : options.variables)
+                if (const auto name = variable.substr (0, variable.find ('=') + 1); std::string (entry).rfind (name, 0) == 0)
+                    return true;
+            return false;
+        };
         for (char** e = environ; *e != nullptr; ++e)
         {
+            if (replaced (*e))
+                continue;
             const juce::String entry (*e);
             const auto proxy = entry.upToFirstOccurrenceOf ("=", false, false).toLowerCase().endsWith ("_proxy");
             if (entry.startsWith ("PATH=") && ! options.pathPrefix.empty())
@@ -82,6 +92,7 @@ public:
         env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
         if (options.display)
             env.push_back ("DISPLAY=" + *options.display);
+        env.insert (env.end(), options.variables.begin(), options.variables.end());
 
         std::vector<std::string> args { executable };
         args.insert (args.end(), options.arguments.begin(), options.arguments.end());
@@ -189,6 +200,26 @@ protected:
         return waitUntil ([this] { return socketFile().exists() && logFile().loadFileAsString().contains ("Main window painted"); }, 60000);
     }
 
+    // One run of the trial build up to its window, ended as Ctrl+C ends it.
+    void runToTheWindowAndInterrupt (const LaunchOptions& options = {}) const
+    {
+        Launch app (FERRIN_TRIAL_EXE, home, options);
+        ASSERT_TRUE (waitUntilRunning());
+        app.signal (SIGINT);
+        EXPECT_EQ (app.waitForExit(), 0);
+    }
+
+    // The lines of the log that contain the text.
+    juce::StringArray logLinesWith (const juce::String& text) const
+    {
+        juce::StringArray lines, found;
+        lines.addLines (logFile().loadFileAsString());
+        for (const auto& line : lines)
+            if (line.contains (text))
+                found.add (line);
+        return found;
+    }
+
     juce::File home { juce::File::createTempFile ("home") };
 };
 
@@ -275,16 +306,9 @@ TEST_F (ApplicationProcessTest, LogSettingsTheLogCannotTakeFallBackToTheDefaults
   <VALUE name="LogNumFiles" val="300000"/>
 </PROPERTIES>
 )");
-    Launch app (FERRIN_TRIAL_EXE, home);
-    ASSERT_TRUE (waitUntilRunning());
-    app.signal (SIGINT);
-    EXPECT_EQ (app.waitForExit(), 0);
+    runToTheWindowAndInterrupt();
 
-    juce::StringArray lines, warnings;
-    lines.addLines (logFile().loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains (" warning Log settings out of range"))
-            warnings.add (line);
+    const auto warnings = logLinesWith (" warning Log settings out of range");
     ASSERT_EQ (warnings.size(), 1) << logFile().loadFileAsString();
     EXPECT_TRUE (warnings[0].contains ("LogNumFiles 300000, LogFileSize 0")) << warnings[0];
 }
@@ -331,6 +355,67 @@ TEST_F (ApplicationProcessTest, ASettingsFileTheXmlParserCannotTakeIsSetAsideAnd
 
 // A file name may hold any bytes; JUCE makes a juce::String of every argument at start, and one that
 // is not valid UTF-8 (C0 80 is an overlong zero) was measured short and copied long.
+// A settings file that a dotfile manager links into place stays a link through a run, and what the
+// run saves is in the file it points to; temporary files that saves killed earlier left behind go at
+// the start, but only old ones of the settings file's own naming.
+TEST_F (ApplicationProcessTest, ALinkedSettingsFileStaysALinkAndOnlyItsOwnOldTemporaryFilesGo)
+{
+    const auto kept = home.getChildFile ("dotfiles/ferrin.settings");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (kept.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"Mine\" val=\"1\"/>\n</PROPERTIES>\n"));
+    ASSERT_TRUE (kept.createSymbolicLink (settingsFile(), true));
+
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2);
+    struct Leftover
+    {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Leftover leftovers[] {
+        { ".config/Norvane Ferrin/Norvane Ferrin_temp5e1f00a.settings", true, true },
+        { "dotfiles/ferrin_temp1a2b3c4d.settings", true, true },
+        { ".config/Norvane Ferrin/Norvane Ferrin_temp77.settings", false, false },
+        { ".config/Norvane Ferrin/Norvane Ferrin_temp-copy.settings", true, false },
+        { ".config/Norvane Ferrin/Other_temp1a.settings", true, false },
+    };
+    for (const auto& l : leftovers)
+    {
+        const auto file = home.getChildFile (l.name);
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        if (l.old)
+            ASSERT_TRUE (file.setLastModificationTime (old));
+    }
+
+    runToTheWindowAndInterrupt();
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    const auto saved = kept.loadFileAsString();
+    EXPECT_TRUE (saved.contains ("\"WindowWidth\"") && saved.contains ("\"Mine\"")) << saved;
+    for (const auto& l : leftovers)
+        EXPECT_EQ (home.getChildFile (l.name).exists(), ! l.removed) << l.name;
+}
+
+// Folder variables that JUCE would read as other folders are passed over at the start, each with one
+// line in the log that names its bytes, and nothing is made under the folders JUCE would have made up.
+TEST_F (ApplicationProcessTest, FolderVariablesThatAreNotUtf8AreNamedInTheLogAndNotUsed)
+{
+    LaunchOptions options;
+    const auto base = home.getFullPathName().toStdString();
+    options.variables = { "TMPDIR=" + base + "/tmp\xff", "XDG_CACHE_HOME=" + base + "/cache\xff" };
+    runToTheWindowAndInterrupt (options);
+
+    const auto warnings = logLinesWith ("\\xff");
+    ASSERT_EQ (warnings.size(), 2) << logFile().loadFileAsString();
+    for (const auto& line : warnings)
+        EXPECT_TRUE (line.contains (" warning ")) << line;
+    EXPECT_TRUE (warnings[0].contains ("(TMPDIR) is not an absolute path in UTF-8: /tmp is used instead")) << warnings[0];
+    EXPECT_TRUE (warnings[1].contains ("XDG_CACHE_HOME")) << warnings[1];
+    for (const auto& entry : juce::RangedDirectoryIterator (home, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        EXPECT_TRUE (entry.getFile().getFileName() == "run" || entry.getFile().getFileName().startsWith ("output-")) << entry.getFile().getFileName();
+}
+
 TEST_F (ApplicationProcessTest, AnArgumentThatIsNotValidUtf8IsRefusedByNameAndTheWindowStarts)
 {
     const auto folder = home.getChildFile ("files");

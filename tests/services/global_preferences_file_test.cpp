@@ -196,9 +196,15 @@ TEST_F (GlobalPreferencesTest, ASaveThroughASymbolicLinkWritesWhereItPointsAndKe
 }
 
 // A kill during a save leaves the framework's temporary file; the next start removes it, and
-// nothing else.
+// nothing else. Saved through a link, the file's temporary files lie beside the file it points to,
+// named after that one.
 TEST_F (GlobalPreferencesTest, TemporaryFilesLeftByAKilledSaveAreRemovedAtTheStart)
 {
+    const auto kept = folder.getChildFile ("dotfiles/global.settings");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+    writeSettingsTo (kept, {});
+    ASSERT_TRUE (kept.createSymbolicLink (settingsFile(), true));
+
     const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5);
     struct Case
     {
@@ -214,6 +220,9 @@ TEST_F (GlobalPreferencesTest, TemporaryFilesLeftByAKilledSaveAreRemovedAtTheSta
         { "Global_temp123456789.settings", true, false }, // longer than the framework makes
         { "Other_temp1a2b.settings", true, false },
         { "Global_tempabcdef.settings", false, false }, // may belong to a save running now
+        { "dotfiles/global_temp1a2b3c4d.settings", true, true },
+        { "dotfiles/global_temp9f.settings", false, false },
+        { "dotfiles/Global_temp1a2b.settings", true, false }, // not the name of that folder's file
     };
     for (const auto& c : cases)
     {
@@ -228,4 +237,5 @@ TEST_F (GlobalPreferencesTest, TemporaryFilesLeftByAKilledSaveAreRemovedAtTheSta
     }
     for (const auto& c : cases)
         EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
 }

@@ -176,6 +176,10 @@ TEST_F (SingleInstanceTest, AFolderSomeoneElsePutInTheTemporaryFolderIsPassedOve
 
     EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/1000", temporary, cache), juce::File ("/run/user/1000/Ferrin"));
     EXPECT_EQ (SingleInstance::chooseFolder ("relative", temporary, cache), shared); // not a runtime folder
+    // JUCE would read bytes that are not UTF-8 as another folder; UTF-8 is taken as it is.
+    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/caf\xe9", temporary, cache), shared);
+    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/caf\xc3\xa9", temporary, cache).getFullPathName().toStdString(),
+               "/run/user/caf\xc3\xa9/Ferrin");
     EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), shared);
     juce::String error;
     ASSERT_TRUE (SingleInstance::preparePrivateFolder (shared, error)) << error;

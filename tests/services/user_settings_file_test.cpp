@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "services/user_settings_file.h"
 
@@ -112,5 +113,72 @@ TEST (UserSettingsFile, OptionsWithoutAFileLoadNothingAndSaveNothing)
     }
     EXPECT_FALSE (without.getDefaultFile().exists());
     EXPECT_FALSE (without.getDefaultFile().getParentDirectory().exists());
+    folder.deleteRecursively();
+}
+
+// Dotfile managers keep the settings elsewhere and link them into place: JUCE's save (a temporary
+// file renamed over the file) must write where the link points, and leave the link.
+TEST (UserSettingsFile, ASaveThroughALinkWritesTheLinkedFileAndKeepsTheLink)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    const auto settingsFolder = folder.getChildFile ("config/Norvane Ferrin");
+    juce::PropertiesFile::Options o;
+    o.applicationName = "Norvane Ferrin";
+    o.filenameSuffix = "settings";
+    o.folderName = settingsFolder.getFullPathName();
+    const auto linkPlace = o.getDefaultFile();
+
+    struct Case
+    {
+        const char* what;
+        const char* kept;     // the file the links end at, in the scratch folder
+        const char* linkText; // what the settings file links to ("" for the file itself)
+        const char* between;  // a second link on the way, or nullptr
+        bool exists = true;
+        bool staysALink = true;
+    };
+    const Case cases[] {
+        { "an absolute link", "dotfiles/ferrin.settings", nullptr, nullptr },
+        { "a relative link", "dotfiles/Norvane Ferrin.settings", "../../dotfiles/Norvane Ferrin.settings", nullptr },
+        { "two links", "dotfiles/ferrin.settings", nullptr, "middle/ferrin.settings" },
+        { "a name with dots", "dotfiles/ferrin.v2.settings", nullptr, nullptr },
+        { "a file not made yet", "dotfiles/new.settings", nullptr, nullptr, false },
+        // JUCE's options cannot name it: the save keeps the settings, in a plain file.
+        { "a name without an extension", "dotfiles/ferrin", nullptr, nullptr, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        ASSERT_TRUE (settingsFolder.createDirectory());
+        const auto kept = folder.getChildFile (c.kept);
+        ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+        if (c.exists)
+            ASSERT_TRUE (kept.replaceWithText (properties ("<VALUE name=\"old\" val=\"1\"/>")));
+        auto pointedAt = kept;
+        if (c.between != nullptr)
+        {
+            pointedAt = folder.getChildFile (c.between);
+            ASSERT_TRUE (pointedAt.getParentDirectory().createDirectory());
+            ASSERT_TRUE (kept.createSymbolicLink (pointedAt, true));
+        }
+        const juce::String linkText = c.linkText != nullptr ? juce::String (c.linkText) : pointedAt.getFullPathName();
+        ASSERT_EQ (::symlink (linkText.toRawUTF8(), linkPlace.getFullPathName().toRawUTF8()), 0);
+
+        {
+            juce::ApplicationProperties settings;
+            settings.setStorageParameters (UserSettingsFile::writingThroughLink (o));
+            auto* user = settings.getUserSettings();
+            ASSERT_NE (user, nullptr);
+            EXPECT_EQ (user->getIntValue ("old"), c.exists ? 1 : 0);
+            user->setValue ("new", 2);
+            EXPECT_TRUE (user->saveIfNeeded());
+        }
+
+        EXPECT_EQ (linkPlace.isSymbolicLink(), c.staysALink);
+        const auto saved = (c.staysALink ? kept : linkPlace).loadFileAsString();
+        EXPECT_TRUE (saved.contains ("name=\"new\" val=\"2\"")) << saved;
+        EXPECT_EQ (saved.contains ("name=\"old\""), c.exists) << saved;
+    }
     folder.deleteRecursively();
 }
