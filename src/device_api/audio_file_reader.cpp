@@ -94,8 +94,9 @@ RiffChunkWalk walkRiffChunks (juce::InputStream& stream)
     return walk;
 }
 
-// Where the sound data of an AIFF file starts (its last "SSND" chunk, as JUCE's reader takes it),
-// or -1; reads from the stream's start and leaves it there.
+// Where the sound data of an AIFF file starts (its last "SSND" chunk, as JUCE's reader takes it,
+// which may be before the file), or -1 when it has none or is no AIFF; reads from the stream's
+// start and leaves it there.
 int64_t aiffSoundDataStart (juce::InputStream& stream)
 {
     const auto total = stream.getTotalLength();
@@ -121,11 +122,17 @@ int64_t aiffSoundDataStart (juce::InputStream& stream)
 
 // JUCE's WAV and AIFF readers take the length their headers declare and read silence past the end
 // of the file: a recorder that stopped without patching its header leaves 0xFFFFFFFF there, and a
-// second of audio became hours. The length is cut to the whole frames the file holds.
+// second of audio became hours. The length is cut to the whole frames the file holds. JUCE's AIFF
+// reader also takes a file without a sound data chunk and then reads from a position it never set
+// (the header's bytes as sound, or others): such a file, or one whose sound would start before
+// it, holds no audio.
 void limitToTheFramesHeld (juce::AudioFormatReader& reader, int64_t audioStart, int64_t total)
 {
-    const bool pcm = reader.getFormatName() == juce::WavAudioFormat().getFormatName() || reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+    const bool aiff = reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+    const bool pcm = aiff || reader.getFormatName() == juce::WavAudioFormat().getFormatName();
     const auto bytesPerFrame = static_cast<int64_t> (reader.numChannels) * static_cast<int64_t> (reader.bitsPerSample) / 8;
+    if (aiff && audioStart < 0)
+        reader.lengthInSamples = 0;
     if (! pcm || audioStart < 0 || bytesPerFrame <= 0)
         return;
     const auto held = juce::jmax<int64_t> (0, total - audioStart) / bytesPerFrame;

@@ -137,6 +137,9 @@ TEST (AudioFileReader, TheLengthIsTheWholeFramesTheFileHolds)
         { "an AIFF as written", aiff, ".aiff", 48000 },
         { "an AIFF declaring 2^31 frames", aiffClaiming, ".aiff", 48000 },
         { "the same with an odd chunk before its sound", withOddChunkBeforeTheSound (aiffClaiming), ".aiff", 48000 },
+        // JUCE read these from a position it never set: the header's bytes as sound, or others.
+        { "an AIFF without its sound data chunk", withBigEndianAfter (aiff, "SSND", 0, 0x58585858), ".aiff", 0 },
+        { "an AIFF whose sound would start before the file", withBigEndianAfter (aiff, "SSND", 8, 0xFFFF0000), ".aiff", 0 },
     };
 
     juce::AudioFormatManager formats;
