@@ -1,7 +1,8 @@
 // Arbitrary bytes as a backup archive whose entries a restore reads as it goes: each entry's
 // inflating stream under an audio reader (which seeks about the header, then reads the audio),
 // then the whole-entry check. What an entry gives never passes the length it declares, and the
-// reader's reads stay within what it asked for.
+// reader's reads stay within what it asked for. A short sample is then converted for the device as
+// a restore sends it, at its own rate or resampled: exactly its planned frames, or a refusal.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "device_api/audio_file_reader.h"
+#include "device_api/device_audio_conversion.h"
+#include "device_api/device_sample_format.h"
 #include "jobs/safe_zip.h"
 
 namespace
@@ -55,6 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             const auto channels = static_cast<int> (juce::jlimit<unsigned> (1, 8, reader->numChannels));
             juce::AudioBuffer<float> buffer (channels, juce::jmax (1, frames));
             reader->read (&buffer, 0, frames, 0, true, channels > 1);
+            if (reader->lengthInSamples <= readFrames)
+            {
+                juce::AudioFormatReaderSource source (reader.get(), false);
+                std::vector<uint8_t> out;
+                norvane::midi_rpc::DeviceUploadPlan plan;
+                bool abort = false;
+                const auto stereo = reader->numChannels > 1 && i % 2 == 0;
+                const auto converted = norvane::midi_rpc::convertAudioFileForDevice (&source, stereo, out, plan, abort,
+                                                                                     [] (const norvane::midi_rpc::ProgressInfo&, bool&) {});
+                const auto expected = norvane::midi_rpc::deviceSampleHeaderSize + static_cast<size_t> (plan.numSamples) * (stereo ? 4u : 2u);
+                if (converted.ok && out.size() != expected)
+                    __builtin_trap();
+            }
         }
         archive.checkEntry (i);
     }

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+namespace
+{
+void putWavLittleEndian (juce::MemoryOutputStream& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.writeByte (static_cast<char> ((value >> (8 * i)) & 0xff));
+}
+} // namespace
+
 namespace ferrin::testing
 {
 juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::function<float (int, int)>& sample)
@@ -77,6 +86,42 @@ std::vector<UnconvertibleWav> unconvertibleWavs()
         wavs.push_back ({ hertz + ".wav", fourFrames, "its sample rate of " + hertz + " Hz is outside 1000 to 768000 Hz" });
     }
     return wavs;
+}
+
+juce::MemoryBlock makeWavDeclaringFrame (uint32_t channels, uint32_t bits, uint32_t rate, uint32_t bytesPerSecond, size_t dataBytes, uint64_t rf64DataBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write (rf64DataBytes > 0 ? "RF64" : "RIFF", 4);
+    const auto sizes = 4 + (rf64DataBytes > 0 ? 36 : 0) + 24 + 8 + dataBytes;
+    putWavLittleEndian (out, rf64DataBytes > 0 ? 0xFFFFFFFF : sizes, 4);
+    out.write ("WAVE", 4);
+    if (rf64DataBytes > 0)
+    {
+        out.write ("ds64", 4);
+        putWavLittleEndian (out, 28, 4);
+        putWavLittleEndian (out, sizes, 8);
+        putWavLittleEndian (out, rf64DataBytes, 8);
+        putWavLittleEndian (out, 0, 12);
+    }
+    out.write ("fmt ", 4);
+    putWavLittleEndian (out, 16, 4);
+    putWavLittleEndian (out, 1, 2);
+    putWavLittleEndian (out, channels, 2);
+    putWavLittleEndian (out, rate, 4);
+    putWavLittleEndian (out, bytesPerSecond, 4);
+    putWavLittleEndian (out, channels * bits / 8, 2);
+    putWavLittleEndian (out, bits, 2);
+    out.write ("data", 4);
+    putWavLittleEndian (out, rf64DataBytes > 0 ? 0xFFFFFFFF : dataBytes, 4);
+    for (size_t i = 0; i < dataBytes; ++i)
+        out.writeByte (static_cast<char> (i * 7));
+    return out.getMemoryBlock();
+}
+
+std::vector<UnconvertibleWav> wavsOfFramesNotRead()
+{
+    return { { "3000 channels.wav", makeWavDeclaringFrame (3000, 16, 48000, 0, 24000), "it has 3000 channels, more than the 256 that can be read" },
+             { "12 bits.wav", makeWavDeclaringFrame (2, 12, 48000, 0, 4096), "its samples of 12 bits are not 8, 16, 24 or 32 bits wide" } };
 }
 
 juce::MemoryBlock appendWavChunk (juce::MemoryBlock wav, const char* id, uint32_t declaredLength, const juce::MemoryBlock& body)

@@ -35,6 +35,14 @@ struct UnconvertibleWav
 };
 std::vector<UnconvertibleWav> unconvertibleWavs();
 
+// A PCM WAV of `dataBytes` bytes of audio whose format chunk declares what it is given; an RF64
+// file when `rf64DataBytes` is given, whose size chunk declares that many bytes of audio.
+juce::MemoryBlock makeWavDeclaringFrame (uint32_t channels, uint32_t bits, uint32_t rate, uint32_t bytesPerSecond, size_t dataBytes, uint64_t rf64DataBytes = 0);
+
+// WAVs whose frames JUCE's readers cannot step through (too many channels, a width they have no
+// copy for), with the reason a refusal gives.
+std::vector<UnconvertibleWav> wavsOfFramesNotRead();
+
 // WAV bytes with a chunk appended after the audio: its header declares `declaredLength` bytes, its
 // body is `body` (which may hold fewer, as in a damaged file); the RIFF size counts what is there.
 juce::MemoryBlock appendWavChunk (juce::MemoryBlock wav, const char* id, uint32_t declaredLength, const juce::MemoryBlock& body);

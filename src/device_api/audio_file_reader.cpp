@@ -13,14 +13,46 @@ bool hasTag (const char* bytes, const char* tag)
     return std::memcmp (bytes, tag, 4) == 0;
 }
 
+// JUCE's WAV and AIFF readers copy a whole number of frames at a time through a buffer of 5,760
+// bytes: a wider frame never moves them on (a job's read spun for ever, its cancel unheard), a
+// frame of no bytes divides by zero, and widths they have no copy for read as silence. Taken are
+// at most 256 channels of 8, 16, 24 or 32 bits: frames of at most 1,024 bytes.
+constexpr uint32_t mostChannelsRead = 256;
+
+// A WAV's frame as JUCE's reader takes it from the file's last "fmt " chunk.
+struct WavFrameFormat
+{
+    uint32_t channels = 0, bits = 0;
+    int64_t frameBytes = 0;
+};
+
 // What a walk over a RIFF file's chunks finds: whether those other than the audio data fit, and
 // where the audio data starts (the last "data" chunk within the size the RIFF header declares, the
-// one JUCE's reader takes), or -1.
+// one JUCE's reader takes), or -1, and the frame of the last "fmt " chunk within that size.
 struct RiffChunkWalk
 {
     bool fits = true;
     int64_t audioStart = -1;
+    std::optional<WavFrameFormat> format;
 };
+
+// The frame of a "fmt " chunk body as JUCE's WAV reader takes it: a width of more than 64 bits
+// per sample makes it take the frame's bytes from the byte rate and the width from those.
+WavFrameFormat wavFrameFormatOf (const char* body)
+{
+    const auto channels = static_cast<uint32_t> (juce::ByteOrder::littleEndianShort (body + 2));
+    const auto rate = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (body + 4));
+    const auto bytesPerSecond = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (body + 8));
+    auto bits = static_cast<uint32_t> (juce::ByteOrder::littleEndianShort (body + 14));
+    if (bits > 64 && rate != 0)
+    {
+        const auto frameBytes = static_cast<int64_t> (bytesPerSecond) / rate;
+        if (channels != 0)
+            bits = 8u * static_cast<uint32_t> (frameBytes) / channels;
+        return { channels, bits, frameBytes };
+    }
+    return { channels, bits, static_cast<int64_t> (channels * bits / 8) };
+}
 
 RiffChunkWalk walkRiffChunks (juce::InputStream& stream)
 {
@@ -38,6 +70,13 @@ RiffChunkWalk walkRiffChunks (juce::InputStream& stream)
             break;
         const auto length = static_cast<int64_t> (juce::ByteOrder::littleEndianInt (chunkHeader + 4));
         const auto end = position + 8 + length;
+        if (hasTag (chunkHeader, "fmt ") && position < riffEnd)
+        {
+            // Read as JUCE reads it: whatever length the chunk declares.
+            char body[16] {};
+            stream.read (body, 16);
+            walk.format = wavFrameFormatOf (body);
+        }
         // The audio data may be cut short (a recording that ended early, or a streaming recorder's
         // header never patched): only what is there is read.
         if (hasTag (chunkHeader, "data"))
@@ -55,8 +94,9 @@ RiffChunkWalk walkRiffChunks (juce::InputStream& stream)
     return walk;
 }
 
-// Where the sound data of an AIFF file starts (its last "SSND" chunk, as JUCE's reader takes it),
-// or -1; reads from the stream's start and leaves it there.
+// Where the sound data of an AIFF file starts (its last "SSND" chunk, as JUCE's reader takes it,
+// which may be before the file), or -1 when it has none or is no AIFF; reads from the stream's
+// start and leaves it there.
 int64_t aiffSoundDataStart (juce::InputStream& stream)
 {
     const auto total = stream.getTotalLength();
@@ -82,32 +122,70 @@ int64_t aiffSoundDataStart (juce::InputStream& stream)
 
 // JUCE's WAV and AIFF readers take the length their headers declare and read silence past the end
 // of the file: a recorder that stopped without patching its header leaves 0xFFFFFFFF there, and a
-// second of audio became hours. The length is cut to the whole frames the file holds.
+// second of audio became hours. The length is cut to the whole frames the file holds. JUCE's AIFF
+// reader also takes a file without a sound data chunk and then reads from a position it never set
+// (the header's bytes as sound, or others): such a file, or one whose sound would start before
+// it, holds no audio.
 void limitToTheFramesHeld (juce::AudioFormatReader& reader, int64_t audioStart, int64_t total)
 {
-    const bool pcm = reader.getFormatName() == juce::WavAudioFormat().getFormatName() || reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+    const bool aiff = reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+    const bool pcm = aiff || reader.getFormatName() == juce::WavAudioFormat().getFormatName();
     const auto bytesPerFrame = static_cast<int64_t> (reader.numChannels) * static_cast<int64_t> (reader.bitsPerSample) / 8;
+    if (aiff && audioStart < 0)
+        reader.lengthInSamples = 0;
     if (! pcm || audioStart < 0 || bytesPerFrame <= 0)
         return;
     const auto held = juce::jmax<int64_t> (0, total - audioStart) / bytesPerFrame;
     reader.lengthInSamples = juce::jlimit<juce::int64> (0, held, reader.lengthInSamples);
 }
 
+// What the headers of a file that is not damaged give before JUCE reads it.
+struct HeaderFacts
+{
+    int64_t audioStart = -1;
+    std::optional<WavFrameFormat> wavFormat;
+};
+
 // Empty for a damaged RIFF file (see riffChunksFitTheirStream); otherwise where the audio data of
-// a RIFF or AIFF stream starts, or -1 for other formats. The stream is left at its start.
-std::optional<int64_t> audioStartUnlessDamaged (juce::InputStream& stream)
+// a RIFF or AIFF stream starts (-1 for other formats) and a WAV's frame. The stream is left at its
+// start.
+std::optional<HeaderFacts> headerFactsUnlessDamaged (juce::InputStream& stream)
 {
     const auto riff = walkRiffChunks (stream);
     if (! riff.fits)
         return std::nullopt;
-    return riff.audioStart >= 0 ? riff.audioStart : aiffSoundDataStart (stream);
+    return HeaderFacts { riff.audioStart >= 0 ? riff.audioStart : aiffSoundDataStart (stream), riff.format };
 }
 
-std::unique_ptr<juce::AudioFormatReader> readHeldFrames (juce::AudioFormatReader* created, int64_t audioStart, int64_t total)
+// Empty when JUCE's reader can read the file's frames (see mostChannelsRead); otherwise why not.
+juce::String whyFramesCannotBeRead (const juce::AudioFormatReader& reader, const std::optional<WavFrameFormat>& wavFormat)
+{
+    const bool wav = reader.getFormatName() == juce::WavAudioFormat().getFormatName();
+    if (! wav && reader.getFormatName() != juce::AiffAudioFormat().getFormatName())
+        return {};
+    const auto channels = reader.numChannels;
+    const auto bits = reader.bitsPerSample;
+    // The reader took another format chunk than the last one the walk saw: its frame is unknown.
+    if (wav && (! wavFormat.has_value() || wavFormat->channels != channels || wavFormat->bits != bits))
+        return "its format chunks contradict each other";
+    if (channels > mostChannelsRead)
+        return "it has " + juce::String (channels) + " channels, more than the " + juce::String (mostChannelsRead) + " that can be read";
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return "its samples of " + juce::String (bits) + " bits are not 8, 16, 24 or 32 bits wide";
+    if (wav && wavFormat->frameBytes != static_cast<int64_t> (channels * bits / 8))
+        return "its frames of " + juce::String (wavFormat->frameBytes) + " bytes do not hold " + juce::String (channels) + " samples of " + juce::String (bits) + " bits";
+    return {};
+}
+
+std::unique_ptr<juce::AudioFormatReader> readHeldFrames (juce::AudioFormatReader* created, const HeaderFacts& facts, int64_t total, juce::String& refusal)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (created);
-    if (reader != nullptr)
-        limitToTheFramesHeld (*reader, audioStart, total);
+    if (reader == nullptr)
+        return nullptr;
+    refusal = whyFramesCannotBeRead (*reader, facts.wavFormat);
+    if (refusal.isNotEmpty())
+        return nullptr;
+    limitToTheFramesHeld (*reader, facts.audioStart, total);
     return reader;
 }
 } // namespace
@@ -119,25 +197,34 @@ bool riffChunksFitTheirStream (juce::InputStream& stream)
 
 std::unique_ptr<juce::AudioFormatReader> createAudioFileReader (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream)
 {
-    const auto start = stream != nullptr ? audioStartUnlessDamaged (*stream) : std::nullopt;
-    if (! start.has_value())
+    const auto facts = stream != nullptr ? headerFactsUnlessDamaged (*stream) : std::nullopt;
+    if (! facts.has_value())
         return nullptr;
     const auto total = stream->getTotalLength();
-    return readHeldFrames (formats.createReaderFor (std::move (stream)), *start, total);
+    juce::String refusal;
+    return readHeldFrames (formats.createReaderFor (std::move (stream)), *facts, total, refusal);
 }
 
 std::unique_ptr<juce::AudioFormatReader> createAudioFileReader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream)
 {
-    const auto start = stream != nullptr ? audioStartUnlessDamaged (*stream) : std::nullopt;
-    if (! start.has_value())
+    const auto facts = stream != nullptr ? headerFactsUnlessDamaged (*stream) : std::nullopt;
+    if (! facts.has_value())
         return nullptr;
     const auto total = stream->getTotalLength();
+    juce::String refusal;
     // The format deletes the stream itself when it cannot read it.
-    return readHeldFrames (format.createReaderFor (stream.release(), true), *start, total);
+    return readHeldFrames (format.createReaderFor (stream.release(), true), *facts, total, refusal);
 }
 
 std::unique_ptr<juce::AudioFormatReader> createAudioFileReader (juce::AudioFormatManager& formats, const juce::File& file)
 {
+    juce::String refusal;
+    return createAudioFileReader (formats, file, refusal);
+}
+
+std::unique_ptr<juce::AudioFormatReader> createAudioFileReader (juce::AudioFormatManager& formats, const juce::File& file, juce::String& refusal)
+{
+    refusal.clear();
     for (auto* format : formats)
     {
         if (! format->canHandleFile (file))
@@ -145,12 +232,14 @@ std::unique_ptr<juce::AudioFormatReader> createAudioFileReader (juce::AudioForma
         auto stream = file.createInputStream();
         if (stream == nullptr)
             continue;
-        const auto start = audioStartUnlessDamaged (*stream);
-        if (! start.has_value())
+        const auto facts = headerFactsUnlessDamaged (*stream);
+        if (! facts.has_value())
             return nullptr;
         const auto total = stream->getTotalLength();
-        if (auto reader = readHeldFrames (format->createReaderFor (stream.release(), true), *start, total))
+        if (auto reader = readHeldFrames (format->createReaderFor (stream.release(), true), *facts, total, refusal))
             return reader;
+        if (refusal.isNotEmpty())
+            return nullptr;
     }
     return nullptr;
 }

@@ -139,7 +139,10 @@ bool ComputerToMachineCopyFerrinJob::writeSample (norvane::midi_rpc::RpcDeviceIf
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    auto reader = createAudioFileReader (formats, juce::File (sourcePath));
+    juce::String unreadable;
+    auto reader = createAudioFileReader (formats, juce::File (sourcePath), unreadable);
+    if (unreadable.isNotEmpty())
+        return fail (withReason ("Could not convert file to proper format", unreadable));
     if (reader == nullptr || reader->sampleRate <= 0.0)
         return fail (computerFileFromPath (sourcePath).exists() ? juce::String (unreadableSource) : sourceGone());
     // Refused before the device is asked or changed: an empty sample could never be read back.

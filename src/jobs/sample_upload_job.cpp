@@ -97,7 +97,7 @@ bool ComputerToMachineSampleFerrinJob::doWork()
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        if (std::unique_ptr<juce::AudioFormatReader> reader { createAudioFileReader (formats, sourceFile) })
+        if (std::unique_ptr<juce::AudioFormatReader> reader { createAudioFileReader (formats, sourceFile, refused) })
         {
             refused = norvane::midi_rpc::whyAudioCannotBeConverted (reader->sampleRate, reader->lengthInSamples);
             if (refused.isEmpty())

@@ -1,14 +1,18 @@
 #include "device_api/audio_file_reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "testing/audio_fixtures.h"
+#include "testing/message_pump.h"
 
 using ferrin::testing::appendWavChunk;
 using ferrin::testing::declareWavSizes;
 using ferrin::testing::makeAudio;
+using ferrin::testing::makeWavDeclaringFrame;
 using ferrin::testing::sampleLoopsBody;
 
 namespace
@@ -133,6 +137,9 @@ TEST (AudioFileReader, TheLengthIsTheWholeFramesTheFileHolds)
         { "an AIFF as written", aiff, ".aiff", 48000 },
         { "an AIFF declaring 2^31 frames", aiffClaiming, ".aiff", 48000 },
         { "the same with an odd chunk before its sound", withOddChunkBeforeTheSound (aiffClaiming), ".aiff", 48000 },
+        // JUCE read these from a position it never set: the header's bytes as sound, or others.
+        { "an AIFF without its sound data chunk", withBigEndianAfter (aiff, "SSND", 0, 0x58585858), ".aiff", 0 },
+        { "an AIFF whose sound would start before the file", withBigEndianAfter (aiff, "SSND", 8, 0xFFFF0000), ".aiff", 0 },
     };
 
     juce::AudioFormatManager formats;
@@ -156,4 +163,82 @@ TEST (AudioFileReader, TheLengthIsTheWholeFramesTheFileHolds)
             EXPECT_NEAR (last.getSample (1, 0), 0.5f, 0.001f);
         }
     }
+}
+
+namespace
+{
+// An AIFF of 8,192 bytes of audio whose common chunk declares the channels, sample width and
+// frames given.
+juce::MemoryBlock aiffDeclaring (uint32_t channels, uint32_t bits, uint32_t frames)
+{
+    const auto stereo = aiffBytes (makeAudio (2, 2048, [] (int, int) { return 0.25f; }), 48000);
+    auto bytes = withBigEndianAfter (stereo, "COMM", 8, (channels << 16) | (frames >> 16));
+    return withBigEndianAfter (bytes, "COMM", 12, ((frames & 0xffff) << 16) | bits);
+}
+} // namespace
+
+// JUCE's WAV and AIFF readers step through a file's audio a whole number of frames at a time through
+// a 5,760-byte buffer: a wider frame spun a job's thread for ever, a frame of no bytes crashed.
+// Such files are refused, with the reason, before any read; every read of what is taken ends.
+TEST (AudioFileReader, FramesTheReadersCannotStepThroughAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* extension;
+        const char* refusal; // empty: read
+    };
+    const Case cases[] = {
+        { "stereo, 16 bits", makeWavDeclaringFrame (2, 16, 48000, 192000, 4096), ".wav", "" },
+        { "256 channels of 32 bits", makeWavDeclaringFrame (256, 32, 48000, 48000 * 1024, 4096), ".wav", "" },
+        { "3,000 channels of 16 bits: a 6,000-byte frame", makeWavDeclaringFrame (3000, 16, 48000, 0, 24000), ".wav",
+          "it has 3000 channels, more than the 256 that can be read" },
+        { "257 channels of 8 bits", makeWavDeclaringFrame (257, 8, 48000, 0, 4096), ".wav", "it has 257 channels, more than the 256 that can be read" },
+        { "12 bits (read as silence)", makeWavDeclaringFrame (2, 12, 48000, 0, 4096), ".wav", "its samples of 12 bits are not 8, 16, 24 or 32 bits wide" },
+        // A width over 64 bits makes JUCE take the frame from the byte rate (at 3 Hz): 2^29 + 1
+        // bytes, whose width it computes as 8 bits.
+        { "a frame only the byte rate gives", makeWavDeclaringFrame (1, 0xFFFF, 3, 3 * ((1u << 29) + 1u), 4096, uint64_t (1) << 40), ".wav",
+          "its frames of 536870913 bytes do not hold 1 samples of 8 bits" },
+        { "an AIFF, stereo, 16 bits", aiffDeclaring (2, 16, 64), ".aiff", "" },
+        { "an AIFF of 3,000 channels", aiffDeclaring (3000, 16, 64), ".aiff", "it has 3000 channels, more than the 256 that can be read" },
+        { "an AIFF of 4 bits: a frame of no bytes", aiffDeclaring (1, 4, 64), ".aiff", "its samples of 4 bits are not 8, 16, 24 or 32 bits wide" },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    struct Outcome
+    {
+        std::atomic<int> readsLeft { 0 };
+    };
+    // The reads run on a thread of their own, so that one that never ends fails the test instead
+    // of blocking it; a stuck thread is left behind with what it uses.
+    auto outcome = std::make_shared<Outcome>();
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> taken;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::TemporaryFile temporary (c.extension);
+        ASSERT_TRUE (temporary.getFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        juce::String refusal;
+        auto fromFile = createAudioFileReader (formats, temporary.getFile(), refusal);
+        auto fromStream = createAudioFileReader (formats, std::make_unique<juce::MemoryInputStream> (c.bytes, true));
+        EXPECT_EQ (refusal, c.refusal);
+        EXPECT_EQ (fromFile != nullptr, juce::String (c.refusal).isEmpty());
+        EXPECT_EQ (fromStream != nullptr, juce::String (c.refusal).isEmpty());
+        if (fromStream != nullptr)
+            taken.push_back (std::move (fromStream));
+    }
+
+    outcome->readsLeft = static_cast<int> (taken.size());
+    std::thread ([outcome, readers = std::move (taken)] {
+        for (const auto& reader : readers)
+        {
+            const auto frames = static_cast<int> (juce::jmin<juce::int64> (reader->lengthInSamples, 4096));
+            juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), juce::jmax (1, frames));
+            reader->read (&audio, 0, frames, 0, true, true);
+            --outcome->readsLeft;
+        }
+    }).detach();
+    EXPECT_TRUE (ferrin::testing::waitUntil ([&] { return outcome->readsLeft == 0; })) << outcome->readsLeft << " reads never ended";
 }

@@ -207,7 +207,11 @@ TEST_F (SampleSlotRoundTrip, AStreamingRecordersWavGoesInAndComesBackAsWhatItHol
 // hundreds of megahertz (one filled a slot with silence after taking 2 GB).
 TEST_F (SampleSlotRoundTrip, AudioThatCannotBeConvertedIsRefusedWithItsReason)
 {
-    for (const auto& c : ferrin::testing::unconvertibleWavs())
+    // Files whose frames the readers cannot step through (one spun a job for ever) too.
+    auto wavs = ferrin::testing::unconvertibleWavs();
+    for (auto& notRead : ferrin::testing::wavsOfFramesNotRead())
+        wavs.push_back (std::move (notRead));
+    for (const auto& c : wavs)
     {
         SCOPED_TRACE (c.name);
         const auto file = scratch / c.name;
