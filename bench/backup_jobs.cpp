@@ -360,8 +360,10 @@ private:
 // A restore of a project whose one sample is the largest the device takes (64 MiB of audio),
 // beside the same sample written directly from a WAV file, each run once, on the direct front end:
 // "peak_of_sample" is the resident memory a run adds at its peak, as a multiple of the sample's
-// size. The simulator keeps the sample it receives in the same process: that copy is part of both.
-void restoreLargestSample (benchmark::State& state)
+// size. The simulator runs in the same process: where it keeps what it receives
+// (`deviceKeepsContent`), its copy of the sample is part of both; where it drops it, the peaks are
+// the sender's own.
+void restoreLargestSample (benchmark::State& state, bool deviceKeepsContent)
 {
     constexpr int largestFrames = static_cast<int> (maxDeviceSampleDataBytes / 4);
     Stack stack (false, 0.0, 1, largestFrames);
@@ -369,6 +371,7 @@ void restoreLargestSample (benchmark::State& state)
     stack.runTask (FerrinTaskType::backup, Locurl (5, "/projects/1", "", true, 0), Locurl::fromFile (stack.folder), false);
     const auto archive = stack.folder.getChildFile ("Bench.oyprj");
     const auto wavs = benchWavFiles (stack);
+    stack.sim->updateConfig ([deviceKeepsContent] (auto& config) { config.keepsWrittenFileContent = deviceKeepsContent; });
     const auto sampleBytes = static_cast<double> (maxDeviceSampleDataBytes);
     double jobPeak = 0.0, directPeak = 0.0;
     for (auto _ : state)
@@ -416,5 +419,6 @@ BENCHMARK_CAPTURE (backupJob, midi, true, 0.0)->Unit (benchmark::kMillisecond)->
 // About 20 s a side: a few runs show whether the job keeps up with the link.
 BENCHMARK_CAPTURE (backupJob, midi_paced, true, usbMidiBytesPerSecond)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (2);
 BENCHMARK_CAPTURE (restoreJob, midi, true)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (8);
-BENCHMARK (restoreLargestSample)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+BENCHMARK_CAPTURE (restoreLargestSample, device_keeps, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+BENCHMARK_CAPTURE (restoreLargestSample, device_drops, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (archiveWriting)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

@@ -93,22 +93,15 @@ juce::Result writeArchiveFile (const std::string& archivePath, const norvane::cl
         *progress = 1.0;
     return juce::Result::ok();
 }
-// Every entry is handed to the writer before it writes, so that all are deflated at once; one
-// whose content is in memory is deflated from there (and the memory handed over).
+// Every entry is handed to the writer before it writes, so that all are deflated at once.
 juce::Result deflateAndWrite (const std::string& archivePath, const norvane::cloud::model::Container& container, const ArchiveEntries& entries,
-                              std::map<size_t, std::vector<uint8_t>>& contentInMemory, double* progress)
+                              double* progress)
 {
     if (auto refused = archiveCanHold (entries); refused.failed())
         return refused;
     ZipArchiveWriter zip (compressionLevel);
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto& [name, tempFile] = entries[i];
-        if (const auto content = contentInMemory.find (i); content != contentInMemory.end())
-            zip.addData (std::move (content->second), name, juce::Time::getCurrentTime());
-        else
-            zip.addFile (tempFile->getFile(), name);
-    }
+    for (const auto& [name, tempFile] : entries)
+        zip.addFile (tempFile->getFile(), name);
     return writeArchiveFile (archivePath, container, zip, progress);
 }
 } // namespace
@@ -116,24 +109,30 @@ juce::Result deflateAndWrite (const std::string& archivePath, const norvane::clo
 juce::Result writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
                                    const ArchiveEntries& entries, double* progress)
 {
-    std::map<size_t, std::vector<uint8_t>> noneInMemory;
-    return deflateAndWrite (archivePath, container, entries, noneInMemory, progress);
+    return deflateAndWrite (archivePath, container, entries, progress);
 }
+
+ManifestArchiveInProgress::ManifestArchiveInProgress() : zip (std::make_unique<ZipArchiveWriter> (compressionLevel, 1)) {}
+
+ManifestArchiveInProgress::~ManifestArchiveInProgress() = default;
 
 void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique_ptr<TempFile> file)
 {
+    zip->addFile (file->getFile(), storedName);
     entries.emplace_back (storedName, std::move (file));
 }
 
 void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique_ptr<TempFile> file, std::vector<uint8_t> content)
 {
-    contentInMemory[entries.size()] = std::move (content);
+    zip->addData (std::move (content), storedName.isEmpty() ? file->getFile().getFileName() : storedName, file->getFile().getLastModificationTime());
     entries.emplace_back (storedName, std::move (file));
 }
 
 juce::Result ManifestArchiveInProgress::write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress)
 {
-    return deflateAndWrite (archivePath, container, entries, contentInMemory, progress);
+    if (auto refused = archiveCanHold (entries); refused.failed())
+        return refused;
+    return writeArchiveFile (archivePath, container, *zip, progress);
 }
 
 juce::var readManifest (norvane::juce_tools::SafeZipArchive& archive)

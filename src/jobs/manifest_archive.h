@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +12,8 @@
 #include "jobs/backup_container.h"
 #include "jobs/safe_zip.h"
 #include "jobs/temp_file.h"
+
+class ZipArchiveWriter;
 
 // Entries of a backup archive after its manifest: stored name (empty: the file's own name) and
 // the temporary file that holds the content.
@@ -26,13 +27,17 @@ using ArchiveEntries = std::vector<std::pair<juce::String, std::unique_ptr<TempF
 juce::Result writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
                                    const ArchiveEntries& entries, double* progress);
 
-// A backup archive's entries as they come, gathered while the job reads them from the device.
-// write() puts the manifest in front and deflates every entry at once, on all cores, as
-// writeManifestArchive does: deflating beside the transfer slowed the transfer more than it saved,
-// since each chunk's round trip crosses several threads and a busy core beside them lengthens it.
+// A backup archive's entries as they come, gathered while the job reads them from the device. Each
+// entry is deflated from the moment it is added, on one thread, while the job reads the next: the
+// job's other threads and the transfer's keep the rest of the cores (on two cores, deflating on
+// every thread beside the transfer slowed it more than it saved). write() puts the manifest in
+// front and deflates what is left on every thread, as writeManifestArchive does.
 class ManifestArchiveInProgress
 {
 public:
+    ManifestArchiveInProgress();
+    ~ManifestArchiveInProgress();
+
     void add (const juce::String& storedName, std::unique_ptr<TempFile> file);
     // An entry whose content is also at hand in memory (the same as the file's): it is deflated
     // from there.
@@ -43,7 +48,8 @@ public:
 
 private:
     ArchiveEntries entries;
-    std::map<size_t, std::vector<uint8_t>> contentInMemory; // by index in entries
+    // Declared after the entries: it goes first, so that no piece is deflated from a file that has gone.
+    std::unique_ptr<ZipArchiveWriter> zip;
 };
 
 // The parsed "manifest.json" (exact, case-sensitive name) of an opened archive; a void var when

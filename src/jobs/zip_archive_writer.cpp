@@ -1,6 +1,8 @@
 #include "jobs/zip_archive_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <zlib.h>
@@ -89,12 +91,72 @@ uint16_t dosDate (juce::Time t)
 }
 } // namespace
 
-ZipArchiveWriter::ZipArchiveWriter (int level)
-    : compressionLevel (level), pool (static_cast<int> (std::max (2u, std::thread::hardware_concurrency())))
+class ZipArchiveWriter::DeflateTurns
 {
+public:
+    explicit DeflateTurns (int initialLimit) : limit (initialLimit) {}
+    // False once the writer has gone: the piece is not wanted.
+    bool take();
+    void giveBack();
+    void setLimit (int newLimit);
+    void abandon();
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    int limit;
+    int taken = 0;
+    bool abandoned = false;
+};
+
+bool ZipArchiveWriter::DeflateTurns::take()
+{
+    std::unique_lock<std::mutex> hold (lock);
+    changed.wait (hold, [this] { return abandoned || taken < limit; });
+    if (abandoned)
+        return false;
+    ++taken;
+    return true;
 }
 
-ZipArchiveWriter::~ZipArchiveWriter() = default;
+void ZipArchiveWriter::DeflateTurns::giveBack()
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        --taken;
+    }
+    changed.notify_one();
+}
+
+void ZipArchiveWriter::DeflateTurns::setLimit (int newLimit)
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        limit = newLimit;
+    }
+    changed.notify_all();
+}
+
+void ZipArchiveWriter::DeflateTurns::abandon()
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        abandoned = true;
+    }
+    changed.notify_all();
+}
+
+ZipArchiveWriter::ZipArchiveWriter (int level, int threadsBeforeWriting)
+    : compressionLevel (level), pool (static_cast<int> (std::max (2u, std::thread::hardware_concurrency())))
+{
+    turns = std::make_shared<DeflateTurns> (threadsBeforeWriting > 0 ? threadsBeforeWriting : pool.getNumThreads());
+}
+
+ZipArchiveWriter::~ZipArchiveWriter()
+{
+    // Pieces waiting for a turn give up, so that the pool's threads are free to end.
+    turns->abandon();
+}
 
 void ZipArchiveWriter::addFile (const juce::File& file, const juce::String& storedName)
 {
@@ -141,10 +203,17 @@ void ZipArchiveWriter::dispatchNextPiece (Entry& entry)
     entry.pieces.push_back (promise->get_future());
     ++piecesAhead;
 
+    // A piece not wanted any more (the writer has gone) is left undone; nobody waits for it.
+    const auto inTurn = [turns = turns, promise] (auto&& deflate) {
+        if (! turns->take())
+            return;
+        promise->set_value (deflate());
+        turns->giveBack();
+    };
     if (entry.file != juce::File())
     {
-        pool.addJob ([promise, file = entry.file, size = entry.size, index, level = compressionLevel, last] {
-            promise->set_value (deflateFilePiece (file, size, index, level, last));
+        pool.addJob ([inTurn, file = entry.file, size = entry.size, index, level = compressionLevel, last] {
+            inTurn ([&] { return deflateFilePiece (file, size, index, level, last); });
         });
         return;
     }
@@ -152,8 +221,8 @@ void ZipArchiveWriter::dispatchNextPiece (Entry& entry)
     const auto start = index * pieceBytes;
     const auto dictionarySize = std::min (start, deflateWindowBytes);
     const auto size = std::min (entry.data.size(), start + pieceBytes) - start;
-    pool.addJob ([promise, data = entry.data.data() + start, dictionarySize, size, level = compressionLevel, last] {
-        promise->set_value (deflatePiece (data, dictionarySize, size, level, last));
+    pool.addJob ([inTurn, data = entry.data.data() + start, dictionarySize, size, level = compressionLevel, last] {
+        inTurn ([&] { return deflatePiece (data, dictionarySize, size, level, last); });
     });
 }
 
@@ -192,6 +261,7 @@ bool ZipArchiveWriter::writeLocalHeader (juce::OutputStream& target, const Entry
 
 juce::Result ZipArchiveWriter::writeTo (juce::OutputStream& target)
 {
+    turns->setLimit (pool.getNumThreads());
     const auto start = target.getPosition();
     // Enough pieces in flight to keep every thread busy while the oldest is written.
     const auto inFlight = static_cast<size_t> (pool.getNumThreads()) * 2;

@@ -18,14 +18,17 @@
 // boundary, so that the pieces together are one ordinary deflate stream, read by any zip reader.
 //
 // At most maxPiecesAhead pieces are deflated ahead of writeTo (their output waits in memory);
-// the rest is deflated while the archive is written. Sizes and offsets are 32-bit with no zip64
-// form, as with the framework's writer: the caller refuses what does not fit. Used on one thread;
-// a file added must keep its content until writeTo has returned or the writer has gone.
+// the rest is deflated while the archive is written. Until writeTo, at most `threadsBeforeWriting`
+// pieces are deflated at once, so that a caller still gathering entries (reading them from a
+// device) keeps the rest of the cores. Sizes and offsets are 32-bit with no zip64 form, as with the
+// framework's writer: the caller refuses what does not fit. Used on one thread; a file added must
+// keep its content until writeTo has returned or the writer has gone.
 class ZipArchiveWriter
 {
 public:
-    explicit ZipArchiveWriter (int compressionLevel);
-    // Waits for the pieces being deflated.
+    // `threadsBeforeWriting` 0: every thread from the start.
+    explicit ZipArchiveWriter (int compressionLevel, int threadsBeforeWriting = 0);
+    // Waits for the pieces being deflated; those not begun are dropped.
     ~ZipArchiveWriter();
 
     // Entries are written in the order they are added, except one added at the front. An empty
@@ -98,7 +101,11 @@ private:
     bool writeLocalHeader (juce::OutputStream& target, const Entry& entry) const;
     void writeFields (juce::OutputStream& target, const Entry& entry) const;
 
+    // How many pieces may be deflated at once; a piece waits there for its turn.
+    class DeflateTurns;
+
     const int compressionLevel;
+    std::shared_ptr<DeflateTurns> turns;
     std::unique_ptr<Entry> frontEntry; // deflated as soon as it is added
     std::vector<std::unique_ptr<Entry>> entries;
     size_t firstWithUndispatchedPieces = 0;

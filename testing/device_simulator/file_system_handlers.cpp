@@ -2,6 +2,8 @@
 
 #include "testing/device_simulator/simulator_core.h"
 
+#include <algorithm>
+
 namespace ferrin::testing
 {
 using namespace norvane;
@@ -125,7 +127,11 @@ struct FileSystemServer
         if (! fs.canCreateFile (r.path) || r.size > free || handleOpenOn (state, r.path, Writer, Writer))
             return reply<typename Fs::OpenFileForWriteResponse> ({ 0, 0 });
         const auto handle = state.nextHandle++;
-        state.writers[handle] = { { handle, Writer, *normaliseDevicePath (r.path), r.size }, {}, {} };
+        auto& writer = state.writers[handle] = { { handle, Writer, *normaliseDevicePath (r.path), r.size }, {}, {} };
+        // Room for the announced size (which the free space bounds) at once: a copy that grew by
+        // doubling would hold the file up to three times while it arrives.
+        if (state.config.keepsWrittenFileContent)
+            writer.bytes.reserve (r.size);
         return reply<typename Fs::OpenFileForWriteResponse> ({ 1, handle });
     }
 
@@ -146,11 +152,15 @@ struct FileSystemServer
             d.message = "Write beyond the announced size";
         else
         {
-            auto& bytes = it->second.bytes;
+            auto& writer = it->second;
             const auto end = static_cast<size_t> (r.offset) + block.size();
-            if (bytes.size() < end)
-                bytes.resize (end);
-            std::copy (block.begin(), block.end(), bytes.begin() + r.offset);
+            writer.received = std::max<uint64_t> (writer.received, end);
+            if (state.config.keepsWrittenFileContent)
+            {
+                if (writer.bytes.size() < end)
+                    writer.bytes.resize (end);
+                std::copy (block.begin(), block.end(), writer.bytes.begin() + r.offset);
+            }
             d.ok = 1;
         }
         return reply<WriteResponse> (d);
@@ -165,7 +175,7 @@ struct FileSystemServer
         auto writer = std::move (it->second);
         state.writers.erase (it);
         // A file that did not arrive whole is not stored, unless the device keeps partial uploads.
-        const bool whole = r.size == writer.info.size && writer.bytes.size() == writer.info.size;
+        const bool whole = r.size == writer.info.size && writer.received == writer.info.size;
         const bool ok = (whole || state.config.keepPartialUploads) && fs.putFile (writer.info.path, std::move (writer.bytes));
         return reply<typename Fs::CloseFileWriterResponse> ({ ok, 0, 0 });
     }

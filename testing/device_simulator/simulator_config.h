@@ -42,6 +42,9 @@ struct SimulatorConfig
     // A writer (file or slot) closed short of its announced size keeps what arrived, as a device
     // might; by default nothing is stored and the close is refused.
     bool keepPartialUploads = false;
+    // False: what is written to a file of either file system is checked and counted as it arrives,
+    // then dropped, and the file is stored empty; a benchmark measures the sender's own memory so.
+    bool keepsWrittenFileContent = true;
     // Deleting a folder that is not empty deletes it with everything inside, as some devices do; by
     // default such a deletion is refused.
     bool deletesFoldersWithContent = false;

@@ -106,6 +106,7 @@ public:
             OpenHandle info;
             std::vector<uint8_t> bytes;
             std::vector<std::vector<uint8_t>> chunks; // data-store writers: by chunk index
+            uint64_t received = 0;                    // file writers: the end of what arrived
         };
         std::map<uint32_t, Reader> readers;
         std::map<uint32_t, Writer> writers;

@@ -2,6 +2,7 @@
 // reader and by the unzip tool, which checks every entry's CRC-32.
 #include <gtest/gtest.h>
 
+#include "device_link/crc32.h"
 #include "jobs/zip_archive_writer.h"
 #include "scratch_folder.h"
 #include "unzip_tool.h"
@@ -104,6 +105,45 @@ TEST (ZipArchiveWriter, DeflatesAsTightlyAsTheFrameworksWriterAtTheSameLevel)
     }
     EXPECT_LT (static_cast<double> (archive.getSize()), static_cast<double> (theirs.getDataSize()) * 1.01);
     EXPECT_LT (archive.getSize(), static_cast<juce::int64> (content.size() / 2));
+}
+
+// The bytes of an archive are the same whether its entries were deflated while others were still
+// being added, on one thread, or all at once when it was written; and they are these.
+TEST (ZipArchiveWriter, TheArchiveIsTheSameByteForByteHoweverItsPiecesWereScheduled)
+{
+    ScratchFolder scratch;
+    const juce::Time time (2024, 4, 6, 13, 45, 58, 0, true);
+    const auto onDisk = scratch / "two pieces.wav";
+    const auto fileContent = textLikeBytes (ZipArchiveWriter::pieceBytes + 999, 7);
+    ASSERT_TRUE (onDisk.replaceWithData (fileContent.data(), fileContent.size()));
+    ASSERT_TRUE (onDisk.setLastModificationTime (time));
+
+    const auto archiveOf = [&] (int threadsBeforeWriting) {
+        ZipArchiveWriter writer (5, threadsBeforeWriting);
+        writer.addFile (onDisk, "Samples/samples/two pieces.wav");
+        writer.addData (textLikeBytes (3 * ZipArchiveWriter::pieceBytes + 5, 8), "Song", time);
+        writer.addData (textLikeBytes (400, 9), "manifest.json", time, true);
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (writer.writeTo (out));
+        return out.getMemoryBlock();
+    };
+    const auto oneThreadFirst = archiveOf (1);
+    EXPECT_EQ (archiveOf (0), oneThreadFirst);
+    EXPECT_EQ (oneThreadFirst.getSize(), 700838u);
+    EXPECT_EQ (norvane::computeCrc32 (0, oneThreadFirst.getData(), oneThreadFirst.getSize()), 1538974903u);
+}
+
+// A backup that fails or is cancelled while its entries wait for their turn drops the writer
+// before it writes: the waiting pieces give up rather than hold the pool's threads.
+TEST (ZipArchiveWriter, AWriterDroppedBeforeWritingLeavesNoPieceWaiting)
+{
+    for (const int threadsBeforeWriting : { 1, 2 })
+    {
+        auto writer = std::make_unique<ZipArchiveWriter> (5, threadsBeforeWriting);
+        for (uint32_t i = 0; i < 4; ++i)
+            writer->addData (textLikeBytes (4 * ZipArchiveWriter::pieceBytes, i), "entry " + juce::String (i), juce::Time());
+        writer.reset();
+    }
 }
 
 TEST (ZipArchiveWriter, AnUnreadableFileFailsTheArchive)

@@ -171,6 +171,27 @@ TEST (SimulatedFileSystems, WritersStoreAFileOnlyWhenItArrivedWhole)
     EXPECT_EQ (sim.openHandles().size(), 1u); // the reader
 }
 
+// A benchmark drops what arrives to measure the sender alone; the device still tells a short
+// file from a whole one.
+TEST (SimulatedFileSystems, AWriterThatDropsTheContentStillStoresOnlyWholeFiles)
+{
+    SimulatorConfig config;
+    config.keepsWrittenFileContent = false;
+    DeviceSimulator sim (config);
+    const auto bytes = pattern (5000);
+
+    const auto shortOne = ask<MidiRpcFsSampleOpenFileForWriteResponse> (sim, MidiRpcFsSampleOpenFileForWriteRequest ("/f", 5000)).handle;
+    EXPECT_EQ (ask<MidiRpcFsSampleWriteFileV2Response> (sim, MidiRpcFsSampleWriteFileV2Request (shortOne, 0, bytes.data(), 4000u)).ok, 1);
+    EXPECT_EQ (ask<MidiRpcFsSampleCloseFileWriterResponse> (sim, MidiRpcFsSampleCloseFileWriterRequest (shortOne, 5000)).ok, 0);
+    EXPECT_FALSE (sim.sampleFile ("/f"));
+
+    const auto whole = ask<MidiRpcFsSampleOpenFileForWriteResponse> (sim, MidiRpcFsSampleOpenFileForWriteRequest ("/f", 5000)).handle;
+    EXPECT_EQ (ask<MidiRpcFsSampleWriteFileV2Response> (sim, MidiRpcFsSampleWriteFileV2Request (whole, 1000, bytes.data() + 1000, 4000u)).ok, 1);
+    EXPECT_EQ (ask<MidiRpcFsSampleWriteFileV2Response> (sim, MidiRpcFsSampleWriteFileV2Request (whole, 0, bytes.data(), 1000u)).ok, 1);
+    EXPECT_EQ (ask<MidiRpcFsSampleCloseFileWriterResponse> (sim, MidiRpcFsSampleCloseFileWriterRequest (whole, 5000)).ok, 1);
+    EXPECT_EQ (sim.sampleFile ("/f"), Bytes());
+}
+
 TEST (SimulatedFileSystems, ReadersServeChunksWithinTheDevicesLimit)
 {
     SimulatorConfig config;
