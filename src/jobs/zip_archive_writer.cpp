@@ -98,6 +98,7 @@ ZipArchiveWriter::~ZipArchiveWriter() = default;
 
 void ZipArchiveWriter::addFile (const juce::File& file, const juce::String& storedName)
 {
+    FERRIN_ASSERT_ONE_THREAD (user);
     auto entry = std::make_unique<Entry>();
     entry->name = storedName.isEmpty() ? file.getFileName() : storedName;
     entry->time = file.getLastModificationTime();
@@ -108,6 +109,7 @@ void ZipArchiveWriter::addFile (const juce::File& file, const juce::String& stor
 
 void ZipArchiveWriter::addData (std::vector<uint8_t> data, const juce::String& storedName, juce::Time time, bool atTheFront)
 {
+    FERRIN_ASSERT_ONE_THREAD (user);
     auto entry = std::make_unique<Entry>();
     entry->name = storedName;
     entry->time = time;
@@ -192,6 +194,7 @@ bool ZipArchiveWriter::writeLocalHeader (juce::OutputStream& target, const Entry
 
 juce::Result ZipArchiveWriter::writeTo (juce::OutputStream& target)
 {
+    FERRIN_ASSERT_ONE_THREAD (user);
     const auto start = target.getPosition();
     // Enough pieces in flight to keep every thread busy while the oldest is written.
     const auto inFlight = static_cast<size_t> (pool.getNumThreads()) * 2;
