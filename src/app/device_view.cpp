@@ -230,6 +230,7 @@ void DeviceView::handleAsyncUpdate()
 
 bool DeviceView::isProductFamilyKnown()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto device = devices.getChild (0);
     if (! device.isValid())
         return false;
@@ -276,6 +277,7 @@ void DeviceView::onUpdatesAvailable (UpdateChecker::ProductData data)
 
 void DeviceView::startUpdate()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto device = devices.getChild (0);
     if (! device.isValid())
     {
