@@ -118,6 +118,7 @@ void ConnectToDevicePage::buttonClicked (juce::Button* button)
 
 void ConnectToDevicePage::onUpdatesAvailable (UpdateChecker::ProductData data)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     // The checker's thread: the switch and the banner are for the message thread.
     juce::MessageManager::callAsync ([page = self, link = data.link] {
         auto* p = page.getComponent();
