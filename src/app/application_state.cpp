@@ -1,6 +1,7 @@
 #include "app/application_state.h"
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_link/midi_device_lists.h"
 #include "explorers/data_source_from_file_name.h"
 #include "jobs/file_kinds.h"
@@ -9,6 +10,7 @@
 
 void addStateTreeChildren (juce::ValueTree tree, juce::UndoManager* undoManager)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     tree.appendChild (juce::ValueTree (IDs::DEVICES), undoManager);
     tree.appendChild (juce::ValueTree (IDs::COLUMNS), undoManager);
     tree.appendChild (juce::ValueTree (IDs::SELECTION), undoManager);
@@ -20,6 +22,7 @@ void addStateTreeChildren (juce::ValueTree tree, juce::UndoManager* undoManager)
 
 void restoreMidiDevicesFromPorts (juce::ValueTree devices, const juce::PropertySet& settings)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     juce::StringArray inputs, outputs;
     for (const auto& info : norvane::juce_tools::getAvailableMidiDevices<juce::MidiInput>())
         inputs.add (info.identifier);
@@ -34,6 +37,7 @@ void restoreMidiDevicesFromPorts (juce::ValueTree devices, const juce::PropertyS
 
 void openFileInTree (juce::ValueTree tree, const juce::String& path)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (path.isEmpty())
         return;
 

@@ -40,6 +40,7 @@ DeviceInfoComponent::~DeviceInfoComponent()
 
 void DeviceInfoComponent::goBack()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     mainView.setProperty (IDs::page, 0, nullptr);
     if (devices.getNumChildren() > 0)
         devices.removeChild (0, nullptr);
@@ -84,6 +85,7 @@ void DeviceInfoComponent::handleAsyncUpdate()
 
 void DeviceInfoComponent::updateDeviceInfo (const juce::ValueTree& device)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     shown.productType = device.getProperty (IDs::productType, 0);
     shown.name = device[IDs::name].toString();
     shown.storageSupported = device.getProperty (IDs::storageSpace, false);
@@ -109,6 +111,7 @@ void DeviceInfoComponent::updateDeviceInfo (const juce::ValueTree& device)
 
 void DeviceInfoComponent::clearDeviceInfo()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     shown.name = {};
     shown.freeSizeText = {};
     shown.osVersion = {};

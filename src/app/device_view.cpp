@@ -230,6 +230,7 @@ void DeviceView::handleAsyncUpdate()
 
 bool DeviceView::isProductFamilyKnown()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto device = devices.getChild (0);
     if (! device.isValid())
         return false;
@@ -262,7 +263,7 @@ void DeviceView::dismissOverlay()
 
 void DeviceView::onUpdatesAvailable (UpdateChecker::ProductData data)
 {
-    FERRIN_ASSERT_MESSAGE_THREAD();
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     // Called on the check's thread: the offer is taken over on the message thread.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DeviceView> (this), data] {
         if (safe == nullptr)
@@ -276,6 +277,7 @@ void DeviceView::onUpdatesAvailable (UpdateChecker::ProductData data)
 
 void DeviceView::startUpdate()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto device = devices.getChild (0);
     if (! device.isValid())
     {

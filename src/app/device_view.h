@@ -62,6 +62,7 @@ public:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void handleAsyncUpdate() override;
 
+    // On the check's thread, unlike the rest: the offer is taken over on the message thread.
     void onUpdatesAvailable (UpdateChecker::ProductData data) override;
     void onUpdateCheckFinished() override {}
 

@@ -171,6 +171,7 @@ bool MainMenuComponent::isEntryAvailable (const TopMenuButton& button) const
 
 void MainMenuComponent::updateVisibleEntries()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const int current = currentPage.getProperty (IDs::page, -1);
     for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "services/screenshot.h"
 #include "state/identifiers.h"
 #include "ui/first_focus.h"
@@ -111,6 +112,7 @@ void MainPageViewer::paint (juce::Graphics&)
 
 void MainPageViewer::showPage()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (requestedPage == shownPage)
         return;
 
@@ -158,7 +160,7 @@ void MainPageViewer::settlePages()
 
 void MainPageViewer::focusPageOnTop()
 {
-    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    FERRIN_ASSERT_MESSAGE_THREAD();
     focusPending = false;
     auto* page = pageOnTop();
     FirstFocus::giveTo (*page);
@@ -212,11 +214,13 @@ void MainPageViewer::handleAsyncUpdate()
 
 void MainPageViewer::setPageInView (int page)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     mainView.setProperty (IDs::page, page, nullptr);
 }
 
 void MainPageViewer::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (node == mainView && property == IDs::page)
     {
         const int page = node.getProperty (IDs::page, 0);
@@ -252,12 +256,14 @@ void MainPageViewer::valueTreePropertyChanged (juce::ValueTree& node, const juce
 
 void MainPageViewer::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (parent == devices)
         child.addListener (this);
 }
 
 void MainPageViewer::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (parent == devices)
     {
         child.removeListener (this);
@@ -280,6 +286,7 @@ bool MainPageViewer::keyPressed (const juce::KeyPress& key)
 
 juce::File MainPageViewer::saveScreenshot (const juce::String& name, float width)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // A fresh Linux home has no Documents folder yet.
     const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     if (! folder.isDirectory() && folder.createDirectory().failed())

@@ -1,5 +1,6 @@
 #include "app/page_viewer.h"
 
+#include "base/thread_checks.h"
 #include "pages/drop/drop_page.h"
 #include "pages/explore/explorer_page.h"
 #include "state/identifiers.h"
@@ -49,6 +50,7 @@ PageViewer::~PageViewer()
 
 juce::Component* PageViewer::getPage (int pageNumber) const
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (const auto& [number, page] : pages)
         if (number == pageNumber)
             return page.get();
@@ -74,26 +76,31 @@ void PageViewer::resized()
 
 void PageViewer::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void PageViewer::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void PageViewer::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void PageViewer::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void PageViewer::valueTreeParentChanged (juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 

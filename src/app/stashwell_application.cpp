@@ -11,6 +11,7 @@
 #include "base/global_preferences_folder.h"
 #include "base/log.h"
 #include "base/norvane_logger.h"
+#include "base/thread_checks.h"
 #include "base/utf8_text.h"
 #include "jobs/ferrin_manager.h"
 #include "services/ferrin_version.h"
@@ -275,5 +276,6 @@ void StashwellApplication::resumed()
 
 void StashwellApplication::openFile (const juce::String& path)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     openFileInTree (tree, path);
 }

@@ -1,9 +1,11 @@
 #include "app/top_level_windows.h"
 
+#include "base/thread_checks.h"
 #include "ui/window_ownership.h"
 
 int deleteRemainingTopLevelWindows()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto& desktop = juce::Desktop::getInstance();
     juce::Array<juce::Component::SafePointer<juce::Component>> orphans;
     for (int i = desktop.getNumComponents(); --i >= 0;)

@@ -3,6 +3,8 @@
 
 #include "app/x11_event_backlog.h"
 
+#include "base/thread_checks.h"
+
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,17 +16,20 @@ constexpr int backlogCheckIntervalMs = 10;
 
 X11EventBacklog::X11EventBacklog()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     startTimer (backlogCheckIntervalMs);
 }
 
 X11EventBacklog::~X11EventBacklog()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     stopFollowingWindow();
     stopTimer();
 }
 
 void X11EventBacklog::checkOnVerticalBlankOf (juce::Component& newWindow)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     stopFollowingWindow();
     window = &newWindow;
     window->addComponentListener (this);
@@ -43,6 +48,7 @@ void X11EventBacklog::componentBeingDeleted (juce::Component&)
 
 void X11EventBacklog::stopFollowingWindow()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // The attachment leaves the window's peer while both still exist.
     verticalBlank.reset();
     if (window != nullptr)
@@ -57,6 +63,7 @@ void X11EventBacklog::timerCallback()
 
 void X11EventBacklog::check()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     if (display == nullptr)

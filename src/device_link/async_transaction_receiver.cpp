@@ -11,6 +11,7 @@ AsyncTransactionReceiver::AsyncTransactionReceiver (uint8_t ch, bool anyChannel)
 
 void AsyncTransactionReceiver::reset()
 {
+    receiving.release();
     collected.clear();
     collected.shrink_to_fit();
     collectedHeader = {};
@@ -25,6 +26,7 @@ void AsyncTransactionReceiver::deliver (const AmAsyncDataHeader& header, const u
 
 bool AsyncTransactionReceiver::handleAsyncData (const uint8_t* data, int length)
 {
+    FERRIN_ASSERT_ONE_THREAD (receiving);
     if (data == nullptr)
         return false;
     if (length <= 0)
@@ -78,6 +80,7 @@ bool AsyncTransactionReceiver::handleAsyncData (const uint8_t* data, int length)
 
 bool AsyncTransactionReceiver::appendTransactionChunk (const AmAsyncDataHeader& header, const uint8_t* chunk, int length)
 {
+    FERRIN_ASSERT_ONE_THREAD (receiving);
     if (header.offset == 0)
     {
         collectedHeader = header;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/thread_checks.h"
 #include "device_link/am_async_data_header.h"
 
 namespace norvane::midi_rpc
@@ -20,7 +21,8 @@ public:
     bool appendTransactionChunk (const AmAsyncDataHeader& header, const uint8_t* chunk, int length);
     void setTransactionCallback (TransactionCallback callback) { transactionCallback = std::move (callback); }
 
-    // Forgets a half-collected transaction (the connection it came from is gone).
+    // Forgets a half-collected transaction (the connection it came from is gone); the next
+    // connection's thread may take over.
     void reset();
 
     // True once a chunk declared a transaction beyond the size limit; the connection must go.
@@ -36,5 +38,6 @@ private:
     AmAsyncDataHeader collectedHeader;
     TransactionCallback transactionCallback;
     bool limitWasExceeded = false;
+    ferrin::threads::OneThread receiving; // handed on at each reset
 };
 } // namespace norvane::midi_rpc

@@ -48,6 +48,7 @@ IpcSocket::~IpcSocket()
 bool IpcSocket::connect (const juce::String& host, int port)
 {
     close();
+    reader.release();
 
     // The engine relays device calls for this computer only; never open a connection elsewhere.
     if (! isHostOnThisComputer (host))
@@ -200,6 +201,7 @@ bool IpcSocket::write (const std::vector<uint8_t>& block)
 
 int IpcSocket::read (std::vector<uint8_t>& block)
 {
+    FERRIN_ASSERT_ONE_THREAD (reader);
     if (! connected)
         return connectionFailed;
 

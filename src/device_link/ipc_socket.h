@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/thread_checks.h"
+
 // A socket that carries packets: magic 0x3671A379 and a payload length, both little-endian, then
 // the payload.
 class IpcSocketIfc
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<juce::StreamingSocket> socket;
     std::atomic<bool> local { false };
     std::atomic<bool> connected { false };
+    ferrin::threads::OneThread reader; // handed on at each connect
     std::mutex writeLock;
     const int writeDeadlineMs;
 };

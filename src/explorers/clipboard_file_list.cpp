@@ -1,5 +1,6 @@
 #include "explorers/clipboard_file_list.h"
 
+#include "base/thread_checks.h"
 #include "base/utf8_text.h"
 #include "explorers/x11_selection.h"
 #include "jobs/computer_folder_walk.h"
@@ -161,6 +162,7 @@ juce::StringArray readClipboardFileList (const char* data, size_t size, bool isU
 
 bool copyFilesToClipboard (const juce::StringArray& paths)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto text = paths.joinIntoString ("\n");
     std::map<std::string, std::string> content { { uriListTarget, makeFileUriList (paths).toStdString() } };
     for (const auto* target : textTargets)
@@ -170,6 +172,7 @@ bool copyFilesToClipboard (const juce::StringArray& paths)
 
 juce::StringArray getFilesFromClipboard()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // Some owners hand their one content over for any target asked: ask for a file list only when
     // the owner names one. No answer to "TARGETS" (no owner, or one that hangs) ends the paste at once,
     // so a hanging owner holds the window for one wait only.

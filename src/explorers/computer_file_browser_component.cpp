@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/thread_checks.h"
 #include "explorers/clipboard_file_list.h"
 #include "explorers/new_folder_dialog.h"
 #include "state/identifiers.h"
@@ -156,6 +157,7 @@ void ComputerFileBrowserComponent::getRoots (juce::StringArray& rootNames, juce:
 
 void ComputerFileBrowserComponent::setFileFilter (const juce::WildcardFileFilter* newFilter)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     {
         const juce::ScopedWriteLock lock (filterLock);
         fileFilter = newFilter;
@@ -195,6 +197,7 @@ void ComputerFileBrowserComponent::resized()
 
 void ComputerFileBrowserComponent::setRoot (const juce::File& newRoot)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     bool tellListeners = false;
     if (currentRoot != newRoot)
     {
@@ -387,6 +390,7 @@ bool ComputerFileBrowserComponent::keyPressed (const juce::KeyPress& key)
 
 void ComputerFileBrowserComponent::pasteFiles (const juce::StringArray& paths)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (const auto& path : paths)
     {
         if (! juce::File::isAbsolutePath (path))
@@ -407,11 +411,13 @@ juce::String ComputerFileBrowserComponent::getCurrentPath()
 
 void ComputerFileBrowserComponent::goUp()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     setRoot (currentRoot.getParentDirectory());
 }
 
 void ComputerFileBrowserComponent::refresh()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     ++refreshCount;
     fileList->refresh();
 }
@@ -423,6 +429,7 @@ bool ComputerFileBrowserComponent::containsFile (const juce::File& file)
 
 void ComputerFileBrowserComponent::createFolder()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const ModalPrompts::NameRequest request { "Create new folder", "New folder name", {} };
     const auto name = ModalPrompts::askName (request, [this, &request] { return runNewFolderNameDialog (*this, request.title); });
     if (! name.has_value())
@@ -434,6 +441,7 @@ void ComputerFileBrowserComponent::createFolder()
 
 void ComputerFileBrowserComponent::deleteSelectedFiles()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const int n = fileListComponent->getNumSelectedFiles();
     if (n == 0)
         return;
@@ -470,6 +478,7 @@ void ComputerFileBrowserComponent::deleteSelectedFiles()
 
 void ComputerFileBrowserComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->destination.location != LocurlLocation::computer)
         return;
     joinedTasks.join (task);
@@ -477,6 +486,7 @@ void ComputerFileBrowserComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 
 void ComputerFileBrowserComponent::finished (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto& place = task->type == FerrinTaskType::remove ? task->source : task->destination;
     const auto path = computerFileFromPath (place.toString());
     if (path == juce::File())
@@ -494,6 +504,7 @@ void ComputerFileBrowserComponent::finished (std::shared_ptr<FerrinTask> task)
 
 void ComputerFileBrowserComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (tree == column && property == IDs::computercwd)
     {
         const auto text = tree[property].toString();

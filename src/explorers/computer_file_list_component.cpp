@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/thread_checks.h"
 #include "device_api/audio_file_reader.h"
 #include "explorers/file_list.h"
 #include "explorers/table_small_label_factory.h"
@@ -330,6 +331,7 @@ juce::File ComputerFileListComponent::getSelectedFile (int index) const
 
 void ComputerFileListComponent::deselectAllFiles()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     deselectAllRows();
 }
 
@@ -340,6 +342,7 @@ void ComputerFileListComponent::scrollToTop()
 
 void ComputerFileListComponent::setSelectedFile (const juce::File& file)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (int i = listing.getNumFiles(); --i >= 0;)
     {
         if (file == listing.getFile (i))
@@ -390,12 +393,14 @@ void ComputerFileListComponent::selectRequestedFile()
 
 void ComputerFileListComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (tree == column && property == IDs::computerSideSelectAfterRefresh)
         selectRequestedFile();
 }
 
 void ComputerFileListComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->destination.location == LocurlLocation::computer || task->type == FerrinTaskType::splitChannels
         || task->type == FerrinTaskType::sumChannels)
     {
@@ -405,6 +410,7 @@ void ComputerFileListComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 
 void ComputerFileListComponent::finished (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->status.load() != FerrinTaskStatus::done)
         return;
 
@@ -431,6 +437,7 @@ void ComputerFileListComponent::finished (std::shared_ptr<FerrinTask> task)
 
 void ComputerFileListComponent::lastSelectedFileChanged (const SelectedFileInfo& info)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     holdsSelection = info.listId == selectionId;
     if (! holdsSelection)
         deselectAllRows();
@@ -475,6 +482,7 @@ juce::PopupMenu ComputerFileListComponent::makeContextMenu()
 
 void ComputerFileListComponent::performMenuItem (int itemId)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     switch (itemId)
     {
         case deleteItem: explorer->deleteSelectedFiles(); break;

@@ -169,6 +169,7 @@ bool ConnectedDevicesComboBox::qualifies (const juce::ValueTree& device) const
 
 void ConnectedDevicesComboBox::refreshItems()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto rememberedId = comboBox.getSelectedId();
     comboBox.clear();
     comboBox.addItem ("My Computer", localDeviceId);

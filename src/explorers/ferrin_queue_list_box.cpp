@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "explorers/queue_cell_texts.h"
 #include "state/identifiers.h"
 #include "ui/embedded_typefaces.h"
@@ -111,6 +112,7 @@ int FerrinQueueListBox::rowOf (const FerrinTask* task) const
 //==============================================================================
 void FerrinQueueListBox::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     task->listeners.add (this);
     ++listedRows[task.get()];
     rows.push_back (std::move (task));
@@ -119,6 +121,7 @@ void FerrinQueueListBox::taskAdded (std::shared_ptr<FerrinTask> task)
 
 void FerrinQueueListBox::taskRemoved (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto listed = listedRows.find (task.get());
     if (listed != listedRows.end())
     {
@@ -140,6 +143,7 @@ void FerrinQueueListBox::taskRemoved (std::shared_ptr<FerrinTask> task)
 
 void FerrinQueueListBox::statusChanged (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->status.load() == FerrinTaskStatus::done)
     {
         ferrin::log::debug ("Completed ferrin of {}", task->source.getFullPath());
@@ -152,21 +156,25 @@ void FerrinQueueListBox::statusChanged (std::shared_ptr<FerrinTask> task)
 
 void FerrinQueueListBox::speedChanged (std::shared_ptr<FerrinTask>)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void FerrinQueueListBox::progressChanged (std::shared_ptr<FerrinTask>)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void FerrinQueueListBox::timeLeftChanged (std::shared_ptr<FerrinTask>)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     triggerAsyncUpdate();
 }
 
 void FerrinQueueListBox::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (property == IDs::value)
     {
         keepActiveInView = tree.getProperty (IDs::value, false);
@@ -257,6 +265,7 @@ void FerrinQueueListBox::selectedRowsChanged (int)
 
 void FerrinQueueListBox::setClock (Clock newClock)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     jassert (newClock != nullptr);
     clock = std::move (newClock);
 }
@@ -423,6 +432,7 @@ void FerrinQueueListBox::addTaskMenuItems (juce::PopupMenu& menu, FerrinTask& ta
 
 void FerrinQueueListBox::runQueueMenu (int row)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     juce::PopupMenu menu;
     if (auto task = getTask (row))
     {
@@ -469,6 +479,7 @@ FerrinQueueListBox::Tasks FerrinQueueListBox::selectedTasks() const
 
 void FerrinQueueListBox::removeTasks (const Tasks& chosen)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     std::vector<const FerrinTask*> remaining;
     for (const auto& task : chosen)
         remaining.push_back (task.get());
@@ -491,6 +502,7 @@ void FerrinQueueListBox::removeTasks (const Tasks& chosen)
 
 void FerrinQueueListBox::toggleAutoClear()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     autoClearFinished = ! autoClearFinished;
     finishedBeforeAutoClear.clear();
     if (autoClearFinished)
@@ -501,6 +513,7 @@ void FerrinQueueListBox::toggleAutoClear()
 
 void FerrinQueueListBox::retryTasks (const Tasks& chosen)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (const auto& task : chosen)
     {
         if (rowOf (task.get()) < 0 || task->status.load() != FerrinTaskStatus::failed)
@@ -513,6 +526,7 @@ void FerrinQueueListBox::retryTasks (const Tasks& chosen)
 
 void FerrinQueueListBox::retryTasksWithNewName (const Tasks& chosen)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     Tasks renamed;
     for (const auto& task : chosen)
     {

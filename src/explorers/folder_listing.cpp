@@ -1,5 +1,7 @@
 #include "explorers/folder_listing.h"
 
+#include "base/thread_checks.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -32,6 +34,7 @@ bool FolderListing::comesBefore (const FileInfo& a, const FileInfo& b)
 
 void FolderListing::setDirectory (const juce::File& folder, bool includeDirectories, bool includeFiles)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     jassert (includeDirectories || includeFiles);
 
     if (folder != root)
@@ -55,6 +58,7 @@ void FolderListing::setDirectory (const juce::File& folder, bool includeDirector
 
 void FolderListing::setIgnoresHiddenFiles (bool shouldIgnoreHiddenFiles)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     setTypeFlags (shouldIgnoreHiddenFiles ? (typeFlags | juce::File::ignoreHiddenFiles) : (typeFlags & ~juce::File::ignoreHiddenFiles));
 }
 
@@ -68,6 +72,7 @@ void FolderListing::setTypeFlags (int newFlags)
 
 void FolderListing::refresh()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     stopScan();
     if (! root.isDirectory())
     {
@@ -80,6 +85,7 @@ void FolderListing::refresh()
 
 void FolderListing::clear()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     stopScan();
     bool hadRows = false;
     {

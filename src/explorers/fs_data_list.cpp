@@ -78,6 +78,7 @@ void FsDataList::requestRefresh()
 
 void FsDataList::setPath (const std::string& newPath)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     path = newPath;
     const auto text = juce::String::fromUTF8 (path.c_str());
     if (listingCache.hasListing (2, text))
@@ -97,6 +98,7 @@ void FsDataList::setPath (const std::string& newPath)
 
 void FsDataList::showSampleColumns (bool samples)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto& columns = getHeader();
     columns.setColumnVisible (sizeColumn, samples);
     columns.setColumnVisible (durationColumn, samples);
@@ -122,6 +124,7 @@ void FsDataList::resized()
 
 void FsDataList::dataListingChanged (const juce::String& listedPath, const std::vector<DataListingEntry>& listing)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (listedPath.toStdString() != path)
         return;
     {
@@ -324,6 +327,7 @@ void FsDataList::selectedRowsChanged (int)
 
 void FsDataList::lastSelectedFileChanged (const SelectedFileInfo& info)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     holdsSelection = info.listId == listId;
     if (! holdsSelection)
         deselectAllRows();
@@ -405,6 +409,7 @@ void FsDataList::showContextMenu (int clickedRow)
 
 void FsDataList::performMenuItem (int itemId, int clickedRow)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     switch (itemId)
     {
         case refreshItem: requestRefresh(); break;
@@ -471,16 +476,19 @@ void FsDataList::copyOrCut (std::vector<std::string>& target)
 
 void FsDataList::copySelected()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     copyOrCut (clipboard.copied);
 }
 
 void FsDataList::cutSelected()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     copyOrCut (clipboard.cut);
 }
 
 void FsDataList::paste()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (clipboard.isEmpty())
         return;
 
@@ -597,11 +605,13 @@ void FsDataList::labelTextChanged (juce::Label* changed)
 //==============================================================================
 void FsDataList::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     joinedTasks.join (task);
 }
 
 void FsDataList::statusChanged (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->destination.location == LocurlLocation::computer || task->status.load() != FerrinTaskStatus::done)
         return;
     // With the separator: the table of bank "A" does not refresh for bank "AB".

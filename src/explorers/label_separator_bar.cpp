@@ -1,5 +1,6 @@
 #include "explorers/label_separator_bar.h"
 
+#include "base/thread_checks.h"
 #include "state/identifiers.h"
 #include "ui/typeface_names.h"
 
@@ -74,6 +75,7 @@ void LabelSeparatorBar::buttonClicked (juce::Button* button)
 
 void LabelSeparatorBar::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (property == IDs::value)
         autoScroll.setToggleState (keepInView.getProperty (IDs::value, false), juce::dontSendNotification);
 }

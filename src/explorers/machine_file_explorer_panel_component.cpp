@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "explorers/new_folder_dialog.h"
 #include "explorers/refresh_button.h"
 #include "explorers/supported_file_extensions.h"
@@ -108,6 +109,7 @@ void MachineFileExplorerPanelComponent::forgetTasks()
 
 void MachineFileExplorerPanelComponent::setTargetMachine (int deviceIndex)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (table->getDeviceIndex() == deviceIndex)
         return;
     table->setPath ("/");
@@ -120,6 +122,7 @@ void MachineFileExplorerPanelComponent::setTargetMachine (int deviceIndex)
 
 void MachineFileExplorerPanelComponent::setFileSystem (int newFileSystem)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (newFileSystem == fileSystem.load())
         return;
     if (devices.getNumChildren() == 0)
@@ -160,6 +163,7 @@ void MachineFileExplorerPanelComponent::setFileSystem (int newFileSystem)
 
 void MachineFileExplorerPanelComponent::goToDirectory (const juce::String& path)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     history.push_back (path);
     rebuildPathBox();
     pathBox->setText (path, juce::dontSendNotification);
@@ -195,6 +199,7 @@ void MachineFileExplorerPanelComponent::rebuildPathBox()
 
 void MachineFileExplorerPanelComponent::createFolder()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const int device = column.getProperty (IDs::targetMachine, 0);
     if (device == 0)
         return;
@@ -231,17 +236,20 @@ void MachineFileExplorerPanelComponent::createFolder()
 
 void MachineFileExplorerPanelComponent::refresh()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (table->getFileSystemType() != MachineFileTableListComponent::noFileSystem)
         listingCache.requestRefresh (table->getFileSystemType(), table->getPath());
 }
 
 juce::String MachineFileExplorerPanelComponent::getCurrentPath()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     return pathBox->getText();
 }
 
 void MachineFileExplorerPanelComponent::goUp()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     table->goUp();
 }
 
@@ -329,6 +337,7 @@ void MachineFileExplorerPanelComponent::layOutItemCount()
 
 void MachineFileExplorerPanelComponent::sampleListingChanged (const juce::String& path, const std::vector<FileListingEntry>& listing)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (fileSystem.load() == 1 && path == getCurrentPath())
     {
         table->setListing (listing);
@@ -338,6 +347,7 @@ void MachineFileExplorerPanelComponent::sampleListingChanged (const juce::String
 
 void MachineFileExplorerPanelComponent::rawListingChanged (const juce::String& path, const std::vector<FileListingEntry>& listing)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (fileSystem.load() == 2 && path == getCurrentPath())
     {
         table->setListing (listing);
@@ -347,6 +357,7 @@ void MachineFileExplorerPanelComponent::rawListingChanged (const juce::String& p
 
 void MachineFileExplorerPanelComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     task->listeners.add (this);
     joinedTasks.erase (std::remove_if (joinedTasks.begin(), joinedTasks.end(), [] (auto& w) { return w.expired(); }), joinedTasks.end());
     joinedTasks.push_back (task);
@@ -354,6 +365,7 @@ void MachineFileExplorerPanelComponent::taskAdded (std::shared_ptr<FerrinTask> t
 
 void MachineFileExplorerPanelComponent::finished (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->destination.location == LocurlLocation::computer || task->progress.load() != 1.0f
         || task->status.load() != FerrinTaskStatus::done)
     {
@@ -370,6 +382,7 @@ void MachineFileExplorerPanelComponent::finished (std::shared_ptr<FerrinTask> ta
 
 void MachineFileExplorerPanelComponent::refreshIfShownFolder (const juce::String& fullPath)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto name = fullPath.fromLastOccurrenceOf ("/", false, false);
     if (name.isEmpty() || ! fullPath.containsChar ('/'))
         return;
@@ -380,6 +393,7 @@ void MachineFileExplorerPanelComponent::refreshIfShownFolder (const juce::String
 
 void MachineFileExplorerPanelComponent::refreshIfNewEntry (const juce::String& fullPath, const juce::String& cwd)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // The folder's own trailing "/" is part of the prefix: /ab/x does not lie in /a, and the name
     // below /a/ is what a row would be called.
     const auto folder = ensureTrailingSlash (cwd);
@@ -392,6 +406,7 @@ void MachineFileExplorerPanelComponent::refreshIfNewEntry (const juce::String& f
 
 void MachineFileExplorerPanelComponent::requestListingUpdate()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (table->getNumRows() <= maxRowsForImmediateRefresh)
     {
         ferrin::log::debug ("Forced refresh");
@@ -417,6 +432,7 @@ void MachineFileExplorerPanelComponent::handleAsyncUpdate()
 
 void MachineFileExplorerPanelComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (node == column)
     {
         triggerAsyncUpdate();

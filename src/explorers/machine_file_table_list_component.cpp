@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "explorers/clipboard_file_list.h"
 #include "explorers/file_list.h"
 #include "explorers/table_small_label_factory.h"
@@ -145,6 +146,7 @@ juce::String MachineFileTableListComponent::sampleCountText (juce::int64 size)
 
 void MachineFileTableListComponent::setPath (juce::String folder)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto remembered = getSelectedRows();
     folder = resolveFolder (folder);
 
@@ -170,6 +172,7 @@ void MachineFileTableListComponent::setPath (juce::String folder)
 
 void MachineFileTableListComponent::goUp()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto current = getPath();
     if (current == "/")
         return;
@@ -179,6 +182,7 @@ void MachineFileTableListComponent::goUp()
 
 void MachineFileTableListComponent::setFileSystemType (int type)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (type != fileSystemType)
     {
         auto& columns = getHeader();
@@ -192,6 +196,7 @@ void MachineFileTableListComponent::setFileSystemType (int type)
 
 void MachineFileTableListComponent::setListing (const std::vector<FileListingEntry>& listing)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     {
         const std::lock_guard lock (rowsLock);
         rows = listing;
@@ -241,6 +246,7 @@ bool MachineFileTableListComponent::keyPressed (const juce::KeyPress& key)
 
 void MachineFileTableListComponent::pasteFiles (const juce::StringArray& paths)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto folder = getPath();
     for (const auto& file : paths)
         ferrinApi->copy (Locurl::fromFile (computerFileFromPath (file)), { targetMachine(), folder, {} });
@@ -408,6 +414,7 @@ void MachineFileTableListComponent::selectedRowsChanged (int)
 
 void MachineFileTableListComponent::lastSelectedFileChanged (const SelectedFileInfo& info)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     updateActiveList (info);
 }
 
@@ -555,6 +562,7 @@ juce::var MachineFileTableListComponent::getDragSourceDescription (const juce::S
 
 void MachineFileTableListComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (node != column || property != IDs::cwd)
         return;
     const int machine = column.getProperty (IDs::targetMachine, 1);
@@ -568,26 +576,31 @@ void MachineFileTableListComponent::valueTreePropertyChanged (juce::ValueTree& n
 
 void MachineFileTableListComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     updateActiveList (lastSelectedFile->getCurrent());
 }
 
 void MachineFileTableListComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     updateActiveList (lastSelectedFile->getCurrent());
 }
 
 void MachineFileTableListComponent::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     updateActiveList (lastSelectedFile->getCurrent());
 }
 
 void MachineFileTableListComponent::valueTreeParentChanged (juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     updateActiveList (lastSelectedFile->getCurrent());
 }
 
 void MachineFileTableListComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     task->listeners.add (this);
     joinedTasks.erase (std::remove_if (joinedTasks.begin(), joinedTasks.end(), [] (auto& w) { return w.expired(); }), joinedTasks.end());
     joinedTasks.push_back (task);
@@ -595,6 +608,7 @@ void MachineFileTableListComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 
 void MachineFileTableListComponent::statusChanged (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->status.load() == FerrinTaskStatus::done && task->type == FerrinTaskType::move)
         deselectAllRows();
     triggerAsyncUpdate();
@@ -646,6 +660,7 @@ void MachineFileTableListComponent::showContextMenu (int row)
 
 void MachineFileTableListComponent::saveToComputer()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     juce::Component::SafePointer<MachineFileTableListComponent> safeThis (this);
     const auto chosen = ModalPrompts::chooseFiles ({ ModalPrompts::FileChoice::Kind::folder, "Save in folder", saveFolder, {} });
     if (chosen.isEmpty() || safeThis == nullptr)

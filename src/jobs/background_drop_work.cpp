@@ -1,8 +1,10 @@
 #include "jobs/background_drop_work.h"
 
+#include "base/thread_checks.h"
+
 BackgroundDropWork::~BackgroundDropWork()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    FERRIN_ASSERT_MESSAGE_THREAD();
     *alive = false;
     stopping = true;
     // Work looks at `stopping` before every entry or file, so waiting for it cannot hang.
@@ -12,7 +14,7 @@ BackgroundDropWork::~BackgroundDropWork()
 
 void BackgroundDropWork::startErased (std::function<std::function<void()> (const ShouldStop&)> walk)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    FERRIN_ASSERT_MESSAGE_THREAD();
     ++unfinished;
     auto job = [this, walk = std::move (walk), alive = alive] {
         const ShouldStop shouldStop = [this] { return stopping.load(); };

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_api/audio_file_reader.h"
 #include "device_api/checked_folder_listing.h"
 #include "device_api/device_charset.h"
@@ -229,26 +230,31 @@ juce::String whyPackageHoldsNothing (const juce::File& package, const norvane::j
 
 void FerrinAPI::copy (const Locurl& source, const Target& target)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     post ([this, source, target] { planCopy (source, target); });
 }
 
 void FerrinAPI::copyFromMachine (Locurl source, Locurl destination)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     post ([this, source, destination] { planCopyFromMachine (source, destination, 0); });
 }
 
 void FerrinAPI::sendSpecialFile (Locurl file, const Target& target)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     post ([this, file, target] { planSpecialFile (file, target); });
 }
 
 void FerrinAPI::sendSpecialFilesInFolder (Locurl folder, const Target& target)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     post ([this, folder, target] { planSpecialFilesInFolder (folder, target); });
 }
 
 void FerrinAPI::planCopy (const Locurl& source, const Target& target)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     if (source.isComputer())
         copyFromComputer (source, target);
     else
@@ -257,6 +263,7 @@ void FerrinAPI::planCopy (const Locurl& source, const Target& target)
 
 void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     if (! source.isDirectory)
     {
         copyFile (source, target);
@@ -292,6 +299,7 @@ void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
 
 void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     if (! source.isComputer() && source.isDirectory)
     {
         if (tooDeep (depth, source))
@@ -312,6 +320,7 @@ void FerrinAPI::copyFile (const Locurl& source, const Target& target, int depth)
 
 void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const Locurl& source, int depth)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     const auto listedPath = source.getFullPath();
     const auto destination = copyDestination (source, target);
     // Both file systems' listings, as one: the folder is empty only when every listing says so. An
@@ -357,6 +366,7 @@ void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const 
 std::optional<FerrinAPI::FsEntries> FerrinAPI::listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
                                                                 const Locurl& folder, const Locurl& destination)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     FsEntries entries;
     const auto listed = planningListingOf (device, rawFileSystem) (toDeviceCharset (folder.getFullPath()), entries);
     if (planningShouldStop())
@@ -370,6 +380,7 @@ std::optional<FerrinAPI::FsEntries> FerrinAPI::listForPlanning (const std::share
 std::optional<FerrinAPI::FsEntries> FerrinAPI::showEmptyForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
                                                                      const Locurl& folder, const Locurl& destination, juce::String* unconfirmed)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     auto shown = norvane::midi_rpc::showFolderEmpty (*device, rawFileSystem, toDeviceCharset (folder.getFullPath()), planningListingOf (device, rawFileSystem));
     if (planningShouldStop())
         return std::nullopt;
@@ -385,6 +396,7 @@ std::optional<FerrinAPI::FsEntries> FerrinAPI::showEmptyForPlanning (const std::
 void FerrinAPI::reportListingFailure (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, const Locurl& folder, const Locurl& destination,
                                       const juce::String& reason)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     ferrin::log::error ("Exception when trying to list files: {}", reason);
     // An unplugged device ends its planning quietly: its disappearance is what the user sees.
     if (registry.getDevice (folder.location).lock() == device)
@@ -393,6 +405,7 @@ void FerrinAPI::reportListingFailure (const std::shared_ptr<norvane::midi_rpc::R
 
 void FerrinAPI::queueListedEntries (const FsEntries& entries, const juce::String& listedPath, const Locurl& source, const Target& target, int depth)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     try
     {
         if (entries.empty())
@@ -415,6 +428,7 @@ void FerrinAPI::queueListedEntries (const FsEntries& entries, const juce::String
 
 void FerrinAPI::planCopyFromMachine (const Locurl& source, const Locurl& destination, int depth)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     if (planningShouldStop())
         return;
     if (source.isComputer() || ! source.isDirectory)
@@ -462,6 +476,7 @@ void FerrinAPI::planCopyFromMachine (const Locurl& source, const Locurl& destina
 
 void FerrinAPI::planSpecialFile (const Locurl& file, const Target& target)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     if (! file.isComputer() || file.isDirectory)
         return;
 
@@ -491,6 +506,7 @@ void FerrinAPI::planSpecialFile (const Locurl& file, const Target& target)
 
 void FerrinAPI::planSpecialFilesInFolder (const Locurl& folder, const Target& target)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     if (! folder.isComputer())
         return;
     if (! folder.isDirectory)
@@ -547,6 +563,7 @@ juce::String FerrinAPI::getSpecialFilesWildcard()
 
 void FerrinAPI::sendZipPackage (const Locurl& file, const Target& target)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     const Locurl destination (target.location, target.destinationPath, file.name, true, 0);
     const auto packageFile = computerFileFromPath (file.getFullPath());
     norvane::juce_tools::SafeZipArchive package (packageFile);

@@ -1,6 +1,7 @@
 #include "jobs/ferrin_api.h"
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_api/device_charset.h"
 
 namespace
@@ -47,6 +48,7 @@ void FerrinAPI::queueFailed (int kind, Locurl source, Locurl destination, const 
 
 void FerrinAPI::listFailed (int kind, Locurl source, Locurl destination, juce::String why)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     queueFailed (kind, std::move (source), std::move (destination), why);
 }
 
@@ -57,6 +59,7 @@ void FerrinAPI::post (std::function<void()> step)
 
 void FerrinAPI::deleteFileNow (int deviceIndex, juce::String location, std::function<void()> onFailure)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     manager->deleteFile (deviceIndex, std::move (location), std::move (onFailure));
 }
 
@@ -64,6 +67,7 @@ void FerrinAPI::remove (Locurl item) { queue (FerrinTaskType::remove, std::move 
 
 void FerrinAPI::createFolder (Locurl folder, std::function<void()> onSuccess, std::function<void()> onFailure)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     manager->createDirectory (folder.location, folder.getFullPath(), std::move (onSuccess), std::move (onFailure));
 }
 
@@ -71,21 +75,25 @@ void FerrinAPI::moveWithinMachine (Locurl item) { queue (FerrinTaskType::moveWit
 
 void FerrinAPI::rename (Locurl from, Locurl to, std::function<void()> onFailure)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     manager->renameFile (from.location, from.getFullPath(), to.getFullPath(), std::move (onFailure));
 }
 
 void FerrinAPI::upgradeOs (Locurl osFile, const int& deviceIndex)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     queue (FerrinTaskType::osUpgrade, std::move (osFile), Locurl (deviceIndex, "/", ".", false, 0));
 }
 
 void FerrinAPI::download (int deviceIndex, std::string devicePath, std::string computerPath)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     queue (transferKind (devicePath), Locurl::fromString (juce::String::fromUTF8 (computerPath.c_str())), devicePlace (deviceIndex, devicePath));
 }
 
 void FerrinAPI::upload (int deviceIndex, std::string devicePath, std::string computerPath, bool multipleSelection)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     queue (transferKind (devicePath), devicePlace (deviceIndex, devicePath), Locurl::fromString (juce::String::fromUTF8 (computerPath.c_str())),
            multipleSelection);
 }
@@ -100,15 +108,18 @@ void FerrinAPI::sumAudioChannels (Locurl file) { queue (FerrinTaskType::sumChann
 
 void FerrinAPI::renameData (Locurl slot, std::function<void()> onFailure)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     manager->renameData (std::move (slot), std::move (onFailure));
 }
 
 void FerrinAPI::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     listeners.call (&FerrinApiIfc::Listener::taskAdded, task);
 }
 
 void FerrinAPI::taskRemoved (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     listeners.call (&FerrinApiIfc::Listener::taskRemoved, task);
 }

@@ -57,6 +57,7 @@ public:
     virtual void clearData (Locurl slot) = 0;
     virtual void moveData (Locurl source, Locurl destination) = 0;
     virtual void swapData (Locurl first, Locurl second) = 0;
+    // Any thread: the copy planning sends backup files here from its own thread.
     virtual void sendBackupToEmpty (Locurl file, int deviceIndex) = 0;
     virtual void splitAudioChannels (Locurl file) = 0;
     virtual void sumAudioChannels (Locurl file) = 0;

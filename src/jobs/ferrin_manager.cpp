@@ -1,6 +1,7 @@
 #include "jobs/ferrin_manager.h"
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_api/audio_file_reader.h"
 #include "device_api/device_charset.h"
 #include "jobs/accepted_file_kinds.h"
@@ -213,6 +214,7 @@ void FerrinManager::addFailedTask (int kind, Locurl source, Locurl destination, 
 
 void FerrinManager::addTask (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->getName().startsWith ("._"))
         return;
 
@@ -260,6 +262,7 @@ void FerrinManager::releaseJobsNotStarted (const FerrinTask& task)
 
 void FerrinManager::removeTask (int index)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (index < 0 || index >= static_cast<int> (tasks.size()))
     {
         ferrin::log::error ("No task with index {}", index);
@@ -303,6 +306,7 @@ void FerrinManager::removeTask (int index)
 
 void FerrinManager::removeTasksWithStatus (std::optional<int> status)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (int i = static_cast<int> (tasks.size()) - 1; i >= 0; --i)
         if (i < static_cast<int> (tasks.size()) && (! status.has_value() || *status == tasks[static_cast<size_t> (i)]->status.load()))
             removeTask (i);
@@ -310,6 +314,7 @@ void FerrinManager::removeTasksWithStatus (std::optional<int> status)
 
 void FerrinManager::retryRequested (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! task->retry.load())
         return;
     task->retry = false;
@@ -323,6 +328,7 @@ void FerrinManager::retryRequested (std::shared_ptr<FerrinTask> task)
 //==============================================================================
 void FerrinManager::createDirectory (int deviceIndex, juce::String path, std::function<void()> onSuccess, std::function<void()> onFailure)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto device = registry.getDevice (deviceIndex).lock();
     if (device == nullptr)
         return;
@@ -338,6 +344,7 @@ void FerrinManager::createDirectory (int deviceIndex, juce::String path, std::fu
 
 void FerrinManager::deleteFile (int deviceIndex, juce::String location, std::function<void()> onFailure)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto device = registry.getDevice (deviceIndex).lock();
     if (device == nullptr)
         return;
@@ -353,6 +360,7 @@ void FerrinManager::deleteFile (int deviceIndex, juce::String location, std::fun
 
 void FerrinManager::renameFile (int deviceIndex, juce::String from, juce::String to, std::function<void()> onFailure)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto device = registry.getDevice (deviceIndex).lock();
     if (device == nullptr)
         return;
@@ -369,6 +377,7 @@ void FerrinManager::renameFile (int deviceIndex, juce::String from, juce::String
 
 void FerrinManager::renameData (Locurl slot, std::function<void()> onFailure)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto device = registry.getDevice (slot.location).lock();
     if (device == nullptr || ! device->isDataRenameSupported())
         return;

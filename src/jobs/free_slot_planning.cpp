@@ -1,6 +1,7 @@
 // Sending a project or sound file to the first free slot of the device's data store.
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_api/device_charset.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/file_kinds.h"
@@ -78,6 +79,7 @@ void FerrinAPI::sendBackupToEmpty (Locurl file, int deviceIndex)
 
 void FerrinAPI::sendToEmptyProjectSlot (DeviceRef device, const Locurl& file, int deviceIndex)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     // A device unplugged meanwhile ends the search quietly: its disappearance is what the user sees.
     const auto locked = device.lock();
     if (locked == nullptr)
@@ -108,6 +110,7 @@ void FerrinAPI::sendToEmptyProjectSlot (DeviceRef device, const Locurl& file, in
 
 void FerrinAPI::sendToFreeSoundBank (DeviceRef device, const Locurl& file, int deviceIndex)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     const auto locked = device.lock();
     if (locked == nullptr)
         return;

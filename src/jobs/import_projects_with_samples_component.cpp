@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_api/rpc_device_ifc.h"
 #include "jobs/import_choices.h"
 
@@ -62,6 +63,7 @@ ImportProjectsWithSamplesComponent::ImportProjectsWithSamplesComponent (DeviceCo
                                                                         const norvane::cloud::model::Container& container)
     : samplesList ((utf8 (container.FileType) + "s").toLowerCase()), registry (devices), deviceIndex (targetIndex)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto* label : { &questionLabel, &countLabel, &missingLabel, &nameLabel })
         label->setColour (juce::Label::textColourId, textColour);
 
@@ -212,6 +214,7 @@ void ImportProjectsWithSamplesComponent::lookUpSamples (const std::vector<norvan
 
 std::vector<ImportProjectsWithSamplesComponent::SelectedSample> ImportProjectsWithSamplesComponent::getSelectedSamples() const
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     std::vector<SelectedSample> selected;
     for (const auto& row : samplesList.rows)
         if (row.import)
@@ -221,6 +224,7 @@ std::vector<ImportProjectsWithSamplesComponent::SelectedSample> ImportProjectsWi
 
 void ImportProjectsWithSamplesComponent::applyRememberedChoice()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     samplesList.useSamplePaths = importToSamplePaths.load();
     samplePathButton.setToggleState (samplesList.useSamplePaths, juce::dontSendNotification);
     recomputeDestinations();
@@ -232,11 +236,13 @@ void ImportProjectsWithSamplesComponent::applyRememberedChoice()
 
 void ImportProjectsWithSamplesComponent::accept (std::vector<SelectedSample> chosen)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     answer (accepted, std::move (chosen));
 }
 
 void ImportProjectsWithSamplesComponent::cancel()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     answer (cancelled, std::nullopt);
 }
 

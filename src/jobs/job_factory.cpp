@@ -1,5 +1,6 @@
 #include "jobs/job_factory.h"
 
+#include "base/thread_checks.h"
 #include "jobs/computer_audio_channel_jobs.h"
 #include "jobs/computer_file_jobs.h"
 #include "jobs/computer_to_machine_backup_job.h"
@@ -57,6 +58,7 @@ FerrinJobClass chooseJobClass (int kind, const Locurl& source, const Locurl& des
 
 std::unique_ptr<FerrinJob> createJob (int kind, std::shared_ptr<FerrinTask> task, DeviceCollectionIfc& registry)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     switch (chooseJobClass (kind, task->source, task->destination))
     {
         case FerrinJobClass::ComputerToComputerFerrinJob: return std::make_unique<ComputerToComputerFerrinJob> (std::move (task));

@@ -1,5 +1,7 @@
 #include "jobs/message_thread_slices.h"
 
+#include "base/thread_checks.h"
+
 MessageThreadSlices::~MessageThreadSlices()
 {
     cancelPendingUpdate();
@@ -7,7 +9,7 @@ MessageThreadSlices::~MessageThreadSlices()
 
 void MessageThreadSlices::run (size_t count, std::function<void (size_t)> step, std::function<void()> finished)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    FERRIN_ASSERT_MESSAGE_THREAD();
     runs.push_back ({ count, 0, std::move (step), std::move (finished) });
     // A run asked for from inside a step joins the slice that is running.
     if (! inSlice)

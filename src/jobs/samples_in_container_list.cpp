@@ -1,4 +1,5 @@
 #include "jobs/samples_in_container_list.h"
+#include "base/thread_checks.h"
 #include "base/utf8_text.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ void SamplesInContainerList::paintCell (juce::Graphics& g, int rowNumber, int co
 
 void SamplesInContainerList::selectAllSamples()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto& row : rows)
         row.import = true;
     refreshDestinations();
@@ -90,6 +92,7 @@ void SamplesInContainerList::selectAllSamples()
 
 void SamplesInContainerList::selectMissingSamples()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto& row : rows)
         row.import = ! row.presentOnDevice;
     refreshDestinations();
@@ -98,6 +101,7 @@ void SamplesInContainerList::selectMissingSamples()
 
 void SamplesInContainerList::refreshDestinations()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto& row : rows)
         row.destination = sampleDestination (row, useSamplePaths, category, folder);
     std::stable_sort (rows.begin(), rows.end(), [] (const SampleRow& a, const SampleRow& b) {

@@ -160,6 +160,7 @@ ZipArchiveWriter::~ZipArchiveWriter()
 
 void ZipArchiveWriter::addFile (const juce::File& file, const juce::String& storedName)
 {
+    FERRIN_ASSERT_ONE_THREAD (user);
     auto entry = std::make_unique<Entry>();
     entry->name = storedName.isEmpty() ? file.getFileName() : storedName;
     entry->time = file.getLastModificationTime();
@@ -170,6 +171,7 @@ void ZipArchiveWriter::addFile (const juce::File& file, const juce::String& stor
 
 void ZipArchiveWriter::addData (std::vector<uint8_t> data, const juce::String& storedName, juce::Time time, bool atTheFront)
 {
+    FERRIN_ASSERT_ONE_THREAD (user);
     auto entry = std::make_unique<Entry>();
     entry->name = storedName;
     entry->time = time;
@@ -261,6 +263,7 @@ bool ZipArchiveWriter::writeLocalHeader (juce::OutputStream& target, const Entry
 
 juce::Result ZipArchiveWriter::writeTo (juce::OutputStream& target)
 {
+    FERRIN_ASSERT_ONE_THREAD (user);
     turns->setLimit (pool.getNumThreads());
     const auto start = target.getPosition();
     // Enough pieces in flight to keep every thread busy while the oldest is written.

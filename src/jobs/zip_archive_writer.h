@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/thread_checks.h"
 #include "jobs/patient_thread_pool.h"
 
 // Writes a zip archive of deflated entries with the layout of juce::ZipFile::Builder (each local
@@ -110,6 +111,7 @@ private:
     std::vector<std::unique_ptr<Entry>> entries;
     size_t firstWithUndispatchedPieces = 0;
     size_t piecesAhead = 0; // dispatched and not yet written
+    ferrin::threads::OneThread user;
     // Declared last: it goes first, so that no piece runs once the entries have gone.
     PatientThreadPool pool;
 };

@@ -1,5 +1,6 @@
 #include "pages/audio_preview_component.h"
 
+#include "base/thread_checks.h"
 #include "device_api/audio_file_reader.h"
 #include "jobs/job_input_file.h"
 #include "state/identifiers.h"
@@ -222,6 +223,7 @@ void AudioPreviewComponent::forgetLoadedFile()
 
 void AudioPreviewComponent::selectedFileChanged (const juce::File& file)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto name = file.getFileName();
     if (name == loadedName)
         return;
@@ -272,12 +274,14 @@ void AudioPreviewComponent::selectedFileChanged (const juce::File& file)
 
 void AudioPreviewComponent::unloadSample()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     changeState (State::stopping);
     forgetLoadedFile();
 }
 
 void AudioPreviewComponent::lastSelectedFileChanged (const SelectedFileInfo& info)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // Several files selected: none of them would be played, so none is opened.
     if (info.side != "L" || info.count > 1 || info.name == previewedName)
         return;
@@ -296,6 +300,7 @@ void AudioPreviewComponent::lastSelectedFileChanged (const SelectedFileInfo& inf
 
 void AudioPreviewComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (tree != audioPreview || property != IDs::aborted)
         return;
     audioPreview.setPropertyExcludingListener (this, IDs::aborted, false, nullptr);

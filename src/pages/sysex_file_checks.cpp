@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "jobs/safe_zip.h"
 
 namespace
@@ -124,11 +125,13 @@ bool isOsSyxHeader (const juce::MemoryBlock& firstBytes)
 
 std::optional<juce::MemoryBlock> readSyxFileHead (const juce::String& path)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     return readFileHead (path, osCheckBytes);
 }
 
 bool isOsSyxFile (const juce::String& path)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto head = readFileHead (path, osCheckBytes);
     if (! head)
     {
@@ -157,6 +160,7 @@ bool syxMatchesDeviceType (int expectedType, const juce::MemoryBlock& data)
 
 bool checkSyxFileForDeviceType (int expectedType, juce::String path)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto head = readFileHead (path, typeCheckBytes);
     if (! head)
     {
@@ -185,6 +189,7 @@ bool zipBytesHoldOsSyx (juce::MemoryBlock archiveBytes)
 
 bool zipHoldsOsSyx (const juce::String& path)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // Refuses FIFOs and devices before the archive reader opens the path (without blocking).
     if (! readFileHead (path, 0))
         return false;

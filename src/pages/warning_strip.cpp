@@ -1,5 +1,6 @@
 #include "pages/warning_strip.h"
 
+#include "base/thread_checks.h"
 #include "pages/connect/firmware_link.h"
 
 #include "services/update_checker.h"
@@ -35,6 +36,7 @@ WarningStrip::WarningStrip (UpdateChecker& checker) : updateChecker (checker)
 
 void WarningStrip::openFirmwarePage()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     openFirmwareLink (productType, updateChecker, openLink);
 }
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/thread_checks.h"
 #include "services/ferrin_version.h"
 
 namespace
@@ -248,6 +249,7 @@ CrashHandler::~CrashHandler()
 
 bool CrashHandler::install()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     bool none = false;
     if (installed || ! anyInstalled.compare_exchange_strong (none, true))
         return false;
@@ -292,6 +294,7 @@ bool CrashHandler::install()
 
 void CrashHandler::remove()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! installed)
         return;
 

@@ -1,5 +1,7 @@
 #include "services/screenshot.h"
 
+#include "base/thread_checks.h"
+
 #include <cmath>
 
 namespace
@@ -15,6 +17,7 @@ juce::File firstFreeName (const juce::File& folder, const juce::String& name)
 
 juce::File saveScreenshot (juce::Component& component, const juce::String& name, float width, const juce::File& folder)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // A zero width would ask for an infinite image; an empty folder path would mean the root folder.
     if (! std::isfinite (width) || width <= 0.0f || component.getWidth() <= 0 || component.getHeight() <= 0
         || folder.getFullPathName().isEmpty())

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "services/environment_folders.h"
 #include "services/instance_hand_over.h"
 
@@ -352,6 +353,7 @@ void Server::serve (int connection)
 
 bool Server::passToMessageThread (const juce::String& commandLine)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     auto delivery = std::make_shared<Delivery>();
     if (delivery->doneFd < 0)
         return false;

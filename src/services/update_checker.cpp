@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "state/products_url.h"
 
 struct UpdateChecker::Shared
@@ -70,12 +71,14 @@ UpdateChecker::~UpdateChecker()
 
 void UpdateChecker::addListener (Listener* listener)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const std::lock_guard lock (shared->listenerMutex);
     shared->listeners.add (listener);
 }
 
 void UpdateChecker::removeListener (Listener* listener)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const std::lock_guard lock (shared->listenerMutex);
     shared->listeners.remove (listener);
 }
@@ -107,6 +110,7 @@ void UpdateChecker::checkForUpdates (const std::string& productName, const std::
 void UpdateChecker::runCheck (const std::shared_ptr<Shared>& shared, const std::string& productName,
                               const std::string& currentVersion, const std::string& url)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     try
     {
         const std::lock_guard checkLock (shared->checkMutex);

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/stoppable_thread.h"
+#include "base/thread_checks.h"
 #include "state/device_identity.h"
 #include "state/device_node_updates.h"
 #include "state/identifiers.h"
@@ -174,12 +175,14 @@ DevicePingers::~DevicePingers()
 
 bool DevicePingers::isPollerRunning (int deviceIndex) const
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto entry = pollers.find (deviceIndex);
     return entry != pollers.end() && entry->second->isThreadRunning();
 }
 
 void DevicePingers::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (parent != devicesNode)
         return;
     const int deviceIndex = deviceUidFromTree (child);
@@ -198,6 +201,7 @@ void DevicePingers::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
 
 void DevicePingers::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (parent != devicesNode)
         return;
     const int deviceIndex = child.getProperty (IDs::deviceIndex, -1);
@@ -213,6 +217,7 @@ void DevicePingers::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 
 void DevicePingers::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (node.getParent() != devicesNode)
         return;
     if (property == IDs::connected && node.hasProperty (IDs::connected))
@@ -223,6 +228,7 @@ void DevicePingers::valueTreePropertyChanged (juce::ValueTree& node, const juce:
 
 void DevicePingers::connectedChanged (juce::ValueTree& node)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const int deviceIndex = deviceUidFromTree (node);
     auto device = registry->getDevice (deviceIndex);
     if ((bool) node.getProperty (IDs::connected, false))
@@ -242,6 +248,7 @@ void DevicePingers::connectedChanged (juce::ValueTree& node)
 
 void DevicePingers::tryConnectChanged (juce::ValueTree& node)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! (bool) node.getProperty (IDs::tryConnect, true))
         return;
 

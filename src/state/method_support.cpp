@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/thread_checks.h"
 #include "state/method_names.h"
 
 MethodSupport methodSupportFromIds (const std::vector<uint8_t>& supportedIds)
@@ -20,6 +21,7 @@ MethodSupport methodSupportFromIds (const std::vector<uint8_t>& supportedIds)
 
 void applyMethodSupport (juce::ValueTree deviceNode, const MethodSupport& support)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (const auto& name : support.unsupported)
         deviceNode.setProperty (name, false, nullptr);
     for (const auto& name : support.supported)
@@ -28,6 +30,7 @@ void applyMethodSupport (juce::ValueTree deviceNode, const MethodSupport& suppor
 
 void removeMethodProperties (juce::ValueTree deviceNode)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (const auto& name : rpcMethodIds)
         deviceNode.removeProperty (name, nullptr);
 }

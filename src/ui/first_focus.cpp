@@ -1,5 +1,7 @@
 #include "ui/first_focus.h"
 
+#include "base/thread_checks.h"
+
 namespace FirstFocus
 {
 namespace
@@ -22,22 +24,25 @@ int choiceOf (const juce::Component& control)
 
 void mark (juce::Component& control)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     control.getProperties().set (firstFocusProperty, firstChoice);
 }
 
 void markFallback (juce::Component& control)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     control.getProperties().set (firstFocusProperty, fallbackChoice);
 }
 
 bool isMarked (const juce::Component& control)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     return choiceOf (control) == firstChoice;
 }
 
 juce::Component* find (juce::Component& page)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! page.isShowing())
         return nullptr;
     // The traverser's order is the one Tab follows, through visible and enabled components only.
@@ -51,6 +56,7 @@ juce::Component* find (juce::Component& page)
 
 juce::Component* findMarked (juce::Component& page)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto* child : page.getChildren())
     {
         if (! child->isVisible())
@@ -65,6 +71,7 @@ juce::Component* findMarked (juce::Component& page)
 
 bool mayMoveFocusTo (const juce::Component& component)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! component.isShowing())
         return false;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -76,6 +83,7 @@ bool mayMoveFocusTo (const juce::Component& component)
 
 bool giveTo (juce::Component& page)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto* control = find (page);
     if (control == nullptr)
         return false;

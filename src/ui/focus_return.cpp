@@ -1,5 +1,7 @@
 #include "ui/focus_return.h"
 
+#include "base/thread_checks.h"
+
 ScopedFocusReturn::ScopedFocusReturn() : previous (juce::Component::getCurrentlyFocusedComponent()) {
                                              JUCE_ASSERT_MESSAGE_THREAD
                                          }
@@ -11,7 +13,7 @@ ScopedFocusReturn::ScopedFocusReturn() : previous (juce::Component::getCurrently
 
 void ScopedFocusReturn::giveBack (juce::Component* control)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (control == nullptr || ! control->isShowing() || control->hasKeyboardFocus (false))
         return;
     // Another dialog still open over it keeps the focus.

@@ -1,15 +1,19 @@
 #include "ui/hover_tooltip_window.h"
 
+#include "base/thread_checks.h"
+
 HoverTooltipWindow::HoverTooltipWindow (juce::Component& ownerToWatch, int millisecondsBeforeTipAppears)
     : owner (ownerToWatch),
       delayMs (millisecondsBeforeTipAppears)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     owner.addMouseListener (this, true);
     handleAsyncUpdate();
 }
 
 HoverTooltipWindow::~HoverTooltipWindow()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     cancelPendingUpdate();
     owner.removeMouseListener (this);
 }

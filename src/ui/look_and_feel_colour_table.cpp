@@ -1,5 +1,7 @@
 #include "ui/look_and_feel_norvane.h"
 
+#include "base/thread_checks.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -269,6 +271,7 @@ std::vector<std::pair<int, juce::Colour>> LookAndFeelNorvane::makeColourTable (c
 
 void LookAndFeelNorvane::applyColourScheme()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (const auto& [id, colour] : makeColourTable (colourScheme))
         setColour (id, colour);
 }

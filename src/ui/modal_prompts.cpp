@@ -1,5 +1,6 @@
 #include "ui/modal_prompts.h"
 
+#include "base/thread_checks.h"
 #include "ui/focus_return.h"
 #include "ui/unreadable_file_names.h"
 
@@ -102,11 +103,13 @@ std::optional<juce::String> askName (const NameRequest& request, const std::func
 
 ScopedAnswerer::ScopedAnswerer (Answerer& answerer) : previous (installed)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     installed = &answerer;
 }
 
 ScopedAnswerer::~ScopedAnswerer()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     installed = previous;
 }
 } // namespace ModalPrompts

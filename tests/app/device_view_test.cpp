@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "shell_fixture.h"
@@ -251,6 +253,17 @@ TEST_F (DeviceViewTest, PartsAreBuiltOnceAndFollowTheTree)
     EXPECT_EQ (dropPage->getBounds(), view->getPageViewer().getLocalBounds());
     EXPECT_EQ (view->getPageViewer().getPage (1), dropPage);
 }
+// The update checker tells its listeners on the check's own thread; the view takes the offer over
+// on the message thread.
+TEST_F (DeviceViewTest, AnOfferReportedOnTheChecksThreadShowsTheUpdateButton)
+{
+    make();
+    EXPECT_FALSE (view->getUpdateButton().isVisible());
+    std::thread ([this] { view->onUpdatesAvailable ({ "Ferrin", "9.9.9", "https://example.org/os.zip", "https://example.org/notes" }); }).join();
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return view->getUpdateButton().isVisible(); }));
+    EXPECT_EQ (view->getUpdateButton().getButtonText(), "Update to 9.9.9");
+}
+
 TEST_F (DeviceViewTest, DraggingTheFerrinsBarMovesTheBoundary)
 {
     make();

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_link/midi_device_lists.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
@@ -45,6 +46,7 @@ int sysexDeviceTypeForProductType (int productType)
 
 void connectPreviousConnection (juce::ValueTree connection, juce::ValueTree devices, const juce::String& osFile)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! connection.isValid())
     {
         ferrin::log::error ("Connection failed: Not a valid connection object.");

@@ -1,5 +1,6 @@
 #include "pages/connect/connect_to_device_page.h"
 
+#include "base/thread_checks.h"
 #include "services/ferrin_version.h"
 #include "state/identifiers.h"
 #include "ui/typeface_names.h"
@@ -117,6 +118,7 @@ void ConnectToDevicePage::buttonClicked (juce::Button* button)
 
 void ConnectToDevicePage::onUpdatesAvailable (UpdateChecker::ProductData data)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     // The checker's thread: the switch and the banner are for the message thread.
     juce::MessageManager::callAsync ([page = self, link = data.link] {
         auto* p = page.getComponent();
@@ -136,6 +138,7 @@ void ConnectToDevicePage::onUpdatesAvailable (UpdateChecker::ProductData data)
 
 void ConnectToDevicePage::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     task->listeners.add (this);
     followedTasks.erase (std::remove_if (followedTasks.begin(), followedTasks.end(), [] (const auto& t) { return t.expired(); }),
                          followedTasks.end());
@@ -144,6 +147,7 @@ void ConnectToDevicePage::taskAdded (std::shared_ptr<FerrinTask> task)
 
 void ConnectToDevicePage::statusChanged (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->type == FerrinTaskType::osUpgrade && task->status == FerrinTaskStatus::done)
         endOverlay.setVisible (true);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "state/device_identity.h"
 #include "state/identifiers.h"
 #include "ui/first_focus.h"
@@ -118,6 +119,7 @@ void MidiDeviceList::resized()
 
 void MidiDeviceList::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (tree == applicationStatus && property == IDs::wasSuspendedAndResumed)
     {
         if (static_cast<bool> (tree.getProperty (property)))
@@ -138,21 +140,25 @@ void MidiDeviceList::valueTreePropertyChanged (juce::ValueTree& tree, const juce
 
 void MidiDeviceList::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     repaint();
 }
 
 void MidiDeviceList::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     repaint();
 }
 
 void MidiDeviceList::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     repaint();
 }
 
 void MidiDeviceList::valueTreeParentChanged (juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     repaint();
 }
 
@@ -195,6 +201,7 @@ void MidiDeviceList::comboBoxChanged (juce::CustomComboBox*)
 
 void MidiDeviceList::updateConnectButton()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     bool anyConnected = false;
     for (const auto& device : devices)
         anyConnected = anyConnected || static_cast<bool> (device.getProperty (IDs::connected, false));

@@ -1,6 +1,7 @@
 #include "pages/connect/previous_connection_trees.h"
 
 #include "base/bounded_xml.h"
+#include "base/thread_checks.h"
 #include "state/identifiers.h"
 #include "state/tree_properties.h"
 
@@ -83,6 +84,7 @@ juce::ValueTree findConnection (const juce::ValueTree& previous, const juce::Str
 
 void updateConnectionFromDevice (const juce::ValueTree& device, juce::ValueTree connection)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto guid = propertyText (device, IDs::guid, "0");
     connection.setProperty (IDs::name, propertyText (device, IDs::name), nullptr);
     connection.setProperty (IDs::osVersion, propertyText (device, IDs::osVersion), nullptr);
@@ -106,6 +108,7 @@ bool hasZeroGuid (const juce::ValueTree& node)
 
 void mergePairs (juce::ValueTree target, juce::ValueTree source)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (int i = source.getNumChildren(); --i >= 0;)
     {
         auto pair = source.getChild (i);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "state/identifiers.h"
 #include "state/tree_properties.h"
 #include "ui/typeface_names.h"
@@ -86,6 +87,7 @@ void PreviouslyUsed::resized()
 
 void PreviouslyUsed::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! tree.hasType (IDs::DEVICE)
         || ! (property == IDs::name || property == IDs::osVersion || property == IDs::connected || property == IDs::guid))
         return;
@@ -103,6 +105,7 @@ void PreviouslyUsed::valueTreePropertyChanged (juce::ValueTree& tree, const juce
 
 void PreviouslyUsed::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! child.hasType (IDs::DEVICE))
         return;
 
@@ -122,6 +125,7 @@ void PreviouslyUsed::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chi
 
 void PreviouslyUsed::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (child.hasType (IDs::DEVICE))
     {
         auto connection = findConnection (previous, propertyText (child, IDs::midiInputIdentifier), propertyText (child, IDs::midiOutputIdentifier));
@@ -179,6 +183,7 @@ void PreviouslyUsed::updateAvailability()
 
 void PreviouslyUsed::refreshList()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     updateAvailability();
     listBox.updateContent();
     listBox.repaint();

@@ -1,5 +1,6 @@
 #include "pages/connect/update_notification_component.h"
 
+#include "base/thread_checks.h"
 #include "ui/panels/maker_web_site.h"
 #include "ui/typeface_names.h"
 
@@ -64,12 +65,14 @@ void UpdateNotificationComponent::slideTo (int x)
 
 void UpdateNotificationComponent::slideIn()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     slideTo (0);
     hidden = false;
 }
 
 void UpdateNotificationComponent::slideOut()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     slideTo (getWidth());
     hidden = true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "explorers/supported_file_extensions.h"
 #include "jobs/family_extensions.h"
 #include "jobs/ferrin_api_ifc.h"
@@ -416,6 +417,7 @@ void DropPage::sendToSlot (const juce::File& file, FileKind kind, int& counter)
 
 void DropPage::refresh()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto device = firstDevice();
     const auto newIndex = device.isValid() ? static_cast<int> (device.getProperty (IDs::deviceIndex, 0)) : 0;
     // Claims name slots of the device they were made on, while it stays connected.
@@ -447,6 +449,7 @@ void DropPage::refresh()
 
 void DropPage::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (property == IDs::connected)
     {
         listingCache.addListener (this);
@@ -456,26 +459,31 @@ void DropPage::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifie
 
 void DropPage::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     refresh();
 }
 
 void DropPage::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     refresh();
 }
 
 void DropPage::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     refresh();
 }
 
 void DropPage::valueTreeParentChanged (juce::ValueTree&)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     refresh();
 }
 
 void DropPage::dataListingChanged (const juce::String& path, const std::vector<DataListingEntry>& listing)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (const auto& entry : listing)
         if (entry.inUse)
             claimedSlots.erase (path + "/" + juce::String (entry.slot));
@@ -486,12 +494,14 @@ void DropPage::dataListingChanged (const juce::String& path, const std::vector<D
 
 void DropPage::taskAdded (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (task->destination.location != LocurlLocation::computer && claimedSlots.count (destinationSlot (*task)) > 0)
         claimedSlotTasks.join (task);
 }
 
 void DropPage::taskRemoved (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     // A task taken off the queue before it ended never wrote its slot.
     if (task->status.load() != FerrinTaskStatus::done)
         claimedSlots.erase (destinationSlot (*task));
@@ -499,6 +509,7 @@ void DropPage::taskRemoved (std::shared_ptr<FerrinTask> task)
 
 void DropPage::statusChanged (std::shared_ptr<FerrinTask> task)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto slotPath = destinationSlot (*task);
     if (claimedSlots.count (slotPath) == 0)
         return;

@@ -1,5 +1,6 @@
 #include "pages/drop/drop_routing.h"
 
+#include "base/thread_checks.h"
 #include "jobs/computer_folder_walk.h"
 #include "state/identifiers.h"
 
@@ -123,6 +124,7 @@ juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths, cons
             result.add (item);
             continue;
         }
+        FERRIN_ASSERT_NOT_MESSAGE_THREAD();
 
         // A link to a folder is not followed: it could lead to a large tree elsewhere, or to a folder
         // dropped anyway, whose files would then be sent twice.

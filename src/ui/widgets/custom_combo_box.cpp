@@ -1,5 +1,6 @@
 #include "ui/widgets/custom_combo_box.h"
 
+#include "base/thread_checks.h"
 #include "ui/hue_palette.h"
 #include "ui/look_and_feel_norvane.h"
 #include "ui/typeface_names.h"
@@ -70,6 +71,7 @@ float CustomComboBox::baseFontHeight()
 //==============================================================================
 void CustomComboBox::addItem (const String& text, int itemId)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (text.isNotEmpty() && itemId != 0)
         menu.addItem (itemId, text, true, false);
 }
@@ -77,6 +79,7 @@ void CustomComboBox::addItem (const String& text, int itemId)
 void CustomComboBox::addCustomItem (int itemId, std::unique_ptr<CustomComboBoxComponent> component,
                                     const String& title)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (itemId == 0 || component == nullptr)
         return;
 
@@ -92,11 +95,13 @@ void CustomComboBox::addCustomItem (int itemId, std::unique_ptr<CustomComboBoxCo
 
 void CustomComboBox::addSeparator()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     menu.addSeparator();
 }
 
 void CustomComboBox::clear()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     menu.clear();
 
     if (! label->isEditable())
@@ -166,6 +171,7 @@ String CustomComboBox::getItemText (int index) const
 //==============================================================================
 void CustomComboBox::setSelectedId (int itemId, NotificationType notification)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto* item = getItemForId (itemId);
     auto newText = item != nullptr ? item->text : String();
 
@@ -232,6 +238,7 @@ int CustomComboBox::getSelectedItemIndex() const
 
 bool CustomComboBox::nudgeSelectedItem (int delta)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto count = getNumItems();
 
     for (auto i = getSelectedItemIndex() + delta; isPositiveAndBelow (i, count); i += delta)
@@ -248,6 +255,7 @@ bool CustomComboBox::nudgeSelectedItem (int delta)
 
 void CustomComboBox::setText (const String& text, NotificationType notification)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (PopupMenu::MenuItemIterator it (menu, true); it.next();)
     {
         if (it.getItem().itemID != 0 && it.getItem().text == text)
@@ -275,6 +283,7 @@ String CustomComboBox::getText() const
 
 void CustomComboBox::setTextWhenNothingSelected (const String& text)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (placeholderText != text)
     {
         placeholderText = text;
@@ -284,6 +293,7 @@ void CustomComboBox::setTextWhenNothingSelected (const String& text)
 
 void CustomComboBox::setEditableText (bool editable)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (label->isEditableOnSingleClick() != editable || label->isEditableOnDoubleClick() != editable)
     {
         label->setEditable (editable, editable, false);
@@ -300,11 +310,13 @@ bool CustomComboBox::isTextEditable() const
 
 void CustomComboBox::addListener (Listener* listener)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     listeners.add (listener);
 }
 
 void CustomComboBox::removeListener (Listener* listener)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     listeners.remove (listener);
 }
 
@@ -328,6 +340,7 @@ void CustomComboBox::handleAsyncUpdate()
 //==============================================================================
 void CustomComboBox::showPopupIfNotActive()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (popupShowing)
         return;
 
@@ -343,6 +356,7 @@ void CustomComboBox::showPopupIfNotActive()
 
 void CustomComboBox::showPopup()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto& ownLookAndFeel = getLookAndFeel();
     const auto selected = getSelectedId();
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/keyboard_focus_ring.h"
 
+#include "base/thread_checks.h"
+
 // Follows the focused control and its parents as they move, resize, show or hide.
 class KeyboardFocusRing::FocusedWatcher : public juce::ComponentMovementWatcher
 {
@@ -16,6 +18,7 @@ private:
 
 KeyboardFocusRing::KeyboardFocusRing()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
     setAlwaysOnTop (true);
@@ -26,6 +29,7 @@ KeyboardFocusRing::KeyboardFocusRing()
 
 KeyboardFocusRing::~KeyboardFocusRing()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     auto& desktop = juce::Desktop::getInstance();
     desktop.removeGlobalMouseListener (this);
     desktop.removeFocusChangeListener (this);
