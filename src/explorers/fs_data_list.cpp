@@ -9,6 +9,7 @@
 #include "state/identifiers.h"
 #include "state/method_names.h"
 #include "ui/first_focus.h"
+#include "ui/focus_return.h"
 #include "ui/hue_palette.h"
 #include "ui/modal_prompts.h"
 #include "ui/typeface_names.h"
@@ -542,6 +543,11 @@ void FsDataList::deleteKeyPressed (int)
 }
 
 //==============================================================================
+void FsDataList::editorHidden (juce::Label*, juce::TextEditor& editor)
+{
+    takeFocusBackFromClosingEditor (*this, editor);
+}
+
 void FsDataList::labelTextChanged (juce::Label* changed)
 {
     auto* label = dynamic_cast<TableSmallLabel*> (changed);

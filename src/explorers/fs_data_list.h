@@ -136,6 +136,8 @@ public:
     void statusChanged (std::shared_ptr<FerrinTask>) override;
     void lastSelectedFileChanged (const SelectedFileInfo&) override;
     void labelTextChanged (juce::Label*) override;
+    // Return or Escape in the rename editor leaves the focus in the table.
+    void editorHidden (juce::Label*, juce::TextEditor&) override;
 
     int getDropRow() const { return dropRow; }
     // A dropped folder is still being walked.

@@ -10,6 +10,7 @@
 #include "state/path_strings.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/first_focus.h"
+#include "ui/focus_return.h"
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
 #include "ui/modal_prompts.h"
@@ -481,10 +482,7 @@ void MachineFileTableListComponent::editorShown (juce::Label* label, juce::TextE
 void MachineFileTableListComponent::editorHidden (juce::Label* label, juce::TextEditor& editor)
 {
     label->setInterceptsMouseClicks (false, true);
-    // Return or Escape ends the rename with the focus still in the editor, which goes now: the table
-    // takes it back. An editor closed by a click elsewhere leaves the focus where the click put it.
-    if (editor.hasKeyboardFocus (true))
-        grabKeyboardFocus();
+    takeFocusBackFromClosingEditor (*this, editor);
 }
 
 void MachineFileTableListComponent::deleteKeyPressed (int)
