@@ -1,6 +1,7 @@
 #include "ui/modal_prompts.h"
 
 #include "ui/focus_return.h"
+#include "ui/focus_ring_alert_window.h"
 #include "ui/unreadable_file_names.h"
 
 namespace ModalPrompts
@@ -32,7 +33,7 @@ int ask (const Question& question)
 
     // Made before the window, so that the window has gone when the focus returns.
     const ScopedFocusReturn focusReturn;
-    juce::AlertWindow window (question.title, question.message, question.icon);
+    FocusRingAlertWindow window (question.title, question.message, question.icon);
     for (int i = 0; i < question.buttons.size(); ++i)
     {
         const auto isLast = i == question.buttons.size() - 1;
@@ -83,7 +84,7 @@ std::optional<juce::String> askName (const NameRequest& request)
         return installed->name (request);
 
     const ScopedFocusReturn focusReturn;
-    juce::AlertWindow window (request.title, request.label, juce::MessageBoxIconType::NoIcon);
+    FocusRingAlertWindow window (request.title, request.label, juce::MessageBoxIconType::NoIcon);
     window.addTextEditor ("name", request.initialText, {});
     window.addButton ("Confirm", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
