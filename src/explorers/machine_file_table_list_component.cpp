@@ -8,6 +8,7 @@
 #include "explorers/table_small_label_factory.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
+#include "ui/context_menu_keys.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/first_focus.h"
 #include "ui/focus_return.h"
@@ -222,6 +223,11 @@ void MachineFileTableListComponent::paintOverChildren (juce::Graphics& g)
 
 bool MachineFileTableListComponent::keyPressed (const juce::KeyPress& key)
 {
+    if (ContextMenuKeys::isMenuKeyPress (key))
+    {
+        showContextMenuByKey();
+        return true;
+    }
     const auto mods = key.getModifiers();
     if (mods.isCtrlDown())
     {
@@ -238,6 +244,22 @@ bool MachineFileTableListComponent::keyPressed (const juce::KeyPress& key)
         }
     }
     return juce::TableListBox::keyPressed (key);
+}
+
+bool MachineFileTableListComponent::keyStateChanged (bool isKeyDown)
+{
+    if (ContextMenuKeys::menuKeyWentDown (isKeyDown))
+    {
+        showContextMenuByKey();
+        return true;
+    }
+    return juce::TableListBox::keyStateChanged (isKeyDown);
+}
+
+void MachineFileTableListComponent::showContextMenuByKey()
+{
+    const auto row = ContextMenuKeys::keyboardRow (*this);
+    showContextMenu (row, ContextMenuKeys::menuOptionsAtRow (*this, row));
 }
 
 void MachineFileTableListComponent::pasteFiles (const juce::StringArray& paths)
@@ -634,10 +656,10 @@ void MachineFileTableListComponent::performMenuItem (int itemId, int row)
     }
 }
 
-void MachineFileTableListComponent::showContextMenu (int row)
+void MachineFileTableListComponent::showContextMenu (int row, const juce::PopupMenu::Options& options)
 {
     juce::Component::SafePointer<MachineFileTableListComponent> safeThis (this);
-    const auto chosen = ModalPrompts::showMenu (makeContextMenu());
+    const auto chosen = ModalPrompts::showMenu (makeContextMenu(), options);
     if (safeThis != nullptr)
         performMenuItem (chosen, row);
 }
