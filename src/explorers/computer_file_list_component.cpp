@@ -9,6 +9,7 @@
 #include "jobs/job_input_file.h"
 #include "services/url_launcher.h"
 #include "state/identifiers.h"
+#include "ui/context_menu_keys.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/first_focus.h"
 #include "ui/hue_palette.h"
@@ -102,6 +103,11 @@ void ComputerFileListComponent::paintOverChildren (juce::Graphics& g)
 
 bool ComputerFileListComponent::keyPressed (const juce::KeyPress& key)
 {
+    if (ContextMenuKeys::isMenuKeyPress (key))
+    {
+        showContextMenuByKey();
+        return true;
+    }
     const auto code = key.getKeyCode();
     if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
@@ -507,10 +513,25 @@ void ComputerFileListComponent::performMenuItem (int itemId)
     }
 }
 
-void ComputerFileListComponent::showContextMenu()
+bool ComputerFileListComponent::keyStateChanged (bool isKeyDown)
+{
+    if (ContextMenuKeys::menuKeyWentDown (isKeyDown))
+    {
+        showContextMenuByKey();
+        return true;
+    }
+    return juce::TableListBox::keyStateChanged (isKeyDown);
+}
+
+void ComputerFileListComponent::showContextMenuByKey()
+{
+    showContextMenu (ContextMenuKeys::menuOptionsAtRow (*this, ContextMenuKeys::keyboardRow (*this)));
+}
+
+void ComputerFileListComponent::showContextMenu (const juce::PopupMenu::Options& options)
 {
     juce::Component::SafePointer<ComputerFileListComponent> safeThis (this);
-    const auto chosen = ModalPrompts::showMenu (makeContextMenu());
+    const auto chosen = ModalPrompts::showMenu (makeContextMenu(), options);
     if (safeThis != nullptr)
         performMenuItem (chosen);
 }

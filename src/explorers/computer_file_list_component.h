@@ -59,7 +59,9 @@ public:
 
     // juce::Component
     void paintOverChildren (juce::Graphics&) override;
+    // Shift+F10 and the Menu key open the context menu at the keyboard's row.
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
 
     // juce::TableListBoxModel
     int getNumRows() override;
@@ -102,7 +104,9 @@ public:
     // The context menu for the current selection, as it would be shown.
     juce::PopupMenu makeContextMenu();
     void performMenuItem (int itemId);
-    void showContextMenu();
+    // At the mouse unless told where.
+    void showContextMenu (const juce::PopupMenu::Options& options = {});
+    void showContextMenuByKey();
 
     // Whether the file opens as audio with more than one channel and its format could write such a
     // file; the file itself is only read.

@@ -8,7 +8,9 @@
 #include "explorers/table_small_label_factory.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
+#include "ui/context_menu_keys.h"
 #include "ui/first_focus.h"
+#include "ui/focus_return.h"
 #include "ui/hue_palette.h"
 #include "ui/modal_prompts.h"
 #include "ui/typeface_names.h"
@@ -336,6 +338,11 @@ void FsDataList::lastSelectedFileChanged (const SelectedFileInfo& info)
 
 bool FsDataList::keyPressed (const juce::KeyPress& key)
 {
+    if (ContextMenuKeys::isMenuKeyPress (key))
+    {
+        showContextMenuByKey();
+        return true;
+    }
     if (key.getModifiers().isCommandDown())
     {
         switch (juce::CharacterFunctions::toUpperCase (key.getTextCharacter() >= ' ' ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode()))
@@ -399,10 +406,26 @@ void FsDataList::cellClicked (int row, int, const juce::MouseEvent& event)
         showContextMenu (row);
 }
 
-void FsDataList::showContextMenu (int clickedRow)
+bool FsDataList::keyStateChanged (bool isKeyDown)
+{
+    if (ContextMenuKeys::menuKeyWentDown (isKeyDown))
+    {
+        showContextMenuByKey();
+        return true;
+    }
+    return juce::TableListBox::keyStateChanged (isKeyDown);
+}
+
+void FsDataList::showContextMenuByKey()
+{
+    const auto row = ContextMenuKeys::keyboardRow (*this);
+    showContextMenu (row, ContextMenuKeys::menuOptionsAtRow (*this, row));
+}
+
+void FsDataList::showContextMenu (int clickedRow, const juce::PopupMenu::Options& options)
 {
     juce::Component::SafePointer<FsDataList> safeThis (this);
-    const auto chosen = ModalPrompts::showMenu (makeContextMenu());
+    const auto chosen = ModalPrompts::showMenu (makeContextMenu(), options);
     if (safeThis != nullptr)
         performMenuItem (chosen, clickedRow);
 }
@@ -550,6 +573,11 @@ void FsDataList::deleteKeyPressed (int)
 }
 
 //==============================================================================
+void FsDataList::editorHidden (juce::Label*, juce::TextEditor& editor)
+{
+    takeFocusBackFromClosingEditor (*this, editor);
+}
+
 void FsDataList::labelTextChanged (juce::Label* changed)
 {
     auto* label = dynamic_cast<TableSmallLabel*> (changed);

@@ -104,7 +104,9 @@ public:
 
     // juce::Component
     void paintOverChildren (juce::Graphics&) override;
+    // Shift+F10 and the Menu key open the context menu at the keyboard's row.
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
 
     // juce::TableListBoxModel
     int getNumRows() override;
@@ -136,6 +138,8 @@ public:
     void statusChanged (std::shared_ptr<FerrinTask>) override;
     void lastSelectedFileChanged (const SelectedFileInfo&) override;
     void labelTextChanged (juce::Label*) override;
+    // Return or Escape in the rename editor leaves the focus in the table.
+    void editorHidden (juce::Label*, juce::TextEditor&) override;
 
     int getDropRow() const { return dropRow; }
     // A dropped folder is still being walked.
@@ -173,7 +177,9 @@ private:
     void expandDropped (FileList dropped, std::function<void (const std::vector<juce::String>&)> send);
     void sendToSlotsFrom (const std::vector<juce::String>& paths, int targetSlot);
     void sendToFreeSlots (const std::vector<juce::String>& paths, int row);
-    void showContextMenu (int clickedRow);
+    // At the mouse unless told where.
+    void showContextMenu (int clickedRow, const juce::PopupMenu::Options& options = {});
+    void showContextMenuByKey();
     juce::Colour brightColour();
 
     FerrinApiIfc& api;

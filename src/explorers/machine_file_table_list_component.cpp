@@ -9,8 +9,10 @@
 #include "explorers/table_small_label_factory.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
+#include "ui/context_menu_keys.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/first_focus.h"
+#include "ui/focus_return.h"
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
 #include "ui/modal_prompts.h"
@@ -226,6 +228,11 @@ void MachineFileTableListComponent::paintOverChildren (juce::Graphics& g)
 
 bool MachineFileTableListComponent::keyPressed (const juce::KeyPress& key)
 {
+    if (ContextMenuKeys::isMenuKeyPress (key))
+    {
+        showContextMenuByKey();
+        return true;
+    }
     const auto mods = key.getModifiers();
     if (mods.isCtrlDown())
     {
@@ -242,6 +249,22 @@ bool MachineFileTableListComponent::keyPressed (const juce::KeyPress& key)
         }
     }
     return juce::TableListBox::keyPressed (key);
+}
+
+bool MachineFileTableListComponent::keyStateChanged (bool isKeyDown)
+{
+    if (ContextMenuKeys::menuKeyWentDown (isKeyDown))
+    {
+        showContextMenuByKey();
+        return true;
+    }
+    return juce::TableListBox::keyStateChanged (isKeyDown);
+}
+
+void MachineFileTableListComponent::showContextMenuByKey()
+{
+    const auto row = ContextMenuKeys::keyboardRow (*this);
+    showContextMenu (row, ContextMenuKeys::menuOptionsAtRow (*this, row));
 }
 
 void MachineFileTableListComponent::pasteFiles (const juce::StringArray& paths)
@@ -488,10 +511,7 @@ void MachineFileTableListComponent::editorShown (juce::Label* label, juce::TextE
 void MachineFileTableListComponent::editorHidden (juce::Label* label, juce::TextEditor& editor)
 {
     label->setInterceptsMouseClicks (false, true);
-    // Return or Escape ends the rename with the focus still in the editor, which goes now: the table
-    // takes it back. An editor closed by a click elsewhere leaves the focus where the click put it.
-    if (editor.hasKeyboardFocus (true))
-        grabKeyboardFocus();
+    takeFocusBackFromClosingEditor (*this, editor);
 }
 
 void MachineFileTableListComponent::deleteKeyPressed (int)
@@ -650,10 +670,10 @@ void MachineFileTableListComponent::performMenuItem (int itemId, int row)
     }
 }
 
-void MachineFileTableListComponent::showContextMenu (int row)
+void MachineFileTableListComponent::showContextMenu (int row, const juce::PopupMenu::Options& options)
 {
     juce::Component::SafePointer<MachineFileTableListComponent> safeThis (this);
-    const auto chosen = ModalPrompts::showMenu (makeContextMenu());
+    const auto chosen = ModalPrompts::showMenu (makeContextMenu(), options);
     if (safeThis != nullptr)
         performMenuItem (chosen, row);
 }

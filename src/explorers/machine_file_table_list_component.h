@@ -89,7 +89,9 @@ public:
 
     // juce::Component
     void paintOverChildren (juce::Graphics&) override;
+    // Shift+F10 and the Menu key open the context menu at the keyboard's row.
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
     void resized() override;
 
     // juce::TableListBoxModel
@@ -125,7 +127,8 @@ public:
     // The context menu as it would be shown, and the action of one of its items.
     juce::PopupMenu makeContextMenu();
     void performMenuItem (int itemId, int row);
-    void showContextMenu (int row);
+    // At the mouse unless told where.
+    void showContextMenu (int row, const juce::PopupMenu::Options& options = {});
 
     // Opens the rename editor of a row's Name cell; false when the row has no cell on screen.
     bool startRename (int row);
@@ -136,6 +139,7 @@ public:
     juce::File saveFolder;
 
 private:
+    void showContextMenuByKey();
     void enterFolder (int row);
     void updateActiveList (const SelectedFileInfo& info);
     void forgetTasks();

@@ -21,3 +21,10 @@ void ScopedFocusReturn::giveBack (juce::Component* control)
         return;
     control->grabKeyboardFocus();
 }
+
+void takeFocusBackFromClosingEditor (juce::Component& owner, juce::TextEditor& closing)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (closing.hasKeyboardFocus (true))
+        owner.grabKeyboardFocus();
+}

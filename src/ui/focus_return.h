@@ -20,3 +20,9 @@ public:
 private:
     juce::Component::SafePointer<juce::Component> previous;
 };
+
+// A text editor inside `owner` (a table's rename editor) that Return or Escape closes still holds the
+// focus as it goes, and the framework hands it to nobody: the owner takes it back, so that the keys
+// go on working there. An editor closed by a click elsewhere leaves the focus where the click put it.
+// Call it while the editor is being hidden. Message thread.
+void takeFocusBackFromClosingEditor (juce::Component& owner, juce::TextEditor& closing);

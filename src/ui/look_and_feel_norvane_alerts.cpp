@@ -1,15 +1,17 @@
 #include "ui/look_and_feel_norvane.h"
 
+#include "ui/focus_ring_alert_window.h"
+
 namespace
 {
 // An alert window 50 pixels larger than JUCE lays it out, around the same centre, with its
 // buttons moved down and right into the extra room. JUCE lays an alert window out again when its
 // look-and-feel changes (also while it is shown), which would undo both: the enlargement is
 // applied again after every such layout.
-class EnlargedAlertWindow : public juce::AlertWindow
+class EnlargedAlertWindow : public FocusRingAlertWindow
 {
 public:
-    using juce::AlertWindow::AlertWindow;
+    using FocusRingAlertWindow::FocusRingAlertWindow;
 
     void enlarge()
     {

@@ -2,7 +2,9 @@
 
 #include "base/thread_checks.h"
 #include "ui/focus_return.h"
+#include "ui/focus_ring_alert_window.h"
 #include "ui/unreadable_file_names.h"
+#include "ui/widgets/keyboard_focus_ring.h"
 
 namespace ModalPrompts
 {
@@ -33,7 +35,7 @@ int ask (const Question& question)
 
     // Made before the window, so that the window has gone when the focus returns.
     const ScopedFocusReturn focusReturn;
-    juce::AlertWindow window (question.title, question.message, question.icon);
+    FocusRingAlertWindow window (question.title, question.message, question.icon);
     for (int i = 0; i < question.buttons.size(); ++i)
     {
         const auto isLast = i == question.buttons.size() - 1;
@@ -45,24 +47,55 @@ int ask (const Question& question)
 
 namespace
 {
+int browserFlags (FileChoice::Kind kind)
+{
+    using Browser = juce::FileBrowserComponent;
+    switch (kind)
+    {
+        case FileChoice::Kind::openFile: return Browser::openMode | Browser::canSelectFiles;
+        case FileChoice::Kind::openFiles: return Browser::openMode | Browser::canSelectFiles | Browser::canSelectMultipleItems;
+        case FileChoice::Kind::saveFile: return Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting;
+        case FileChoice::Kind::folder: return Browser::openMode | Browser::canSelectDirectories;
+    }
+    return Browser::openMode | Browser::canSelectFiles;
+}
+
+// JUCE's own chooser window, as juce::FileChooser shows it on Linux, except for the keyboard: that
+// window keeps the focus to itself, where Tab reaches none of its controls, so a user without a
+// mouse could neither type a name nor press a button. Here the focus starts in the name box, and
+// the ring shows where it is.
+juce::Array<juce::File> showChooser (const FileChoice& choice)
+{
+    const auto flags = browserFlags (choice.kind);
+    const bool selectsFiles = (flags & juce::FileBrowserComponent::canSelectFiles) != 0;
+    const bool selectsFolders = (flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+    juce::WildcardFileFilter filter (selectsFiles ? choice.patterns : juce::String(), selectsFolders ? "*" : juce::String(), {});
+    juce::FileBrowserComponent browser (flags, choice.initialLocation, &filter, nullptr);
+    juce::FileChooserDialogBox box (choice.title, {}, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+                                    browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
+
+    // The name box is the browser's own text field (the path box's editor lies inside its combo box).
+    for (auto* child : browser.getChildren())
+        if (auto* nameBox = dynamic_cast<juce::TextEditor*> (child))
+            nameBox->setExplicitFocusOrder (1);
+    box.setWantsKeyboardFocus (false);
+    KeyboardFocusRing focusRing;
+    if (auto* content = box.getContentComponent())
+        content->addAndMakeVisible (focusRing);
+
+    juce::Array<juce::File> chosen;
+    if (box.show())
+        for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
+            chosen.add (browser.getSelectedFile (i));
+    return chosen;
+}
+
 juce::Array<juce::File> chooseAnyFiles (const FileChoice& choice)
 {
     if (installed != nullptr)
         return installed->files (choice);
-
-    juce::FileChooser chooser (choice.title, choice.initialLocation, choice.patterns, false);
-    switch (choice.kind)
-    {
-        case FileChoice::Kind::openFile:
-            return chooser.browseForFileToOpen() ? juce::Array<juce::File> { chooser.getResult() } : juce::Array<juce::File>();
-        case FileChoice::Kind::openFiles:
-            return chooser.browseForMultipleFilesToOpen() ? chooser.getResults() : juce::Array<juce::File>();
-        case FileChoice::Kind::saveFile:
-            return chooser.browseForFileToSave (true) ? juce::Array<juce::File> { chooser.getResult() } : juce::Array<juce::File>();
-        case FileChoice::Kind::folder:
-            return chooser.browseForDirectory() ? juce::Array<juce::File> { chooser.getResult() } : juce::Array<juce::File>();
-    }
-    return {};
+    const ScopedFocusReturn focusReturn;
+    return showChooser (choice);
 }
 } // namespace
 
@@ -84,7 +117,7 @@ std::optional<juce::String> askName (const NameRequest& request)
         return installed->name (request);
 
     const ScopedFocusReturn focusReturn;
-    juce::AlertWindow window (request.title, request.label, juce::MessageBoxIconType::NoIcon);
+    FocusRingAlertWindow window (request.title, request.label, juce::MessageBoxIconType::NoIcon);
     window.addTextEditor ("name", request.initialText, {});
     window.addButton ("Confirm", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

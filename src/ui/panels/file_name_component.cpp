@@ -16,6 +16,7 @@ FileNameComponent::FileNameComponent (const juce::String& initialName, const juc
     addAndMakeVisible (editor);
     addAndMakeVisible (confirm);
     addAndMakeVisible (cancel);
+    addAndMakeVisible (focusRing);
     setSize (400, 100);
 }
 

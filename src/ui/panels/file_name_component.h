@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/keyboard_focus_ring.h"
 #include "ui/widgets/small_label.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +35,8 @@ private:
 
     // Set once the editor has had the keyboard focus that the first paint on screen gives it.
     bool editorFocusedOnce = false;
+    // The dialog is a window of its own, out of reach of the main window's ring.
+    KeyboardFocusRing focusRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileNameComponent)
 };
