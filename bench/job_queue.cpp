@@ -195,11 +195,55 @@ void queueMoves (benchmark::State& state, bool withViews, QueuedFrom queuedFrom 
     root.deleteRecursively();
 }
 
+// Only the caller's loop of facade calls on the message thread, the tasks made afterwards: what a
+// loop over a selection holds the window for, apart from the jobs. "per_call" is the loop's time
+// per call, "loop_cpu_per_call" the message thread's CPU time in it (on a busy machine the wall time
+// includes waits for a core); the first loop of a process also pays for the fresh memory its
+// requests take.
+void BM_FacadeCallsOnTheMessageThread (benchmark::State& state)
+{
+    const auto count = static_cast<int> (state.range (0));
+    ferrin::testing::DeviceRegistryStandIn registry;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrin_bench_no_such_folder");
+    std::vector<std::pair<Locurl, Locurl>> places;
+    for (int i = 0; i < count; ++i)
+        places.emplace_back (Locurl::fromFile (folder.getChildFile ("f" + juce::String (i))),
+                             Locurl::fromFile (folder.getChildFile ("g" + juce::String (i))));
+    double loopMs = 0.0, loopCpuSeconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // No jobs run: only the queuing is measured.
+        auto api = std::make_unique<FerrinAPI> (std::make_unique<FerrinManager> (registry, false, FerrinManager::AcceptsFile {},
+                                                                                 [] (int, std::shared_ptr<FerrinTask>, DeviceCollectionIfc&) {
+                                                                                     return std::unique_ptr<FerrinJob>();
+                                                                                 }),
+                                                registry);
+        state.ResumeTiming();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = threadCpuSeconds();
+        for (const auto& [from, to] : places)
+            api->moveOnComputer (from, to);
+        loopCpuSeconds += threadCpuSeconds() - cpuStart;
+        loopMs = std::max (loopMs, juce::Time::getMillisecondCounterHiRes() - start);
+        state.PauseTiming();
+        auto& manager = dynamic_cast<FerrinManager&> (api->getManager());
+        if (! ferrin::testing::pumpUntil ([&] { return static_cast<int> (manager.getTasks().size()) == count; }))
+            state.SkipWithError ("the tasks were not listed");
+        api.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_call"] = benchmark::Counter (static_cast<double> (count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["longest_loop_ms"] = loopMs;
+    state.counters["loop_cpu_per_call"] = loopCpuSeconds / static_cast<double> (state.iterations()) / count;
+}
+
 void BM_QueuedComputerMoves (benchmark::State& state) { queueMoves (state, false); }
 void BM_QueuedComputerMovesWithViews (benchmark::State& state) { queueMoves (state, true); }
 void BM_QueuedComputerMovesFromTheMessageThread (benchmark::State& state) { queueMoves (state, false, QueuedFrom::messageThread); }
 } // namespace
 
+BENCHMARK (BM_FacadeCallsOnTheMessageThread)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BM_QueuedComputerMoves)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_QueuedComputerMovesWithViews)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_QueuedComputerMovesFromTheMessageThread)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);

@@ -231,21 +231,24 @@ void MachineFileExplorerPanelComponent::fileDragExit (const juce::StringArray&)
 void MachineFileExplorerPanelComponent::filesDropped (const juce::StringArray& dropped, int, int)
 {
     dropOverlay.setVisible (false);
-    const auto files = UnreadableFileNames::takeReadable (dropped, showWarning);
+    auto files = UnreadableFileNames::takeReadable (dropped, showWarning);
     if (! acceptsFileDrag)
         return;
 
     const FerrinApiIfc::Target target { (int) column.getProperty (IDs::targetMachine, 0), getCurrentPath(), {} };
-    for (const auto& path : files)
-    {
+    // In slices, as the explorer's own rows: a drop of 100,000 files requested one by one held the
+    // window for the whole loop.
+    auto shared = std::make_shared<const juce::StringArray> (std::move (files));
+    dropRequests.run ((size_t) shared->size(), [this, shared, target] (size_t i) {
+        const auto& path = shared->getReference ((int) i);
         // Only absolute computer paths: anything else would be read from the working folder.
         if (! juce::File::isAbsolutePath (path))
-            continue;
+            return;
         const auto file = Locurl::fromString (path);
         const auto full = file.getFullPath();
         if (full.endsWithIgnoreCase (".zip") || full.endsWithIgnoreCase (".syx"))
             ferrinApi.sendSpecialFile (file, target);
         else
             ferrinApi.copy (file, target);
-    }
+    });
 }

@@ -83,7 +83,7 @@ void FerrinManager::JobAdder::add (int kind, Locurl source, Locurl destination, 
     {
         {
             const juce::ScopedLock sl (lock);
-            pending.push_back ({ nullptr, kind, std::move (source), std::move (destination), multipleSelection });
+            pending.push ({ nullptr, kind, multipleSelection, std::move (source), std::move (destination) });
         }
         triggerAsyncUpdate();
         return;
@@ -96,7 +96,7 @@ void FerrinManager::JobAdder::enqueue (std::shared_ptr<FerrinTask> task)
 {
     {
         const juce::ScopedLock sl (lock);
-        pending.push_back ({ std::move (task), 0, {}, {}, false });
+        pending.push ({ std::move (task), 0, false, {}, {} });
     }
     triggerAsyncUpdate();
 }
@@ -120,8 +120,7 @@ void FerrinManager::JobAdder::handleAsyncUpdate()
     const auto sliceEnd = juce::Time::getMillisecondCounter() + addSliceMs;
     while (! pending.empty())
     {
-        auto request = std::move (pending.front());
-        pending.pop_front();
+        auto request = pending.pop();
         if (request.task == nullptr)
         {
             const auto size = totalSize (request.source, request.destination);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "jobs/ferrin_job.h"
 #include "jobs/ferrin_manager_ifc.h"
 #include "jobs/patient_thread_pool.h"
+#include "jobs/reusable_fifo.h"
 #include "state/device_collection.h"
 
 // The job queue: turns requests into tasks, lists them in display order and runs one job per task,
@@ -73,18 +73,19 @@ public:
         uint64_t totalSize (const Locurl& source, const Locurl& destination);
         void handleAsyncUpdate() override;
 
-        // A task to list, or what to make it of.
+        // A task to list, or what to make it of. The flag sits beside the kind: a loop of 100,000
+        // requests writes each byte of them into fresh memory.
         struct Request
         {
             std::shared_ptr<FerrinTask> task;
             int kind = 0;
-            Locurl source, destination;
             bool multipleSelection = false;
+            Locurl source, destination;
         };
 
         FerrinManager& owner;
         juce::CriticalSection lock;
-        std::deque<Request> pending;
+        ReusableFifo<Request> pending;
         // The tasks being added are the rest of a batch that did not fit into one slice.
         bool continuingBatch = false;
         const bool osUpgradeNeedsConfirm;

@@ -229,6 +229,31 @@ TEST_F (DeviceExplorerDropTest, AHundredThousandMovesWithinOneDeviceAreQueuedInS
     }
 }
 
+// A drop of 100,000 files from the operating system requested a copy for each inside the drop: the
+// copies are requested in slices, the same copies in the same order.
+TEST_F (DeviceExplorerDropTest, AHundredThousandOperatingSystemFilesAreQueuedInSlices)
+{
+    makePanel();
+    table().setPath ("/a");
+    constexpr int count = 100000;
+    juce::StringArray files;
+    files.ensureStorageAllocated (count);
+    for (int i = 0; i < count; ++i)
+        files.add (scratch.folder.getChildFile ("take " + juce::String (i) + ".wav").getFullPathName());
+    panel->fileDragEnter ({ makeFile ("first.wav").getFullPathName() }, 0, 0);
+
+    panel->filesDropped (files, 0, 0);
+    EXPECT_LT (api.copies.size(), (size_t) count) << "every copy was requested inside the drop";
+    ASSERT_TRUE (pumpUntil ([&] { return ! panel->isQueuingDrop(); }, 600000));
+
+    ASSERT_EQ (api.copies.size(), (size_t) count);
+    for (size_t i = 0; i < (size_t) count; i += 997)
+    {
+        EXPECT_EQ (api.copies[i].first.name, "take " + juce::String ((int) i) + ".wav");
+        EXPECT_EQ (api.copies[i].second.destinationPath, "/a");
+    }
+}
+
 TEST_F (DeviceExplorerDropTest, MovesThatCannotEndWellAreRefused)
 {
     makePanel();

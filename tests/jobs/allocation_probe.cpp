@@ -16,6 +16,7 @@ namespace
 std::atomic<int> armed { 0 };
 std::atomic<long long> inUse { 0 };
 std::atomic<long long> peak { 0 };
+std::atomic<long long> allocationsMade { 0 };
 
 #if ! defined(FERRIN_SANITIZED_BUILD)
 // A sanitizer's runtime brings its own allocation functions: there the probe counts nothing and
@@ -27,6 +28,7 @@ void* allocate (size_t size)
         throw std::bad_alloc();
     if (armed.load (std::memory_order_relaxed) != 0)
     {
+        allocationsMade.fetch_add (1);
         const auto now = inUse.fetch_add (static_cast<long long> (malloc_usable_size (p))) + static_cast<long long> (malloc_usable_size (p));
         auto seen = peak.load();
         while (now > seen && ! peak.compare_exchange_weak (seen, now))
@@ -60,6 +62,7 @@ AllocationProbe::AllocationProbe()
 {
     inUse = 0;
     peak = 0;
+    allocationsMade = 0;
     armed = 1;
 }
 
@@ -71,4 +74,9 @@ AllocationProbe::~AllocationProbe()
 size_t AllocationProbe::peakBytes() const
 {
     return static_cast<size_t> (std::max (0LL, peak.load()));
+}
+
+size_t AllocationProbe::allocations() const
+{
+    return static_cast<size_t> (allocationsMade.load());
 }

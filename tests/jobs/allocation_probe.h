@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // Watches the memory allocated through operator new while it lives: the highest amount in use at
-// once beyond what was in use when it started.
+// once beyond what was in use when it started, and how many allocations were made.
 class AllocationProbe
 {
 public:
@@ -11,4 +11,5 @@ public:
     ~AllocationProbe();
 
     size_t peakBytes() const;
+    size_t allocations() const;
 };

@@ -1,8 +1,10 @@
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "allocation_probe.h"
 #include "jobs/computer_file_jobs.h"
 #include "jobs/ferrin_manager.h"
 #include "jobs/import_apply_to_all.h"
@@ -301,6 +303,66 @@ TEST_F (FerrinManagerTest, RequestsFromTheMessageThreadAreMadeInTheListingsSlice
     EXPECT_EQ (manager->getTasksBeingListed(), 0);
     for (int i = 0; i < count; ++i)
         ASSERT_EQ (manager->getTasks()[static_cast<size_t> (i)]->getName(), "p" + juce::String (i) + ".prj");
+}
+
+// A loop queuing 100,000 requests on the message thread held it 70-230 ms, mostly in allocating a
+// deque node for every few requests. A call there only appends its request to a block kept for
+// them; the tasks and jobs are made in the message thread's listing slices, those of another
+// thread's requests on that thread, and all are listed in the order the calls came.
+TEST_F (FerrinManagerTest, ARequestFromTheMessageThreadOnlyAppendsAndTheSlicesMakeItLater)
+{
+    DeviceSimulator sim;
+    registry.addSimulatedDevice (5, sim);
+    std::atomic<int> sizedOnTheMessageThread { 0 }, sizedElsewhere { 0 }, jobsMadeElsewhere { 0 };
+    manager = std::make_unique<FerrinManager> (
+        registry, false,
+        [&] (uint8_t, const juce::String&) {
+            ++(juce::MessageManager::existsAndIsCurrentThread() ? sizedOnTheMessageThread : sizedElsewhere);
+            return true;
+        },
+        [&] (int, std::shared_ptr<FerrinTask>, DeviceCollectionIfc&) {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                ++jobsMadeElsewhere;
+            return std::unique_ptr<FerrinJob>();
+        });
+    manager->addListener (&log);
+
+    constexpr int perBatch = 3000;
+    const auto requests = [&] (const juce::String& prefix) {
+        std::vector<Locurl> sources;
+        for (int i = 0; i < perBatch; ++i)
+            sources.push_back (Locurl::fromFile (file (prefix + juce::String (i) + ".prj")));
+        return sources;
+    };
+    const Locurl destination (5, "/projects", "", true, 0);
+    const auto queueOnTheMessageThread = [&] (const std::vector<Locurl>& sources) {
+        AllocationProbe probe;
+        for (const auto& source : sources)
+            manager->addJob (FerrinTaskType::moveWithinMachine, source, destination, false);
+        return probe.allocations();
+    };
+
+    const auto first = requests ("m"), second = requests ("t"), third = requests ("n");
+    const auto firstAllocations = queueOnTheMessageThread (first);
+    std::thread ([&] {
+        for (const auto& source : second)
+            manager->addJob (FerrinTaskType::moveWithinMachine, source, destination, false);
+    }).join();
+    const auto thirdAllocations = queueOnTheMessageThread (third);
+    EXPECT_EQ (sizedOnTheMessageThread.load(), 0) << "tasks were made inside the queuing calls";
+    EXPECT_EQ (sizedElsewhere.load(), perBatch);
+    // A block per 1024 requests and the list of blocks; the rest of the slack is for whatever the
+    // process's other threads allocate meanwhile. A node per few requests made 750.
+    EXPECT_LE (firstAllocations, size_t (30));
+    EXPECT_LE (thirdAllocations, size_t (30));
+
+    ASSERT_TRUE (pumpUntil ([&] { return static_cast<int> (manager->getTasks().size()) == 3 * perBatch; }));
+    EXPECT_EQ (sizedOnTheMessageThread.load(), 2 * perBatch);
+    EXPECT_EQ (jobsMadeElsewhere.load(), 0);
+    size_t row = 0;
+    for (const auto* batch : { &first, &second, &third })
+        for (const auto& source : *batch)
+            ASSERT_EQ (manager->getTasks()[row++]->getName(), source.name) << "row " << row - 1;
 }
 
 TEST_F (FerrinManagerTest, TotalSizeIsWhatWillTravel)
