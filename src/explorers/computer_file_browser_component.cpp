@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/thread_checks.h"
+#include "explorers/chosen_names_text.h"
 #include "explorers/clipboard_file_list.h"
 #include "explorers/new_folder_dialog.h"
 #include "state/identifiers.h"
@@ -53,7 +54,7 @@ ComputerFileBrowserComponent::ComputerFileBrowserComponent (int flagsToUse, cons
     }
     else if (initialFileOrDirectory.existsAsFile())
     {
-        chosenFiles.add (initialFileOrDirectory);
+        chosenFiles.assign ({ initialFileOrDirectory });
         currentRoot = initialFileOrDirectory.getParentDirectory();
         initialName = initialFileOrDirectory.getFileName();
     }
@@ -253,36 +254,42 @@ void ComputerFileBrowserComponent::comboBoxChanged (juce::CustomComboBox*)
 
 void ComputerFileBrowserComponent::selectionChanged()
 {
-    juce::StringArray names;
-    juce::Array<juce::File> accepted;
-
     // What each row is comes from the listing, which follows the folder's changes, rather than from
-    // the disk again, and its file is made without parsing its path: three file-system calls and two
-    // path parses a row held a select-all of 50,000 files for a second.
+    // the disk again; nothing is allocated for a row: a select-all of 50,000 files asked the disk
+    // three times a row and then made a path a row, a second and then 100 ms.
     const auto listed = fileList->getDirectory();
-    const auto prefix = juce::File::addTrailingSeparator (listed.getFullPathName());
     const bool listsRoot = listed == currentRoot;
+    const auto shownName = [&] (const juce::String& name) {
+        return listsRoot ? name : ChosenFiles::fileIn (listed, name).getRelativePathFrom (currentRoot);
+    };
     const juce::ScopedReadLock filterRead (filterLock);
     const bool takesFiles = (flags & juce::FileBrowserComponent::canSelectFiles) != 0;
-    for (int i = 0; i < fileListComponent->getNumSelectedRows(); ++i)
-    {
-        FolderListing::FileInfo info;
-        if (! fileList->getFileInfo (fileListComponent->getSelectedRow (i), info) || ! info.isRepresentable())
-            continue;
-        const auto file = juce::File::createFileWithoutCheckingPath (prefix + info.filename);
-        if (! info.isDirectory && ! (takesFiles && (fileFilter == nullptr || fileFilter->isFileSuitable (file))))
-            continue;
-        accepted.add (file);
-        names.add (listsRoot ? info.filename : file.getRelativePathFrom (currentRoot));
-    }
+    auto& table = *fileListComponent;
+    std::vector<juce::String> accepted;
+    accepted.reserve (static_cast<size_t> (table.getNumSelectedRows()));
+    ChosenNamesText names;
+    fileList->visitRows (table.getSelectedRows(), [&] (int, const FolderListing::FileInfo& info) {
+        // The explore page's filters are wildcards, which look at the name alone: the name is its
+        // file here, without a path made for it.
+        if (! info.isRepresentable()
+            || ! (info.isDirectory
+                  || (takesFiles && (fileFilter == nullptr || fileFilter->isFileSuitable (juce::File::createFileWithoutCheckingPath (info.filename))))))
+            return;
+        if (names.takesNames())
+            names.add (shownName (info.filename));
+        else
+            names.addUnshown();
+        accepted.push_back (info.filename);
+    });
 
-    if (! accepted.isEmpty())
+    if (! accepted.empty())
     {
-        chosenFiles.swapWith (accepted);
+        const auto lastName = shownName (accepted.back());
+        chosenFiles.assign (listed, std::move (accepted));
         // Published once for the whole selection, with its last item: a select-all of a large folder
         // would otherwise have every listener (the preview opens what it is given) act on each file.
-        lastSelectedFile.setSelectedFile ({ "L", names[names.size() - 1], currentRoot.getFullPathName(), selectionId, names.size() });
-        filenameBox.setText (names.joinIntoString (", "), false);
+        lastSelectedFile.setSelectedFile ({ "L", lastName, currentRoot.getFullPathName(), selectionId, names.size() });
+        filenameBox.setText (names.getText(), false);
     }
 
     callBrowserListeners ([] (juce::FileBrowserListener& l) { l.selectionChanged(); });
@@ -322,13 +329,12 @@ void ComputerFileBrowserComponent::textEditorReturnKeyPressed (juce::TextEditor&
         if (file.isDirectory())
         {
             setRoot (file);
-            chosenFiles.clear();
+            chosenFiles.assign (juce::Array<juce::File>());
         }
         else if (file.existsAsFile())
         {
             setRoot (file.getParentDirectory());
-            chosenFiles.clear();
-            chosenFiles.add (file);
+            chosenFiles.assign ({ file });
             filenameBox.setText (file.getFileName(), false);
         }
         return;
@@ -369,7 +375,7 @@ bool ComputerFileBrowserComponent::keyPressed (const juce::KeyPress& key)
     if (c == 'c')
     {
         juce::StringArray paths;
-        for (const auto& file : chosenFiles)
+        for (const auto& file : chosenFiles.getFiles())
             paths.add (file.getFullPathName());
         copyFilesToClipboard (paths);
         return true;

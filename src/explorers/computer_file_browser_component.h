@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "explorers/chosen_files.h"
 #include "explorers/computer_explorer_ifc.h"
 #include "explorers/computer_file_list_component.h"
 #include "explorers/folder_listing.h"
@@ -60,7 +61,7 @@ public:
 
     void setRoot (const juce::File& newRoot);
     const juce::File& getRoot() const { return currentRoot; }
-    const juce::Array<juce::File>& getChosenFiles() const { return chosenFiles; }
+    const juce::Array<juce::File>& getChosenFiles() const { return chosenFiles.getFiles(); }
     juce::String getFileNameText() const { return filenameBox.getText(); }
 
     ComputerFileListComponent& getTable() { return *fileListComponent; }
@@ -143,7 +144,7 @@ private:
     mutable juce::ReadWriteLock filterLock;
     const int flags;
     juce::File currentRoot;
-    juce::Array<juce::File> chosenFiles;
+    ChosenFiles chosenFiles;
     juce::TimeSliceThread thread { "Juce FileBrowser" };
     std::unique_ptr<FolderListing> fileList;
     std::unique_ptr<ComputerFileListComponent> fileListComponent;

@@ -263,17 +263,17 @@ void ComputerFileListComponent::selectedRowsChanged (int)
         return;
 
     juce::StringArray refused;
-    const juce::ScopedValueSetter<bool> refusing (refusingSelection, true);
-    for (int i = getNumSelectedRows(); --i >= 0;)
-    {
-        const auto row = getSelectedRow (i);
-        FolderListing::FileInfo entry;
-        if (listing.getFileInfo (row, entry) && ! entry.isRepresentable())
+    juce::Array<int> refusedRows;
+    listing.visitRows (getSelectedRows(), [&] (int row, const FolderListing::FileInfo& entry) {
+        if (! entry.isRepresentable())
         {
-            refused.insert (0, entry.filename);
-            deselectRow (row);
+            refused.add (entry.filename);
+            refusedRows.add (row);
         }
-    }
+    });
+    const juce::ScopedValueSetter<bool> refusing (refusingSelection, true);
+    for (const auto row : refusedRows)
+        deselectRow (row);
     sendSelectionChangeMessage();
 
     if (! refused.isEmpty())

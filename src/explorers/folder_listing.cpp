@@ -224,6 +224,18 @@ bool FolderListing::getFileInfo (int index, FileInfo& result) const
     return true;
 }
 
+void FolderListing::visitRows (const juce::SparseSet<int>& rows, const std::function<void (int, const FileInfo&)>& visit) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto count = static_cast<int> (files.size());
+    for (int r = 0; r < rows.getNumRanges(); ++r)
+    {
+        const auto range = rows.getRange (r).getIntersectionWith ({ 0, count });
+        for (auto index = range.getStart(); index < range.getEnd(); ++index)
+            visit (index, files[static_cast<size_t> (index)]);
+    }
+}
+
 juce::File FolderListing::getFile (int index) const
 {
     const juce::ScopedLock sl (lock);

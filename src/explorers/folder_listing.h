@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
 
     int getNumFiles() const;
     bool getFileInfo (int index, FileInfo& result) const;
+    // Calls visit (index, entry) for each of the rows that the listing holds, in ascending order,
+    // under the lock taken once and without copying an entry: a select-all of 50,000 rows that took
+    // the lock and copied the entry for each row held the window for tens of milliseconds. `visit`
+    // must not call back into the listing.
+    void visitRows (const juce::SparseSet<int>& rows, const std::function<void (int, const FileInfo&)>& visit) const;
     // The entry's file in the folder shown; a default file for an index out of range or a name that
     // cannot be represented.
     juce::File getFile (int index) const;

@@ -448,6 +448,52 @@ TEST_F (ComputerBrowserTest, SharedSelectionOfAnotherTableDeselects)
     EXPECT_EQ (table.getNumSelectedRows(), 0);
 }
 
+// Ctrl+A in a large folder wrote every name into the one-line file-name box (750 KB of text for
+// 50,000 files, laid out on the message thread for a quarter of a second). The box writes the names
+// out up to a length and counts the rest; every file stays chosen, in order.
+TEST_F (ComputerBrowserTest, ManyChosenFilesAreCountedInTheFileNameBoxAndAllChosen)
+{
+    constexpr int inFolder = 400;
+    juce::Array<juce::File> files;
+    juce::StringArray names;
+    for (int i = 0; i < inFolder; ++i)
+    {
+        files.add (makeFile ("take " + juce::String (i).paddedLeft ('0', 3) + ".wav"));
+        names.add (files.getLast().getFileName());
+    }
+    makeBrowser (root);
+    ASSERT_TRUE (scanned (inFolder));
+    auto& table = browser->getTable();
+    const auto firstNames = [&] (int n) { return juce::StringArray (names.begin(), n).joinIntoString (", "); };
+
+    // Each name takes 12 characters and its separator 2: 71 names fit in 1,000 characters.
+    const struct
+    {
+        int selected;
+        juce::String text;
+    } cases[] = {
+        { 1, "take 000.wav" },
+        { 3, "take 000.wav, take 001.wav, take 002.wav" },
+        { 71, firstNames (71) },
+        { 72, firstNames (71) + " and 1 more" },
+        { inFolder, firstNames (71) + " and 329 more" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.selected);
+        table.deselectAllRows();
+        if (c.selected == inFolder)
+            table.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        else
+            table.selectRangeOfRows (0, c.selected - 1, true);
+        EXPECT_EQ (browser->getFileNameText(), c.text);
+        juce::Array<juce::File> chosen (files.begin(), c.selected);
+        EXPECT_EQ (browser->getChosenFiles(), chosen);
+        EXPECT_EQ (selection.getCurrent().name, names[c.selected - 1]);
+        EXPECT_EQ (selection.getCurrent().count, c.selected);
+    }
+}
+
 TEST_F (ComputerBrowserTest, TasksLeaveNoListenerBehind)
 {
     makeBrowser (root);

@@ -356,10 +356,10 @@ void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
         return;
     }
     walks.start<juce::Array<juce::File>> ([files] (const BackgroundDropWork::ShouldStop& shouldStop) { return expandDroppedPaths (files, shouldStop); },
-                                          [this, droppedOn] (juce::Array<juce::File> toSend) { sendDropped (toSend, droppedOn); });
+                                          [this, droppedOn] (juce::Array<juce::File> toSend) { sendDropped (std::move (toSend), droppedOn); });
 }
 
-void DropPage::sendDropped (const juce::Array<juce::File>& toSend, int droppedOnDevice)
+void DropPage::sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice)
 {
     // The slots were chosen for the device the files were dropped on.
     if (deviceIndex != droppedOnDevice)
@@ -369,8 +369,14 @@ void DropPage::sendDropped (const juce::Array<juce::File>& toSend, int droppedOn
     }
     multipleFilesDropped = toSend.size() > 1;
     auto counters = std::make_shared<SlotCounters>();
-    sends.run (static_cast<size_t> (toSend.size()), [this, toSend, counters] (size_t i) {
-        sendFile (toSend.getReference (static_cast<int> (i)), counters->sound, counters->project, counters->sample);
+    // Taken over rather than copied, and each file let go of once it is sent: copying the 100,000
+    // paths of a folder, and freeing them all after the last, held the window for tens of ms each.
+    const auto count = static_cast<size_t> (toSend.size());
+    auto files = std::make_shared<juce::Array<juce::File>> (std::move (toSend));
+    sends.run (count, [this, files, counters] (size_t i) {
+        auto& file = files->getReference (static_cast<int> (i));
+        sendFile (file, counters->sound, counters->project, counters->sample);
+        file = juce::File();
     });
 }
 

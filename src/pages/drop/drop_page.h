@@ -71,7 +71,7 @@ private:
     {
         int sound = 0, project = 0, sample = 0;
     };
-    void sendDropped (const juce::Array<juce::File>& toSend, int droppedOnDevice);
+    void sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice);
     void refresh();
     void sendFile (const juce::File& file, int& soundCounter, int& projectCounter, int& sampleCounter);
     void sendToSlot (const juce::File& file, FileKind kind, int& counter);
