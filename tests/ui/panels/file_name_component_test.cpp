@@ -32,13 +32,18 @@ TEST_F (FileName, PartsAfterConstruction)
 
     const std::vector<juce::Component*> inOrder { &component.getPrompt(), &component.getEditor(),
                                                   &component.getConfirmButton(), &component.getCancelButton() };
-    ASSERT_EQ (component.getNumChildComponents(), 4);
-
+    // The four parts in this order, then only the keyboard focus ring that the dialog draws over them.
+    ASSERT_EQ (component.getNumChildComponents(), 5);
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ (component.getChildComponent (i), inOrder[(size_t) i]);
         EXPECT_TRUE (inOrder[(size_t) i]->isVisible());
     }
+    const auto* ring = dynamic_cast<KeyboardFocusRing*> (component.getChildComponent (4));
+    ASSERT_NE (ring, nullptr);
+    bool takesClicks = true, childrenTakeClicks = true;
+    ring->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+    EXPECT_FALSE (takesClicks);
 }
 
 TEST_F (FileName, AnEmptyEditorShowsItsPromptInWhite)
