@@ -1,3 +1,5 @@
+#include <iostream>
+
 #include "device_api/rpc_device.h"
 #include "jobs/sample_upload_job.h"
 #include "sample_slot_fixture.h"
@@ -167,6 +169,7 @@ TEST_F (SampleUploadJobTest, PoolExitRequestMidWriteEndsTheCallInFlight)
     // for the chunk in flight and sends no further one. Its clean-up still closes the writer: the
     // device answers calls in order, so that waits for the late answer, but never longer than the
     // clean-up's own bound.
+    ferrin::testing::ScopedLogCapture capture;
     const auto task = longUpload();
     const auto job = startWritingWithSecondChunkLate (task, 3000);
     const auto start = juce::Time::getMillisecondCounter();
@@ -180,6 +183,10 @@ TEST_F (SampleUploadJobTest, PoolExitRequestMidWriteEndsTheCallInFlight)
     EXPECT_EQ (sim.requestCount (dataWriteOpen), 1);
     EXPECT_EQ (sim.requestCount (dataWriteClose), 1);
     EXPECT_TRUE (slotContent (1).empty());
+    // Seen once in many loaded runs: what the job and the link did, for the next time.
+    if (HasFailure())
+        for (const auto& line : capture.sink().lines())
+            std::cerr << "log: " << line.text << "\n";
 }
 
 } // namespace sample_slots
