@@ -34,16 +34,18 @@ void FileNameComponent::paint (juce::Graphics& g)
     // The name is ready to be overwritten when the dialog first shows. Only then: after the user
     // has moved on (Tab to a button), a repaint must not select the name again, or the next key
     // would replace what they typed.
+    // A Tab to a button made before that first paint (a slow machine's late paint) is the user moving
+    // on too: the focus stays where they put it.
     if (! editorFocusedOnce && isShowing())
     {
-        if (! editor.hasKeyboardFocus (true))
+        if (! hasKeyboardFocus (true))
         {
             editor.grabKeyboardFocus();
             editor.selectAll();
         }
 
         // The window may not take the focus yet; the next paint tries again.
-        editorFocusedOnce = editor.hasKeyboardFocus (true);
+        editorFocusedOnce = hasKeyboardFocus (true);
     }
 }
 

@@ -200,6 +200,20 @@ TEST_F (FileNameDialog, AfterTabToAButtonARepaintSelectsNothingAgain)
     EXPECT_FALSE (result->has_value());
 }
 
+TEST_F (FileNameDialog, AButtonFocusedBeforeTheFirstPaintKeepsTheFocus)
+{
+    // On a loaded machine the first paint can come after the user's Tab: it must not pull the
+    // focus back into the name, or the Tab is lost and the next key replaces the name.
+    auto& confirm = component.getConfirmButton();
+    confirm.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return confirm.hasKeyboardFocus (false); }));
+
+    ferrin::testing::paintComponent (component);
+    EXPECT_TRUE (confirm.hasKeyboardFocus (false));
+    EXPECT_FALSE (component.getEditor().hasKeyboardFocus (true));
+    EXPECT_TRUE (component.getEditor().getHighlightedRegion().isEmpty());
+}
+
 TEST_F (FileNameDialog, ClickingConfirmOrCancelEndsItAsTheKeysDo)
 {
     ASSERT_TRUE (editorFocusedWithNameSelected());
