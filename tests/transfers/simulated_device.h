@@ -25,13 +25,25 @@ struct SimulatedDevice
     explicit SimulatedDevice (SimulatorConfig config = {}, RpcWorkerTiming timing = ferrin::testing::answeredCalls)
         : sim (std::move (config))
     {
-        device = std::make_shared<RpcDevice> (sim.connectDirect (sim.givingUpOnlyOnLostCalls (timing)));
+        device = std::make_shared<RpcDevice> (sim.connectDirect (sim.givingUpOnlyOnLostCalls (timing)), deviceTimingFor (timing));
         EXPECT_TRUE (ferrin::testing::waitUntil ([this] { return ! device->isHandshakeRunning(); }));
         sim.clearRequestLog();
     }
 
     DeviceSimulator sim;
     std::shared_ptr<RpcDevice> device;
+
+private:
+    // The worker here gives up only a call the simulator lost, so the clean-up's own bound in wall
+    // time is needed only as a backstop: at the product's five seconds, a loaded machine let it end
+    // an answered close after a silenced read, and the test found the reader still open.
+    static RpcDeviceTiming deviceTimingFor (const RpcWorkerTiming& timing)
+    {
+        RpcDeviceTiming deviceTiming;
+        if (timing.maxSends == 1)
+            deviceTiming.cleanupWaitMs = 120000;
+        return deviceTiming;
+    }
 };
 
 // The three places a transfer can write to and read from.
