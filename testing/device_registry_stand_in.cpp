@@ -60,7 +60,7 @@ void DeviceRegistryStandIn::remove (int deviceIndex)
 DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedDevice (int deviceIndex, DeviceSimulator& sim, Timing timing,
                                                                             norvane::midi_rpc::RpcDeviceTiming deviceTiming)
 {
-    return addWithHandshake (deviceIndex, sim.connectDirect (timing), deviceTiming);
+    return addDevice (deviceIndex, sim.connectDirect (timing), deviceTiming);
 }
 
 DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedMidiDevice (int deviceIndex,
@@ -68,12 +68,12 @@ DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addSimulatedMidiDevice (
                                                                                 norvane::midi_rpc::VirtualMidiPortBackend& backend,
                                                                                 Timing timing)
 {
-    return addWithHandshake (deviceIndex, sim.connectMidi (backend, timing));
+    return addDevice (deviceIndex, sim.connectMidi (backend, timing));
 }
 
-DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addWithHandshake (int deviceIndex,
-                                                                          std::unique_ptr<norvane::midi_rpc::RpcWorker> worker,
-                                                                          norvane::midi_rpc::RpcDeviceTiming deviceTiming)
+DeviceRegistryStandIn::DevicePtr DeviceRegistryStandIn::addDevice (int deviceIndex,
+                                                                   std::unique_ptr<norvane::midi_rpc::CommunicationWorkerIfc> worker,
+                                                                   norvane::midi_rpc::RpcDeviceTiming deviceTiming)
 {
     auto device = std::make_shared<norvane::midi_rpc::RpcDevice> (std::move (worker), deviceTiming);
     waitUntil ([&] { return ! device->isHandshakeRunning(); });

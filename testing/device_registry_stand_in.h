@@ -51,6 +51,9 @@ public:
     // `deviceTiming`: the device object's own waits (the clean-up's bound among them).
     DevicePtr addSimulatedDevice (int deviceIndex, DeviceSimulator& sim, Timing timing = quickTiming(),
                                   norvane::midi_rpc::RpcDeviceTiming deviceTiming = {});
+    // A device object over the given worker (a decorated one, say), once its handshake has ended.
+    DevicePtr addDevice (int deviceIndex, std::unique_ptr<norvane::midi_rpc::CommunicationWorkerIfc> worker,
+                         norvane::midi_rpc::RpcDeviceTiming deviceTiming = {});
     DevicePtr addSimulatedMidiDevice (int deviceIndex,
                                       DeviceSimulator& sim,
                                       norvane::midi_rpc::VirtualMidiPortBackend& backend,
@@ -59,9 +62,6 @@ public:
     int removeChildCalls() const { return removeChildCount.load(); }
 
 private:
-    DevicePtr addWithHandshake (int deviceIndex, std::unique_ptr<norvane::midi_rpc::RpcWorker> worker,
-                                norvane::midi_rpc::RpcDeviceTiming deviceTiming = {});
-
     std::mutex lock;
     std::map<int, DevicePtr> devices;
     std::atomic<int> removeChildCount { 0 };

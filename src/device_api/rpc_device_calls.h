@@ -126,37 +126,65 @@ inline bool callerAskedToExit()
 // to exit: that request is what ends most transfers early, and a writer left open or a partial file
 // left behind would outlast it. While one of these lives on a thread, the device calls made there
 // ignore the exit requests and give up at the scope's deadline instead; nested scopes keep the
-// earliest deadline.
+// earliest deadline. A scope that starts its bound at the exit request waits like any call until
+// one comes: an open whose request was lost is answered only after the worker's resend, and a
+// bound running from the start would give it up just before, leaving the device's handle open.
 class CleanupCalls
 {
 public:
     using Clock = std::chrono::steady_clock;
-
-    explicit CleanupCalls (int budgetMs) : previous (deadline)
+    enum class Bound
     {
+        fromNow,
+        fromExitRequest
+    };
+
+    explicit CleanupCalls (int budgetMs, Bound bound = Bound::fromNow) : previous (current)
+    {
+        if (bound == Bound::fromExitRequest)
+        {
+            if (! previous.deadline.has_value() && ! previous.pendingBudgetMs.has_value())
+                current.pendingBudgetMs = budgetMs;
+            return;
+        }
         const auto mine = Clock::now() + std::chrono::milliseconds (budgetMs);
-        deadline = previous.has_value() ? std::min (*previous, mine) : mine;
+        const auto outer = currentDeadline();
+        current = { outer.has_value() ? std::min (*outer, mine) : mine, std::nullopt };
     }
-    ~CleanupCalls() { deadline = previous; }
+    ~CleanupCalls() { current = previous; }
     CleanupCalls (const CleanupCalls&) = delete;
     CleanupCalls& operator= (const CleanupCalls&) = delete;
 
-    static std::optional<Clock::time_point> currentDeadline() { return deadline; }
+    // Empty while no bound runs on this thread; a bound waiting for the exit request starts here
+    // once the caller has been asked to exit.
+    static std::optional<Clock::time_point> currentDeadline()
+    {
+        if (! current.deadline.has_value() && current.pendingBudgetMs.has_value() && callerAskedToExit())
+            current = { Clock::now() + std::chrono::milliseconds (*current.pendingBudgetMs), std::nullopt };
+        return current.deadline;
+    }
+    // Whether the device calls on this thread ignore exit requests.
+    static bool active() { return current.deadline.has_value() || current.pendingBudgetMs.has_value(); }
 
 private:
-    inline static thread_local std::optional<Clock::time_point> deadline;
-    const std::optional<Clock::time_point> previous;
+    struct Scope
+    {
+        std::optional<Clock::time_point> deadline;
+        std::optional<int> pendingBudgetMs;
+    };
+    inline static thread_local Scope current;
+    const Scope previous;
 };
 
 // Opens a reader or writer on the device unless the caller was already told to exit. Once asked
-// for, the handle is waited for across an exit request (within the clean-up's time): a handle the
-// device opened but that never arrived here could never be closed.
+// for, the handle is waited for across an exit request (within the clean-up's time from that
+// request): a handle the device opened but that never arrived here could never be closed.
 template <class Open>
 RpcCallResult openTransferHandle (int cleanupWaitMs, Open&& open)
 {
     if (callerAskedToExit())
         return { false, device_texts::aborted };
-    const CleanupCalls finishing (cleanupWaitMs);
+    const CleanupCalls finishing (cleanupWaitMs, CleanupCalls::Bound::fromExitRequest);
     return open();
 }
 
@@ -165,9 +193,9 @@ bool RpcDevice::waitForFuture (Future& future, std::optional<int> limitMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
-    const auto cleanupDeadline = CleanupCalls::currentDeadline();
     for (;;)
     {
+        const auto cleanupDeadline = CleanupCalls::currentDeadline();
         auto slice = std::chrono::milliseconds (100);
         if (cleanupDeadline.has_value())
             slice = std::clamp (std::chrono::duration_cast<std::chrono::milliseconds> (*cleanupDeadline - Clock::now()),
@@ -181,7 +209,7 @@ bool RpcDevice::waitForFuture (Future& future, std::optional<int> limitMs)
                 return false;
         }
         // Tested after every slice, so a thread told to exit leaves even when the answer is there.
-        else if (callerAskedToExit())
+        else if (! CleanupCalls::active() && callerAskedToExit())
         {
             return false;
         }

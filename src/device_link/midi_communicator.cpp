@@ -1,6 +1,7 @@
 #include "device_link/midi_communicator.h"
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_link/midi_device_lists.h"
 #include "device_link/midi_rpc_exception.h"
 #include "device_link/sysex_frame.h"
@@ -207,6 +208,7 @@ bool MidiCommunicator::checkPortsAvailable()
 
 void MidiCommunicator::timerCallback()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (shutDown)
         return;
     const std::unique_lock<std::recursive_mutex> guard (lock, std::try_to_lock);

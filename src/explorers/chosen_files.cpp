@@ -1,7 +1,10 @@
 #include "explorers/chosen_files.h"
 
+#include "base/thread_checks.h"
+
 void ChosenFiles::assign (const juce::File& newFolder, std::vector<juce::String> newNames)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     folder = newFolder;
     names = std::move (newNames);
     files.clear();
@@ -9,6 +12,7 @@ void ChosenFiles::assign (const juce::File& newFolder, std::vector<juce::String>
 
 void ChosenFiles::assign (juce::Array<juce::File> newFiles)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     names.clear();
     files = std::move (newFiles);
 }
@@ -20,16 +24,19 @@ juce::File ChosenFiles::fileIn (const juce::File& folder, const juce::String& na
 
 juce::File ChosenFiles::getFirst() const
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     return names.empty() ? files.getFirst() : fileIn (folder, names.front());
 }
 
 juce::File ChosenFiles::getLast() const
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     return names.empty() ? files.getLast() : fileIn (folder, names.back());
 }
 
 const juce::Array<juce::File>& ChosenFiles::getFiles() const
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (! names.empty())
     {
         const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());

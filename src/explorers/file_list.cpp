@@ -1,5 +1,6 @@
 #include "explorers/file_list.h"
 
+#include "base/thread_checks.h"
 #include "jobs/computer_folder_walk.h"
 #include "state/identifiers.h"
 
@@ -108,6 +109,7 @@ FileList FileList::expandAndFilter (const FileList& list, const juce::String& pa
         const auto file = fileOfPath (entry.path);
         if (file && file->isDirectory())
         {
+            FERRIN_ASSERT_NOT_MESSAGE_THREAD();
             // The folder is searched as itself: ";" is a legal character of a folder name here. A link
             // to a folder is not followed: it could lead back up, to a large tree elsewhere, or to a
             // folder dropped anyway, whose files would then be sent twice.

@@ -47,8 +47,9 @@ struct FileList
 
     // Folders are replaced by the files inside them, at any depth, that match the wildcard pattern
     // ("*.wav;*.aif") whatever their case, without following a symbolic link into a folder; other
-    // entries stay when their extension is empty or occurs in the pattern. Walks folders: never on
-    // the message thread. Once `shouldStop` says yes the result is incomplete.
+    // entries stay when their extension is empty or occurs in the pattern. A list holding a folder is
+    // walked, never on the message thread; one without may be filtered there. Once `shouldStop`
+    // says yes the result is incomplete.
     static FileList expandAndFilter (const FileList& list, const juce::String& pattern, const std::function<bool()>& shouldStop = {});
 
     // The full paths of the entries that exist on disk, in order.

@@ -1,5 +1,6 @@
 #include "explorers/plus_vault_backup.h"
 
+#include "base/thread_checks.h"
 #include "explorers/project_backup.h"
 
 namespace
@@ -18,6 +19,7 @@ PlusVaultBackup::PlusVaultBackup (FerrinApiIfc& api, juce::ValueTree devices, Li
       refreshButton (cache),
       listingCache (cache)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     setName ("SoundBankPanel");
     setUpSlotPanel (*this, *this, list, refreshButton);
     bankStrip.setViewedComponent (&bankRow, false);
@@ -29,6 +31,7 @@ PlusVaultBackup::PlusVaultBackup (FerrinApiIfc& api, juce::ValueTree devices, Li
 
 PlusVaultBackup::~PlusVaultBackup()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     cancelPendingUpdate();
     listingCache.removeListener (this);
     refreshButton.removeListener (this);
@@ -38,17 +41,20 @@ PlusVaultBackup::~PlusVaultBackup()
 
 void PlusVaultBackup::paint (juce::Graphics& g)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     paintSlotPanel (g, *this, list);
 }
 
 int PlusVaultBackup::readableWidth (ActionButton& button)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     constexpr int height = 29;
     return juce::jmax (minimumBankButtonWidth, button.getBestWidthForHeight (height) - height + 6);
 }
 
 void PlusVaultBackup::resized()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto width = getWidth(), height = getHeight();
     refreshButton.setBounds (width - 24, 3, 22, 22);
     auto top = juce::jmin (height, 29);
@@ -108,6 +114,7 @@ void PlusVaultBackup::resized()
 
 void PlusVaultBackup::showCurrentBankButton()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto& button : bankButtons)
     {
         if (button->getButtonText() != currentBank)
@@ -121,6 +128,7 @@ void PlusVaultBackup::showCurrentBankButton()
 
 void PlusVaultBackup::buttonClicked (juce::Button* button)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (button == &refreshButton)
     {
         list.requestRefresh();
@@ -133,11 +141,13 @@ void PlusVaultBackup::buttonClicked (juce::Button* button)
 
 void PlusVaultBackup::requestBankList()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     listingCache.requestRefresh (2, bankFolder);
 }
 
 void PlusVaultBackup::setDeviceIndex (int index)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (index == deviceIndex)
         return;
     deviceIndex = index;
@@ -153,6 +163,7 @@ void PlusVaultBackup::setDeviceIndex (int index)
 
 void PlusVaultBackup::dataListingChanged (const juce::String& path, const std::vector<DataListingEntry>& listing)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     if (path != bankFolder)
         return;
     {
@@ -164,6 +175,7 @@ void PlusVaultBackup::dataListingChanged (const juce::String& path, const std::v
 
 void PlusVaultBackup::handleAsyncUpdate()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto& button : bankButtons)
     {
         button->removeListener (this);

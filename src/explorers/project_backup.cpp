@@ -1,5 +1,6 @@
 #include "explorers/project_backup.h"
 
+#include "base/thread_checks.h"
 #include "ui/hue_palette.h"
 
 namespace
@@ -34,22 +35,26 @@ ProjectBackup::ProjectBackup (FerrinApiIfc& api, juce::ValueTree devices, Listin
     : list (api, std::move (devices), "/projects", FsDataList::projectKind, listingCache, clipboard, columnIndex, lastSelectedFile),
       refreshButton (listingCache)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     setName ("ProjectPanel");
     setUpSlotPanel (*this, *this, list, refreshButton);
 }
 
 ProjectBackup::~ProjectBackup()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     refreshButton.removeListener (this);
 }
 
 void ProjectBackup::paint (juce::Graphics& g)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     paintSlotPanel (g, *this, list);
 }
 
 void ProjectBackup::resized()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     const auto width = getWidth(), height = getHeight();
     refreshButton.setBounds (width - 24, 3, 22, 22);
     const auto top = juce::jmin (height, 33);
@@ -58,5 +63,6 @@ void ProjectBackup::resized()
 
 void ProjectBackup::buttonClicked (juce::Button*)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     list.requestRefresh();
 }

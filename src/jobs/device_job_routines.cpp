@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_api/device_charset.h"
 #include "state/path_strings.h"
 
@@ -20,6 +21,7 @@ bool poolJobShouldExit()
 
 DataListEntry slotEntry (const Locurl& slot, norvane::midi_rpc::RpcDeviceIfc& device, const std::function<bool()>& shouldStop)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     const auto path = removeTrailingSlash (slot.getFullPath());
     const auto lastSlash = path.lastIndexOfChar ('/');
     const auto slotNumber = std::atoi (path.substring (lastSlash + 1).toRawUTF8());
@@ -38,6 +40,7 @@ DataListEntry slotEntry (const Locurl& slot, norvane::midi_rpc::RpcDeviceIfc& de
 
 juce::String slotEntryName (const Locurl& slot, norvane::midi_rpc::RpcDeviceIfc& device, const std::function<bool()>& shouldStop)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     if (slot.name.isNotEmpty())
         return {};
     return fromDeviceCharset (slotEntry (slot, device, shouldStop).name);
@@ -45,6 +48,7 @@ juce::String slotEntryName (const Locurl& slot, norvane::midi_rpc::RpcDeviceIfc&
 
 std::optional<std::pair<uint32_t, uint32_t>> findSampleHashAndSize (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& fullPath)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     const auto i = fullPath.lastIndexOfChar ('/');
     const auto folder = i == 0 ? juce::String ("/") : (i < 0 ? juce::String() : fullPath.substring (0, i));
     const auto needle = fullPath.substring (i + 1);
@@ -64,6 +68,7 @@ std::optional<std::pair<uint32_t, uint32_t>> findSampleHashAndSize (norvane::mid
 
 norvane::midi_rpc::RpcCallResult isDevicePathFree (std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device, Locurl location, bool& isFree)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     const auto path = toDeviceCharset (location.getFullPath());
     if (device->isFsGetFileInfoFromPathSupported())
     {
@@ -104,6 +109,7 @@ norvane::midi_rpc::ProgressCallback makeProgressCallback (FerrinJob& job, std::f
 
 juce::String whyDataSlotIsNotFree (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& slotPath)
 {
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     const auto lastSlash = slotPath.lastIndexOfChar ('/');
     const auto folder = slotPath.substring (0, juce::jmax (0, lastSlash));
     const auto slotNumber = std::atoi (slotPath.substring (lastSlash + 1).toRawUTF8());

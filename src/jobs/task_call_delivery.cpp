@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "base/thread_checks.h"
+
 namespace
 {
 struct QueuedTaskCall
@@ -82,6 +84,7 @@ public:
     // Message thread, at the start of a delivery.
     static void start()
     {
+        FERRIN_ASSERT_MESSAGE_THREAD();
         auto& queue = taskCallQueue();
         {
             const std::lock_guard<std::mutex> guard (queue.mutex);
@@ -96,6 +99,7 @@ public:
 
     void timerCallback() override
     {
+        FERRIN_ASSERT_MESSAGE_THREAD();
         auto& queue = taskCallQueue();
         if (queue.ticksHeld)
             return;
@@ -128,6 +132,7 @@ public:
 
     void messageCallback() override
     {
+        FERRIN_ASSERT_MESSAGE_THREAD();
         ran = true;
         auto& queue = taskCallQueue();
         {

@@ -1,8 +1,11 @@
 #include "ui/focus_ring_alert_window.h"
 
+#include "base/thread_checks.h"
+
 FocusRingAlertWindow::FocusRingAlertWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType iconType,
                                             juce::Component* componentToCentreAround)
     : juce::AlertWindow (title, message, iconType, componentToCentreAround)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     addAndMakeVisible (focusRing);
 }

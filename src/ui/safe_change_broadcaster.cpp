@@ -1,5 +1,7 @@
 #include "ui/safe_change_broadcaster.h"
 
+#include "base/thread_checks.h"
+
 SafeChangeBroadcaster::SafeChangeBroadcaster() = default;
 
 SafeChangeBroadcaster::~SafeChangeBroadcaster()
@@ -40,6 +42,7 @@ int SafeChangeBroadcaster::getNumListeners() const
 
 void SafeChangeBroadcaster::AsyncBroadcaster::handleAsyncUpdate()
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     juce::Identifier message;
 
     while (owner.pendingMessages.try_dequeue (message))
@@ -48,6 +51,7 @@ void SafeChangeBroadcaster::AsyncBroadcaster::handleAsyncUpdate()
 
 void SafeChangeBroadcaster::callListeners (const juce::Identifier& message)
 {
+    FERRIN_ASSERT_MESSAGE_THREAD();
     currentMessage = message;
 
     const juce::ScopedLock scoped (lock);

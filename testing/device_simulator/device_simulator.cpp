@@ -22,9 +22,17 @@ std::unique_ptr<norvane::midi_rpc::RpcWorker> DeviceSimulator::connectDirect (no
 
 norvane::midi_rpc::RpcWorkerTiming DeviceSimulator::givingUpOnlyOnLostCalls (norvane::midi_rpc::RpcWorkerTiming timing) const
 {
-    timing.countsWaiting = [] (const void* context) { return static_cast<const SimulatorCore*> (context)->inHand.load() == 0; };
+    timing.countsWaiting = [] (const void* context) {
+        const auto* held = static_cast<const SimulatorCore*> (context);
+        return held->inHand.load() == 0 && ! held->resendsHeld.load();
+    };
     timing.countsWaitingContext = core.get();
     return timing;
+}
+
+void DeviceSimulator::holdResends (bool held)
+{
+    core->resendsHeld = held;
 }
 
 std::unique_ptr<norvane::midi_rpc::RpcCommunicatorIfc> DeviceSimulator::makeDirectTransport()

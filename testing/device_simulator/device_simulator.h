@@ -83,6 +83,8 @@ public:
     // `timing` whose waits count only while this device holds nothing of the call (it lost it): a
     // short give-up then never ends a call the device is still answering, however slow the machine.
     norvane::midi_rpc::RpcWorkerTiming givingUpOnlyOnLostCalls (norvane::midi_rpc::RpcWorkerTiming timing) const;
+    // Such workers resend a lost request only while no test holds the resends back.
+    void holdResends (bool held);
     std::unique_ptr<norvane::midi_rpc::RpcCommunicatorIfc> makeDirectTransport();
     std::unique_ptr<norvane::midi_rpc::RpcWorker> connectMidi (norvane::midi_rpc::VirtualMidiPortBackend& backend,
                                                                norvane::midi_rpc::RpcWorkerTiming timing = {});

@@ -61,6 +61,9 @@ public:
     // Requests and answers that a link holds: arrived and not yet handled, or answers not yet sent.
     // Zero while a call waits means the device lost it (a silenced request).
     std::atomic<int> inHand { 0 };
+    // While set, the calls of workers made with givingUpOnlyOnLostCalls wait without counting: a
+    // lost request is resent only once a test lets it be.
+    std::atomic<bool> resendsHeld { false };
 
     // The device's answer to one request (its complete message bytes), with the fault plan applied.
     Outcome receive (const std::vector<uint8_t>& requestBytes);

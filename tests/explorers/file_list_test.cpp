@@ -3,6 +3,7 @@
 #include "explorers/file_list.h"
 #include "jobs/drag_text.h"
 #include "jobs/private_temp_folder.h"
+#include "testing/off_message_thread.h"
 
 namespace
 {
@@ -230,7 +231,7 @@ TEST_F (FileListOnDisk, ExpandAndFilterSearchesFoldersAndTestsExtensionsAsSubstr
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.paths.joinIntoString (",") + " / " + c.pattern);
-        const auto result = FileList::expandAndFilter (FileList::fromFiles (c.paths), c.pattern);
+        const auto result = ferrin::testing::offMessageThread ([&] { return FileList::expandAndFilter (FileList::fromFiles (c.paths), c.pattern); });
         EXPECT_EQ (result.cwd, "");
         auto expected = c.names;
         expected.sort (false);
@@ -240,3 +241,12 @@ TEST_F (FileListOnDisk, ExpandAndFilterSearchesFoldersAndTestsExtensionsAsSubstr
     }
 }
 } // namespace
+
+TEST (FileListDeathTest, AFolderIsWalkedNeverOnTheMessageThread)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    // Files alone are only filtered: a drop of files does that on the message thread.
+    EXPECT_EQ (FileList::expandAndFilter (FileList::fromFiles ({ "/nowhere/a.wav", "/nowhere/b.txt" }), "*.wav").files.size(), 1u);
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+    EXPECT_DEATH (FileList::expandAndFilter (FileList::fromFiles ({ folder }), "*.wav"), "expandAndFilter ran outside a thread other than the message thread");
+}

@@ -7,10 +7,12 @@
 #include "testing/job_runner.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/off_message_thread.h"
 
 using ferrin::testing::DeviceRegistryStandIn;
 using ferrin::testing::DeviceSimulator;
 using ferrin::testing::Fault;
+using ferrin::testing::offMessageThread;
 using ferrin::testing::SimulatedSlot;
 using ferrin::testing::SimulatorConfig;
 
@@ -45,19 +47,19 @@ struct DeviceJobRoutinesTest : ::testing::Test
 
 TEST_F (DeviceJobRoutinesTest, SlotLookup)
 {
-    EXPECT_EQ (slotEntryName (Locurl (5, "/projects/", "7", false, 0), *device), "");
+    EXPECT_EQ (offMessageThread ([&] { return slotEntryName (Locurl (5, "/projects/", "7", false, 0), *device); }), "");
     EXPECT_EQ (sim.requestCount (dataListCommand), 0);
 
-    EXPECT_EQ (slotEntryName (Locurl (5, "/projects/7", "", false, 0), *device), "Song");
+    EXPECT_EQ (offMessageThread ([&] { return slotEntryName (Locurl (5, "/projects/7", "", false, 0), *device); }), "Song");
     ASSERT_EQ (sim.requestCount (dataListCommand), 1);
-    const auto entry = slotEntry (Locurl (5, "/projects/7/", "", false, 0), *device);
+    const auto entry = offMessageThread ([&] { return slotEntry (Locurl (5, "/projects/7/", "", false, 0), *device); });
     EXPECT_EQ (entry.name, "Song");
     EXPECT_EQ (entry.size, 3);
     EXPECT_TRUE (entry.inUse);
 
     sim.addFault (dataListCommand, Fault::refusal());
-    EXPECT_EQ (slotEntry (Locurl (5, "/projects/7", "", false, 0), *device), DataListEntry {});
-    EXPECT_EQ (slotEntry (Locurl (5, "/projects/99", "", false, 0), *device), DataListEntry {});
+    EXPECT_EQ (offMessageThread ([&] { return slotEntry (Locurl (5, "/projects/7", "", false, 0), *device); }), DataListEntry {});
+    EXPECT_EQ (offMessageThread ([&] { return slotEntry (Locurl (5, "/projects/99", "", false, 0), *device); }), DataListEntry {});
 }
 
 TEST_F (DeviceJobRoutinesTest, SlotEntryEndsOnStopAndOnPoolExitWithoutAnAnswer)
@@ -69,7 +71,7 @@ TEST_F (DeviceJobRoutinesTest, SlotEntryEndsOnStopAndOnPoolExitWithoutAnAnswer)
         stop = true;
     });
     const auto start = juce::Time::currentTimeMillis();
-    EXPECT_EQ (slotEntry (Locurl (5, "/projects/7", "", false, 0), *device, [&] { return stop.load(); }), DataListEntry {});
+    EXPECT_EQ (offMessageThread ([&] { return slotEntry (Locurl (5, "/projects/7", "", false, 0), *device, [&] { return stop.load(); }); }), DataListEntry {});
     canceller.join();
     EXPECT_LT (juce::Time::currentTimeMillis() - start, 3000); // the quick device gives up only after ~1 s
 
@@ -106,17 +108,17 @@ TEST_F (DeviceJobRoutinesTest, FindSampleHashAndSize)
     ASSERT_TRUE (sim.putSampleFile ("/drums/Snare.wav", { 9, 9 }));
     ferrin::testing::ScopedLogCapture capture;
 
-    const auto kick = findSampleHashAndSize (*device, "/kick.wav");
+    const auto kick = offMessageThread ([&] { return findSampleHashAndSize (*device, "/kick.wav"); });
     ASSERT_TRUE (kick.has_value());
     EXPECT_EQ (kick->second, 4u);
     EXPECT_TRUE (capture.contains (spdlog::level::info, "Full Path: /kick.wav, Folder:  / Needle: kick.wav"));
 
-    EXPECT_TRUE (findSampleHashAndSize (*device, "/drums/Snare.wav").has_value());
-    EXPECT_FALSE (findSampleHashAndSize (*device, "/drums/snare.wav").has_value());
+    EXPECT_TRUE (offMessageThread ([&] { return findSampleHashAndSize (*device, "/drums/Snare.wav"); }).has_value());
+    EXPECT_FALSE (offMessageThread ([&] { return findSampleHashAndSize (*device, "/drums/snare.wav"); }).has_value());
     EXPECT_TRUE (capture.contains (spdlog::level::err,
                                    "Sample not found when trying to verify hash. Full Path: /drums/snare.wav, Folder:  /drums Needle: snare.wav"));
 
-    findSampleHashAndSize (*device, "kick.wav");
+    offMessageThread ([&] { findSampleHashAndSize (*device, "kick.wav"); });
     EXPECT_TRUE (capture.contains (spdlog::level::info, "Full Path: kick.wav, Folder:   Needle: kick.wav"));
 }
 
@@ -155,7 +157,7 @@ TEST (DeviceJobRoutines, IsDevicePathFreeByFileSystem)
         for (const bool before : { false, true })
         {
             bool isFree = before;
-            const auto result = isDevicePathFree (device, Locurl (5, "/", "x.wav", false, 0), isFree);
+            const auto result = offMessageThread ([&] { return isDevicePathFree (device, Locurl (5, "/", "x.wav", false, 0), isFree); });
             EXPECT_EQ (result.ok, c.free.has_value());
             EXPECT_EQ (isFree, c.free.value_or (before));
         }
@@ -222,9 +224,19 @@ TEST_F (DeviceJobRoutinesTest, OddListedNamesNeverMatchAndTheFirstOfTwinsWins)
     ASSERT_TRUE (device->fsRawReadDir ("/", raw).ok);
     EXPECT_TRUE (std::any_of (raw.begin(), raw.end(), [] (const auto& e) { return e.name == ".."; }));
 
-    EXPECT_EQ (findSampleHashAndSize (*device, "/odd/twin.wav"), std::make_optional (std::make_pair (7u, 70u)));
+    EXPECT_EQ (offMessageThread ([&] { return findSampleHashAndSize (*device, "/odd/twin.wav"); }), std::make_optional (std::make_pair (7u, 70u)));
     // A listed "a/b" is neither "a" nor "b" of that folder.
-    EXPECT_FALSE (findSampleHashAndSize (*device, "/odd/a").has_value());
-    EXPECT_FALSE (findSampleHashAndSize (*device, "/odd/b").has_value());
+    EXPECT_FALSE (offMessageThread ([&] { return findSampleHashAndSize (*device, "/odd/a"); }).has_value());
+    EXPECT_FALSE (offMessageThread ([&] { return findSampleHashAndSize (*device, "/odd/b"); }).has_value());
 }
 } // namespace
+
+TEST (DeviceJobRoutinesDeathTest, ARoutineOnTheMessageThreadEndsTheProcess)
+{
+    // Each blocks while the device answers: on the message thread that freezes the window.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    DeviceSimulator sim;
+    DeviceRegistryStandIn registry;
+    const auto device = registry.addSimulatedDevice (5, sim);
+    EXPECT_DEATH (whyDataSlotIsNotFree (*device, "/projects/7"), "whyDataSlotIsNotFree ran outside a thread other than the message thread");
+}

@@ -1,8 +1,12 @@
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <optional>
 
 #include "device_api/rpc_device.h"
 #include "jobs/sample_upload_job.h"
 #include "sample_slot_fixture.h"
+#include "testing/counting_worker.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
 
@@ -32,6 +36,60 @@ struct SampleUploadJobTest : SampleSlotTest
     }
 
     std::shared_ptr<FerrinTask> longUpload() { return uploadTask (writeWav ("long.wav", monoBuffer (ramp (48000)))); }
+};
+
+// Keeps the device busy with one request (the nth of a command after this is made) until released:
+// it answers that request, and takes up the ones after it, only then.
+class HeldRequest
+{
+public:
+    HeldRequest (ferrin::testing::DeviceSimulator& s, uint8_t commandId, int occurrence) : sim (s)
+    {
+        sim.setRequestObserver ([state = state, commandId, occurrence] (uint8_t id, const Bytes&) {
+            if (id != commandId)
+                return;
+            std::unique_lock<std::mutex> hold (state->lock);
+            if (++state->seen != occurrence)
+                return;
+            ++state->held;
+            state->changed.wait (hold, [&] { return state->released; });
+        });
+    }
+    ~HeldRequest()
+    {
+        sim.setRequestObserver ({});
+        release();
+    }
+    HeldRequest (const HeldRequest&) = delete;
+    HeldRequest& operator= (const HeldRequest&) = delete;
+
+    bool isHeld() const { return timesHeld() > 0; }
+    int timesHeld() const
+    {
+        const std::lock_guard<std::mutex> hold (state->lock);
+        return state->held;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (state->lock);
+            state->released = true;
+        }
+        state->changed.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int seen = 0;
+        int held = 0;
+        bool released = false;
+    };
+    ferrin::testing::DeviceSimulator& sim;
+    // Shared with the observer, which the simulator may still be running when this goes.
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 } // namespace
 
@@ -166,27 +224,102 @@ TEST_F (SampleUploadJobTest, CancelMidWriteEndsWithinOneChunk)
 TEST_F (SampleUploadJobTest, PoolExitRequestMidWriteEndsTheCallInFlight)
 {
     // The manager's cancel of a running task also asks the pool job to exit: the job stops waiting
-    // for the chunk in flight and sends no further one. Its clean-up still closes the writer: the
-    // device answers calls in order, so that waits for the late answer, but never longer than the
-    // clean-up's own bound.
-    ferrin::testing::ScopedLogCapture capture;
-    const auto task = longUpload();
-    const auto job = startWritingWithSecondChunkLate (task, 3000);
-    const auto start = juce::Time::getMillisecondCounter();
-    task->stop = true;
-    job->signalJobShouldExit();
-    ASSERT_TRUE (runner.waitForEnd (*job));
+    // for the call in flight and sends no further chunk. Its clean-up still closes the writer: the
+    // device answers calls in order, so the close waits in the worker's queue behind the call the
+    // job left, and reaches the device once that is answered, also when the clean-up's bound has
+    // passed by then (a loaded machine, a slow device): the job does not wait for it that long.
+    struct Case
+    {
+        const char* what;
+        uint8_t heldCommand; // the request the device is busy with when the exit comes; 0: the second chunk is lost
+        int heldOccurrence;
+        int closesQueued; // the job's closes waiting in the worker when the device goes on; -1: it goes on after the job's end
+        int cleanupWaitMs;
+        int chunks, opens, closes;
+    };
+    const Case cases[] = {
+        { "a chunk's answer is due", dataWritePartial, 2, 1, ferrin::testing::hangBoundMs, 2, 1, 1 },
+        { "the answer comes after the clean-up's bound", dataWritePartial, 2, -1, 50, 2, 1, 1 },
+        { "the chunk was lost and its resend is due", 0, 0, 1, ferrin::testing::hangBoundMs, 3, 1, 1 },
+        // Every chunk went out (the payload's header, its block in twelve, its trailer), and what
+        // they wrote is taken away again.
+        { "the writer's close is on its way", dataWriteClose, 1, 2, ferrin::testing::hangBoundMs, 14, 1, 2 },
+        { "the slot is being looked at before the writer opens", dataList, 2, 0, ferrin::testing::hangBoundMs, 0, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ferrin::testing::ScopedLogCapture capture;
+        sim.clearRequestLog();
+        sim.clearFaults();
+        registry.remove (deviceIndex);
+        auto counting = std::make_unique<ferrin::testing::CountingWorker> (sim.connectDirect (sim.givingUpOnlyOnLostCalls ({ 5, 50, 4 })));
+        const auto& worker = *counting;
+        registry.addDevice (deviceIndex, std::move (counting), { 1000, c.cleanupWaitMs });
 
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u + static_cast<uint32_t> (norvane::midi_rpc::RpcDeviceTiming {}.cleanupWaitMs));
-    EXPECT_EQ (task->getMessage(), "Couldn't write sample file: Cancelled");
-    EXPECT_EQ (sim.requestCount (dataWritePartial), 2);
-    EXPECT_EQ (sim.requestCount (dataWriteOpen), 1);
-    EXPECT_EQ (sim.requestCount (dataWriteClose), 1);
-    EXPECT_TRUE (slotContent (1).empty());
-    // Seen once in many loaded runs: what the job and the link did, for the next time.
-    if (HasFailure())
-        for (const auto& line : capture.sink().lines())
-            std::cerr << "log: " << line.text << "\n";
+        std::optional<HeldRequest> held;
+        if (c.heldCommand != 0)
+            held.emplace (sim, c.heldCommand, c.heldOccurrence);
+        else
+        {
+            sim.holdResends (true);
+            sim.addFault (dataWritePartial, Fault::noAnswer(), 2);
+        }
+
+        const auto task = longUpload();
+        const auto job = createJob (task->type, task, registry);
+        runner.start (*job);
+        ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return held ? held->isHeld() : sim.requestCount (dataWritePartial) == 2; }));
+        task->stop = true;
+        job->signalJobShouldExit();
+
+        if (c.closesQueued >= 0)
+        {
+            ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return worker.invoked (dataWriteClose) == c.closesQueued; }));
+            // The close waits behind the call the device has not finished, or the resend not yet due.
+            EXPECT_EQ (sim.requestCount (dataWriteClose), 0);
+            if (! held)
+                EXPECT_EQ (sim.requestCount (dataWritePartial), 2);
+        }
+        else
+        {
+            ASSERT_TRUE (runner.waitForEnd (*job));
+            EXPECT_EQ (sim.requestCount (dataWriteClose), 0);
+        }
+        if (held)
+            held->release();
+        sim.holdResends (false);
+
+        ASSERT_TRUE (runner.waitForEnd (*job));
+        EXPECT_TRUE (ferrin::testing::waitUntil ([&] { return sim.requestCount (dataWriteClose) == c.closes && sim.openHandles().empty(); }));
+        EXPECT_EQ (task->getMessage(), "Couldn't write sample file: Cancelled");
+        EXPECT_EQ (sim.requestCount (dataWritePartial), c.chunks);
+        EXPECT_EQ (sim.requestCount (dataWriteOpen), c.opens);
+        EXPECT_EQ (sim.requestCount (dataWriteClose), c.closes);
+        EXPECT_TRUE (slotContent (1).empty());
+        if (held)
+            EXPECT_EQ (held->timesHeld(), 1);
+        if (HasFailure())
+            for (const auto& line : capture.sink().lines())
+                std::cerr << "log: " << line.text << "\n";
+    }
+}
+
+TEST_F (SampleUploadJobTest, ALostOpenRequestIsWaitedForThroughItsResend)
+{
+    // The clean-up's bound is for the exit request: an open the device answers only to the resend
+    // is no reason to give up, and a writer it opened then would stay open with nobody to close it.
+    registry.remove (deviceIndex);
+    registry.addSimulatedDevice (deviceIndex, sim, sim.givingUpOnlyOnLostCalls ({ 5, 300, 4 }), { 1000, 100 });
+    sim.addFault (dataWriteOpen, Fault::noAnswer());
+    const auto samples = ramp (500);
+    const auto task = uploadTask (writeWav ("hat.wav", monoBuffer (samples)));
+    run (task);
+
+    EXPECT_EQ (task->status, FerrinTaskStatus::done);
+    EXPECT_EQ (sim.requestCount (dataWriteOpen), 2);
+    EXPECT_TRUE (sim.openHandles().empty());
+    EXPECT_EQ (slotContent (1), payloadFor ("hat", samples));
 }
 
 } // namespace sample_slots
