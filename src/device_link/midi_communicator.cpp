@@ -214,6 +214,8 @@ void MidiCommunicator::timerCallback()
     const std::unique_lock<std::recursive_mutex> guard (lock, std::try_to_lock);
     if (! guard.owns_lock())
         return;
-    connected = checkPortsAvailable();
+    if (connected.exchange (checkPortsAvailable()) && ! connected)
+        for (auto* listener : listeners.getListeners()) // added only under the lock held here
+            listener->onLinkLost();
 }
 } // namespace norvane::midi_rpc

@@ -14,8 +14,9 @@
 namespace norvane::midi_rpc
 {
 // The USB-MIDI transport: one MIDI input and one MIDI output port of the installed port backend,
-// carrying SysEx frames. Opening throws MidiRpcException; a port that vanishes later only turns
-// isConnected() false (checked on the message thread every portCheckIntervalMs).
+// carrying SysEx frames. Opening throws MidiRpcException; a port that vanishes later turns
+// isConnected() false and tells the listeners (checked on the message thread every
+// portCheckIntervalMs).
 class MidiCommunicator : public RpcCommunicatorIfc, public juce::MidiInputCallback, public juce::Timer
 {
 public:
@@ -31,6 +32,7 @@ public:
     void shutdown() override;
     bool sendRaw (const juce::MidiMessage& message) override;
     void addListener (Listener* listener) override;
+    bool tellsOfLostLink() const override { return true; }
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
     void timerCallback() override;

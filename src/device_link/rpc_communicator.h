@@ -18,6 +18,9 @@ public:
         virtual ~Listener() = default;
         // Called on the transport's receiving thread with the concrete message.
         virtual void onMessage (MidiRpcMessage& message) = 0;
+        // Called on any thread when isConnected() turned false by itself, never for close(),
+        // shutdown() or a failed open(); only by a transport whose tellsOfLostLink() is true.
+        virtual void onLinkLost() {}
     };
 
     virtual ~RpcCommunicatorIfc() = default;
@@ -29,6 +32,8 @@ public:
     virtual void close() {}
     virtual void shutdown() {}
     virtual bool sendRaw (const juce::MidiMessage&) { return false; }
+    // Whether the listeners hear of a lost link through onLinkLost, so that nobody need look for it.
+    virtual bool tellsOfLostLink() const { return false; }
 
     // A transport whose receiving thread may already deliver adds under the lock that thread holds
     // while it calls the listeners.

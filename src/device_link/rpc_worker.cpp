@@ -71,6 +71,9 @@ void RpcWorker::stop()
 
 void RpcWorker::start()
 {
+    // A thread that was still running sleeps until there is work: reopening, which may also fail,
+    // changes the transport under it without the transport telling anyone.
+    const juce::ScopeGuard lookAgain { [this] { thread.notify(); } };
     const std::lock_guard<std::mutex> lifecycleGuard (lifecycleLock);
     if (ending)
         thread.waitForThreadToExit (-1);
@@ -127,6 +130,7 @@ void RpcWorker::pumpLoop()
 {
     while (! thread.threadShouldExit())
     {
+        bool linkWatched = false;
         if (! transportConnected())
         {
             if (leaveLoopIfStillDisconnected())
@@ -135,8 +139,13 @@ void RpcWorker::pumpLoop()
         else
         {
             pumpStep();
+            // A link lost from here on wakes the wait through onLinkLost.
+            linkWatched = transport->tellsOfLostLink();
         }
-        thread.wait (isIdle() ? timing.idleCheckIntervalMs : timing.pumpIntervalMs);
+        if (! isIdle())
+            waitForNextStep (timing.pumpIntervalMs);
+        else
+            waitForNextStep (linkWatched ? -1 : timing.idleCheckIntervalMs);
     }
 
     ferrin::log::info ("About to stop...");
@@ -150,6 +159,18 @@ void RpcWorker::pumpLoop()
     dropped.clear();
     if (transport != nullptr)
         transport->close();
+}
+
+void RpcWorker::waitForNextStep (int timeoutMs)
+{
+    if (timing.waits != nullptr)
+        timing.waits (timing.waitsContext, timeoutMs);
+    thread.wait (timeoutMs);
+}
+
+void RpcWorker::onLinkLost()
+{
+    thread.notify();
 }
 
 void RpcWorker::pumpStep()

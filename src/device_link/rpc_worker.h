@@ -21,14 +21,17 @@ struct RpcWorkerTiming
     int resendAfterMs = 5000;
     // Sends of one request before it is given up.
     int maxSends = 4;
-    // With no call waiting, how often the thread looks whether the transport is still there: a
-    // new call wakes it at once, and an idle device costs no wake-ups at the pump's rate.
+    // With no call waiting, how often the thread looks whether a transport that does not tell of a
+    // lost link is still there; over one that tells, an idle thread sleeps until there is work.
     int idleCheckIntervalMs = 100;
     // Tests only (empty in the product): when set, a step counts toward the resend only while this
     // says that the device holds nothing of the call, i.e. it was lost. A test's short give-up then
     // ends only the calls it silenced, never one the device is still answering on a slow machine.
     bool (*countsWaiting) (const void* context) = nullptr;
     const void* countsWaitingContext = nullptr;
+    // Tests only: told of every wait of the thread as it begins, with its limit (-1: none).
+    void (*waits) (const void* context, int timeoutMs) = nullptr;
+    const void* waitsContext = nullptr;
 };
 
 // Owns a device's transport, queues its calls and sends them one at a time on its own thread,
@@ -48,6 +51,7 @@ public:
     bool isDeviceLost() override;
 
     void onMessage (MidiRpcMessage& response) override;
+    void onLinkLost() override;
 
 private:
     void pumpLoop();
@@ -57,6 +61,7 @@ private:
     // No call waits to be sent or answered (invoke wakes the thread for a new one).
     bool isIdle();
     bool leaveLoopIfStillDisconnected();
+    void waitForNextStep (int timeoutMs);
 
     std::unique_ptr<RpcCommunicatorIfc> transport;
     std::list<std::shared_ptr<RpcInvocation>> queue;

@@ -418,3 +418,86 @@ TEST (RpcWorkerLifecycle, StartWaitsForAnEndingThreadBeforeReopening)
     const std::lock_guard<std::mutex> guard (transport.lock);
     EXPECT_EQ (transport.events, (std::vector<std::string> { "close", "open" }));
 }
+
+namespace
+{
+// Every wait of a worker's thread as it begins, with its limit (-1: none).
+struct WorkerWaits
+{
+    static void record (const void* context, int timeoutMs)
+    {
+        auto& self = *static_cast<WorkerWaits*> (const_cast<void*> (context));
+        const std::lock_guard<std::mutex> guard (self.lock);
+        self.limits.push_back (timeoutMs);
+    }
+    RpcWorkerTiming on (RpcWorkerTiming timing)
+    {
+        timing.waits = &record;
+        timing.waitsContext = this;
+        return timing;
+    }
+    int last()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return limits.empty() ? 0 : limits.back();
+    }
+    int count()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return static_cast<int> (limits.size());
+    }
+    std::mutex lock;
+    std::vector<int> limits;
+};
+
+// Connected until told otherwise, and tells nobody when it is lost.
+struct QuietlyLostTransport : RpcCommunicatorIfc
+{
+    void send (RpcInvocation& call) override
+    {
+        ++call.sendCount;
+        call.elapsedMs = 0;
+    }
+    bool isConnected() override { return connected; }
+    std::atomic<bool> connected { true };
+};
+} // namespace
+
+// An idle worker sleeps until a call comes, or until a transport that tells of a lost link does so;
+// over one that does not tell, it keeps looking for the loss.
+TEST_F (RpcWorkerTest, AnIdleWorkerSleepsUntilACallOrTheLinkIsLost)
+{
+    struct Case
+    {
+        const char* transport;
+        bool midiPorts;
+        int idleLimit;
+    };
+    for (const auto& c : { Case { "MIDI ports", true, -1 }, Case { "quietly lost", false, RpcWorkerTiming {}.idleCheckIntervalMs } })
+    {
+        SCOPED_TRACE (c.transport);
+        pair->setPresent (true);
+        responder.setScript ([&] (const MidiRpcMessage& req) { return ScriptedResponder::Replies { responder.makeReply (req) }; });
+        WorkerWaits waits;
+        auto quiet = std::make_unique<QuietlyLostTransport>();
+        auto& quietTransport = *quiet;
+        auto worker = c.midiPorts ? makeWorker (waits.on (patient))
+                                  : std::make_unique<RpcWorker> (std::move (quiet), "Midi Worker Thread", waits.on (patient));
+
+        ASSERT_TRUE (waitUntil ([&] { return waits.count() > 0; }));
+        EXPECT_EQ (waits.last(), c.idleLimit);
+        if (c.midiPorts)
+        {
+            // A call wakes it, and it sleeps again once the answer is in.
+            CallProbe probe;
+            ASSERT_TRUE (worker->invoke (request(), probe.callback()));
+            ASSERT_TRUE (waitUntil ([&] { return probe.calls == 1 && waits.last() == -1; }));
+            pair->setPresent (false);
+        }
+        else
+        {
+            quietTransport.connected = false;
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return ! worker->isRunning(); }));
+    }
+}
