@@ -9,6 +9,10 @@
 // "queue_call_ms" is how long the caller's own loop of queuing calls held the message thread, and
 // "max_msg_wait_after_queuing_ms" the longest wait of a message posted once that loop had ended:
 // the part the job machinery answers for.
+// "DeleteOfDeviceEntriesFromTheTable" deletes the chosen entries of the device table through the
+// real panel, facade and manager (no job runs): "max_stall_ms" is the longest the message thread
+// went without running a 10 ms timer from the confirmed delete until every task was listed, which
+// "listed_ms" measures; "action_ms" is how long the delete itself held the message thread.
 // "WithViews" adds what the device view shows while jobs run: the queue view and the computer
 // browsers of two explorer columns, all listening to the tasks. "FromTheMessageThread" queues on
 // the message thread, as a drop of many files does; the longest wait then includes the queuing.
@@ -24,11 +28,15 @@
 
 #include "explorers/computer_file_browser_component.h"
 #include "explorers/ferrin_queue_list_box.h"
+#include "explorers/machine_file_explorer_panel_component.h"
 #include "jobs/ferrin_api.h"
 #include "jobs/ferrin_manager.h"
 #include "state/identifiers.h"
+#include "state/method_names.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/message_pump.h"
+#include "testing/message_thread_stall.h"
+#include "testing/ui/modal_answers.h"
 
 namespace
 {
@@ -195,11 +203,22 @@ void queueMoves (benchmark::State& state, bool withViews, QueuedFrom queuedFrom 
     root.deleteRecursively();
 }
 
+// A facade whose manager makes no jobs: only the queuing and listing of the tasks is measured.
+std::unique_ptr<FerrinAPI> makeFacadeWithoutJobs (DeviceCollectionIfc& registry)
+{
+    return std::make_unique<FerrinAPI> (std::make_unique<FerrinManager> (registry, false, FerrinManager::AcceptsFile {},
+                                                                         [] (int, std::shared_ptr<FerrinTask>, DeviceCollectionIfc&) {
+                                                                             return std::unique_ptr<FerrinJob>();
+                                                                         }),
+                                        registry);
+}
+
 // Only the caller's loop of facade calls on the message thread, the tasks made afterwards: what a
 // loop over a selection holds the window for, apart from the jobs. "per_call" is the loop's time
 // per call, "loop_cpu_per_call" the message thread's CPU time in it (on a busy machine the wall time
 // includes waits for a core); the first loop of a process also pays for the fresh memory its
-// requests take.
+// requests take. "next_loop_ms" is the longest second loop on the same facade, once the first
+// loop's tasks are listed, as a user's next drop meets it.
 void BM_FacadeCallsOnTheMessageThread (benchmark::State& state)
 {
     const auto count = static_cast<int> (state.range (0));
@@ -209,16 +228,12 @@ void BM_FacadeCallsOnTheMessageThread (benchmark::State& state)
     for (int i = 0; i < count; ++i)
         places.emplace_back (Locurl::fromFile (folder.getChildFile ("f" + juce::String (i))),
                              Locurl::fromFile (folder.getChildFile ("g" + juce::String (i))));
-    double loopMs = 0.0, loopCpuSeconds = 0.0;
+    double loopMs = 0.0, loopCpuSeconds = 0.0, nextLoopMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         // No jobs run: only the queuing is measured.
-        auto api = std::make_unique<FerrinAPI> (std::make_unique<FerrinManager> (registry, false, FerrinManager::AcceptsFile {},
-                                                                                 [] (int, std::shared_ptr<FerrinTask>, DeviceCollectionIfc&) {
-                                                                                     return std::unique_ptr<FerrinJob>();
-                                                                                 }),
-                                                registry);
+        auto api = makeFacadeWithoutJobs (registry);
         state.ResumeTiming();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto cpuStart = threadCpuSeconds();
@@ -230,12 +245,77 @@ void BM_FacadeCallsOnTheMessageThread (benchmark::State& state)
         auto& manager = dynamic_cast<FerrinManager&> (api->getManager());
         if (! ferrin::testing::pumpUntil ([&] { return static_cast<int> (manager.getTasks().size()) == count; }))
             state.SkipWithError ("the tasks were not listed");
+        const auto nextStart = juce::Time::getMillisecondCounterHiRes();
+        for (const auto& [from, to] : places)
+            api->moveOnComputer (from, to);
+        nextLoopMs = std::max (nextLoopMs, juce::Time::getMillisecondCounterHiRes() - nextStart);
+        if (! ferrin::testing::pumpUntil ([&] { return static_cast<int> (manager.getTasks().size()) == 2 * count; }))
+            state.SkipWithError ("the tasks were not listed");
         api.reset();
         state.ResumeTiming();
     }
+    state.counters["next_loop_ms"] = nextLoopMs;
     state.counters["per_call"] = benchmark::Counter (static_cast<double> (count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["longest_loop_ms"] = loopMs;
     state.counters["loop_cpu_per_call"] = loopCpuSeconds / static_cast<double> (state.iterations()) / count;
+}
+
+void BM_DeleteOfDeviceEntriesFromTheTable (benchmark::State& state)
+{
+    constexpr int device = 5;
+    const auto count = static_cast<int> (state.range (0));
+    ferrin::testing::DeviceRegistryStandIn registry;
+    juce::ValueTree devices { IDs::DEVICES };
+    juce::ValueTree node (IDs::DEVICE);
+    node.setProperty (IDs::deviceIndex, device, nullptr);
+    node.setProperty (IDs::fsReadDir, true, nullptr);
+    node.setProperty (IDs::fsWriteFile, true, nullptr);
+    devices.appendChild (node, nullptr);
+    node.setProperty (IDs::connected, true, nullptr);
+    ListingCache cache { registry, devices };
+    juce::ValueTree column { IDs::COLUMN };
+    column.setProperty (IDs::targetMachine, device, nullptr);
+    LastSelectedFile selection;
+    std::vector<FileListingEntry> listing;
+    for (int i = 0; i < count; ++i)
+        listing.push_back ({ "take " + juce::String (i) + ".wav", "/a", device, 100, 1, false });
+
+    double longestStallMs = 0.0, listedMs = 0.0, actionMs = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto api = makeFacadeWithoutJobs (registry);
+        auto& manager = dynamic_cast<FerrinManager&> (api->getManager());
+        auto panel = std::make_unique<MachineFileExplorerPanelComponent> (1, column, devices, *api, cache, selection);
+        panel->setSize (500, 300);
+        panel->setFileSystem (1);
+        auto& table = panel->getTable();
+        ferrin::testing::pumpUntil ([&] { return table.getDeviceIndex() == device && ! panel->isUpdatePending(); });
+        table.setPath ("/a");
+        table.setListing (listing);
+        table.handleAsyncUpdate();
+        table.selectRangeOfRows (0, count - 1);
+        ferrin::testing::ModalAnswers answers;
+        answers.queueQuestion (1);
+        state.ResumeTiming();
+
+        ferrin::testing::MessageThreadStallMeter stalls;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        table.deleteKeyPressed (0);
+        actionMs = std::max (actionMs, juce::Time::getMillisecondCounterHiRes() - start);
+        if (! ferrin::testing::pumpUntil ([&] { return static_cast<int> (manager.getTasks().size()) == count; }, 600000))
+            state.SkipWithError ("the tasks were not listed");
+        listedMs = std::max (listedMs, juce::Time::getMillisecondCounterHiRes() - start);
+        longestStallMs = std::max (longestStallMs, stalls.longestStallMs());
+
+        state.PauseTiming();
+        panel.reset();
+        api.reset();
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = longestStallMs;
+    state.counters["listed_ms"] = listedMs;
+    state.counters["action_ms"] = actionMs;
 }
 
 void BM_QueuedComputerMoves (benchmark::State& state) { queueMoves (state, false); }
@@ -244,6 +324,7 @@ void BM_QueuedComputerMovesFromTheMessageThread (benchmark::State& state) { queu
 } // namespace
 
 BENCHMARK (BM_FacadeCallsOnTheMessageThread)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BM_DeleteOfDeviceEntriesFromTheTable)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BM_QueuedComputerMoves)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_QueuedComputerMovesWithViews)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_QueuedComputerMovesFromTheMessageThread)->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);

@@ -397,17 +397,18 @@ bool ComputerFileBrowserComponent::keyPressed (const juce::KeyPress& key)
 void ComputerFileBrowserComponent::pasteFiles (const juce::StringArray& paths)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
-    for (const auto& path : paths)
-    {
+    auto shared = std::make_shared<const juce::StringArray> (paths);
+    requests.run ((size_t) shared->size(), [api = &ferrinApi, shared, folder = currentRoot] (size_t i) {
+        const auto& path = shared->getReference ((int) i);
         if (! juce::File::isAbsolutePath (path))
-            continue;
+            return;
         // Another program wrote the list: a name of "." or ".." would aim the copy at a parent folder.
         const auto name = juce::File (path).getFileName();
         if (name.isEmpty() || name == "." || name == "..")
-            continue;
-        const auto destination = currentRoot.getChildFile (name);
-        ferrinApi.copyFromMachine (Locurl::fromString (path), Locurl::fromString (destination.getFullPathName()));
-    }
+            return;
+        const auto destination = folder.getChildFile (name);
+        api->copyFromMachine (Locurl::fromString (path), Locurl::fromString (destination.getFullPathName()));
+    });
 }
 
 juce::String ComputerFileBrowserComponent::getCurrentPath()

@@ -14,6 +14,7 @@
 #include "explorers/task_subscriptions.h"
 #include "jobs/background_drop_work.h"
 #include "jobs/ferrin_api_ifc.h"
+#include "jobs/message_thread_slices.h"
 #include "ui/async_updater_with_capped_frequency.h"
 #include "ui/panels/file_drop_overlay_component.h"
 #include "ui/widgets/custom_combo_box.h"
@@ -74,6 +75,8 @@ public:
     int getRefreshCount() const { return refreshCount; }
     // Files dropped from the operating system are still being copied.
     bool isCopyingDrop() const { return dropCopies.isBusy(); }
+    // Copies of dropped or pasted rows are still being asked for.
+    bool isQueuingRequests() const { return requests.isBusy(); }
 
     // The path box's roots: the framework browser's default roots on this system.
     static void getRoots (juce::StringArray& rootNames, juce::StringArray& rootPaths);
@@ -162,6 +165,9 @@ private:
     juce::StringArray rootPaths;
     TaskSubscriptions joinedTasks { *this };
     int refreshCount = 0;
+    // Requests of a drop or a paste, one per row: 100,000 rows are queued without holding the window,
+    // one action's after the other's.
+    MessageThreadSlices requests;
     // Files dropped from the operating system are copied there. Declared last: destroyed first, so
     // no copy's end reaches a browser half gone.
     BackgroundDropWork dropCopies;

@@ -81,13 +81,12 @@ void ComputerFileBrowserComponent::itemDropped (const SourceDetails& details)
         const auto folder = (*array)[0].toString();
         const bool several = array->size() > 2;
         const auto destination = getCurrentPath().toStdString();
-
-        for (int i = 1; i < array->size(); ++i)
-        {
-            const auto slot = juce::String ((int) (*array)[i]);
+        auto slots = std::make_shared<const juce::Array<juce::var>> (*array);
+        requests.run ((size_t) slots->size() - 1, [api = &ferrinApi, slots, deviceIndex, folder, several, destination] (size_t i) {
+            const auto slot = juce::String ((int) slots->getReference ((int) i + 1));
             const auto devicePath = folder + (folder.endsWith ("/") ? "" : "/") + slot;
-            ferrinApi.upload (deviceIndex, devicePath.toStdString(), destination, several);
-        }
+            api->upload (deviceIndex, devicePath.toStdString(), destination, several);
+        });
         return;
     }
 
@@ -105,12 +104,14 @@ void ComputerFileBrowserComponent::itemDropped (const SourceDetails& details)
         return;
     }
 
-    const auto list = FileList::fromValueTree (tree);
-    for (const auto& entry : list.files)
-    {
-        const Locurl source (list.targetMachine, entry.location, entry.name, entry.isDirectory, (uint64_t) juce::jmax<juce::int64> (0, entry.size));
-        ferrinApi.copy (source, { LocurlLocation::computer, getCurrentPath(), entry.location });
-    }
+    // In slices: a drag of 100,000 device entries requested one by one held the window for the
+    // whole loop.
+    auto list = std::make_shared<const FileList> (FileList::fromValueTree (tree));
+    requests.run (list->files.size(), [api = &ferrinApi, list, folder = getCurrentPath()] (size_t i) {
+        const auto& entry = list->files[i];
+        const Locurl source (list->targetMachine, entry.location, entry.name, entry.isDirectory, (uint64_t) juce::jmax<juce::int64> (0, entry.size));
+        api->copy (source, { LocurlLocation::computer, folder, entry.location });
+    });
 }
 
 bool ComputerFileBrowserComponent::isInterestedInFileDrag (const juce::StringArray&)

@@ -101,10 +101,7 @@ MachineFileExplorerPanelComponent::~MachineFileExplorerPanelComponent()
 
 void MachineFileExplorerPanelComponent::forgetTasks()
 {
-    for (auto& weak : joinedTasks)
-        if (auto task = weak.lock())
-            task->listeners.remove (this);
-    joinedTasks.clear();
+    joinedTasks.leaveAll();
 }
 
 void MachineFileExplorerPanelComponent::setTargetMachine (int deviceIndex)
@@ -358,9 +355,7 @@ void MachineFileExplorerPanelComponent::rawListingChanged (const juce::String& p
 void MachineFileExplorerPanelComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
-    task->listeners.add (this);
-    joinedTasks.erase (std::remove_if (joinedTasks.begin(), joinedTasks.end(), [] (auto& w) { return w.expired(); }), joinedTasks.end());
-    joinedTasks.push_back (task);
+    joinedTasks.join (task);
 }
 
 void MachineFileExplorerPanelComponent::finished (std::shared_ptr<FerrinTask> task)

@@ -11,6 +11,7 @@
 #include "explorers/file_list.h"
 #include "explorers/last_selected_file.h"
 #include "explorers/machine_file_table_list_component.h"
+#include "explorers/task_subscriptions.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "jobs/message_thread_slices.h"
 #include "state/listing_cache.h"
@@ -100,6 +101,10 @@ public:
     void refresh() override;
     juce::String getCurrentPath() override;
     void goUp() override;
+    void queueInOrder (size_t count, std::function<void (size_t)> request, std::function<void()> finished = {}) override
+    {
+        dropRequests.run (count, std::move (request), std::move (finished));
+    }
 
     void sampleListingChanged (const juce::String& path, const std::vector<FileListingEntry>& listing) override;
     void rawListingChanged (const juce::String& path, const std::vector<FileListingEntry>& listing) override;
@@ -128,7 +133,7 @@ private:
     bool isSameDevice (const FileList& list) const;
 
 public:
-    // Requests of a drop are still being queued.
+    // Requests of a drop or of the table's rows are still being queued.
     bool isQueuingDrop() const { return dropRequests.isBusy(); }
 
 private:
@@ -148,8 +153,9 @@ private:
     const std::vector<juce::String> rawWriteMethods { "fsRawWriteFile" };
     juce::StringArray supportedExtensions;
     juce::Label itemCountLabel { "SelectedLabel" };
-    std::vector<std::weak_ptr<FerrinTask>> joinedTasks;
-    // A drop's requests, one per dragged row: a drag of 100,000 rows is queued without holding the window.
+    TaskSubscriptions joinedTasks { *this };
+    // A drop's or the table's requests, one per row: a drag or a delete of 100,000 rows is queued
+    // without holding the window.
     MessageThreadSlices dropRequests;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MachineFileExplorerPanelComponent)

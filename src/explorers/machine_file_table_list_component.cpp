@@ -79,10 +79,7 @@ MachineFileTableListComponent::~MachineFileTableListComponent()
 
 void MachineFileTableListComponent::forgetTasks()
 {
-    for (auto& weak : joinedTasks)
-        if (auto task = weak.lock())
-            task->listeners.remove (this);
-    joinedTasks.clear();
+    joinedTasks.leaveAll();
 }
 
 int MachineFileTableListComponent::targetMachine() const
@@ -270,9 +267,11 @@ void MachineFileTableListComponent::showContextMenuByKey()
 void MachineFileTableListComponent::pasteFiles (const juce::StringArray& paths)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
-    const auto folder = getPath();
-    for (const auto& file : paths)
-        ferrinApi->copy (Locurl::fromFile (computerFileFromPath (file)), { targetMachine(), folder, {} });
+    const FerrinApiIfc::Target target { targetMachine(), getPath(), {} };
+    auto shared = std::make_shared<const juce::StringArray> (paths);
+    explorer->queueInOrder ((size_t) shared->size(), [api = ferrinApi, shared, target] (size_t i) {
+        api->copy (Locurl::fromFile (computerFileFromPath (shared->getReference ((int) i))), target);
+    });
 }
 
 int MachineFileTableListComponent::getNumRows()
@@ -542,30 +541,33 @@ void MachineFileTableListComponent::deleteKeyPressed (int)
 
     const auto folder = ensureTrailingSlash (getPath());
     const auto machine = targetMachine();
-    for (auto entry : chosen)
-    {
+    const bool direct = numSelected <= maxDirectDeletes;
+    auto entries = std::make_shared<std::vector<FileListingEntry>> (std::move (chosen));
+    const auto request = [api = ferrinApi, entries, folder, machine, direct, safeThis] (size_t i) {
+        auto entry = (*entries)[i];
         entry.location = folder;
         const auto place = locurlOf (machine, entry);
-        if (entry.isDirectory || numSelected > maxDirectDeletes)
+        if (entry.isDirectory || ! direct)
         {
-            ferrinApi->remove (place);
+            api->remove (place);
+            return;
         }
-        else
-        {
-            auto file = place;
-            file.isDirectory = false;
-            ferrinApi->deleteFileNow (machine, file.toDeviceUrl(), [safeThis] {
-                juce::MessageManager::callAsync ([safeThis] {
-                    if (auto* table = safeThis.getComponent())
-                        table->showWarning ("Error removing file", "Couldn't remove file on device");
-                });
+        auto file = place;
+        file.isDirectory = false;
+        api->deleteFileNow (machine, file.toDeviceUrl(), [safeThis] {
+            juce::MessageManager::callAsync ([safeThis] {
+                if (auto* table = safeThis.getComponent())
+                    table->showWarning ("Error removing file", "Couldn't remove file on device");
             });
-        }
-    }
-
+        });
+    };
+    // The folder is listed again once every removal has been asked for, as it was after the loop.
+    const auto refreshFolder = [cache = listingCache, type = fileSystemType, shown = getPath()] {
+        if (type != noFileSystem)
+            cache->requestRefresh (type, shown);
+    };
     deselectAllRows();
-    if (fileSystemType != noFileSystem)
-        listingCache->requestRefresh (fileSystemType, getPath());
+    explorer->queueInOrder (entries->size(), request, refreshFolder);
 }
 
 juce::var MachineFileTableListComponent::getDragSourceDescription (const juce::SparseSet<int>&)
@@ -621,9 +623,7 @@ void MachineFileTableListComponent::valueTreeParentChanged (juce::ValueTree&)
 void MachineFileTableListComponent::taskAdded (std::shared_ptr<FerrinTask> task)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
-    task->listeners.add (this);
-    joinedTasks.erase (std::remove_if (joinedTasks.begin(), joinedTasks.end(), [] (auto& w) { return w.expired(); }), joinedTasks.end());
-    joinedTasks.push_back (task);
+    joinedTasks.join (task);
 }
 
 void MachineFileTableListComponent::statusChanged (std::shared_ptr<FerrinTask> task)
@@ -688,10 +688,15 @@ void MachineFileTableListComponent::saveToComputer()
     saveFolder = chosen.getFirst();
 
     const auto machine = targetMachine();
+    auto entries = std::make_shared<std::vector<FileListingEntry>>();
     for (int i = 0; i < getNumSelectedRows(); ++i)
     {
         FileListingEntry entry;
         if (copyRow (getSelectedRow (i), entry))
-            ferrinApi->copy (locurlOf (machine, entry), { LocurlLocation::computer, saveFolder.getFullPathName(), entry.location });
+            entries->push_back (std::move (entry));
     }
+    explorer->queueInOrder (entries->size(), [api = ferrinApi, entries, machine, folder = saveFolder.getFullPathName()] (size_t i) {
+        const auto& entry = (*entries)[i];
+        api->copy (locurlOf (machine, entry), { LocurlLocation::computer, folder, entry.location });
+    });
 }

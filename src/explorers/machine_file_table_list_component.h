@@ -11,6 +11,7 @@
 #include "explorers/device_explorer_ifc.h"
 #include "explorers/double_click_beside_columns.h"
 #include "explorers/last_selected_file.h"
+#include "explorers/task_subscriptions.h"
 #include "jobs/ferrin_api_ifc.h"
 #include "state/listing_cache.h"
 #include "ui/widgets/has_hue.h"
@@ -160,7 +161,7 @@ private:
     int deviceIndex = 0;
     int fileSystemType = noFileSystem;
     LastSelectedFile* lastSelectedFile;
-    std::vector<std::weak_ptr<FerrinTask>> joinedTasks;
+    TaskSubscriptions joinedTasks { *this };
     // A double click right of the last column opens the row as well.
     DoubleClickBesideColumns doubleClicks { *this };
 

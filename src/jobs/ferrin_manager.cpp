@@ -77,13 +77,13 @@ uint64_t FerrinManager::JobAdder::totalSize (const Locurl& source, const Locurl&
     return source.getSize();
 }
 
-void FerrinManager::JobAdder::add (int kind, Locurl source, Locurl destination, bool multipleSelection)
+void FerrinManager::JobAdder::add (int kind, Locurl&& source, Locurl&& destination, bool multipleSelection)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         {
             const juce::ScopedLock sl (lock);
-            pending.push ({ nullptr, kind, multipleSelection, std::move (source), std::move (destination) });
+            pending.emplace (nullptr, kind, multipleSelection, std::move (source), std::move (destination));
         }
         triggerAsyncUpdate();
         return;
@@ -96,7 +96,7 @@ void FerrinManager::JobAdder::enqueue (std::shared_ptr<FerrinTask> task)
 {
     {
         const juce::ScopedLock sl (lock);
-        pending.push ({ std::move (task), 0, false, {}, {} });
+        pending.emplace (std::move (task), 0, false, Locurl(), Locurl());
     }
     triggerAsyncUpdate();
 }

@@ -66,7 +66,7 @@ public:
         // From another thread the task is made at once; from the message thread it is made when it is
         // listed, in the listing's slices: its size may take opening the file, and a loop queuing
         // 100,000 requests would otherwise hold the window for seconds.
-        void add (int kind, Locurl source, Locurl destination, bool multipleSelection);
+        void add (int kind, Locurl&& source, Locurl&& destination, bool multipleSelection);
         // Lists the task on the message thread, as made.
         void enqueue (std::shared_ptr<FerrinTask> task);
         // The size a task reports as its total: what will travel, not always the file's size.
@@ -77,6 +77,11 @@ public:
         // requests writes each byte of them into fresh memory.
         struct Request
         {
+            Request (std::shared_ptr<FerrinTask> t, int k, bool multiple, Locurl&& from, Locurl&& to)
+                : task (std::move (t)), kind (k), multipleSelection (multiple), source (std::move (from)), destination (std::move (to))
+            {
+            }
+
             std::shared_ptr<FerrinTask> task;
             int kind = 0;
             bool multipleSelection = false;

@@ -8,21 +8,27 @@
 #include <juce_core/juce_core.h>
 
 // A first-in, first-out list kept in blocks of `blockSize` items. A loop queuing 100,000 requests
-// on the message thread then allocates once per block, where a deque allocates every few items; a
-// block that drains is kept for the next items, so a steady trickle allocates nothing. Blocks are
-// filled in place: growing never moves what is already queued. Not thread-safe: the owner locks.
-template <class Item, size_t blockSize = 1024>
+// on the message thread then allocates once per block, where a deque allocates every few items;
+// blocks that drain are kept (up to `keptBlocks`) for the next items, so a steady trickle allocates
+// nothing and the next long burst writes into memory that is already mapped instead of faulting in
+// fresh pages. Blocks are filled in place: growing never moves what is already queued. Not
+// thread-safe: the owner locks.
+template <class Item, size_t blockSize = 1024, size_t keptBlocks = 128>
 class ReusableFifo
 {
 public:
     bool empty() const { return count == 0; }
     size_t size() const { return count; }
 
-    void push (Item item)
+    void push (Item item) { emplace (std::move (item)); }
+
+    // Made in its place: each move of a request costs a loop of 100,000 requests its share.
+    template <class... Args>
+    void emplace (Args&&... args)
     {
         if (blocks.empty() || blocks.back().size() == blockSize)
             blocks.push_back (takeSpareBlock());
-        blocks.back().push_back (std::move (item));
+        blocks.back().emplace_back (std::forward<Args> (args)...);
         ++count;
     }
 
@@ -51,8 +57,11 @@ private:
     std::vector<Item> takeSpareBlock()
     {
         std::vector<Item> block;
-        if (spare.capacity() != 0)
-            block.swap (spare);
+        if (! spares.empty())
+        {
+            block = std::move (spares.back());
+            spares.pop_back();
+        }
         else
             block.reserve (blockSize);
         return block;
@@ -61,11 +70,12 @@ private:
     void keepAsSpare (std::vector<Item>&& block)
     {
         block.clear();
-        if (spare.capacity() == 0)
-            spare = std::move (block);
+        if (spares.size() < keptBlocks)
+            spares.push_back (std::move (block));
     }
 
     std::deque<std::vector<Item>> blocks;
-    std::vector<Item> spare;
+    // The most recently drained block last: its memory is the likeliest still to be in the cache.
+    std::vector<std::vector<Item>> spares;
     size_t head = 0, count = 0;
 };

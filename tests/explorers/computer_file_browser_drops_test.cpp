@@ -137,11 +137,59 @@ TEST_F (ComputerBrowserTest, DragsOfThousandsOfRowsAreAllQueued)
         browser->itemDragEnter (Details (text, nullptr, {}));
         EXPECT_EQ (browser->getDropOverlay().headline.upToFirstOccurrenceOf ("\n", false, false), "Copy " + juce::String (count) + " items to ");
         browser->itemDropped (Details (text, nullptr, {}));
+        ASSERT_TRUE (pumpUntil ([&] { return ! browser->isQueuingRequests(); }));
         ASSERT_EQ (api.copies.size(), (size_t) count);
         EXPECT_EQ (api.copies.back().first.name, rows.back().name);
         EXPECT_EQ (api.copies.back().first.location, 7);
     }
     EXPECT_TRUE (api.calls.isEmpty());
+}
+
+// A drag of 100,000 device entries or slots, or a paste of 100,000 names, asked for every copy
+// inside the action, holding the window for the whole loop: the copies are asked for in slices, the same
+// copies in the same order.
+TEST_F (ComputerBrowserTest, AHundredThousandRowsAreQueuedInSlices)
+{
+    column.setProperty (IDs::targetMachine, 7, nullptr);
+    makeBrowser (root);
+    constexpr int count = 100000;
+    const auto nameOf = [] (size_t i) { return "take " + juce::String ((int) i) + ".wav"; };
+    std::vector<FileList::DeviceRow> rows;
+    juce::Array<juce::var> slots { juce::var ("/projects") };
+    juce::StringArray pasted;
+    for (size_t i = 0; i < (size_t) count; ++i)
+    {
+        rows.push_back ({ 7, "/samples", nameOf (i), 100, 0, false });
+        slots.add ((int) i);
+        pasted.add ("/elsewhere/" + nameOf (i));
+    }
+    const auto rowsText = FileList::describeDeviceRows (7, "/samples", rows);
+
+    struct Case
+    {
+        const char* action;
+        std::function<void()> start;
+        std::function<size_t()> asked;
+        // What the i-th request names, and what it should.
+        std::function<juce::String (size_t)> named, expected;
+    };
+    const Case cases[] = {
+        { "device rows", [&] { browser->itemDropped (Details (rowsText, nullptr, {})); }, [&] { return api.copies.size(); },
+          [&] (size_t i) { return api.copies[i].first.name; }, nameOf },
+        { "slots", [&] { browser->itemDropped (Details (slots, nullptr, {})); }, [&] { return api.uploads.size(); },
+          [&] (size_t i) { return juce::String (std::get<1> (api.uploads[i])); }, [] (size_t i) { return "/projects/" + juce::String ((int) i); } },
+        { "paste", [&] { browser->pasteFiles (pasted); }, [&] { return api.copiesFromMachine.size(); },
+          [&] (size_t i) { return api.copiesFromMachine[i].second.name; }, nameOf },
+    };
+    for (const auto& c : cases)
+    {
+        c.start();
+        EXPECT_LT (c.asked(), (size_t) count) << c.action << ": every request was made inside the action";
+        ASSERT_TRUE (pumpUntil ([&] { return ! browser->isQueuingRequests(); }, 600000)) << c.action;
+        ASSERT_EQ (c.asked(), (size_t) count) << c.action;
+        for (size_t i = 0; i < (size_t) count; ++i)
+            ASSERT_EQ (c.named (i), c.expected (i)) << c.action;
+    }
 }
 
 TEST_F (ComputerBrowserTest, DropTextWithLineBreaksInsideQuotesStaysOneName)

@@ -271,6 +271,65 @@ TEST_F (DeviceExplorerTest, DeleteUsesDirectCallsUpToTenFilesAndJobsBeyondOrForF
     }
 }
 
+// A delete, a save to the computer or a paste of 100,000 rows asked for every request inside the
+// action, holding the window for the whole loop: the requests come in the panel's slices, the same
+// requests in the same order.
+TEST_F (DeviceExplorerTest, ActionsOnAHundredThousandRowsAreQueuedInSlices)
+{
+    makePanel();
+    constexpr int count = 100000;
+    const auto nameOf = [] (size_t i) { return "take " + juce::String ((int) i) + ".wav"; };
+    std::vector<FileListingEntry> listing;
+    juce::StringArray pasted;
+    for (size_t i = 0; i < (size_t) count; ++i)
+    {
+        listing.push_back ({ nameOf (i), "/a", device, 100, 1, false });
+        pasted.add ("/elsewhere/" + nameOf (i));
+    }
+    table().setPath ("/a");
+    table().setListing (listing);
+    table().handleAsyncUpdate();
+    ModalAnswers answers;
+
+    struct Case
+    {
+        const char* action;
+        std::function<void()> start;
+        std::function<size_t()> asked;
+        // What the i-th request names.
+        std::function<juce::String (size_t)> named;
+    };
+    const Case cases[] = {
+        { "delete",
+          [&] {
+              answers.queueQuestion (1);
+              table().selectRangeOfRows (0, count - 1);
+              table().deleteKeyPressed (0);
+          },
+          [&] { return api.removes.size(); }, [&] (size_t i) { return api.removes[i].name; } },
+        { "save",
+          [&] {
+              answers.queueFiles ({ juce::File::getSpecialLocation (juce::File::tempDirectory) });
+              table().selectRangeOfRows (0, count - 1);
+              table().saveToComputer();
+          },
+          [&] { return api.copies.size(); }, [&] (size_t i) { return api.copies[i].first.name; } },
+        { "paste", [&] { table().pasteFiles (pasted); }, [&] { return api.copies.size(); }, [&] (size_t i) { return api.copies[i].first.name; } },
+    };
+    for (const auto& c : cases)
+    {
+        api.removes.clear();
+        api.copies.clear();
+        c.start();
+        EXPECT_LT (c.asked(), (size_t) count) << c.action << ": every request was made inside the action";
+        ASSERT_TRUE (pumpUntil ([&] { return ! panel->isQueuingDrop(); }, 600000)) << c.action;
+        ASSERT_EQ (c.asked(), (size_t) count) << c.action;
+        for (size_t i = 0; i < (size_t) count; ++i)
+            ASSERT_EQ (c.named (i), nameOf (i)) << c.action;
+    }
+    EXPECT_EQ (answers.unanswered, 0);
+}
+
 TEST_F (DeviceExplorerTest, DirectDeleteNamesExactlyTheChosenFile)
 {
     makePanel();

@@ -21,6 +21,7 @@ TEST (ReusableFifoTest, KeepsTheOrderAcrossBlocksWhateverTheInterleaving)
         { "one in, one out", "+-+-+-+-+-+-+-+-+-" },
         { "a partly drained last block filled on", "+++--+++++----+++-----" },
         { "a long burst after a trickle", "+-+-" + std::string (40, '+') + std::string (40, '-') },
+        { "a second burst in the blocks the first left", std::string (40, '+') + std::string (40, '-') + std::string (30, '+') + std::string (10, '-') + std::string (20, '+') + std::string (40, '-') },
     };
     for (const auto& c : cases)
     {
