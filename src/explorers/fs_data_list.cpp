@@ -177,6 +177,11 @@ int FsDataList::getNumRows()
 bool FsDataList::findFreeSlot (int& row)
 {
     const std::lock_guard lock (rowsMutex);
+    return findFreeSlotInRows (row);
+}
+
+bool FsDataList::findFreeSlotInRows (int& row)
+{
     const auto count = (int) rows.size();
     if (row < 0 || row >= count)
         return false;

@@ -15,6 +15,7 @@
 #include "explorers/task_subscriptions.h"
 #include "jobs/background_drop_work.h"
 #include "jobs/ferrin_api_ifc.h"
+#include "jobs/message_thread_slices.h"
 #include "state/listing_cache.h"
 #include "ui/widgets/has_hue.h"
 
@@ -142,8 +143,8 @@ public:
     void editorHidden (juce::Label*, juce::TextEditor&) override;
 
     int getDropRow() const { return dropRow; }
-    // A dropped folder is still being walked.
-    bool isWalkingDrop() const { return walks.isBusy(); }
+    // A dropped folder is still being walked, or dropped files are still being sent.
+    bool isHandlingDrop() const { return walks.isBusy() || sends.isBusy(); }
     bool isFileDragOver() const { return fileDragOver; }
     bool areFilesAcceptable() const { return filesAcceptable; }
 
@@ -174,9 +175,14 @@ private:
     // The dropped files that exist, with folders replaced by the files of the table's kind below
     // them; then `send` with them, at once or, when there is a folder to walk, from off the message
     // thread.
-    void expandDropped (FileList dropped, std::function<void (const std::vector<juce::String>&)> send);
-    void sendToSlotsFrom (const std::vector<juce::String>& paths, int targetSlot);
-    void sendToFreeSlots (const std::vector<juce::String>& paths, int row);
+    void expandDropped (FileList dropped, std::function<void (std::vector<juce::String>)> send);
+    void sendToSlotsFrom (std::vector<juce::String> paths, int targetSlot);
+    void sendToFreeSlots (std::vector<juce::String> paths, int row);
+    // The first `slots.size()` files go to those slots of the path shown now, in slices; the rest
+    // found no slot.
+    void sendToSlots (std::vector<juce::String> paths, std::vector<int> slots);
+    // findFreeSlot with rowsMutex held.
+    bool findFreeSlotInRows (int& row);
     // At the mouse unless told where.
     void showContextMenu (int clickedRow, const juce::PopupMenu::Options& options = {});
     void showContextMenuByKey();
@@ -199,7 +205,8 @@ private:
 
     TaskSubscriptions joinedTasks { *this };
 
-    // Declared last: destroyed first, so no walk's result reaches a table half gone.
+    // Declared last: destroyed first, so no walk's result and no slice reaches a table half gone.
+    MessageThreadSlices sends;
     BackgroundDropWork walks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FsDataList)

@@ -3,6 +3,7 @@
 #include "explorers/fs_data_list.h"
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "explorers/file_list.h"
 #include "jobs/drag_text.h"
 #include "jobs/family_extensions.h"
@@ -11,6 +12,56 @@
 #include "state/identifiers.h"
 #include "state/path_strings.h"
 #include "ui/unreadable_file_names.h"
+
+#include <unordered_map>
+
+namespace
+{
+// A slot that a dropped file may be written to.
+bool isWritableAndFree (const DataListingEntry& entry)
+{
+    return entry.writable && ! entry.inUse && ! entry.isDirectory;
+}
+
+// hasRoomAtSlot for one slot after another, at the cost of one pass over the rows: asked of the
+// rows slot by slot, a drag of 100,000 files onto as many slots scanned them 100,000 times.
+class SlotRoomIndex
+{
+public:
+    explicit SlotRoomIndex (const std::vector<DataListingEntry>& listed) : rows (listed), roomFrom (listed.size() + 1, false)
+    {
+        firstRowOfSlot.reserve (rows.size());
+        // From the bottom up, so that a slot listed twice keeps its first row.
+        for (auto row = rows.size(); row-- > 0;)
+        {
+            roomFrom[row] = roomFrom[row + 1] || isWritableAndFree (rows[row]);
+            firstRowOfSlot[rows[row].slot] = row;
+        }
+    }
+
+    // As hasRoomAtSlot, logs included.
+    bool hasRoomAt (int slot) const
+    {
+        const auto found = firstRowOfSlot.find (slot);
+        if (found == firstRowOfSlot.end())
+            return false;
+        if (rows[found->second].isDirectory)
+        {
+            ferrin::log::error ("Invalid file list.");
+            return false;
+        }
+        if (roomFrom[found->second])
+            return true;
+        ferrin::log::error ("Insert index out of range.");
+        return false;
+    }
+
+private:
+    const std::vector<DataListingEntry>& rows;
+    std::vector<bool> roomFrom;
+    std::unordered_map<int, size_t> firstRowOfSlot;
+};
+} // namespace
 
 juce::var FsDataList::getDragSourceDescription (const juce::SparseSet<int>&)
 {
@@ -124,10 +175,10 @@ void FsDataList::dropFileList (const SourceDetails& details, int targetSlot)
         return;
     }
 
-    expandDropped (FileList::fromValueTree (tree), [this, targetSlot] (const std::vector<juce::String>& paths) { sendToSlotsFrom (paths, targetSlot); });
+    expandDropped (FileList::fromValueTree (tree), [this, targetSlot] (std::vector<juce::String> paths) { sendToSlotsFrom (std::move (paths), targetSlot); });
 }
 
-void FsDataList::expandDropped (FileList dropped, std::function<void (const std::vector<juce::String>&)> send)
+void FsDataList::expandDropped (FileList dropped, std::function<void (std::vector<juce::String>)> send)
 {
     const auto isFolder = [] (const FileList::Entry& entry) { return entry.isDirectory; };
     if (std::none_of (dropped.files.begin(), dropped.files.end(), isFolder))
@@ -142,7 +193,7 @@ void FsDataList::expandDropped (FileList dropped, std::function<void (const std:
         std::move (send));
 }
 
-void FsDataList::sendToSlotsFrom (const std::vector<juce::String>& paths, int targetSlot)
+void FsDataList::sendToSlotsFrom (std::vector<juce::String> paths, int targetSlot)
 {
     const auto requested = (int) paths.size();
     const auto available = countFreeSlotsFrom (targetSlot);
@@ -153,13 +204,34 @@ void FsDataList::sendToSlotsFrom (const std::vector<juce::String>& paths, int ta
     }
 
     multipleFilesDropped = requested > 1;
-    for (const auto& file : paths)
+    // A file without room leaves the slot number where it is, so every file after it finds none
+    // either: they are skipped without a word.
+    std::vector<int> slots;
     {
-        if (! hasRoomAtSlot (targetSlot))
-            continue;
-        api.download (deviceIndex, slotPathOf (targetSlot), file.toStdString());
-        ++targetSlot;
+        const std::lock_guard lock (rowsMutex);
+        if (rowsAreCurrent())
+        {
+            const SlotRoomIndex room (rows);
+            slots.reserve (paths.size());
+            while (slots.size() < paths.size() && room.hasRoomAt (targetSlot))
+                slots.push_back (targetSlot++);
+        }
     }
+    sendToSlots (std::move (paths), std::move (slots));
+}
+
+void FsDataList::sendToSlots (std::vector<juce::String> paths, std::vector<int> slots)
+{
+    FERRIN_ASSERT_MESSAGE_THREAD();
+    // The slots were chosen from the rows of the drop: a listing or another bank shown while the
+    // files are sent changes neither the slots nor the device. Each path is let go of once sent,
+    // so that the last slice does not free them all at once.
+    const auto count = slots.size();
+    auto files = std::make_shared<std::vector<juce::String>> (std::move (paths));
+    sends.run (count, [this, files, slots = std::move (slots), device = deviceIndex, folder = path] (size_t i) {
+        api.download (device, folder + "/" + std::to_string (slots[i]), (*files)[i].toStdString());
+        (*files)[i] = {};
+    });
 }
 
 //==============================================================================
@@ -287,10 +359,10 @@ void FsDataList::filesDropped (const juce::StringArray& dropped, int x, int y)
         return;
     }
 
-    expandDropped (FileList::fromFiles (files), [this, row] (const std::vector<juce::String>& paths) { sendToFreeSlots (paths, row); });
+    expandDropped (FileList::fromFiles (files), [this, row] (std::vector<juce::String> paths) { sendToFreeSlots (std::move (paths), row); });
 }
 
-void FsDataList::sendToFreeSlots (const std::vector<juce::String>& paths, int row)
+void FsDataList::sendToFreeSlots (std::vector<juce::String> paths, int row)
 {
     const auto entry = getEntry (row);
     if (! entry || entry->isDirectory)
@@ -307,21 +379,19 @@ void FsDataList::sendToFreeSlots (const std::vector<juce::String>& paths, int ro
     }
 
     multipleFilesDropped = requested > 1;
-    for (const auto& file : paths)
+    // A file that finds no free slot leaves the row where the search stopped, so every file after
+    // it finds none either: the log names the first and counts the others, rather than taking
+    // a line for each of 100,000 files.
+    std::vector<int> slots;
     {
-        if (! findFreeSlot (row))
-        {
-            ferrin::log::error ("Couldn't find empty slot for {}", file);
-            continue;
-        }
-        if (const auto slot = slotPath (row))
-        {
-            api.download (deviceIndex, *slot, file.toStdString());
-            ++row;
-        }
-        else
-        {
-            ferrin::log::error ("Could not create path from: {}", row);
-        }
+        const std::lock_guard lock (rowsMutex);
+        slots.reserve (paths.size());
+        while (slots.size() < paths.size() && findFreeSlotInRows (row))
+            slots.push_back (rows[(size_t) row++].slot);
     }
+    if (const auto refused = paths.size() - slots.size(); refused == 1)
+        ferrin::log::error ("Couldn't find empty slot for {}", paths[slots.size()]);
+    else if (refused > 1)
+        ferrin::log::error ("Couldn't find empty slot for {} and {} more file(s)", paths[slots.size()], refused - 1);
+    sendToSlots (std::move (paths), std::move (slots));
 }

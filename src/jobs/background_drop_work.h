@@ -20,6 +20,9 @@ class BackgroundDropWork
 public:
     using ShouldStop = std::function<bool()>;
 
+    // How much nicer the work's thread is scheduled than the thread that started it.
+    static constexpr int workNiceness = 10;
+
     BackgroundDropWork() = default;
     // Tells running work to stop and waits for it: nothing is left running on freed memory.
     ~BackgroundDropWork();

@@ -23,6 +23,8 @@ public:
     void download (int device, std::string devicePath, std::string computerPath) override
     {
         log.add ("download " + juce::String (device) + ":" + juce::String (devicePath) + " " + juce::String (computerPath));
+        if (onDownload)
+            onDownload();
     }
     void upload (int device, std::string devicePath, std::string computerPath, bool several) override
     {
@@ -36,6 +38,8 @@ public:
     }
     juce::StringArray log;
     std::vector<std::function<void()>> renameFailures;
+    // Called after each download is logged.
+    std::function<void()> onDownload;
 };
 
 // A slot: number, name, size, occupied, writable (all readable).

@@ -10,6 +10,8 @@
 #include "data_slot_fixture.h"
 #include "explorers/file_list.h"
 #include "jobs/import_choices.h"
+#include "jobs/message_thread_slices.h"
+#include "testing/log_capture.h"
 #include "testing/message_pump.h"
 #include "testing/message_thread_stall.h"
 #include "testing/ui/component_painting.h"
@@ -91,7 +93,7 @@ TEST_F (SlotDropTest, HostileNamesEachTakeTheirOwnSlot)
     table->fileDragEnter (dropped, 10, rowY (1));
     ASSERT_TRUE (table->areFilesAcceptable());
     table->filesDropped (dropped, 10, rowY (1));
-    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }));
     const auto sent = downloads();
     ASSERT_EQ (sent.size(), 8u) << api.log.joinIntoString ("\n");
     const std::vector<int> expectedSlots { 2, 3, 5, 7, 8, 9, 10, 11 };
@@ -138,6 +140,7 @@ TEST_F (SlotDropTest, DragsOfThousandsOfFilesAreAllQueued)
         juce::Array<juce::File> dragged;
         dragged.addArray (files, 0, count);
         table->itemDropped ({ FileList::describeComputerFiles (scratch.folder, dragged), nullptr, { 10, rowY (0) } });
+        ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }));
         const auto sent = downloads();
         ASSERT_EQ (sent.size(), (size_t) count);
         EXPECT_EQ (sent.back(), std::make_pair (count, dragged.getLast().getFullPathName()));
@@ -172,8 +175,8 @@ TEST_F (SlotDropTest, AFolderOfAHundredThousandFilesIsWalkedOffTheMessageThread)
     table->fileDragEnter (dropped, 10, rowY (1));
     table->filesDropped (dropped, 10, rowY (1));
     EXPECT_TRUE (messages.isEmpty()) << "the folder was walked before the drop returned";
-    EXPECT_TRUE (table->isWalkingDrop());
-    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }, 600000));
+    EXPECT_TRUE (table->isHandlingDrop());
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }, 600000));
     const auto longestStallMs = stalls.longestStallMs();
     RecordProperty ("longest_message_thread_stall_ms", juce::String (longestStallMs, 1).toStdString());
     std::cout << "longest message-thread stall: " << longestStallMs << " ms\n";
@@ -195,12 +198,12 @@ TEST_F (SlotDropTest, LinksToFoldersInsideADroppedFolderAreNotFollowed)
 
     table->fileDragEnter ({ kit.getFullPathName() }, 10, rowY (1));
     table->filesDropped ({ kit.getFullPathName() }, 10, rowY (1));
-    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }));
     EXPECT_EQ (downloads(), (std::vector<std::pair<int, juce::String>> { { 2, inside.getFullPathName() } }));
 
     api.log.clear();
     table->itemDropped ({ FileList::describeComputerFiles (scratch.folder, { kit }), nullptr, { 10, rowY (2) } });
-    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }));
     EXPECT_EQ (downloads(), (std::vector<std::pair<int, juce::String>> { { 3, inside.getFullPathName() } }));
 }
 
@@ -219,7 +222,7 @@ TEST_F (SlotDropTest, TooFewFreeSlotsSendNothing)
     const juce::StringArray folder { scratch.folder.getChildFile ("empty").getFullPathName() };
     table->fileDragEnter (folder, 10, rowY (1));
     table->filesDropped (folder, 10, rowY (1));
-    ASSERT_TRUE (pumpUntil ([this] { return ! table->isWalkingDrop(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }));
     EXPECT_TRUE (api.log.isEmpty());
 }
 
@@ -259,8 +262,92 @@ TEST_F (SlotDropTest, DroppedNamesThatAreNotValidUtf8AreRefusedByName)
     table->fileDragEnter (dropped, 10, rowY (1));
     EXPECT_TRUE (table->areFilesAcceptable());
     table->filesDropped (dropped, 10, rowY (1));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }));
 
     EXPECT_EQ (downloads(), (std::vector<std::pair<int, juce::String>> { { 2, kick.getFullPathName() } }));
     ASSERT_EQ (messages.size(), 1);
     EXPECT_TRUE (messages[0].contains ("snare" + juce::String::repeatedString (juce::String::charToString (0xfffd), 2) + ", a name")) << messages[0];
+}
+
+// Dropped files were all handed to the facade in one go, and 100,000 of them held the window for
+// seconds. Each download here takes longer than a slice, and the first one posts a message that
+// lists every slot as taken: the message runs between the files, and the files still go to the
+// slots chosen at the drop.
+TEST_F (SlotDropTest, DroppedFilesAreSentInSlicesThatGiveTheWindowBack)
+{
+    const juce::Array<juce::File> files { makeFile ("one.wav"), makeFile ("two.wav"), makeFile ("three.wav") };
+    api.onDownload = [this] {
+        if (api.log.size() == 1)
+            juce::MessageManager::callAsync ([this] {
+                api.log.add ("message loop");
+                std::vector<DataListingEntry> taken;
+                for (int slot = 1; slot <= 16; ++slot)
+                    taken.push_back (slotEntry (slot, true));
+                list (*table, taken);
+            });
+        const auto end = juce::Time::getMillisecondCounterHiRes() + MessageThreadSlices::sliceMs + 1.0;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> drop;
+        juce::StringArray expected;
+    };
+    const auto sent = [&files] (int index, int slot) { return "download 7:/samples/" + juce::String (slot) + " " + files[index].getFullPathName(); };
+    const auto paths = [&files] {
+        juce::StringArray result;
+        for (const auto& f : files)
+            result.add (f.getFullPathName());
+        return result;
+    }();
+    const Case cases[] = {
+        // Free slots from the drop row on, past the taken and the protected ones.
+        { "from the desktop",
+          [&] {
+              table->fileDragEnter (paths, 10, rowY (2));
+              table->filesDropped (paths, 10, rowY (2));
+          },
+          { sent (0, 3), "message loop", sent (1, 5), sent (2, 7) } },
+        // Consecutive slots from the drop target on.
+        { "from the computer table",
+          [&] { table->itemDropped ({ FileList::describeComputerFiles (scratch.folder, files), nullptr, { 10, rowY (2) } }); },
+          { sent (0, 3), "message loop", sent (1, 4), sent (2, 5) } },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<DataListingEntry> slots;
+        for (int slot = 1; slot <= 16; ++slot)
+            slots.push_back (slotEntry (slot, slot == 1 || slot == 4, slot != 6));
+        list (*table, slots);
+        api.log.clear();
+        c.drop();
+        EXPECT_EQ (api.log.size(), 1) << c.name << ": the drop returned after " << api.log.size() << " downloads";
+        ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); })) << c.name;
+        EXPECT_EQ (api.log, c.expected) << c.name;
+    }
+}
+
+// A drop with more files than writable free slots logged a line per file left over: 100,000 lines
+// for a large folder, pushing everything earlier out of the log.
+TEST_F (SlotDropTest, FilesLeftWithoutASlotTakeOneLogLine)
+{
+    juce::StringArray five;
+    for (int i = 1; i <= 5; ++i)
+        five.add (makeFile (juce::String (i) + ".wav").getFullPathName());
+    // Five free slots, three of them write-protected.
+    list (*table, { slotEntry (1, false), slotEntry (2, false), slotEntry (3, false, false), slotEntry (4, false, false), slotEntry (5, false, false), slotEntry (6, true) });
+    ScopedLogCapture log;
+    table->fileDragEnter (five, 10, rowY (0));
+    table->filesDropped (five, 10, rowY (0));
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }));
+
+    EXPECT_EQ (downloads(), (std::vector<std::pair<int, juce::String>> { { 1, five[0] }, { 2, five[1] } }));
+    int lines = 0;
+    for (const auto& line : log.sink().lines())
+        lines += juce::String (line.text).startsWith ("Couldn't find empty slot") ? 1 : 0;
+    EXPECT_EQ (lines, 1);
+    EXPECT_TRUE (log.contains (spdlog::level::err, "Couldn't find empty slot for " + five[2].toStdString() + " and 2 more file(s)"));
 }

@@ -431,6 +431,25 @@ TEST_F (DropPageTest, AFourthProjectWithoutASlotIsLogged)
     EXPECT_FALSE (multipleFilesDropped);
 }
 
+// A drop with more files than empty slots logged a line per file left over: a folder of 100,000
+// files wrote 100,000 lines, pushing everything earlier out of the log.
+TEST_F (DropPageTest, FilesLeftWithoutASlotTakeOneLogLine)
+{
+    juce::StringArray dropped;
+    for (int i = 1; i <= 6; ++i)
+        dropped.add (file ("p" + juce::String (i) + ".mrprj").getFullPathName());
+    listings.setSlots ("/projects", 12, { 4, 5, 9 });
+    addDevice ({ 14, true });
+    ferrin::testing::ScopedLogCapture log;
+    drop (dropped);
+    EXPECT_EQ (facade.log.size(), 3);
+    int lines = 0;
+    for (const auto& line : log.sink().lines())
+        lines += juce::String (line.text).startsWith ("Couldn't find empty slot") ? 1 : 0;
+    EXPECT_EQ (lines, 1);
+    EXPECT_TRUE (log.contains (spdlog::level::err, "Couldn't find empty slot for p4.mrprj and 2 more file(s)"));
+}
+
 // Nothing lists the slot folder again while an upload runs or after it: the page itself must not
 // send a later drop to a slot it has already filled, and must give back a slot that stayed empty.
 TEST_F (DropPageTest, ALaterDropGoesToASlotNoEarlierDropTook)

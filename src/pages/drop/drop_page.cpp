@@ -373,14 +373,24 @@ void DropPage::sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice)
     // paths of a folder, and freeing them all after the last, held the window for tens of ms each.
     const auto count = static_cast<size_t> (toSend.size());
     auto files = std::make_shared<juce::Array<juce::File>> (std::move (toSend));
-    sends.run (count, [this, files, counters] (size_t i) {
-        auto& file = files->getReference (static_cast<int> (i));
-        sendFile (file, counters->sound, counters->project, counters->sample);
-        file = juce::File();
-    });
+    sends.run (
+        count,
+        [this, files, counters] (size_t i) {
+            auto& file = files->getReference (static_cast<int> (i));
+            sendFile (file, *counters);
+            file = juce::File();
+        },
+        [counters] {
+            // Each file without a slot fails on its own, but the log says so once per drop: a
+            // folder of 100,000 files would otherwise push everything earlier out of the log.
+            if (counters->refused == 1)
+                ferrin::log::error ("Couldn't find empty slot for {}", counters->firstRefused);
+            else if (counters->refused > 1)
+                ferrin::log::error ("Couldn't find empty slot for {} and {} more file(s)", counters->firstRefused, counters->refused - 1);
+        });
 }
 
-void DropPage::sendFile (const juce::File& file, int& soundCounter, int& projectCounter, int& sampleCounter)
+void DropPage::sendFile (const juce::File& file, SlotCounters& counters)
 {
     const auto name = file.getFileName();
     if (name.startsWith ("."))
@@ -394,31 +404,31 @@ void DropPage::sendFile (const juce::File& file, int& soundCounter, int& project
     const auto kind = classifyFileName (name);
     // A preset is no sample: where raw files are written it goes there, sample slots or not.
     const bool rawPreset = supportsRawWrite() && isPresetExtension (lowerCaseExtension (file.getFullPathName()));
+    bool sent = true;
     if (kind.fileType == FileType::sound && kind.familyId != 6)
-        sendToSlot (file, { kind.familyId, SlotCategory::sound }, soundCounter);
+        sent = sendToSlot (file, { kind.familyId, SlotCategory::sound }, counters.sound);
     else if (kind.fileType == FileType::project)
-        sendToSlot (file, { kind.familyId, SlotCategory::project }, projectCounter);
+        sent = sendToSlot (file, { kind.familyId, SlotCategory::project }, counters.project);
     else if (hasSampleSlots() && ! rawPreset)
-        sendToSlot (file, { kind.familyId, SlotCategory::sample }, sampleCounter);
+        sent = sendToSlot (file, { kind.familyId, SlotCategory::sample }, counters.sample);
     else if (kind.fileType == FileType::unknown || kind.familyId == 6)
         api.sendSpecialFilesInFolder (Locurl::fromFile (file),
                                       { deviceIndex, deviceFolderEditor.getText(), file.getParentDirectory().getFullPathName() });
+    if (! sent && counters.refused++ == 0)
+        counters.firstRefused = name;
 }
 
-void DropPage::sendToSlot (const juce::File& file, FileKind kind, int& counter)
+bool DropPage::sendToSlot (const juce::File& file, FileKind kind, int& counter)
 {
-    if (const auto slot = findEmptySlot (listingCache, kind, counter, claimedSlots))
-    {
-        // Claimed before the call: the facade may announce the task from inside it.
-        claimedSlots.insert (*slot);
-        listingCache.addListener (this);
-        api.download (deviceIndex, slot->toStdString(), file.getFullPathName().toStdString());
-        ++counter;
-    }
-    else
-    {
-        ferrin::log::error ("Couldn't find empty slot for {}", file.getFileName());
-    }
+    const auto slot = findEmptySlot (listingCache, kind, counter, claimedSlots);
+    if (! slot)
+        return false;
+    // Claimed before the call: the facade may announce the task from inside it.
+    claimedSlots.insert (*slot);
+    listingCache.addListener (this);
+    api.download (deviceIndex, slot->toStdString(), file.getFullPathName().toStdString());
+    ++counter;
+    return true;
 }
 
 void DropPage::refresh()

@@ -70,11 +70,15 @@ private:
     struct SlotCounters
     {
         int sound = 0, project = 0, sample = 0;
+        // Files that found no empty slot: the first by name, and how many.
+        juce::String firstRefused;
+        int refused = 0;
     };
     void sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice);
     void refresh();
-    void sendFile (const juce::File& file, int& soundCounter, int& projectCounter, int& sampleCounter);
-    void sendToSlot (const juce::File& file, FileKind kind, int& counter);
+    void sendFile (const juce::File& file, SlotCounters& counters);
+    // False when no empty slot was found.
+    bool sendToSlot (const juce::File& file, FileKind kind, int& counter);
 
     bool supportsDataWrite() const;
     bool supportsSampleWrite() const;
