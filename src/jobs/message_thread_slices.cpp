@@ -2,6 +2,24 @@
 
 #include "base/thread_checks.h"
 
+#if JUCE_LINUX || JUCE_MAC
+#include <time.h>
+#endif
+
+namespace
+{
+// The calling thread's own CPU time; where there is no such clock, the wall clock.
+double callingThreadCpuMs()
+{
+#if JUCE_LINUX || JUCE_MAC
+    timespec t {};
+    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+#endif
+    return juce::Time::getMillisecondCounterHiRes();
+}
+} // namespace
+
 MessageThreadSlices::~MessageThreadSlices()
 {
     cancelPendingUpdate();
@@ -20,6 +38,11 @@ void MessageThreadSlices::runSlice()
 {
     const juce::ScopedValueSetter<bool> running (inSlice, true);
     const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    const auto cpuAtStart = callingThreadCpuMs();
+    size_t steps = 0;
+    const auto sliceIsOver = [&] {
+        return juce::Time::getMillisecondCounterHiRes() >= end && (steps >= minimumSteps || callingThreadCpuMs() - cpuAtStart >= sliceMs);
+    };
     while (! runs.empty())
     {
         // A step may start another run, which goes to the back: the front stays in place.
@@ -27,6 +50,7 @@ void MessageThreadSlices::runSlice()
         {
             const auto index = runs.front().next++;
             runs.front().step (index);
+            ++steps;
         }
         else
         {
@@ -35,7 +59,7 @@ void MessageThreadSlices::runSlice()
             if (finished)
                 finished();
         }
-        if (! runs.empty() && juce::Time::getMillisecondCounterHiRes() >= end)
+        if (! runs.empty() && sliceIsOver())
         {
             triggerAsyncUpdate();
             return;

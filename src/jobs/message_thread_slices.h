@@ -9,11 +9,16 @@
 // A long run of small steps on the message thread (queuing each file of a drop of 100,000), cut into
 // slices of about 10 ms with the message loop given back in between, so that input and painting go
 // on. A run started while another is unfinished waits for it: steps keep the order they were asked
-// in. The first slice runs at once, so a short run is over when run() returns. Message thread only.
+// in. The first slice runs at once, so a run of up to minimumSteps steps asked for while no other
+// waits is over when run() returns. Message thread only.
 class MessageThreadSlices : private juce::AsyncUpdater
 {
 public:
     static constexpr double sliceMs = 10.0;
+    // A slice past its time still takes this many steps, unless the steps themselves used the time:
+    // on a loaded machine the clock also runs while the thread waits for a core, and a drop of a few
+    // files would otherwise be queued only after the drop returned, or not, by chance.
+    static constexpr size_t minimumSteps = 16;
 
     ~MessageThreadSlices() override;
 

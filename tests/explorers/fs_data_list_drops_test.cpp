@@ -16,6 +16,7 @@
 #include "testing/message_thread_stall.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/snapshot_folder.h"
+#include "testing/work_on_core.h"
 #include "tests/jobs/scratch_folder.h"
 
 using namespace ferrin::testing;
@@ -285,10 +286,7 @@ TEST_F (SlotDropTest, DroppedFilesAreSentInSlicesThatGiveTheWindowBack)
                     taken.push_back (slotEntry (slot, true));
                 list (*table, taken);
             });
-        const auto end = juce::Time::getMillisecondCounterHiRes() + MessageThreadSlices::sliceMs + 1.0;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-        {
-        }
+        ferrin::testing::workOnCoreFor (MessageThreadSlices::sliceMs + 1.0);
     };
     struct Case
     {
