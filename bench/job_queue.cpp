@@ -20,12 +20,12 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <ctime>
 #include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/thread_cpu_time.h"
 #include "explorers/computer_file_browser_component.h"
 #include "explorers/ferrin_queue_list_box.h"
 #include "explorers/machine_file_explorer_panel_component.h"
@@ -48,9 +48,7 @@ struct Tasks : FerrinApiIfc::Listener
 
 double threadCpuSeconds()
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1.0e-9;
+    return callingThreadCpuMs() / 1000.0;
 }
 
 // Posts a message every 2 ms and keeps the longest time one waited before the message thread ran it.

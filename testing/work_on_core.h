@@ -1,6 +1,6 @@
 #pragma once
 
-#include <time.h>
+#include "base/thread_cpu_time.h"
 
 namespace ferrin::testing
 {
@@ -9,13 +9,8 @@ namespace ferrin::testing
 // its work, which is what cuts a slice, not by waiting for a core.
 inline void workOnCoreFor (double ms)
 {
-    const auto cpuMs = [] {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-    };
-    const auto end = cpuMs() + ms;
-    while (cpuMs() < end)
+    const auto end = callingThreadCpuMs() + ms;
+    while (callingThreadCpuMs() < end)
     {
     }
 }

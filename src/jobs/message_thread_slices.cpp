@@ -1,24 +1,7 @@
 #include "jobs/message_thread_slices.h"
 
 #include "base/thread_checks.h"
-
-#if JUCE_LINUX || JUCE_MAC
-#include <time.h>
-#endif
-
-namespace
-{
-// The calling thread's own CPU time; where there is no such clock, the wall clock.
-double callingThreadCpuMs()
-{
-#if JUCE_LINUX || JUCE_MAC
-    timespec t {};
-    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t) == 0)
-        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-#endif
-    return juce::Time::getMillisecondCounterHiRes();
-}
-} // namespace
+#include "base/thread_cpu_time.h"
 
 MessageThreadSlices::~MessageThreadSlices()
 {
