@@ -1,55 +1,70 @@
 #include "device_api/sample_wav_file.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
 
 #include "base/log.h"
 #include "device_api/partial_file_beside.h"
 
 namespace
 {
-// What became of the writes into a sample file.
-struct SampleFileWrites
+// The header the framework's WAV writer gives a file of `dataBytes` of audio. Its layout is the same
+// for any length below 4 GiB (the data chunk's header last) and only the two sizes differ, so the
+// writer makes it for no frames and the sizes are put in: the audio needs no conversion through it.
+// Nothing when the writer cannot be made, or the file would reach 4 GiB, which a RIFF header
+// cannot describe.
+std::optional<std::vector<uint8_t>> sampleWavHeader (int sampleRate, int channels, const juce::StringPairArray& metadata, size_t dataBytes)
 {
-    bool failed = false;
-    juce::int64 end = 0; // where the file ends when every byte arrived
-};
+    juce::MemoryBlock made;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (made, false);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned> (channels), 16, metadata, 0));
+    if (writer == nullptr)
+        return std::nullopt;
+    stream.release(); // the writer owns it now
+    writer.reset();   // ends the header and trims the block to it
 
-// The file stream under a WAV writer, which owns its stream and rewrites the header as it goes:
-// every write and flush, the last ones included, is noted in a record that outlives it. A short
-// write leaves the stream's status as it was, so only the file's size against `end` tells it.
-class NotedFileStream final : public juce::OutputStream
+    std::vector<uint8_t> header (static_cast<const uint8_t*> (made.getData()), static_cast<const uint8_t*> (made.getData()) + made.getSize());
+    const auto size = header.size();
+    if (size < 16 || std::memcmp (header.data(), "RIFF", 4) != 0 || std::memcmp (header.data() + size - 8, "data", 4) != 0
+        || juce::ByteOrder::littleEndianInt (header.data() + size - 4) != 0)
+    {
+        jassertfalse;
+        return std::nullopt;
+    }
+    if (dataBytes >= 0xFFFFFFFFu - size)
+        return std::nullopt;
+
+    const auto putSize = [&header] (size_t at, uint32_t value) {
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (value);
+        std::memcpy (header.data() + at, &littleEndian, sizeof (littleEndian));
+    };
+    // The RIFF size counts everything after its own field, the audio included.
+    putSize (4, static_cast<uint32_t> (juce::ByteOrder::littleEndianInt (header.data() + 4) + dataBytes));
+    putSize (size - 4, static_cast<uint32_t> (dataBytes));
+    return header;
+}
+
+// Appends the first `values` samples as 16-bit little-endian integers, as a WAV file holds them.
+void appendLittleEndian (std::vector<uint8_t>& bytes, const std::vector<int16_t>& samples, size_t values)
 {
-public:
-    NotedFileStream (std::unique_ptr<juce::FileOutputStream> s, SampleFileWrites& r, bool syncs)
-        : stream (std::move (s)), record (r), syncToDisk (syncs)
+    bytes.reserve (bytes.size() + values * sizeof (int16_t));
+    if constexpr (std::endian::native == std::endian::little)
     {
+        const auto* data = reinterpret_cast<const uint8_t*> (samples.data());
+        bytes.insert (bytes.end(), data, data + values * sizeof (int16_t));
     }
-    ~NotedFileStream() override { flush(); }
-
-    // The framework's flush syncs the file to the disk. Without it the buffer is written when the
-    // stream closes, and a byte lost there shows in the file's size, which the caller checks.
-    void flush() override
+    else
     {
-        if (syncToDisk)
-            stream->flush();
-        note (true);
+        for (size_t i = 0; i < values; ++i)
+        {
+            const auto value = static_cast<uint16_t> (samples[i]);
+            bytes.push_back (static_cast<uint8_t> (value));
+            bytes.push_back (static_cast<uint8_t> (value >> 8));
+        }
     }
-    bool setPosition (juce::int64 position) override { return note (stream->setPosition (position)); }
-    juce::int64 getPosition() override { return stream->getPosition(); }
-    bool write (const void* data, size_t numBytes) override { return note (stream->write (data, numBytes)); }
-
-private:
-    bool note (bool succeeded)
-    {
-        record.failed = record.failed || ! succeeded || stream->getStatus().failed();
-        record.end = std::max (record.end, stream->getPosition());
-        return succeeded;
-    }
-
-    std::unique_ptr<juce::FileOutputStream> stream;
-    SampleFileWrites& record;
-    const bool syncToDisk;
-};
+}
 } // namespace
 
 namespace norvane::midi_rpc
@@ -83,7 +98,8 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
                                         int loopStart,
                                         int loopEnd,
                                         int sampleRate,
-                                        SampleFileLife life)
+                                        SampleFileLife life,
+                                        std::vector<uint8_t>* fileBytes)
 {
     const auto path = file.getFullPathName();
     if (sampleRate <= 0)
@@ -113,8 +129,7 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
     }
 
     // Written under a hidden name beside the file and moved into place only once whole: a full disk
-    // leaves nothing under the sample's name (the writer would rewrite the header of a cut-off file
-    // so that it reads as a shorter, complete sample), and the partial file goes with `partial`.
+    // leaves nothing under the sample's name, and the partial file goes with `partial`.
     const auto partial = partialFileBeside (file);
     auto stream = std::make_unique<juce::FileOutputStream> (partial.getFile(), 16384);
     if (stream->failedToOpen())
@@ -124,45 +139,37 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
         return { false, "Could not create output stream for sample at: " + path + " with error: " + failure };
     }
 
-    SampleFileWrites writes;
-    auto checked = std::make_unique<NotedFileStream> (std::move (stream), writes, life == SampleFileLife::kept);
     const int channels = stereo ? 2 : 1;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (checked.get(), sampleRate, static_cast<unsigned> (channels), 16, metadata, 0));
-    if (writer == nullptr)
+    const size_t values = samples.size() / static_cast<size_t> (channels) * static_cast<size_t> (channels);
+    const size_t dataBytes = values * sizeof (int16_t);
+    auto bytes = sampleWavHeader (sampleRate, channels, metadata, dataBytes);
+    if (! bytes)
     {
         ferrin::log::error ("Failed to create writer for sample {}", path);
         return { false, "Failed to create writer for sample: " + path };
     }
-    checked.release(); // the writer owns it now
+    // The audio is written from where it is unless the caller wants the file's bytes, or the values
+    // need their bytes swapped.
+    const bool wholeInMemory = fileBytes != nullptr || std::endian::native != std::endian::little;
+    if (wholeInMemory)
+        appendLittleEndian (*bytes, samples, values);
 
-    // The writer takes 32-bit integers, left-justified; written in blocks rather than frame by frame.
-    constexpr size_t blockFrames = 8192;
-    const size_t frames = samples.size() / static_cast<size_t> (channels);
-    std::vector<int> left (blockFrames), right (blockFrames);
-    const int* channelPointers[] = { left.data(), stereo ? right.data() : nullptr, nullptr };
-    bool written = true;
-    for (size_t first = 0; first < frames && written; first += blockFrames)
-    {
-        const size_t count = std::min (blockFrames, frames - first);
-        for (size_t f = 0; f < count; ++f)
-        {
-            const size_t at = (first + f) * static_cast<size_t> (channels);
-            left[f] = static_cast<int> (static_cast<uint32_t> (static_cast<uint16_t> (samples[at])) << 16);
-            if (stereo)
-                right[f] = static_cast<int> (static_cast<uint32_t> (static_cast<uint16_t> (samples[at + 1])) << 16);
-        }
-        written = writer->write (channelPointers, static_cast<int> (count));
-    }
-
-    // Ends the header and closes the file: only now are the last bytes on disk, or known lost.
-    writer.reset();
-    const bool whole = written && ! writes.failed && partial.getFile().getSize() == writes.end;
+    // The stream's flush syncs the file to the disk. Without it the file is written as the stream
+    // closes, and a byte lost there shows only in the file's size.
+    bool written = stream->write (bytes->data(), bytes->size()) && (wholeInMemory || stream->write (samples.data(), dataBytes));
+    const auto fileSize = static_cast<juce::int64> (wholeInMemory ? bytes->size() : bytes->size() + dataBytes);
+    if (life == SampleFileLife::kept)
+        stream->flush();
+    written = written && ! stream->getStatus().failed();
+    stream.reset();
+    const bool whole = written && partial.getFile().getSize() == fileSize;
     if (! whole || ! partial.overwriteTargetFileWithTemporary())
     {
         ferrin::log::error ("Could not write sample data to: {}", path);
         return { false, "Could not write sample data to: " + path };
     }
+    if (fileBytes != nullptr)
+        *fileBytes = std::move (*bytes);
     return { true, {} };
 }
 } // namespace norvane::midi_rpc

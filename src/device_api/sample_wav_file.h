@@ -23,7 +23,9 @@ enum class SampleFileLife
 // Writes a downloaded device sample as a 16-bit WAV file at the rate from its header, replacing
 // a file of the same name. Samples are interleaved for stereo; an incomplete last frame is dropped.
 // The file appears only once it is whole: a write that fails (a full disk) leaves no file there and
-// takes back the bytes it had written.
+// takes back the bytes it had written. The bytes are made once in memory, in the framework's WAV
+// layout; `fileBytes`, when given, receives them once the file holds them (an archive that stores
+// the sample need not read the file back).
 RpcCallResult writeSampleToTempWavFile (const juce::File& file,
                                         const std::vector<int16_t>& samples,
                                         bool stereo,
@@ -31,5 +33,6 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
                                         int loopStart,
                                         int loopEnd,
                                         int sampleRate,
-                                        SampleFileLife life = SampleFileLife::kept);
+                                        SampleFileLife life = SampleFileLife::kept,
+                                        std::vector<uint8_t>* fileBytes = nullptr);
 } // namespace norvane::midi_rpc

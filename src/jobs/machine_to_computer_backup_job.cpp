@@ -24,6 +24,10 @@ constexpr int maxVerifyAttempts = 3;
 constexpr int productTypeFennelFx = 36;
 // Samples named one by one in a row's text; the log has the rest.
 constexpr size_t leftOutNamedInRow = 5;
+// The samples' bytes the archive is handed in memory, held until it is written: as much as the
+// deflated pieces waiting ahead of the writing may hold. Past it the archive reads the files, so
+// that a project of many samples is not gathered in memory.
+constexpr size_t maxSampleBytesHeld = ZipArchiveWriter::maxPiecesAhead * ZipArchiveWriter::pieceBytes;
 
 juce::String afterLastSlash (const juce::String& path) { return path.substring (path.lastIndexOfChar ('/') + 1); }
 juce::String beforeLastSlash (const juce::String& path) { return path.substring (0, juce::jmax (0, path.lastIndexOfChar ('/'))); }
@@ -297,6 +301,7 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
         return false;
     }
 
+    size_t sampleBytesHeld = 0;
     for (const auto& sample : samples)
     {
         norvane::MidiRpcFsSampleGetFileInfoFromHashAndSizeResponse::Data found;
@@ -322,6 +327,8 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
         const auto relativePath = localRelativePathFromDevice (devicePath);
         const auto localFolder = literalChildFile (folder.getFile(), beforeLastSlash (relativePath));
         juce::File localFile;
+        // The file's bytes, which the archive deflates rather than reading the file back.
+        std::vector<uint8_t> wavBytes;
         for (int attempt = 0;;)
         {
             std::vector<int16_t> audio;
@@ -337,7 +344,7 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
             localFolder.createDirectory();
             localFile = nonexistentFileIn (localFolder, afterLastSlash (relativePath), ".wav", false);
             const auto written = norvane::midi_rpc::writeSampleToTempWavFile (localFile, audio, stereo, loopType, loopStart, loopEnd, sampleRate,
-                                                                              norvane::midi_rpc::SampleFileLife::temporary);
+                                                                              norvane::midi_rpc::SampleFileLife::temporary, &wavBytes);
             if (! written.ok)
             {
                 setStatus (FerrinTaskStatus::failed, written.error);
@@ -362,7 +369,15 @@ bool MachineToComputerBackupFerrinJob::downloadSamples (norvane::midi_rpc::RpcDe
 
         const auto entryName = "Samples/" + relativePath + ".wav";
         downloaded.push_back ({ entryName.toStdString(), std::to_string (found.hash), static_cast<int64_t> (found.size) });
-        entries.add (entryName, std::make_unique<TempFile> (localFile));
+        if (sampleBytesHeld + wavBytes.size() <= maxSampleBytesHeld)
+        {
+            sampleBytesHeld += wavBytes.size();
+            entries.add (entryName, std::make_unique<TempFile> (localFile), std::move (wavBytes));
+        }
+        else
+        {
+            entries.add (entryName, std::make_unique<TempFile> (localFile));
+        }
         bytesDone += found.size;
     }
     return true;

@@ -107,6 +107,72 @@ TEST (WriteSampleToTempWavFile, WritesFramesRateAndLoopThatReadBack)
     }
 }
 
+// The bytes of the framework's WAV writer handed the samples widened to 32 bits, as a sample file was
+// once written frame by frame.
+std::vector<uint8_t> frameworkWavBytes (const std::vector<int16_t>& samples, bool stereo, int loopType, int loopStart, int loopEnd, int rate)
+{
+    juce::MemoryBlock block;
+    {
+        const int channels = stereo ? 2 : 1;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (block, false), rate, static_cast<unsigned> (channels),
+                                                                              16, createSampleWavMetadata (loopType, loopStart, loopEnd, rate), 0));
+        for (size_t at = 0; at + static_cast<size_t> (channels) <= samples.size(); at += static_cast<size_t> (channels))
+        {
+            int frame[2] = { static_cast<int> (static_cast<uint32_t> (static_cast<uint16_t> (samples[at])) << 16),
+                             stereo ? static_cast<int> (static_cast<uint32_t> (static_cast<uint16_t> (samples[at + 1])) << 16) : 0 };
+            const int* pointers[] = { &frame[0], &frame[1], nullptr };
+            if (! stereo)
+                pointers[1] = nullptr;
+            writer->write (pointers, 1);
+        }
+    }
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+// The file holds, byte for byte, what the framework's writer makes of the samples (header, sampler
+// chunk with the loop, data), and a caller that asks for the bytes gets the file's.
+TEST (WriteSampleToTempWavFile, HoldsTheFrameworkWritersBytesAndHandsThemBack)
+{
+    TempDir temp;
+    std::vector<int16_t> longStereo (40001);
+    for (size_t i = 0; i < longStereo.size(); ++i)
+        longStereo[i] = static_cast<int16_t> (static_cast<int> (i * 7919 % 65536) - 32768);
+    const struct
+    {
+        const char* name;
+        bool stereo;
+        std::vector<int16_t> samples;
+        int rate;
+    } cases[] = {
+        { "mono", false, { 0, 16384, -32768, 32767, -1 }, 48000 },
+        { "stereo, an incomplete last frame", true, { 1, -2, 32767, -32768, 99 }, 48000 },
+        { "stereo, past the stream's buffer", true, longStereo, 48000 },
+        { "no frames", false, {}, 48000 },
+        { "another rate", false, { 100, -100 }, 47000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto expected = frameworkWavBytes (c.samples, c.stereo, 5, 1, 9, c.rate);
+        for (const auto life : { SampleFileLife::kept, SampleFileLife::temporary })
+        {
+            const auto file = temp / "sample.wav";
+            std::vector<uint8_t> handed;
+            ASSERT_TRUE (writeSampleToTempWavFile (file, c.samples, c.stereo, 5, 1, 9, c.rate, life, &handed).ok);
+            juce::MemoryBlock written;
+            ASSERT_TRUE (file.loadFileAsData (written));
+            const auto* data = static_cast<const uint8_t*> (written.getData());
+            EXPECT_EQ (std::vector<uint8_t> (data, data + written.getSize()), expected);
+            EXPECT_EQ (handed, expected);
+
+            ASSERT_TRUE (writeSampleToTempWavFile (file, c.samples, c.stereo, 5, 1, 9, c.rate, life).ok);
+            EXPECT_EQ (file.getSize(), static_cast<juce::int64> (expected.size())) << "the same file when the bytes are not wanted";
+        }
+    }
+}
+
 TEST (WriteSampleToTempWavFile, ReplacesAnOlderLongerFile)
 {
     TempDir temp;

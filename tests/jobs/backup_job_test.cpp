@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "backup_fixtures.h"
+#include "device_api/sample_wav_file.h"
 #include "jobs/backup_container.h"
 #include "jobs/job_factory.h"
 #include "jobs/machine_to_computer_backup_job.h"
@@ -196,6 +197,66 @@ TEST_F (BackupJobTest, AProjectWithSamplesIsSavedWholeAndTheProgressReachesOne)
     EXPECT_FLOAT_EQ (task->progress.load(), 1.0f);
     EXPECT_EQ (filesBelow (scratch.jobTemp), "");
     EXPECT_EQ (filesBelow (scratch.folder), "Song.mrprj");
+}
+
+// Each sample entry holds the bytes of the WAV file written the usual way from the device's audio,
+// mono and stereo, made once: the sample's temporary file, changed after it was written, is not
+// what the archive stores.
+TEST_F (BackupJobTest, SampleEntriesHoldTheWavBytesMadeOnceNotTheFileReadBack)
+{
+    start (deviceWithId (marlin));
+    const auto samples = threeSamples();
+    putProject (5, "Song", samples);
+    connect();
+    sim->setRequestObserver ([this] (uint8_t, const std::vector<uint8_t>&) {
+        for (const auto& wav : scratch.jobTemp.findChildFiles (juce::File::findFiles, true, "*.wav", juce::File::FollowSymlinks::no))
+            wav.replaceWithText ("changed after it was written");
+    });
+
+    const auto task = run ("/projects/5");
+    sim->setRequestObserver ({});
+    ASSERT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
+
+    Archive archive (scratch / "Song.mrprj");
+    ASSERT_TRUE (archive.zip.isOk());
+    for (const auto& sample : samples)
+    {
+        SCOPED_TRACE (sample.path);
+        std::vector<int16_t> audio;
+        bool stereo = false;
+        int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
+        ASSERT_TRUE (norvane::midi_rpc::decodeDeviceSample (sample.bytes, audio, stereo, frames, rate, loopType, loopStart, loopEnd).ok);
+        const auto usual = scratch / "usual.wav";
+        ASSERT_TRUE (norvane::midi_rpc::writeSampleToTempWavFile (usual, audio, stereo, loopType, loopStart, loopEnd, rate).ok);
+        juce::MemoryBlock expected;
+        ASSERT_TRUE (usual.loadFileAsData (expected));
+        usual.deleteFile();
+
+        const auto stored = archive.entry ("Samples" + juce::String (sample.path) + ".wav");
+        EXPECT_EQ (stored, std::vector<uint8_t> (static_cast<const uint8_t*> (expected.getData()), static_cast<const uint8_t*> (expected.getData()) + expected.getSize()));
+    }
+    EXPECT_EQ (filesBelow (scratch.jobTemp), "");
+}
+
+// The sample's temporary file cannot be written (a full disk): the job fails with the writer's
+// text and leaves nothing.
+TEST_F (BackupJobTest, ASampleFileThatCannotBeWrittenFailsTheBackupWithItsText)
+{
+    start (deviceWithId (marlin));
+    const DeviceSample big { "/samples/drums/big", deviceSampleBytes (48000, true, 1, 0, 47999, 7) };
+    putProject (5, "Song", { big });
+    connect();
+
+    std::shared_ptr<FerrinTask> task;
+    {
+        ferrin::testing::ScopedFileSizeLimit full (64 * 1024);
+        ASSERT_TRUE (full.isActive());
+        task = run ("/projects/5");
+    }
+    EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
+    EXPECT_EQ (task->getMessage(), "Could not write sample data to: " + scratch.jobTemp.getChildFile ("TempSamples/samples/drums/big.wav").getFullPathName());
+    EXPECT_EQ (filesBelow (scratch.folder), "");
+    EXPECT_EQ (filesBelow (scratch.jobTemp), "");
 }
 
 TEST_F (BackupJobTest, FirmwareVersionAndMetadataVariants)
