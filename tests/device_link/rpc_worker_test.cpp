@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -180,9 +181,16 @@ TEST_F (RpcWorkerTest, AReplyToTheSecondQueuedCallCompletesItBeforeItIsSent)
     auto third = request();
     const auto firstSeq = first->getSeqNr(), secondSeq = second->getSeqNr(), thirdSeq = third->getSeqNr();
     auto copiesOfFirst = std::make_shared<int> (0);
-    responder.setScript ([&, copiesOfFirst] (const MidiRpcMessage& req) -> ScriptedResponder::Replies {
+    // The worker sends the first call as soon as it is queued: the answer meant for the second
+    // waits until the test has queued all three, however late the test's thread is scheduled.
+    std::promise<void> queued;
+    const auto allQueued = queued.get_future().share();
+    responder.setScript ([&, copiesOfFirst, allQueued] (const MidiRpcMessage& req) -> ScriptedResponder::Replies {
         if (req.getSeqNr() == firstSeq && ++*copiesOfFirst == 1)
+        {
+            allQueued.wait_for (std::chrono::seconds (30));
             return { responder.makeReply (secondSeq, 0x87) };
+        }
         return { responder.makeReply (req) };
     });
     CallProbe probes[3];
@@ -193,6 +201,7 @@ TEST_F (RpcWorkerTest, AReplyToTheSecondQueuedCallCompletesItBeforeItIsSent)
     ASSERT_TRUE (worker->invoke (first, probes[0].callback (&order, &orderLock, 0)));
     ASSERT_TRUE (worker->invoke (second, probes[1].callback (&order, &orderLock, 1)));
     ASSERT_TRUE (worker->invoke (third, probes[2].callback (&order, &orderLock, 2)));
+    queued.set_value();
     ASSERT_TRUE (waitUntil ([&] { return probes[2].calls == 1; }));
 
     EXPECT_EQ (order, (std::vector<int> { 1, 0, 2 }));
