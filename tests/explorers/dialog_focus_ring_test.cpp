@@ -59,7 +59,7 @@ private:
         {
             // A window the server has not mapped yet takes no focus; one that keeps the focus to
             // itself is closed after a while, so that the test fails rather than hangs.
-            if (++looks < 400)
+            if (! waitedTooLong())
             {
                 dialog->grabKeyboardFocus();
                 return;
@@ -72,9 +72,9 @@ private:
         }
         // The ring follows the focus through a posted message: look until it shows, for a while.
         const bool ring = ringDrawnAround (*dialog, *focused);
-        if (! ring && ++looks < 200)
+        if (! ring && ! waitedTooLong())
             return;
-        looks = 0;
+        lookingSince = 0;
         dialogName = dialog->getName();
         if (! tabbed)
         {
@@ -90,9 +90,20 @@ private:
         close (*dialog);
     }
 
+    // Measured by the clock, not by ticks: on a loaded machine the posted message that moves the
+    // ring can come after any number of ticks.
+    bool waitedTooLong()
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (lookingSince == 0)
+            lookingSince = now;
+        return now - lookingSince > lookLimitMs;
+    }
+
+    static constexpr juce::uint32 lookLimitMs = 20000;
     juce::Colour ringColour;
     bool tabbed = false, finished = false;
-    int looks = 0;
+    juce::uint32 lookingSince = 0;
 };
 
 class DialogFocusRingTest : public LookAndFeelTest
