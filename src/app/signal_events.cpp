@@ -69,6 +69,13 @@ void SignalEvents::on (int signalNumber, std::function<void()> action)
         previous[signalNumber] = old;
 }
 
+void SignalEvents::dispatchPending()
+{
+    FERRIN_ASSERT_MESSAGE_THREAD();
+    if (pipeFds[0] >= 0)
+        dispatch (pipeFds[0]);
+}
+
 void SignalEvents::dispatch (int fd)
 {
     unsigned char received[64];

@@ -17,6 +17,10 @@ public:
     // Message thread. Replaces an earlier action for the same signal.
     void on (int signalNumber, std::function<void()> action);
 
+    // Message thread. Runs now the actions of signals that arrived but wait for the message loop,
+    // for work that must not act on a state those signals have already ended.
+    void dispatchPending();
+
 private:
     void dispatch (int fd);
 

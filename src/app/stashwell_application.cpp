@@ -104,8 +104,13 @@ void StashwellApplication::initialise (const juce::String&)
     }
     const auto commandLine = commandLineForPath (*path);
 
-    instanceClaim = std::make_unique<SingleInstance::Claim> (SingleInstance::defaultFolder(), commandLine,
-                                                             [this] (const juce::String& handed) { anotherInstanceStarted (handed); });
+    instanceClaim = std::make_unique<SingleInstance::Claim> (SingleInstance::defaultFolder(), commandLine, [this] (const juce::String& handed) {
+        // A quit signal sent before this launch may still wait for the message loop: acted on
+        // first, it stops the listening, and the launch, not taken, starts by itself.
+        signalEvents->dispatchPending();
+        if (instanceClaim != nullptr && instanceClaim->isListening())
+            anotherInstanceStarted (handed);
+    });
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::handedOver)
     {
         setApplicationReturnValue (0);

@@ -46,7 +46,8 @@ private:
 class Server : private juce::Thread
 {
 public:
-    // The callback runs on the message thread while this server exists.
+    // The callback runs on the message thread while this server exists. It may destroy the server
+    // (its instance is closing after all): the hand-over then gets no acknowledgement.
     Server (const juce::File& socketFile, std::function<void (const juce::String&)> onCommandLine);
     ~Server() override;
 
@@ -105,6 +106,7 @@ public:
     // For an instance that is closing: takes no more hand-overs (and removes the socket file), so a
     // launch from now on takes the lock once this instance lets it go.
     void stopListening() { server.reset(); }
+    bool isListening() const { return server != nullptr; }
 
 private:
     Outcome result = Outcome::unguarded;
