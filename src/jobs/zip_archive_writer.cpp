@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "base/usable_cores.h"
 #include "jobs/disk_write_failure.h"
 
 namespace
@@ -147,7 +148,7 @@ void ZipArchiveWriter::DeflateTurns::abandon()
 }
 
 ZipArchiveWriter::ZipArchiveWriter (int level, int threadsBeforeWriting)
-    : compressionLevel (level), pool (static_cast<int> (std::max (2u, std::thread::hardware_concurrency())))
+    : compressionLevel (level), pool (std::max (2, usableCoreCount()))
 {
     turns = std::make_shared<DeflateTurns> (threadsBeforeWriting > 0 ? threadsBeforeWriting : pool.getNumThreads());
 }
