@@ -1,5 +1,6 @@
 #include "explorers/refresh_button.h"
 
+#include "base/thread_checks.h"
 #include "state/listing_cache_ifc.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/icon_glyphs.h"
@@ -26,11 +27,27 @@ juce::Colour RefreshButton::lightenedForHover (juce::Colour colour)
 
 void RefreshButton::showingChanged()
 {
-    // A button that comes into view looks at the cache at once, then on its timer.
+    FERRIN_ASSERT_MESSAGE_THREAD();
+    // A button that comes into view looks at the cache at once, then on its timer or vertical blanks.
     if (isShowing())
+    {
+        if (verticalBlank == nullptr)
+            verticalBlank = std::make_unique<juce::VBlankAttachment> (this, [this] { lookOnVerticalBlank(); });
         timerCallback();
+    }
     else
+    {
         stopTimer();
+        verticalBlank.reset();
+    }
+}
+
+void RefreshButton::lookOnVerticalBlank()
+{
+    // Runs at the display's rate: a still button with nothing queued only reads the count. While
+    // the arrow turns, its timer does the looking.
+    if (! isTimerRunning() && listingCache.getNumPendingRequests() > 0)
+        timerCallback();
 }
 
 void RefreshButton::timerCallback()
@@ -52,11 +69,10 @@ void RefreshButton::timerCallback()
     // Painted while the arrow turns and once when it snaps back; a still button costs no painting.
     if (numPendingRequests > 0 || wasTurning)
         repaint();
-    // A still button looks at the cache less often: six of them ticking 30 times a second kept
-    // an idle application busy. A new request starts the turning within the idle interval.
-    const auto interval = numPendingRequests > 0 ? turningIntervalMs : stillIntervalMs;
-    if (getTimerInterval() != interval)
-        startTimer (interval);
+    if (numPendingRequests == 0)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (turningIntervalMs);
 }
 
 void RefreshButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)

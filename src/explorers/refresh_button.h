@@ -1,15 +1,18 @@
 #pragma once
 
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ListingCacheIfc;
 
 // The circular-arrows button of the device-side panels. Owners listen to its clicks and ask the
 // listing cache for a fresh listing; the button itself only shows, by turning, that the cache's
-// listing thread still has requests queued, and tells their number in its tooltip. It polls the
-// cache on a timer while it is showing: every 33 ms while it turns, every 250 ms while it stands
-// still. The device view holds six of them, mostly on pages out of sight, where polling cost two
-// dozen timer callbacks a second for nothing.
+// listing thread still has requests queued, and tells their number in its tooltip. While it turns,
+// a 33 ms timer drives the arrow and reads the count. While it stands still it runs no timer of
+// its own but reads the count on its window's vertical blank, which wakes the message loop anyway:
+// the device view holds six of them, and polling timers kept an idle application busy. A button
+// out of sight does neither.
 class RefreshButton : public juce::Button,
                       private juce::Timer
 {
@@ -24,11 +27,12 @@ public:
         glyphDownColourId = 0x20206201,
     };
 
-    // The timer's period while the arrow turns, and while it stands still.
+    // The timer's period while the arrow turns.
     static constexpr int turningIntervalMs = 33;
-    static constexpr int stillIntervalMs = 250;
     using juce::Timer::getTimerInterval;
     using juce::Timer::isTimerRunning;
+    // Whether the button looks at the cache on its window's vertical blanks: while it is showing.
+    bool watchesVerticalBlank() const noexcept { return verticalBlank != nullptr; }
 
     float getPhase() const noexcept { return phase; }
     juce::uint64 getNumPendingRequests() const noexcept { return numPendingRequests; }
@@ -54,12 +58,14 @@ private:
     };
 
     void showingChanged();
+    void lookOnVerticalBlank();
 
     ListingCacheIfc& listingCache;
     ShowingWatcher showingWatcher { *this };
     const float step = 0.01f; // a turn in 100 ticks, about 3.3 s
     float phase = 0.0f;       // in turns, within [0, 1]
     juce::uint64 numPendingRequests = 0;
+    std::unique_ptr<juce::VBlankAttachment> verticalBlank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RefreshButton)
 };

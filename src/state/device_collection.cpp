@@ -22,11 +22,10 @@ const juce::MidiDeviceInfo* findByIdentifier (const juce::Array<juce::MidiDevice
 }
 } // namespace
 
-DeviceCollection::DeviceCollection (juce::ValueTree tree, RpcDeviceFactoryIfc* f, int graveyardPeriodMs)
-    : devicesNode (std::move (tree)), deleter (*this), factory (f)
+DeviceCollection::DeviceCollection (juce::ValueTree tree, RpcDeviceFactoryIfc* f, int periodMs)
+    : graveyardPeriodMs (periodMs), devicesNode (std::move (tree)), deleter (*this), factory (f)
 {
     devicesNode.addListener (this);
-    deleter.startTimer (graveyardPeriodMs);
 }
 
 DeviceCollection::~DeviceCollection()
@@ -156,6 +155,8 @@ void DeviceCollection::retire (std::shared_ptr<RpcDeviceIfc> device)
         return;
     device->stop();
     graveyard.push_back (std::move (device));
+    if (! deleter.isTimerRunning())
+        deleter.startTimer (graveyardPeriodMs);
 }
 
 void DeviceCollection::GraveyardDeviceDeleter::timerCallback()
@@ -169,4 +170,6 @@ void DeviceCollection::GraveyardDeviceDeleter::timerCallback()
                                   }),
                   parked.end());
     ++passes;
+    if (parked.empty())
+        stopTimer();
 }

@@ -23,7 +23,8 @@ public:
 
 // Turns DEVICE nodes into device objects. A removed (or replaced) device is stopped and parked in a
 // graveyard, which a timer empties on the message thread once a device has stopped and nobody else
-// holds it, so that no other thread ever destroys a device.
+// holds it, so that no other thread ever destroys a device. The timer runs only while the graveyard
+// holds a device: an idle program is not woken to look through an empty one.
 class DeviceCollection : public DeviceCollectionIfc, public juce::ValueTree::Listener
 {
 public:
@@ -47,6 +48,8 @@ public:
     size_t graveyardSize() const { return graveyard.size(); }
     // How often the graveyard has been looked through (message thread); lets a test wait for a pass.
     int graveyardPasses() const { return deleter.passes; }
+    // Whether the graveyard's timer is running (message thread).
+    bool graveyardTimerRunning() const { return deleter.isTimerRunning(); }
 
 private:
     class GraveyardDeviceDeleter : public juce::Timer
@@ -66,6 +69,7 @@ private:
     // Under the lock, message thread.
     void retire (std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device);
 
+    const int graveyardPeriodMs;
     juce::ValueTree devicesNode;
     std::unordered_map<int, std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>> devices;
     std::vector<std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>> graveyard;

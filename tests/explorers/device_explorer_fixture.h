@@ -3,6 +3,7 @@
 // A device explorer panel on a real listing cache whose registry holds no device, with a facade
 // that records the arguments of the calls the panel and its table make. Listings are handed to the
 // table directly.
+#include <chrono>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -18,10 +19,18 @@
 class DeviceArgumentFacade : public ferrin::testing::RecordingFacade
 {
 public:
-    void copy (const Locurl& source, const Target& target) override { copies.emplace_back (source, target); }
+    void copy (const Locurl& source, const Target& target) override
+    {
+        spendRequestCost();
+        copies.emplace_back (source, target);
+    }
     void sendSpecialFile (Locurl file, const Target& target) override { specials.emplace_back (file, target); }
     void moveOnComputer (Locurl source, Locurl destination) override { moves.emplace_back (source, destination); }
-    void remove (Locurl item) override { removes.push_back (item); }
+    void remove (Locurl item) override
+    {
+        spendRequestCost();
+        removes.push_back (item);
+    }
     void deleteFileNow (int device, juce::String location, std::function<void()> onFailure) override
     {
         directDeletes.emplace_back (device, location, std::move (onFailure));
@@ -32,12 +41,28 @@ public:
         folders.emplace_back (folder, std::move (onSuccess), std::move (onFailure));
     }
 
+    // Each copy and remove then takes at least this long on the clock, as a real queue's does: a
+    // test of slicing sees slices however fast the machine (the recording alone took ~0.1 us, and
+    // a fast core fitted 100,000 of them into one 10 ms slice).
+    std::chrono::nanoseconds requestCost { 0 };
+
     std::vector<std::pair<Locurl, Target>> copies, specials;
     std::vector<std::pair<Locurl, Locurl>> moves;
     std::vector<Locurl> removes;
     std::vector<std::tuple<int, juce::String, std::function<void()>>> directDeletes;
     std::vector<std::tuple<Locurl, Locurl, std::function<void()>>> renames;
     std::vector<std::tuple<Locurl, std::function<void()>, std::function<void()>>> folders;
+
+private:
+    void spendRequestCost() const
+    {
+        if (requestCost.count() == 0)
+            return;
+        const auto until = std::chrono::steady_clock::now() + requestCost;
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+    }
 };
 
 struct Row

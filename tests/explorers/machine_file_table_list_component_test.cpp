@@ -290,6 +290,8 @@ TEST_F (DeviceExplorerTest, ActionsOnAHundredThousandRowsAreQueuedInSlices)
     table().setListing (listing);
     table().handleAsyncUpdate();
     ModalAnswers answers;
+    // 100,000 requests then take at least 100 ms, ten slices' worth.
+    api.requestCost = std::chrono::microseconds (1);
 
     struct Case
     {

@@ -3,6 +3,7 @@
 #include "explorers/refresh_button.h"
 #include "explorers/table_small_label_factory.h"
 #include "state/listing_cache_ifc.h"
+#include "testing/message_pump.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/look_and_feel_test.h"
@@ -67,13 +68,13 @@ TEST_F (RefreshButtonTest, RepaintsWhileItTurnsAndOnceWhenItStops)
     };
 
     EXPECT_EQ (repaintsOverTicks (30), 0) << "nothing queued: nothing to paint";
-    EXPECT_EQ (button.getTimerInterval(), RefreshButton::stillIntervalMs);
+    EXPECT_FALSE (button.isTimerRunning());
     cache.pending = 2;
     EXPECT_EQ (repaintsOverTicks (30), 30);
     EXPECT_EQ (button.getTimerInterval(), RefreshButton::turningIntervalMs);
     cache.pending = 0;
     EXPECT_EQ (repaintsOverTicks (30), 1) << "the arrow snaps back once";
-    EXPECT_EQ (button.getTimerInterval(), RefreshButton::stillIntervalMs);
+    EXPECT_FALSE (button.isTimerRunning()) << "a still button runs no timer";
 }
 
 // Only a button on screen looks at the cache: the device view keeps most of its six out of sight.
@@ -84,6 +85,7 @@ TEST_F (RefreshButtonTest, PollsOnlyWhileItIsShowing)
     button.setBounds (0, 0, 22, 22);
     page.addAndMakeVisible (button);
     EXPECT_FALSE (button.isTimerRunning()) << "not on screen yet";
+    EXPECT_FALSE (button.watchesVerticalBlank()) << "not on screen yet";
 
     cache.pending = 2;
     ferrin::testing::DesktopWindow window ({ &page }, 60, 40);
@@ -93,14 +95,46 @@ TEST_F (RefreshButtonTest, PollsOnlyWhileItIsShowing)
 
     page.setVisible (false);
     EXPECT_FALSE (button.isTimerRunning()) << "the button of a hidden page stops polling";
+    EXPECT_FALSE (button.watchesVerticalBlank()) << "the button of a hidden page stops polling";
     cache.pending = 0;
     page.setVisible (true);
-    EXPECT_TRUE (button.isTimerRunning());
-    EXPECT_EQ (button.getTimerInterval(), RefreshButton::stillIntervalMs);
+    EXPECT_FALSE (button.isTimerRunning()) << "a still button runs no timer of its own";
+    EXPECT_TRUE (button.watchesVerticalBlank());
     EXPECT_EQ (button.getTooltip(), "Number of requests active: 0");
 
     page.removeChildComponent (&button);
     EXPECT_FALSE (button.isTimerRunning()) << "taken off the page";
+    EXPECT_FALSE (button.watchesVerticalBlank()) << "taken off the page";
+}
+
+// A still button learns of new requests on its window's vertical blank, which the window wakes
+// the message loop for anyway, and its own timer runs only while the arrow turns.
+TEST_F (RefreshButtonTest, AStillButtonStartsTurningOnAVerticalBlankAndStopsItsTimerWhenDone)
+{
+    juce::Component page;
+    page.setBounds (0, 0, 60, 40);
+    button.setBounds (0, 0, 22, 22);
+    page.addAndMakeVisible (button);
+    ferrin::testing::DesktopWindow window ({ &page }, 60, 40);
+    EXPECT_FALSE (button.isTimerRunning());
+    EXPECT_TRUE (button.watchesVerticalBlank());
+    EXPECT_EQ (button.getPhase(), 0.0f);
+
+    cache.pending = 3;
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return button.isTimerRunning(); }));
+    EXPECT_EQ (button.getTimerInterval(), RefreshButton::turningIntervalMs);
+    EXPECT_EQ (button.getTooltip(), "Number of requests active: 3");
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return button.getPhase() >= 0.03f; })) << "the timer turns the arrow";
+
+    cache.pending = 0;
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return ! button.isTimerRunning(); }));
+    EXPECT_EQ (button.getPhase(), 0.0f);
+    EXPECT_EQ (button.getTooltip(), "Number of requests active: 0");
+    EXPECT_TRUE (button.watchesVerticalBlank()) << "the vertical blank takes over again";
+
+    cache.pending = 1;
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return button.isTimerRunning(); })) << "and notices the next request";
+    EXPECT_EQ (button.getTooltip(), "Number of requests active: 1");
 }
 
 TEST_F (RefreshButtonTest, APendingQueueTurnsOneStepPerTickAndWrapsWithoutAJump)

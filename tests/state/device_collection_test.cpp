@@ -127,6 +127,31 @@ TEST_F (DeviceCollectionTest, RemovedDeviceIsStoppedParkedAndDestroyedOnlyOnceUn
     EXPECT_EQ (registry->graveyardSize(), 0u);
 }
 
+TEST_F (DeviceCollectionTest, GraveyardTimerRunsOnlyWhileADeviceIsParked)
+{
+    EXPECT_FALSE (registry->graveyardTimerRunning()) << "an empty registry";
+    auto node = simulatorNode();
+    devices.appendChild (node, nullptr);
+    EXPECT_FALSE (registry->graveyardTimerRunning()) << "a live device is not parked";
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::weak_ptr<RpcDeviceIfc> watched = registry->getDevice (node[IDs::deviceIndex]);
+        auto held = watched.lock();
+        devices.removeChild (node, nullptr);
+        EXPECT_TRUE (registry->graveyardTimerRunning()) << "round " << round;
+        const int passes = registry->graveyardPasses();
+        ASSERT_TRUE (pumpUntil ([&] { return registry->graveyardPasses() >= passes + 2; }));
+        EXPECT_TRUE (registry->graveyardTimerRunning()) << "still held, still parked; round " << round;
+
+        held.reset();
+        ASSERT_TRUE (pumpUntil ([&] { return watched.expired(); }));
+        EXPECT_EQ (registry->graveyardSize(), 0u);
+        EXPECT_FALSE (registry->graveyardTimerRunning()) << "stopped at the pass that emptied it; round " << round;
+        devices.appendChild (node, nullptr);
+    }
+}
+
 TEST_F (DeviceCollectionTest, ReplacedDeviceIsRetiredNotReleasedWhileRunning)
 {
     auto node = simulatorNode();
