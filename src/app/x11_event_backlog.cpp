@@ -36,7 +36,7 @@ void X11EventBacklog::checkOnVerticalBlankOf (juce::Component& newWindow)
     verticalBlank = std::make_unique<juce::VBlankAttachment> (window, [this] {
         if (isTimerRunning())
             stopTimer();
-        check();
+        tick();
     });
 }
 
@@ -58,10 +58,10 @@ void X11EventBacklog::stopFollowingWindow()
 
 void X11EventBacklog::timerCallback()
 {
-    check();
+    tick();
 }
 
-void X11EventBacklog::check()
+void X11EventBacklog::tick()
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -69,6 +69,20 @@ void X11EventBacklog::check()
     if (display == nullptr)
         return;
 
+    const auto use = [display] { return ConnectionUse { XNextRequest (display), XLastKnownRequestProcessed (display) }; };
+    // Now and then also when nothing moved them: a read that neither number shows is waited for
+    // at most this long rather than for the server's next message.
+    if (use() == lastUse && ++ticksSinceCheck < ticksBetweenIdleChecks)
+        return;
+    check();
+    ticksSinceCheck = 0;
+    lastUse = use();
+}
+
+void X11EventBacklog::check()
+{
+    auto* display = juce::XWindowSystem::getInstanceWithoutCreating()->getDisplay();
+    ++checks;
     // QueuedAfterReading also takes in, without waiting, what the connection has read but not queued.
     if (XEventsQueued (display, QueuedAfterReading) > 0)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));

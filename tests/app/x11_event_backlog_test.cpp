@@ -122,6 +122,38 @@ INSTANTIATE_TEST_SUITE_P (EachMessage, X11EventBacklogTest,
                               return message (std::get<0> (instance.param)) + (onItsOwnTimer ? "_ownTimer" : "_verticalBlank");
                           });
 
+// An idle window's vertical blanks do not each read the socket: a tick looks at once only after the
+// application has used the connection, and otherwise once in ticksBetweenIdleChecks.
+TEST (X11EventBacklog, anIdleWindowsTicksReadTheConnectionOnlyAfterItWasUsedOrNowAndThen)
+{
+    X11EventBacklog backlog;
+    FileDropTarget target;
+    target.setBounds (0, 0, 120, 90);
+    ferrin::testing::DesktopWindow window ({ &target }, 120, 90);
+    window.addComponentListener (&target);
+    backlog.checkOnVerticalBlankOf (window);
+    ASSERT_TRUE (pumpUntil ([&] { return target.drawnSinceMapped() && ! backlog.checksOnItsOwnTimer(); }));
+
+    // Told after the backlog's own tick, as it was attached after it.
+    int blanks = 0;
+    const juce::VBlankAttachment counter (&window, [&] { ++blanks; });
+    ASSERT_TRUE (pumpUntil ([&] { return blanks >= 5; })) << "no vertical blank";
+    const auto idleFrom = backlog.connectionChecks();
+    blanks = 0;
+    ASSERT_TRUE (pumpUntil ([&] { return blanks >= 100; }));
+    EXPECT_LE (backlog.connectionChecks() - idleFrom, 100 / X11EventBacklog::ticksBetweenIdleChecks + 2);
+    EXPECT_GE (backlog.connectionChecks() - idleFrom, 100 / X11EventBacklog::ticksBetweenIdleChecks - 1) << "it still looks now and then";
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto before = backlog.connectionChecks();
+        juce::Desktop::getMousePosition(); // a request and its reply
+        blanks = 0;
+        ASSERT_TRUE (pumpUntil ([&] { return blanks >= 1; }));
+        EXPECT_EQ (backlog.connectionChecks(), before + 1) << "round " << round;
+    }
+}
+
 // The window it follows may go first (the application's main window at the end): the backlog then
 // checks on its own timer again, and leaves nothing of itself behind in the freed window.
 TEST (X11EventBacklog, takesUpItsOwnTimerWhenTheWindowItFollowsIsDeleted)
