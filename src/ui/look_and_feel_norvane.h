@@ -130,6 +130,7 @@ public:
     int getDefaultScrollbarWidth() override;
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override; // a FocusedCaret
     void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File& file,
                              const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
                              const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,

@@ -1,5 +1,7 @@
 #include "ui/look_and_feel_norvane.h"
 
+#include "ui/widgets/focused_caret.h"
+
 using UIColour = juce::LookAndFeel_V4::ColourScheme::UIColour;
 
 void LookAndFeelNorvane::drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollbar, int x, int y, int width, int height,
@@ -52,6 +54,11 @@ void LookAndFeelNorvane::drawTextEditorOutline (juce::Graphics& g, int width, in
 
     g.setColour (editor.findColour (juce::TextEditor::outlineColourId));
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
+}
+
+juce::CaretComponent* LookAndFeelNorvane::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new FocusedCaret (keyFocusOwner);
 }
 
 void LookAndFeelNorvane::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
