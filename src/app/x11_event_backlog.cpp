@@ -74,16 +74,10 @@ void X11EventBacklog::tick()
     // at most this long rather than for the server's next message.
     if (use() == lastUse && ++ticksSinceCheck < ticksBetweenIdleChecks)
         return;
-    check();
-    ticksSinceCheck = 0;
-    lastUse = use();
-}
-
-void X11EventBacklog::check()
-{
-    auto* display = juce::XWindowSystem::getInstanceWithoutCreating()->getDisplay();
     ++checks;
     // QueuedAfterReading also takes in, without waiting, what the connection has read but not queued.
     if (XEventsQueued (display, QueuedAfterReading) > 0)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
+    ticksSinceCheck = 0;
+    lastUse = use();
 }

@@ -44,7 +44,6 @@ private:
     };
 
     void tick();
-    void check();
     void timerCallback() override;
     void componentBeingDeleted (juce::Component&) override;
     void stopFollowingWindow();
