@@ -4,11 +4,6 @@
 
 FocusedCaret::FocusedCaret (juce::Component* keyFocusOwner) : juce::CaretComponent (keyFocusOwner), owner (keyFocusOwner) {}
 
-FocusedCaret::~FocusedCaret()
-{
-    blink.stopTimer();
-}
-
 // The framework's caret does the same, but starts its timer whatever the focus.
 void FocusedCaret::setCaretPosition (const juce::Rectangle<int>& characterArea)
 {

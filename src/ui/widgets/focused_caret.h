@@ -10,7 +10,6 @@ class FocusedCaret : public juce::CaretComponent
 {
 public:
     explicit FocusedCaret (juce::Component* keyFocusOwner);
-    ~FocusedCaret() override;
 
     void setCaretPosition (const juce::Rectangle<int>& characterArea) override;
 
