@@ -60,11 +60,14 @@ TEST_F (DeviceServicesE2E, AddedNodeConnectsFillsTheNodeAndListsTheDataStore)
 
 TEST_F (DeviceServicesE2E, UnpluggingRemovesTheNodeAndRetiresTheDeviceOnTheMessageThread)
 {
+    // The ports exist before the poller's first pass: a pass reads inputs and outputs one after
+    // the other, and ports made between the two would look to the pingers like a device whose
+    // input had vanished, and the node would be removed before it ever connected.
+    auto node = simulatorNode();
     DevicePoller ports (10);
     ports.addListener (&services->pingers);
     ports.startThread();
 
-    auto node = simulatorNode();
     devices.appendChild (node, nullptr);
     const int index = node[IDs::deviceIndex];
     ASSERT_TRUE (pumpUntil ([&] { return (bool) node[IDs::connected]; }));
