@@ -1,14 +1,7 @@
 #include "jobs/background_drop_work.h"
 
 #include "base/thread_checks.h"
-
-#include <algorithm>
-
-#if JUCE_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
+#include "base/thread_niceness.h"
 
 BackgroundDropWork::~BackgroundDropWork()
 {
@@ -51,13 +44,9 @@ void BackgroundDropWork::startErased (std::function<std::function<void()> (const
 
 void BackgroundDropWork::runQueued()
 {
-#if JUCE_LINUX
     // Below the window: on a busy machine a walk of 100,000 files kept the message thread from
     // being scheduled for 30-90 ms at a time, while it had nothing to do but paint and take input.
-    // Niceness is per thread here, and absolute: the work goes below whatever its starter runs at.
-    const auto thread = static_cast<id_t> (::syscall (SYS_gettid));
-    setpriority (PRIO_PROCESS, thread, std::min (getpriority (PRIO_PROCESS, thread) + workNiceness, 19));
-#endif
+    makeThisThreadNicer (workNiceness);
     for (;;)
     {
         std::function<void()> job;

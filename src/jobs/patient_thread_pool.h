@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 // A thread pool whose destruction waits for its threads without a time limit.
@@ -10,9 +12,15 @@
 class PatientThreadPool : public juce::ThreadPool
 {
 public:
-    explicit PatientThreadPool (int numberOfThreads);
+    // `niceness`: how much nicer than the constructing thread every thread of the pool runs
+    // (makeThisThreadNicer), set before the pool takes its first job.
+    explicit PatientThreadPool (int numberOfThreads, int niceness = 0);
     ~PatientThreadPool();
 
 private:
+    // Runs `onEachThread` once on every thread of the pool, which must hold no other job, and
+    // returns once all have: each thread is caught by a job that holds it until every one is.
+    std::vector<juce::Thread*> catchEveryThread (const std::function<void()>& onEachThread);
+
     JUCE_DECLARE_NON_COPYABLE (PatientThreadPool)
 };

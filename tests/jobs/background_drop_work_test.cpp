@@ -3,20 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
+#include "base/thread_niceness.h"
 #include "jobs/background_drop_work.h"
 #include "testing/message_pump.h"
-
-namespace
-{
-int ownNiceness()
-{
-    return getpriority (PRIO_PROCESS, static_cast<id_t> (::syscall (SYS_gettid)));
-}
-} // namespace
 
 // A walk of 100,000 dropped files ran at the window's own priority: on a busy machine the message
 // thread then went unscheduled for 30-90 ms at a time, with nothing to do but paint and take input.
@@ -25,8 +14,8 @@ TEST (BackgroundDropWork, WorkRunsBelowTheMessageThread)
     std::optional<int> workNiceness;
     {
         BackgroundDropWork work;
-        work.start<int> ([] (const BackgroundDropWork::ShouldStop&) { return ownNiceness(); }, [&] (int niceness) { workNiceness = niceness; });
+        work.start<int> ([] (const BackgroundDropWork::ShouldStop&) { return threadNiceness(); }, [&] (int niceness) { workNiceness = niceness; });
         ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return workNiceness.has_value(); }));
     }
-    EXPECT_EQ (*workNiceness, std::min (ownNiceness() + BackgroundDropWork::workNiceness, 19));
+    EXPECT_EQ (*workNiceness, std::min (threadNiceness() + BackgroundDropWork::workNiceness, 19));
 }

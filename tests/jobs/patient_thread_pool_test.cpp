@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
+
+#include "base/thread_niceness.h"
 
 #include "testing/message_pump.h"
 
@@ -27,6 +31,27 @@ TEST (PatientThreadPool, DestructionAsksRunningJobsToExitAndEndsEveryThread)
             ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return started.load() == threads; }));
         }
         EXPECT_EQ (askedToExit.load(), threads) << threads << " threads";
+    }
+}
+
+// A pool doing background work runs below the thread that made it from its very first job on,
+// whichever of its threads takes a job.
+TEST (PatientThreadPool, EveryThreadRunsAtTheNicenessAskedForFromItsFirstJob)
+{
+    for (const int niceness : { 0, 10 })
+    {
+        std::mutex lock;
+        std::set<int> seen;
+        {
+            PatientThreadPool pool (3, niceness);
+            for (int i = 0; i < 30; ++i)
+                pool.addJob ([&] {
+                    const std::lock_guard<std::mutex> hold (lock);
+                    seen.insert (threadNiceness());
+                });
+            ASSERT_TRUE (ferrin::testing::waitUntil ([&] { return pool.getNumJobs() == 0; }));
+        }
+        EXPECT_EQ (seen, std::set<int> { std::min (threadNiceness() + niceness, 19) }) << niceness;
     }
 }
 } // namespace
