@@ -7,74 +7,36 @@
 #include <zlib.h>
 
 #include "base/usable_cores.h"
+#include "jobs/chained_deflate.h"
 #include "jobs/disk_write_failure.h"
 
 namespace
 {
-constexpr size_t deflateWindowBytes = 32768;
-
 using DeflatedPiece = ZipArchiveWriter::DeflatedPiece;
 
-// Deflates `size` bytes at `data`; the `dictionarySize` bytes before them are the input just
-// before the piece. The last piece of an entry ends the stream; every other one ends with a sync
-// flush, on a byte boundary, so that the next piece's output follows it directly.
-DeflatedPiece deflatePiece (const uint8_t* data, size_t dictionarySize, size_t size, int level, bool last)
+DeflatedPiece deflatePiece (const uint8_t* data, size_t size, int level, bool last)
 {
     DeflatedPiece piece;
     piece.inputSize = size;
     piece.crc = static_cast<uint32_t> (crc32 (0, data, static_cast<uInt> (size)));
-
-    z_stream stream {};
-    if (deflateInit2 (&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return piece;
-    if (dictionarySize > 0 && deflateSetDictionary (&stream, data - dictionarySize, static_cast<uInt> (dictionarySize)) != Z_OK)
-    {
-        deflateEnd (&stream);
-        return piece;
-    }
-
-    piece.bytes.resize (deflateBound (&stream, static_cast<uLong> (piece.inputSize)) + 64);
-    stream.next_in = const_cast<Bytef*> (data);
-    stream.avail_in = static_cast<uInt> (piece.inputSize);
-    stream.next_out = piece.bytes.data();
-    stream.avail_out = static_cast<uInt> (piece.bytes.size());
-    for (;;)
-    {
-        if (stream.avail_out == 0)
-        {
-            const auto used = piece.bytes.size();
-            piece.bytes.resize (used * 2);
-            stream.next_out = piece.bytes.data() + used;
-            stream.avail_out = static_cast<uInt> (used);
-        }
-        const auto result = deflate (&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        if (result == Z_STREAM_ERROR)
-            break;
-        // A flush is complete when deflate leaves output space unused.
-        if (last ? result == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out > 0))
-        {
-            piece.ok = true;
-            break;
-        }
-    }
-    piece.bytes.resize (piece.bytes.size() - stream.avail_out);
-    deflateEnd (&stream);
+    piece.bytes.resize (chainedPieceBound (size));
+    const auto written = deflateChainedPiece (data, size, level, last, piece.bytes.data(), piece.bytes.size());
+    piece.bytes.resize (written);
+    piece.ok = written > 0;
     return piece;
 }
 
-// Reads piece `index` of a file with the window before it; a short read fails the piece.
+// Reads piece `index` of a file; a short read fails the piece.
 DeflatedPiece deflateFilePiece (const juce::File& file, int64_t fileSize, size_t index, int level, bool last)
 {
     const auto start = static_cast<int64_t> (index * ZipArchiveWriter::pieceBytes);
-    const auto from = std::max<int64_t> (0, start - static_cast<int64_t> (deflateWindowBytes));
     const auto end = std::min<int64_t> (fileSize, start + static_cast<int64_t> (ZipArchiveWriter::pieceBytes));
-    ZipArchiveWriter::ByteBuffer input (static_cast<size_t> (std::max<int64_t> (0, end - from)));
+    ZipArchiveWriter::ByteBuffer input (static_cast<size_t> (std::max<int64_t> (0, end - start)));
     juce::FileInputStream in (file);
-    if (in.failedToOpen() || ! in.setPosition (from)
+    if (in.failedToOpen() || ! in.setPosition (start)
         || in.read (input.data(), input.size()) != static_cast<int> (input.size()))
         return {};
-    const auto dictionarySize = static_cast<size_t> (start - from);
-    return deflatePiece (input.data() + dictionarySize, dictionarySize, input.size() - dictionarySize, level, last);
+    return deflatePiece (input.data(), input.size(), level, last);
 }
 
 // MS-DOS time and date fields; the format cannot hold a time before 1980.
@@ -147,7 +109,7 @@ void ZipArchiveWriter::DeflateTurns::abandon()
 }
 
 ZipArchiveWriter::ZipArchiveWriter (int level, int threadsBeforeWriting)
-    : compressionLevel (level), pool (std::max (2, usableCoreCount()))
+    : compressionLevel (level), pool (std::max (2, usableCoreCount()), deflateNiceness)
 {
     turns = std::make_shared<DeflateTurns> (threadsBeforeWriting > 0 ? threadsBeforeWriting : pool.getNumThreads());
 }
@@ -221,10 +183,9 @@ void ZipArchiveWriter::dispatchNextPiece (Entry& entry)
     }
     // The entry's bytes stay where they are until the pool, which goes first, has ended.
     const auto start = index * pieceBytes;
-    const auto dictionarySize = std::min (start, deflateWindowBytes);
     const auto size = std::min (entry.data.size(), start + pieceBytes) - start;
-    pool.addJob ([inTurn, data = entry.data.data() + start, dictionarySize, size, level = compressionLevel, last] {
-        inTurn ([&] { return deflatePiece (data, dictionarySize, size, level, last); });
+    pool.addJob ([inTurn, data = entry.data.data() + start, size, level = compressionLevel, last] {
+        inTurn ([&] { return deflatePiece (data, size, level, last); });
     });
 }
 

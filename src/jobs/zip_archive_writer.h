@@ -15,8 +15,8 @@
 // header with its UTF-8 name followed by the data, then the central directory), but deflates the
 // entries in pieces on several threads, from the moment each entry is added: a backup archive
 // deflated on one thread at the end took about as long as reading its content from a device.
-// Each piece is deflated with the 32 KiB of input before it as its dictionary and ends on a byte
-// boundary, so that the pieces together are one ordinary deflate stream, read by any zip reader.
+// Each piece but an entry's last ends on a byte boundary without ending the stream, so that the
+// pieces together are one ordinary deflate stream, read by any zip reader.
 //
 // At most maxPiecesAhead pieces are deflated ahead of writeTo (their output waits in memory);
 // the rest is deflated while the archive is written. Until writeTo, at most `threadsBeforeWriting`
@@ -47,6 +47,11 @@ public:
     static constexpr int64_t maxArchiveBytes = 0xFFFFFFFFll - 1;
     static constexpr size_t pieceBytes = 1 << 20;
     static constexpr size_t maxPiecesAhead = 64;
+    // The deflating threads run this much nicer than the one that makes the writer: a backup's
+    // reads are round trips through several threads of the device link, and on two cores a
+    // deflating thread at their priority kept them waiting for a core. A device delivers far
+    // slower than the pieces deflate, and once nothing else wants the cores they run at full speed.
+    static constexpr int deflateNiceness = 10;
 
     // Bytes whose new elements are left as they are: a deflate buffer is written before it is read,
     // and zeroing a megabyte for every piece took an eighth of the deflating threads' time.
