@@ -39,14 +39,24 @@ void FileNameComponent::paint (juce::Graphics& g)
     if (! editorFocusedOnce && isShowing())
     {
         if (! hasKeyboardFocus (true))
-        {
             editor.grabKeyboardFocus();
+        // Focused here, or by the window as it gained the focus (it hands it to the editor first).
+        if (editor.hasKeyboardFocus (false))
             editor.selectAll();
-        }
 
         // The window may not take the focus yet; the next paint tries again.
         editorFocusedOnce = hasKeyboardFocus (true);
     }
+}
+
+void FileNameComponent::parentHierarchyChanged()
+{
+    // The dialog's window takes no focus of its own while it holds this, as the framework's alert
+    // windows with controls do. The window manager's focus event can arrive after the user's Tab
+    // (on a loaded machine); a window that wanted the focus took it then from the control tabbed
+    // to, and the next key went nowhere. One that does not leaves it, or hands it to the editor.
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->setWantsKeyboardFocus (false);
 }
 
 void FileNameComponent::resized()

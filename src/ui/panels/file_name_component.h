@@ -18,6 +18,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     void buttonClicked (juce::Button*) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;

@@ -214,6 +214,32 @@ TEST_F (FileNameDialog, AButtonFocusedBeforeTheFirstPaintKeepsTheFocus)
     EXPECT_TRUE (component.getEditor().getHighlightedRegion().isEmpty());
 }
 
+// The window manager tells the window of its focus late, as on a loaded machine: after the user's
+// Tab, or before the first paint.
+TEST_F (FileNameDialog, TheWindowsLateFocusLeavesTheControlTabbedToOrGivesItToTheName)
+{
+    ASSERT_TRUE (editorFocusedWithNameSelected());
+    auto& confirm = component.getConfirmButton();
+    for (int tabs = 0; tabs < 4 && ! confirm.hasKeyboardFocus (false); ++tabs)
+        press (juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (confirm.hasKeyboardFocus (false));
+
+    dialog.getPeer()->handleFocusGain();
+    EXPECT_TRUE (confirm.hasKeyboardFocus (false));
+    // Return goes to the button, which ends the dialog.
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (ended());
+    EXPECT_EQ (**result, 1);
+}
+
+TEST_F (FileNameDialog, AFocusEventBeforeTheFirstPaintStillSelectsTheName)
+{
+    dialog.getPeer()->handleFocusGain();
+    ASSERT_TRUE (editorFocusedWithNameSelected());
+    type ("Tom");
+    EXPECT_EQ (component.getEditor().getText(), "Tom");
+}
+
 TEST_F (FileNameDialog, ClickingConfirmOrCancelEndsItAsTheKeysDo)
 {
     ASSERT_TRUE (editorFocusedWithNameSelected());
