@@ -27,10 +27,11 @@ std::vector<uint8_t> content (const char* kind, size_t size, juce::Random& rando
 {
     std::vector<uint8_t> bytes (size);
     const juce::String k (kind);
+    const bool noise = k == "noise", pattern = k == "pattern";
     for (size_t i = 0; i < size; ++i)
-        if (k == "noise")
+        if (noise)
             bytes[i] = static_cast<uint8_t> (random.nextInt (256));
-        else if (k == "pattern")
+        else if (pattern)
             bytes[i] = static_cast<uint8_t> (i * 131 + (i >> 12));
         else // text-like: short words from a few letters, in a random order
             bytes[i] = static_cast<uint8_t> (random.nextInt (6) == 0 ? ' ' : 'a' + random.nextInt (5));
