@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/thread_checks.h"
 
 void pauseUnlessExiting (juce::Thread& thread, int milliseconds)
 {
@@ -18,7 +19,8 @@ void pauseUnlessExiting (juce::Thread& thread, int milliseconds)
 
 void waitOnOwnEvent (juce::Thread& thread, int timeoutMs, const WaitHooks& hooks)
 {
-    jassert (juce::Thread::getCurrentThread() == &thread);
+    if (::ferrin::threads::checksOn.load (std::memory_order_relaxed) && juce::Thread::getCurrentThread() != &thread)
+        ::ferrin::threads::wrongThread ("the thread that owns the event", __func__, __FILE__, __LINE__);
     if (hooks.waiting)
         hooks.waiting (timeoutMs);
     thread.wait (timeoutMs);

@@ -24,7 +24,7 @@ bool isTheMessageThread();
 [[noreturn]] void wrongThread (const char* expected, const char* function, const char* file, int line);
 
 // Remembers the first thread that checks it; any other thread fails the check later. For objects
-// that the Parts give to one thread, whichever it is.
+// that belong to one thread, whichever it turns out to be.
 class OneThread
 {
 public:

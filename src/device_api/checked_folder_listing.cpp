@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <juce_events/juce_events.h>
-
 #include "base/log.h"
+#include "base/thread_checks.h"
 #include "device_api/rpc_device_calls.h"
 
 namespace norvane::midi_rpc
@@ -41,7 +40,7 @@ CheckedFolderListing listFolderChecked (RpcDeviceIfc& device, bool rawFileSystem
 
 CheckedFolderListing showFolderEmpty (RpcDeviceIfc& device, bool rawFileSystem, const std::string& folder, const FolderListingCall& list)
 {
-    jassert (! juce::MessageManager::existsAndIsCurrentThread());
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     using Outcome = CheckedFolderListing::Outcome;
     const bool canMark = rawFileSystem ? device.isFsRawCreateDirSupported() && device.isFsRawDeleteDirSupported()
                                        : device.isFsCreateDirSupported() && device.isFsDeleteDirSupported();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/file_name_kinds.h"
 #include "base/thread_checks.h"
 #include "device_api/audio_file_reader.h"
 #include "explorers/file_list.h"
@@ -168,7 +169,7 @@ void ComputerFileListComponent::paintCell (juce::Graphics& g, int row, int colum
                 g.setFont (getIconFontAwesome (iconHeight));
                 g.drawText (juce::String::charToString (IconGlyphs::folderOutline), 7, 4, w - 4, h - 4, juce::Justification::topLeft, true);
             }
-            else if (info.filename.endsWithIgnoreCase (".zip"))
+            else if (ferrin::file_kinds::isZipArchive (info.filename))
             {
                 g.setFont (getIconFontAwesome (iconHeight));
                 g.drawText (juce::String::charToString (IconGlyphs::fileArchive), 8, 2, w - 4, h - 4, juce::Justification::centredLeft, false);

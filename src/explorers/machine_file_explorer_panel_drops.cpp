@@ -2,6 +2,7 @@
 // operating system.
 #include "explorers/machine_file_explorer_panel_component.h"
 
+#include "base/file_name_kinds.h"
 #include "jobs/drag_text.h"
 #include "jobs/family_extensions.h"
 #include "state/identifiers.h"
@@ -130,7 +131,7 @@ void MachineFileExplorerPanelComponent::dropFromComputer (FileList list)
     auto shared = std::make_shared<const FileList> (std::move (list));
     dropRequests.run (shared->files.size(), [this, shared, machine, folder] (size_t i) {
         const auto file = Locurl::fromString (shared->files[i].path);
-        if (file.getFullPath().endsWithIgnoreCase (".zip"))
+        if (ferrin::file_kinds::isZipArchive (file.getFullPath()))
             ferrinApi.sendSpecialFile (file, { machine, folder, {} });
         else
             ferrinApi.copy (file, { machine, folder, file.path });
@@ -176,7 +177,7 @@ bool MachineFileExplorerPanelComponent::isFileDragAcceptable (const juce::String
 
     for (const auto& path : files)
     {
-        if (path.toLowerCase().endsWith (".syx"))
+        if (ferrin::file_kinds::isSysexFile (path))
             return false;
         const auto file = computerFileFromPath (path);
         if (file.isDirectory() && ! file.getFileName().containsChar ('.'))
@@ -246,7 +247,7 @@ void MachineFileExplorerPanelComponent::filesDropped (const juce::StringArray& d
             return;
         const auto file = Locurl::fromString (path);
         const auto full = file.getFullPath();
-        if (full.endsWithIgnoreCase (".zip") || full.endsWithIgnoreCase (".syx"))
+        if (ferrin::file_kinds::isZipArchive (full) || ferrin::file_kinds::isSysexFile (full))
             ferrinApi.sendSpecialFile (file, target);
         else
             ferrinApi.copy (file, target);

@@ -1,5 +1,6 @@
 #include "jobs/computer_to_machine_os_upgrade_job.h"
 
+#include "base/file_name_kinds.h"
 #include "base/log.h"
 #include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
@@ -116,7 +117,7 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::obtainImageFile()
     }
 
     const auto file = computerFileFromPath (imagePath);
-    if (imagePath.endsWith (".zip"))
+    if (ferrin::file_kinds::isZipArchive (imagePath))
         return imageFromArchive (file, true);
     return file;
 }
@@ -175,7 +176,7 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
 
     int index = -1;
     for (int i = 0; i < zip.getNumEntries() && index < 0; ++i)
-        if (zip.getZipFile().getEntry (i)->filename.endsWith (".syx"))
+        if (ferrin::file_kinds::isSysexFile (zip.getZipFile().getEntry (i)->filename))
             index = i;
     if (index < 0)
     {

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "base/file_name_kinds.h"
 #include "base/log.h"
 #include "base/thread_checks.h"
 #include "device_api/audio_file_reader.h"
@@ -480,12 +481,12 @@ void FerrinAPI::planSpecialFile (const Locurl& file, const Target& target)
     if (! file.isComputer() || file.isDirectory)
         return;
 
-    if (file.name.endsWithIgnoreCase (".zip"))
+    if (ferrin::file_kinds::isZipArchive (file.name))
     {
         sendZipPackage (file, target);
         return;
     }
-    if (file.name.endsWithIgnoreCase (".syx"))
+    if (ferrin::file_kinds::isSysexFile (file.name))
     {
         queue (FerrinTaskType::sysex, file, Locurl (target.location, "/", ".", false, 0));
         return;
@@ -496,7 +497,7 @@ void FerrinAPI::planSpecialFile (const Locurl& file, const Target& target)
     const auto extension = afterSeparator.contains (".") ? afterSeparator.fromLastOccurrenceOf (".", true, false) : juce::String();
     const bool audio = computerFileFromPath (fullPath).existsAsFile() && extension.isNotEmpty()
         && formatManager.findFormatForFileExtension (extension) != nullptr;
-    if (audio || file.name.endsWithIgnoreCase (".pt-pst") || file.name.endsWithIgnoreCase (".ptpst"))
+    if (audio || ferrin::file_kinds::isPresetFile (file.name))
     {
         queue (FerrinTaskType::copy, file, Locurl (target.location, file.rebaseFolder (target.sourceRoot, target.destinationPath), file.name, true, 0));
         return;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_name_kinds.h"
 #include "base/log.h"
 #include "base/thread_checks.h"
 #include "jobs/safe_zip.h"
@@ -177,7 +178,7 @@ bool holdsOsSyxPair (norvane::juce_tools::SafeZipArchive& archive)
     if (! archive.isOk() || archive.getNumEntries() != 2)
         return false;
     auto& zip = archive.getZipFile();
-    return zip.getEntry (0)->filename.endsWith (".syx") || zip.getEntry (1)->filename.endsWith (".syx");
+    return ferrin::file_kinds::isSysexFile (zip.getEntry (0)->filename) || ferrin::file_kinds::isSysexFile (zip.getEntry (1)->filename);
 }
 } // namespace
 

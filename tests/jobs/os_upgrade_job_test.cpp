@@ -166,6 +166,8 @@ TEST_F (OsUpgradeJobTest, EachImageSourceSendsItsImageAndLeavesNothingBehind)
     const Bytes usersOwn = imageBytes (64, 7);
     const auto besideArchive = writeFile (scratch / "firmware.syx", usersOwn);
     const auto plainZip = writeFile (scratch / "plain.zip", asBytes (zipOf ({ { "readme.txt", imageBytes (200, 5) } })));
+    // Named as other systems write names: the archive is still unpacked, never sent as the image.
+    const auto upperCase = writeFile (scratch / "FIRMWARE.ZIP", asBytes (zipOf ({ { "README.TXT", imageBytes (200, 5) }, { "OS.SYX", image } })));
 
     struct Case
     {
@@ -177,6 +179,7 @@ TEST_F (OsUpgradeJobTest, EachImageSourceSendsItsImageAndLeavesNothingBehind)
         { "a local .syx", Locurl::fromFile (syx), image },
         { "a local zip holding readme.txt and fw/os.syx", Locurl::fromFile (firmware), image },
         { "a local zip without a .syx entry is the image itself", Locurl::fromFile (plainZip), fileBytes (plainZip) },
+        { "an upper-case archive holding an upper-case image", Locurl::fromFile (upperCase), image },
         { "a download holding fw/os.syx", Locurl::fromString (url ("/fw.zip")), image },
         { "a download through a redirect", Locurl::fromString (url ("/moved.zip")), image },
     };

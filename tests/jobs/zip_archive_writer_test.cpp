@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "device_link/crc32.h"
 #include "jobs/zip_archive_writer.h"
 #include "scratch_folder.h"
 #include "unzip_tool.h"
@@ -128,7 +127,8 @@ TEST (ZipArchiveWriter, DeflatesASampleAsTightlyAsTheFrameworksWriterAtTheSameLe
 }
 
 // The bytes of an archive are the same whether its entries were deflated while others were still
-// being added, on one thread, or all at once when it was written; and they are these.
+// being added, on one thread, or all at once when it was written; and they read back as written.
+// (Not compared with fixed bytes: another version of the deflate library may choose other blocks.)
 TEST (ZipArchiveWriter, TheArchiveIsTheSameByteForByteHoweverItsPiecesWereScheduled)
 {
     ScratchFolder scratch;
@@ -138,19 +138,38 @@ TEST (ZipArchiveWriter, TheArchiveIsTheSameByteForByteHoweverItsPiecesWereSchedu
     ASSERT_TRUE (onDisk.replaceWithData (fileContent.data(), fileContent.size()));
     ASSERT_TRUE (onDisk.setLastModificationTime (time));
 
+    const auto song = textLikeBytes (3 * ZipArchiveWriter::pieceBytes + 5, 8);
+    const auto manifest = textLikeBytes (400, 9);
     const auto archiveOf = [&] (int threadsBeforeWriting) {
         ZipArchiveWriter writer (5, threadsBeforeWriting);
         writer.addFile (onDisk, "Samples/samples/two pieces.wav");
-        writer.addData (textLikeBytes (3 * ZipArchiveWriter::pieceBytes + 5, 8), "Song", time);
-        writer.addData (textLikeBytes (400, 9), "manifest.json", time, true);
+        writer.addData (song, "Song", time);
+        writer.addData (manifest, "manifest.json", time, true);
         juce::MemoryOutputStream out;
         EXPECT_TRUE (writer.writeTo (out));
         return out.getMemoryBlock();
     };
     const auto oneThreadFirst = archiveOf (1);
     EXPECT_EQ (archiveOf (0), oneThreadFirst);
-    EXPECT_EQ (oneThreadFirst.getSize(), 762364u);
-    EXPECT_EQ (norvane::computeCrc32 (0, oneThreadFirst.getData(), oneThreadFirst.getSize()), 3403803964u);
+    EXPECT_LT (oneThreadFirst.getSize(), fileContent.size() + song.size() + manifest.size()) << "nothing was deflated";
+
+    juce::MemoryInputStream in (oneThreadFirst, false);
+    juce::ZipFile zip (in);
+    ASSERT_EQ (zip.getNumEntries(), 3);
+    const std::pair<const char*, const std::vector<uint8_t>*> expected[] {
+        { "Samples/samples/two pieces.wav", &fileContent }, { "Song", &song }, { "manifest.json", &manifest }
+    };
+    for (const auto& [name, content] : expected)
+    {
+        const auto index = zip.getIndexOfFileName (name);
+        ASSERT_GE (index, 0) << name;
+        EXPECT_TRUE (contentOf (zip, index) == *content) << name;
+        EXPECT_EQ (zip.getEntry (index)->fileTime.toMilliseconds(), time.toMilliseconds()) << name;
+    }
+    const auto archive = scratch / "scheduled.zip";
+    ASSERT_TRUE (archive.replaceWithData (oneThreadFirst.getData(), oneThreadFirst.getSize()));
+    const auto tested = runUnzip ({ "-t", archive.getFullPathName() });
+    EXPECT_TRUE (tested.contains ("No errors detected")) << tested;
 }
 
 // A backup that fails or is cancelled while its entries wait for their turn drops the writer
@@ -163,6 +182,18 @@ TEST (ZipArchiveWriter, AWriterDroppedBeforeWritingLeavesNoPieceWaiting)
         for (uint32_t i = 0; i < 4; ++i)
             writer->addData (textLikeBytes (4 * ZipArchiveWriter::pieceBytes, i), "entry " + juce::String (i), juce::Time());
         writer.reset();
+
+        // Nothing of the dropped writer holds the pool: the next backup's archive is written whole.
+        ZipArchiveWriter next (5, threadsBeforeWriting);
+        const auto content = textLikeBytes (2 * ZipArchiveWriter::pieceBytes + 3, 42);
+        next.addData (content, "next", juce::Time());
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (next.writeTo (out));
+        const auto archive = out.getMemoryBlock();
+        juce::MemoryInputStream in (archive, false);
+        juce::ZipFile zip (in);
+        ASSERT_EQ (zip.getNumEntries(), 1);
+        EXPECT_TRUE (contentOf (zip, 0) == content);
     }
 }
 

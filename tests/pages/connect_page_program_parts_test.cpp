@@ -108,7 +108,7 @@ TEST_F (ConnectPageProgramPartsTest, ADroppedOsFileConnectsTheOneAvailableRememb
     expectVerdicts ({
         { "one OS file, one row", { os }, true },
         { "two files", { os, os }, false },
-        { "upper-case SYX", { upper }, false },
+        { "upper-case SYX: kinds are told without regard to case", { upper }, true },
         { "a .syx that is no OS image", { notOs }, false },
         { "a file that is not there", { folder.getChildFile ("gone.syx").getFullPathName() }, false },
     });

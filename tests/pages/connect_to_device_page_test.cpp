@@ -236,7 +236,7 @@ TEST_F (ConnectPageTest, AcceptsADropOfOneOsFileWhenOneDeviceIsAvailable)
     const Case cases[] = {
         { "one OS file, one row", { "/x/os.syx" }, 1, true, true },
         { "two files", { "/x/os.syx", "/x/b.syx" }, 1, true, false },
-        { "upper-case SYX", { "/x/OS.SYX" }, 1, true, false },
+        { "upper-case SYX: kinds are told without regard to case", { "/x/OS.SYX" }, 1, true, true },
         { "no row", { "/x/os.syx" }, 0, true, false },
         { "two rows", { "/x/os.syx" }, 2, true, false },
         { "a .syx that is no OS image", { "/x/os.syx" }, 1, false, false },

@@ -508,7 +508,8 @@ TEST_F (DropPageTest, HostileFolders)
     file ("in/bad\x01name.wav");
     file ("in/" + juce::String::repeatedString ("k", 251) + ".wav");
     file ("in/x..y.wav");
-    folder.getFile().getChildFile ("in/a/loop").createSymbolicLink (folder.getFile().getChildFile ("in"), true);
+    ASSERT_TRUE (folder.getFile().getChildFile ("in").createSymbolicLink (folder.getFile().getChildFile ("in/a/loop"), false));
+    ASSERT_TRUE (folder.getFile().getChildFile ("in/a/loop").isSymbolicLink());
     listings.setSlots ("/samples", 32, { 1, 2, 3, 4, 5, 6, 7, 8 });
     addDevice ({ 14 });
 

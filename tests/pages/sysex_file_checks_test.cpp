@@ -150,7 +150,7 @@ TEST_F (SysexFileChecksTest, ZipArchivesHoldAnOsImageOnlyAsOneOfExactlyTwoEntrie
         { "syx second of two", { "readme.txt", "os.syx" }, true },
         { "three entries", { "os.syx", "readme.txt", "notes.txt" }, false },
         { "syx third of three", { "a.txt", "b.txt", "os.syx" }, false },
-        { "upper-case SYX", { "OS.SYX", "readme.txt" }, false },
+        { "upper-case SYX: kinds are told without regard to case", { "OS.SYX", "readme.txt" }, true },
         { "name of 300+ characters", { longName, "readme.txt" }, true },
         { "control characters", { juce::String ("o\x01s\n\t.syx"), "readme.txt" }, true },
         { "no syx", { "a.bin", "b.bin" }, false },

@@ -1,5 +1,6 @@
 #include "pages/connect/connect_to_device_page.h"
 
+#include "base/file_name_kinds.h"
 #include "base/thread_checks.h"
 #include "services/ferrin_version.h"
 #include "state/identifiers.h"
@@ -156,7 +157,7 @@ void ConnectToDevicePage::statusChanged (std::shared_ptr<FerrinTask> task)
 bool ConnectToDevicePage::isInterestedInFileDrag (const juce::StringArray& dragged)
 {
     const auto files = UnreadableFileNames::readable (dragged);
-    return files.size() == 1 && files[0].endsWith ("syx") && previouslyUsed->getNumAvailableRows() == 1 && parts.isOsSyxFile (files[0]);
+    return files.size() == 1 && ferrin::file_kinds::isSysexFile (files[0]) && previouslyUsed->getNumAvailableRows() == 1 && parts.isOsSyxFile (files[0]);
 }
 
 void ConnectToDevicePage::fileDragEnter (const juce::StringArray&, int, int)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/file_name_kinds.h"
 #include "base/log.h"
 #include "base/thread_checks.h"
 #include "explorers/supported_file_extensions.h"
@@ -326,7 +327,7 @@ void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
     }
 
     const FerrinApiIfc::Target target { deviceIndex, deviceFolderEditor.getText(), {} };
-    if (files.size() == 1 && files[0].endsWithIgnoreCase (".syx"))
+    if (files.size() == 1 && ferrin::file_kinds::isSysexFile (files[0]))
     {
         if (isOsSyxFile (files[0]) && supportsOsUpgrade (device))
         {
@@ -342,7 +343,7 @@ void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
         return;
     }
 
-    if (files[0].endsWithIgnoreCase (".zip") && supportsOsUpgrade (device) && zipHoldsOsSyx (files[0]))
+    if (ferrin::file_kinds::isZipArchive (files[0]) && supportsOsUpgrade (device) && zipHoldsOsSyx (files[0]))
     {
         api.upgradeOs (Locurl::fromString (files[0]), target.location);
         return;

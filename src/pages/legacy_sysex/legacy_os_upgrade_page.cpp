@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/file_name_kinds.h"
 #include "base/log.h"
 #include "device_link/midi_device_lists.h"
 #include "pages/sysex_file_checks.h"
@@ -260,7 +261,7 @@ bool LegacyOSUpgradePage::isInterestedInFileDrag (const juce::StringArray& dragg
     const auto files = UnreadableFileNames::readable (dragged);
     if (! files.isEmpty())
         draggedPath = files[0];
-    return files.size() == 1 && files[0].endsWith (".syx");
+    return files.size() == 1 && ferrin::file_kinds::isSysexFile (files[0]);
 }
 
 void LegacyOSUpgradePage::fileDragEnter (const juce::StringArray&, int, int)
