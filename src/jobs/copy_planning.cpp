@@ -401,7 +401,7 @@ void FerrinAPI::reportListingFailure (const std::shared_ptr<norvane::midi_rpc::R
     ferrin::log::error ("Exception when trying to list files: {}", reason);
     // An unplugged device ends its planning quietly: its disappearance is what the user sees.
     if (registry.getDevice (folder.location).lock() == device)
-        manager->addFailedTask (FerrinTaskType::copy, folder, destination, listingFailure (folder, reason));
+        queueUnlessCleared ([&] { manager->addFailedTask (FerrinTaskType::copy, folder, destination, listingFailure (folder, reason)); });
 }
 
 void FerrinAPI::queueListedEntries (const FsEntries& entries, const juce::String& listedPath, const Locurl& source, const Target& target, int depth)

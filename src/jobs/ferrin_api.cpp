@@ -6,6 +6,10 @@
 
 namespace
 {
+// The Clear all count at the request of the planning step running on this thread; none off the
+// planning pool.
+thread_local std::optional<uint64_t> runningStepRequest;
+
 const Locurl emptyPlace { 0, "", "", false, 0 };
 
 // The device place of a download or upload: a folder at the path as given.
@@ -35,15 +39,27 @@ FerrinAPI::~FerrinAPI()
     manager.reset();
 }
 
+void FerrinAPI::queueUnlessCleared (const std::function<void()>& queueIt)
+{
+    if (! runningStepRequest.has_value())
+    {
+        queueIt();
+        return;
+    }
+    const std::lock_guard<std::mutex> guard (clearLock);
+    if (*runningStepRequest == clearCount)
+        queueIt();
+}
+
 void FerrinAPI::queue (int kind, Locurl source, Locurl destination, bool multipleSelection)
 {
-    manager->addJob (kind, std::move (source), std::move (destination), multipleSelection);
+    queueUnlessCleared ([&] { manager->addJob (kind, std::move (source), std::move (destination), multipleSelection); });
 }
 
 void FerrinAPI::queueFailed (int kind, Locurl source, Locurl destination, const juce::String& why)
 {
     ferrin::log::error ("Not queued, {}: {}", source.toString(), why);
-    manager->addFailedTask (kind, std::move (source), std::move (destination), why);
+    queueUnlessCleared ([&] { manager->addFailedTask (kind, std::move (source), std::move (destination), why); });
 }
 
 void FerrinAPI::listFailed (int kind, Locurl source, Locurl destination, juce::String why)
@@ -54,7 +70,42 @@ void FerrinAPI::listFailed (int kind, Locurl source, Locurl destination, juce::S
 
 void FerrinAPI::post (std::function<void()> step)
 {
-    pool.addJob (std::move (step));
+    uint64_t request = 0;
+    if (runningStepRequest.has_value())
+        request = *runningStepRequest;
+    else
+    {
+        const std::lock_guard<std::mutex> guard (clearLock);
+        request = clearCount;
+    }
+    pool.addJob ([this, request, step = std::move (step)] {
+        {
+            const std::lock_guard<std::mutex> guard (clearLock);
+            if (request != clearCount)
+                return;
+        }
+        runningStepRequest = request;
+        step();
+        runningStepRequest.reset();
+    });
+}
+
+void FerrinAPI::endEarlierPlanning()
+{
+    {
+        const std::lock_guard<std::mutex> guard (clearLock);
+        ++clearCount;
+    }
+    // Steps waiting are dropped; the running one sees the exit request at its next look and ends
+    // on its own, so nothing waits for it here.
+    pool.removeAllJobs (true, 0);
+}
+
+void FerrinAPI::clearAll()
+{
+    FERRIN_ASSERT_MESSAGE_THREAD();
+    endEarlierPlanning();
+    manager->clearAll();
 }
 
 void FerrinAPI::deleteFileNow (int deviceIndex, juce::String location, std::function<void()> onFailure)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,8 @@
 // post their work to the facade's planning pool and return: a folder scan, a package extraction or
 // a device listing there may take seconds, and the window must not wait for it. The pool runs the
 // steps one at a time in the order posted, so tasks are queued in the order the calls came.
+// Clear all also ends the planning of every earlier request: its steps not yet run are dropped, the
+// running one is asked to exit, and none of them queues anything after the press.
 // Destruction waits until its own planning pool is empty, then destroys the manager, which drains
 // its own pool: nothing still running can call into freed memory.
 class FerrinAPI : public FerrinApiIfc, public FerrinManagerIfc::Listener
@@ -40,7 +44,7 @@ public:
     void rename (Locurl from, Locurl to, std::function<void()> onFailure) override;
     void upgradeOs (Locurl osFile, const int& deviceIndex) override;
     void clearFinished() override { manager->clearFinished(); }
-    void clearAll() override { manager->clearAll(); }
+    void clearAll() override;
     void removeTask (int index) override { manager->removeTask (index); }
     void download (int deviceIndex, std::string devicePath, std::string computerPath) override;
     void upload (int deviceIndex, std::string devicePath, std::string computerPath, bool multipleSelection) override;
@@ -77,8 +81,16 @@ private:
     // Lists a task that failed before any job, saying why: a request that cannot be carried out is
     // shown in the queue rather than dropped. Logged too.
     void queueFailed (int kind, Locurl source, Locurl destination, const juce::String& why);
-    // Runs `step` on the planning pool; steps end soon after the pool asks them to exit.
+    // Runs `step` on the planning pool; steps end soon after the pool asks them to exit. A step
+    // belongs to the request that posted it, also when another step posts it: a Clear all after the
+    // request drops it.
     void post (std::function<void()> step);
+    // Drops every planning step posted before now and asks the running one to exit; from here on
+    // they queue nothing.
+    void endEarlierPlanning();
+    // Queues through the manager unless the calling planning step belongs to a request that a Clear
+    // all has ended since; checked and queued under one lock, so none slips in after the press.
+    void queueUnlessCleared (const std::function<void()>& queueIt);
 
     // Copy planning (copy_planning.cpp), all of it on the planning pool's thread.
     void planCopy (const Locurl& source, const Target& target);
@@ -110,6 +122,10 @@ private:
     std::unique_ptr<FerrinManagerIfc> manager;
     juce::AudioFormatManager formatManager;
     PatientThreadPool pool { 1 };
+    // Clear all presses so far. A planning step carries the count at its request; it queues only
+    // while the count is unchanged (the check and the queuing under `clearLock`).
+    std::mutex clearLock;
+    uint64_t clearCount = 0;
     DeviceCollectionIfc& registry;
     juce::ListenerList<FerrinApiIfc::Listener> listeners;
 

@@ -311,6 +311,18 @@ void FerrinManager::removeTasksWithStatus (std::optional<int> status)
             removeTask (i);
 }
 
+void FerrinManager::clearAll()
+{
+    FERRIN_ASSERT_MESSAGE_THREAD();
+    {
+        const juce::ScopedLock sl (adder.lock);
+        while (! adder.pending.empty())
+            adder.pending.pop();
+        adder.continuingBatch = false;
+    }
+    removeTasksWithStatus (std::nullopt);
+}
+
 void FerrinManager::retryRequested (std::shared_ptr<FerrinTask> task)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();

@@ -38,7 +38,9 @@ public:
     void removeListener (FerrinManagerIfc::Listener* listener) override { listeners.remove (listener); }
     void removeTask (int index) override;
     void removeTasksWithStatus (std::optional<int> status);
-    void clearAll() override { removeTasksWithStatus (std::nullopt); }
+    // Also drops the tasks made but not listed yet: what the user has not seen at the press must
+    // not start after it.
+    void clearAll() override;
     void clearFinished() override { removeTasksWithStatus (FerrinTaskStatus::done); }
     void createDirectory (int deviceIndex, juce::String path, std::function<void()> onSuccess, std::function<void()> onFailure) override;
     void deleteFile (int deviceIndex, juce::String location, std::function<void()> onFailure) override;

@@ -130,9 +130,14 @@ void ManifestArchiveInProgress::add (const juce::String& storedName, std::unique
 
 juce::Result ManifestArchiveInProgress::write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress)
 {
-    if (auto refused = archiveCanHold (entries); refused.failed())
-        return refused;
-    return writeArchiveFile (archivePath, container, *zip, progress);
+    auto written = archiveCanHold (entries);
+    if (written.wasOk())
+        written = writeArchiveFile (archivePath, container, *zip, progress);
+    // The entries' files go before the job can report: a payload kept beside the archive would
+    // still be in the user's folder when the row says Done. The writer first, as it reads them.
+    zip.reset();
+    entries.clear();
+    return written;
 }
 
 juce::var readManifest (norvane::juce_tools::SafeZipArchive& archive)

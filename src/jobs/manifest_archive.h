@@ -44,6 +44,8 @@ public:
     void add (const juce::String& storedName, std::unique_ptr<TempFile> file, std::vector<uint8_t> content);
     const ArchiveEntries& getEntries() const { return entries; }
 
+    // Once it returns, whatever the outcome, the entries' files are gone and nothing more can be
+    // added.
     juce::Result write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress);
 
 private:

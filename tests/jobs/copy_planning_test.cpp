@@ -1,8 +1,10 @@
 // What the facade's copy planning queues, read from a manager that only records.
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -58,9 +60,25 @@ struct RecordingManager : ferrin::testing::QuietJobManager
 {
     void addJob (int kind, Locurl source, Locurl destination, bool) override
     {
-        const std::lock_guard<std::mutex> guard (lock);
+        std::unique_lock<std::mutex> guard (lock);
         noteThread();
         rows.push_back ({ kind, source.toString(), destination.toString() });
+        if (rows.size() == holdAfterRow)
+            changed.wait_for (guard, std::chrono::seconds (30), [this] { return pressing; });
+    }
+
+    void clearAll() override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        rowsAtClearAll = rows.size();
+    }
+
+    // The test is about to press Clear all: a planning step held after a row goes on.
+    void press()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        pressing = true;
+        changed.notify_all();
     }
 
     void addFailedTask (int kind, Locurl source, Locurl destination, juce::String message) override
@@ -84,6 +102,11 @@ struct RecordingManager : ferrin::testing::QuietJobManager
     }
 
     mutable std::mutex lock;
+    std::condition_variable changed;
+    // The planning step that queues this row waits there until the test presses Clear all.
+    size_t holdAfterRow = 0;
+    bool pressing = false;
+    std::optional<size_t> rowsAtClearAll;
     std::vector<Row> rows;
     juce::StringArray failures;
     int queuedOnMessageThread = 0;
@@ -544,6 +567,50 @@ TEST_F (CopyPlanningTest, ASlowDevicesTreeIsListedWhileTheWindowGoesOn)
     // it, and the window, for a whole answer.
     EXPECT_LT (callMs, 50.0);
     EXPECT_LT (stallMs, 400.0);
+}
+
+// Clear all ends what earlier drops are still planning. A drop of 500 files waiting behind a device
+// listing that is not answered: the listing's step is told to exit and the drop's never runs
+// (both used to go on, the listing for its whole wait, and the 500 files were queued after it).
+// A drop whose files are being queued: nothing is queued after the press (the rest of the 500
+// used to be).
+TEST_F (CopyPlanningTest, ClearAllEndsThePlanningOfEarlierDrops)
+{
+    for (int i = 0; i < 500; ++i)
+        file ("Drop/take " + juce::String (i) + ".wav");
+    const auto drop = Locurl::fromFile (scratch / "Drop");
+
+    {
+        SCOPED_TRACE ("a drop waiting behind a listing");
+        slowSim.setSupportedCommands (commandsWithout ({ 0x14, 0x43, 0x44 }));
+        slowSim.putSampleFile ("/samples/Tree/s", { 1 });
+        registry.addSimulatedDevice (slowDevice, slowSim, ferrin::testing::answeredCalls);
+        slowSim.addFault (readDirCommand, Fault::noAnswer(), 1, FaultPlan::everyOccurrence);
+        api->copyFromMachine (Locurl (slowDevice, "/samples", "Tree", true, 0), Locurl::fromString (path ("out")));
+        ASSERT_TRUE (waitUntil ([&] { return slowSim.requestCount (readDirCommand) == 1; }));
+        api->copy (drop, { sampleDevice, "/samples", "" });
+
+        api->clearAll();
+        EXPECT_TRUE (planned().empty());
+    }
+    {
+        SCOPED_TRACE ("a drop being queued");
+        manager->holdAfterRow = 10;
+        api->copy (drop, { sampleDevice, "/samples", "" });
+        ASSERT_TRUE (waitUntil ([&] { return manager->snapshot().size() >= 10; }));
+
+        manager->press();
+        api->clearAll();
+        const auto rows = planned().size();
+        ASSERT_TRUE (manager->rowsAtClearAll.has_value());
+        EXPECT_EQ (rows, *manager->rowsAtClearAll) << "queued after the press";
+        EXPECT_LT (rows, 500u);
+    }
+
+    // A drop after the press is planned as ever.
+    manager->rows.clear();
+    api->copy (drop, { sampleDevice, "/samples", "" });
+    EXPECT_EQ (planned().size(), 500u);
 }
 
 // A listing that gets no answer fails visibly: a failed task for the folder says so, and the rest

@@ -531,4 +531,22 @@ TEST_F (ManagerOrderTest, CancelledJobsThatNeverStartedAreReleasedAtOnce)
     EXPECT_TRUE (pumpUntil ([&] { return task (7)->status.load() == FerrinTaskStatus::done && manager.getJobCount() == 0; }));
     EXPECT_EQ (log.get(), (juce::StringArray { "gate", "copy 6" }));
 }
+
+// Tasks a planning thread has made but the message thread has not listed yet: the user pressing
+// Clear all has not seen them, and none may run after the press. They used to be listed and run.
+TEST_F (ManagerOrderTest, ClearAllDropsTasksMadeButNotListedYet)
+{
+    std::thread ([&] {
+        for (int i = 0; i < 20; ++i)
+            add ("planned " + juce::String (i));
+        manager.addFailedTask (FerrinTaskType::copy, Locurl (5, "/a", "failed", false, 0), {}, "why");
+    }).join();
+    ASSERT_EQ (manager.getTasksBeingListed(), 21);
+
+    manager.clearAll();
+    add ("after the press");
+    EXPECT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 1 && manager.getJobCount() == 0; }));
+    EXPECT_EQ (task (0)->source.name, "after the press");
+    EXPECT_EQ (log.get(), (juce::StringArray { "after the press" }));
+}
 } // namespace

@@ -112,6 +112,30 @@ TEST_F (ManifestArchive, AFailedWriteLeavesNothingAndKeepsAnOldFile)
     EXPECT_EQ (written.getErrorMessage(), nowhere.getFullPathName().quoted() + " could not be written: the folder " + nowhere.getParentDirectory().getFullPathName().quoted() + " does not exist (No such file or directory)");
 }
 
+// A backup keeps its payload beside the archive while it gathers the entries. When write returns
+// the job reports Done (or the failure) at once, so the entries' files must be gone by then: they
+// used to go a moment later, with the job, and a user looking at Done saw the payload too.
+TEST_F (ManifestArchive, TheEntriesFilesAreGoneWhenWriteReturns)
+{
+    ferrin::testing::ScopedLogCapture log;
+    for (const bool fails : { false, true })
+    {
+        SCOPED_TRACE (fails ? "a failed write" : "a written archive");
+        const auto target = fails ? scratch / "no/such/folder/a.zip" : archive;
+        ManifestArchiveInProgress inProgress;
+        for (auto& [name, file] : projectEntries())
+        {
+            const auto content = file->getFile().loadFileAsString().toStdString();
+            inProgress.add (name, std::move (file), std::vector<uint8_t> (content.begin(), content.end()));
+        }
+        ASSERT_EQ (listing (inputs).size(), 3);
+
+        EXPECT_EQ (inProgress.write (target.getFullPathName().toStdString(), projectContainer(), nullptr).wasOk(), ! fails);
+        EXPECT_TRUE (listing (inputs).isEmpty());
+        EXPECT_EQ (target.existsAsFile(), ! fails);
+    }
+}
+
 // An archive named after a project with a long name of two-byte letters (250 bytes, a legal name).
 TEST_F (ManifestArchive, ALongNameOfTwoByteLetters)
 {
