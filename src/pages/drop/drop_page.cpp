@@ -382,8 +382,9 @@ void DropPage::sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice)
             file = juce::File();
         },
         [counters] {
-            // Each file without a slot fails on its own, but the log says so once per drop: a
-            // folder of 100,000 files would otherwise push everything earlier out of the log.
+            // A file without a free slot is not sent and gets no row; the log names the first and
+            // counts the rest once per drop: a folder of 100,000 files would otherwise push
+            // everything earlier out of the log.
             if (counters->refused == 1)
                 ferrin::log::error ("Couldn't find empty slot for {}", counters->firstRefused);
             else if (counters->refused > 1)
