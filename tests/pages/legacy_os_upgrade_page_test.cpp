@@ -321,8 +321,10 @@ TEST_F (LegacyPageTest, AFifoNamedSyxIsNeverOpened)
 TEST_F (LegacyPageTest, RefusesDragsOfOtherFiles)
 {
     auto& p = open();
-    for (const auto& files : { juce::StringArray ("/a/b.SYX"), juce::StringArray ("/a/b.syx", "/a/c.syx"), juce::StringArray ("/a/b.txt") })
+    for (const auto& files : { juce::StringArray ("/a/b.syx", "/a/c.syx"), juce::StringArray ("/a/b.txt"), juce::StringArray ("/a/syx") })
         EXPECT_FALSE (p.isInterestedInFileDrag (files)) << files.joinIntoString (",");
+    // Kinds are told without regard to case, as at every other door.
+    EXPECT_TRUE (p.isInterestedInFileDrag ({ "/a/b.SYX" }));
 }
 
 // Bounds of the two layouts in an 800 x 700 page: x1 = 144, y1 = 102.
