@@ -175,9 +175,8 @@ bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::strin
     if (! listed.isListed())
     {
         ferrin::log::error ("Internal Move, could not list {} before deleting it: {}", path, listed.error);
-        setStatus (FerrinTaskStatus::failed,
-                   deviceGone (d) ? juce::String ("Device connection lost")
-                                  : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place: " + listed.error);
+        fail ("Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place",
+              deviceGone (d) ? juce::String ("Device connection lost") : listed.error);
         return false;
     }
     for (const auto& entry : listed.entries)
@@ -244,10 +243,9 @@ bool MachineInternalMoveFerrinJob::doWork()
     {
         const auto from = fromDeviceCharset (rename.first), to = fromDeviceCharset (rename.second);
         const auto targetFolder = rename.second.substr (0, rename.second.find_last_of ('/'));
-        // A folder this run made holds nothing that a rename could meet.
-        const bool freshFolder = std::find (foldersToCreate.begin(), foldersToCreate.end(), targetFolder) != foldersToCreate.end()
-            && std::find (foldersThere.begin(), foldersThere.end(), targetFolder) == foldersThere.end();
-        if (! freshFolder)
+        // Only a folder that was there before this run (what a cut move left) can hold a file of
+        // that name; into any other folder the device's own refusal of a taken name is enough.
+        if (std::find (foldersThere.begin(), foldersThere.end(), targetFolder) != foldersThere.end())
         {
             std::optional<std::pair<uint32_t, uint32_t>> there;
             if (const auto asked = fileAt (d, rename.second, there); ! asked.ok)

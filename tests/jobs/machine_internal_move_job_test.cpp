@@ -145,11 +145,14 @@ TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBac
         uint8_t command;
         int occurrence;
         size_t requestsSent; // of exampleRequests, the failed one included
+        Lines thenAsked;     // after the failed request
+        juce::String message;
     };
     const Case cases[] = {
-        { "second folder creation", sampleCreateDir, 2, 7 },
-        { "second rename", sampleRename, 2, 11 },
-        { "first source folder deletion", sampleDeleteDirCommand, 2, 18 }, // the first one removes the marker
+        // A refused folder may be there already: the folder above is listed to see.
+        { "second folder creation", sampleCreateDir, 2, 7, { "ReadDir /z/a2" }, "Could not create the folder \"/z/a2/b\": Device failed with operation" },
+        { "second rename", sampleRename, 2, 11, {}, "Could not move \"/a/b/f1.wav\" to \"/z/a2/b/f1.wav\": Device failed with operation" },
+        { "first source folder deletion", sampleDeleteDirCommand, 2, 18, {}, "Could not delete the folder \"/a/d\": Device failed with operation" }, // the first one removes the marker
     };
     for (const auto& c : cases)
     {
@@ -162,9 +165,11 @@ TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBac
 
         ASSERT_TRUE (f.run (task));
 
-        EXPECT_EQ (f.lines(), Lines (exampleRequests.begin(), exampleRequests.begin() + static_cast<std::ptrdiff_t> (c.requestsSent)));
+        auto expected = Lines (exampleRequests.begin(), exampleRequests.begin() + static_cast<std::ptrdiff_t> (c.requestsSent));
+        expected.insert (expected.end(), c.thenAsked.begin(), c.thenAsked.end());
+        EXPECT_EQ (f.lines(), expected);
         EXPECT_EQ (task->status, FerrinTaskStatus::failed);
-        EXPECT_EQ (task->getMessage(), "Device failed with operation");
+        EXPECT_EQ (task->getMessage(), c.message);
         // What was done stays done: the target folder, and the files renamed before the failure.
         EXPECT_TRUE (f.sim.isSampleFolder ("/z/a2"));
         EXPECT_TRUE (f.sim.isSampleFolder ("/a/d"));
@@ -386,7 +391,8 @@ TEST (MachineInternalMoveJob, ASourceFolderIsDeletedOnlyWhenItCouldBeSeenEmpty)
 
     EXPECT_EQ (f.lines(), Lines (exampleRequests.begin(), exampleRequests.begin() + 14));
     EXPECT_EQ (task->status, FerrinTaskStatus::failed);
-    EXPECT_EQ (task->getMessage(), "Device connection lost"); // the device answered nothing for a whole give-up
+    // The device answered nothing for a whole give-up.
+    EXPECT_EQ (task->getMessage(), "Could not check that \"/a/d\" is empty, it was left in place: Device connection lost");
     EXPECT_TRUE (f.sim.isSampleFolder ("/a/d"));
     EXPECT_TRUE (f.sim.sampleFile ("/z/a2/d/f3.wav").has_value());
 }
@@ -547,6 +553,13 @@ TEST (MachineInternalMoveJob, AMoveCutAtAnyStepIsFinishedByItsRetry)
         const auto task = exampleMove();
 
         ASSERT_TRUE (f.run (task));
+        // A lost answer the job makes good itself (a destination folder the listing shows made, a
+        // listing asked again) needs no Retry.
+        if (c.fault.kind == Fault::Kind::truncated && task->status == FerrinTaskStatus::done)
+        {
+            EXPECT_TRUE (allAtTheDestination (f.sim));
+            continue;
+        }
         ASSERT_EQ (task->status, FerrinTaskStatus::failed);
         // The failure names the place it was about.
         EXPECT_TRUE (task->getMessage().contains ("\"/")) << task->getMessage();
@@ -558,9 +571,15 @@ TEST (MachineInternalMoveJob, AMoveCutAtAnyStepIsFinishedByItsRetry)
         f.device = f.registry.addSimulatedDevice (DeviceJobFixture::deviceIndex, f.sim, ferrin::testing::unansweredCallGivesUp);
         ASSERT_TRUE (f.run (task));
 
-        EXPECT_EQ (task->getStatusText(), "Done") << task->getMessage();
         EXPECT_TRUE (allAtTheDestination (f.sim));
         EXPECT_TRUE (nothingLost (f.sim));
+        // Cut at the answer to its last request, the move was complete: the Retry finds no source.
+        if (c.name == "answer lost of " + exampleRequests.back())
+        {
+            EXPECT_EQ (task->getStatusText(), "Failed");
+            continue;
+        }
+        EXPECT_EQ (task->getStatusText(), "Done") << task->getMessage();
     }
 }
 
