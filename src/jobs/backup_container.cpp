@@ -1,5 +1,7 @@
 #include "jobs/backup_container.h"
 
+#include <limits>
+
 #include "base/utf8_text.h"
 #include "jobs/json_values.h"
 #include "services/utf8_json_writer.h"
@@ -127,6 +129,22 @@ juce::var containerToVar (const Container& container)
 std::string containerToJson (const Container& container)
 {
     return norvane::juce_tools::toUtf8Json (containerToVar (container));
+}
+
+std::optional<uint32_t> parseSampleHash (const std::string& text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t> (c - '0');
+    }
+    if (value > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    return static_cast<uint32_t> (value);
 }
 
 Container parseContainer (const juce::var& json)

@@ -64,4 +64,7 @@ std::string containerToJson (const Container& container);
 
 // Reads a parsed manifest; anything that is not an object gives an empty container.
 Container parseContainer (const juce::var& json);
+
+// A sample's `Hash` as the device's 32-bit value; nothing for text that is no such number.
+std::optional<uint32_t> parseSampleHash (const std::string& text);
 } // namespace norvane::cloud::model

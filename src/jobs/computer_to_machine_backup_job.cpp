@@ -1,5 +1,7 @@
 #include "jobs/computer_to_machine_backup_job.h"
 
+#include <limits>
+
 #include "base/log.h"
 #include "base/utf8_text.h"
 #include "device_api/audio_file_reader.h"
@@ -36,6 +38,22 @@ juce::String whySampleDoesNotFitDevice (const juce::AudioFormatReader& reader, b
             + ")";
     }
     return {};
+}
+
+// The (hash, size) the archive's manifest gives for the sample entry `fileName`, as the device lists it.
+std::optional<std::pair<uint32_t, uint32_t>> contentOf (const norvane::cloud::model::Container& container, const juce::String& fileName)
+{
+    if (! container.Samples.has_value())
+        return std::nullopt;
+    for (const auto& sample : *container.Samples)
+        if (archiveText (sample.FileName) == fileName)
+        {
+            const auto hash = norvane::cloud::model::parseSampleHash (sample.Hash);
+            if (! hash.has_value() || sample.FileSize < 0 || sample.FileSize > std::numeric_limits<uint32_t>::max())
+                return std::nullopt;
+            return std::make_pair (*hash, static_cast<uint32_t> (sample.FileSize));
+        }
+    return std::nullopt;
 }
 } // namespace
 
@@ -165,7 +183,7 @@ bool ComputerToMachineBackupFerrinJob::doWork()
     if (! writePayload (*d, archive, *zip.getEntry (payloadIndex)))
         return false;
 
-    setStatus (FerrinTaskStatus::done, {});
+    setStatus (FerrinTaskStatus::done, doneText());
     setTaskProgress (1.0f);
     return true;
 }
@@ -176,7 +194,7 @@ void ComputerToMachineBackupFerrinJob::skipSample (const juce::String& name, con
     setStatus (FerrinTaskStatus::inProgress, "Couldn't send: " + name + ". Skipping.");
 }
 
-bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDeviceIfc& d, const norvane::cloud::model::Container&,
+bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDeviceIfc& d, const norvane::cloud::model::Container& container,
                                                      norvane::juce_tools::SafeZipArchive& archive,
                                                      const std::vector<ImportProjectsWithSamplesComponent::SelectedSample>& samples)
 {
@@ -237,20 +255,53 @@ bool ComputerToMachineBackupFerrinJob::writeSamples (norvane::midi_rpc::RpcDevic
             }
             foldersThere.add (folder);
         }
-        setStatus (FerrinTaskStatus::inProgress, "Sending: " + devicePath);
+        // What the user has at the sample's path stays: the sample goes beside it under a free name,
+        // unless the same content is there already.
+        SamplePlace place;
+        if (const auto asked = findSamplePlace (d, devicePath, contentOf (container, sample.fileName), place); ! asked.ok)
+        {
+            ferrin::log::error ("Couldn't check what is at {} on the device: {}", devicePath, asked.error);
+            setStatus (FerrinTaskStatus::failed, withReason ("Couldn't check what is at " + devicePath, asked.error));
+            return false;
+        }
+        if (place.place.isEmpty())
+        {
+            ferrin::log::error ("Couldn't send sample {}: {} and the names beside it hold other samples", sample.fileName, devicePath);
+            notSent.add (devicePath + " (other samples have that name and the names beside it)");
+            continue;
+        }
+        if (place.sameContent)
+        {
+            ferrin::log::info ("Sample {} is on the device already at {}", sample.fileName, place.place);
+            continue;
+        }
+
+        setStatus (FerrinTaskStatus::inProgress, "Sending: " + place.place);
         juce::AudioFormatReaderSource source (reader.get(), false);
-        const auto written = d.writeAudioFile (toDeviceCharset (devicePath), &source, makeProgressCallback (*this));
+        const auto written = d.writeAudioFile (toDeviceCharset (place.place), &source, makeProgressCallback (*this));
         if (! written.ok)
         {
             // Some of the device API's failures carry no text; the queue must still say what failed.
-            const auto failure = written.error.isNotEmpty() ? written.error : "Couldn't send: " + devicePath;
+            const auto failure = written.error.isNotEmpty() ? written.error : "Couldn't send: " + place.place;
             const bool explains = ! shouldStop() && ! d.isDeviceLost() && ! d.isStopped();
             setStatus (FerrinTaskStatus::failed,
-                       explains ? withReason (failure, whereTheDeviceTakesNoFile (d, devicePath, DeviceFileSystem::samples)) : failure);
+                       explains ? withReason (failure, whereTheDeviceTakesNoFile (d, place.place, DeviceFileSystem::samples)) : failure);
             return false;
         }
+        if (place.place != devicePath)
+            writtenBeside.add (place.place);
     }
     return true;
+}
+
+juce::String ComputerToMachineBackupFerrinJob::doneText() const
+{
+    juce::StringArray parts;
+    if (! writtenBeside.isEmpty())
+        parts.add ("Other samples had their names, written beside them: " + writtenBeside.joinIntoString (", "));
+    if (! notSent.isEmpty())
+        parts.add ("Not sent: " + notSent.joinIntoString (", "));
+    return parts.joinIntoString ("; ");
 }
 
 bool ComputerToMachineBackupFerrinJob::writePayload (norvane::midi_rpc::RpcDeviceIfc& d, norvane::juce_tools::SafeZipArchive& archive,

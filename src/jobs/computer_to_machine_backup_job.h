@@ -30,6 +30,8 @@ private:
                        const std::vector<ImportProjectsWithSamplesComponent::SelectedSample>& samples);
     bool writePayload (norvane::midi_rpc::RpcDeviceIfc& device, norvane::juce_tools::SafeZipArchive& archive, const juce::ZipFile::ZipEntry& entry);
     void skipSample (const juce::String& name, const char* reason);
+    // What the row says when the restore ends Done: samples written beside others, samples not sent.
+    juce::String doneText() const;
 
     int deviceIndex = 0;
     juce::String sourcePath;
@@ -38,4 +40,5 @@ private:
     DeviceCollectionIfc& registry;
     std::unique_ptr<BackupSamplesSelector> selector;
     BackupSamplesSelector::Selection selection;
+    juce::StringArray writtenBeside, notSent;
 };

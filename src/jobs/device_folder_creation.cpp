@@ -97,6 +97,24 @@ juce::String ensureDeviceFolder (norvane::midi_rpc::RpcDeviceIfc& device, const 
     return ensureFolderBelowRoot (device, "/" + parts.joinIntoString ("/"), fileSystem, canList);
 }
 
+juce::String whyNoFolderWasMade (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& folderPath, DeviceFileSystem fileSystem,
+                                 const juce::String& refusal)
+{
+    if (! (fileSystem == DeviceFileSystem::samples ? device.isFsReadDirSupported() : device.isFsRawReadDirSupported()))
+        return refusal;
+    const auto slash = folderPath.lastIndexOfChar ('/');
+    const auto parent = slash <= 0 ? juce::String ("/") : folderPath.substring (0, slash);
+    juce::String error;
+    switch (lookUpInParent (device, parent, folderPath.substring (slash + 1), fileSystem, error))
+    {
+        case FolderLookup::folder: return {};
+        case FolderLookup::file: return "a file of that name is in the way";
+        case FolderLookup::unknown: return error.isNotEmpty() ? error : refusal;
+        case FolderLookup::nothing: break;
+    }
+    return refusal;
+}
+
 juce::String whereTheDeviceTakesNoFile (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& filePath, DeviceFileSystem fileSystem)
 {
     if (! (fileSystem == DeviceFileSystem::samples ? device.isFsReadDirSupported() : device.isFsRawReadDirSupported()))

@@ -18,6 +18,13 @@ enum class DeviceFileSystem
 // refusal of the write then speaks for itself); otherwise why it could not be made.
 juce::String ensureDeviceFolder (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& folderPath, DeviceFileSystem fileSystem);
 
+// After the device refused to make the folder `folderPath`: the empty text when the listing of the
+// folder above shows the folder there (made earlier), else what the listing tells of the refusal
+// (a file in the way, no folder above it), or the listing's own failure; `refusal` when it tells
+// nothing. Blocks the job thread while the device answers.
+juce::String whyNoFolderWasMade (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& folderPath, DeviceFileSystem fileSystem,
+                                 const juce::String& refusal);
+
 // Why the device may have refused a file at `filePath` ("/"-separated), as far as its listings
 // tell: the folder it goes into is missing or is a file, or a folder or a file already has its
 // name. The empty text when they tell nothing (or the device lists no folders). Blocks the job

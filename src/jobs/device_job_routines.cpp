@@ -66,6 +66,49 @@ std::optional<std::pair<uint32_t, uint32_t>> findSampleHashAndSize (norvane::mid
     return std::nullopt;
 }
 
+juce::String numberedDevicePath (const juce::String& path, int number)
+{
+    if (number <= 1)
+        return path;
+    const auto slash = path.lastIndexOfChar ('/');
+    const auto dot = path.lastIndexOfChar ('.');
+    const auto suffix = "(" + juce::String (number) + ")";
+    // A leading dot ("/.hidden") starts the name, it is no extension.
+    if (dot > slash + 1)
+        return path.substring (0, dot) + suffix + path.substring (dot);
+    return path + suffix;
+}
+
+norvane::midi_rpc::RpcCallResult findSamplePlace (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& path,
+                                                  std::optional<std::pair<uint32_t, uint32_t>> hashAndSize, SamplePlace& found)
+{
+    FERRIN_ASSERT_NOT_MESSAGE_THREAD();
+    found = {};
+    if (! device.isFsGetFileInfoFromPathSupported())
+        return { false, "the device cannot tell whether " + path + " is free" };
+    for (int number = 1; number <= maxNamesBeside; ++number)
+    {
+        const auto candidate = numberedDevicePath (path, number);
+        norvane::MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info {};
+        const auto asked = device.fsGetFileInfoFromPath (toDeviceCharset (candidate), info);
+        if (! asked.ok)
+            return asked;
+        const bool taken = info.ok != 0 || info.size != 0 || info.hash != 0;
+        if (! taken)
+        {
+            found.place = candidate;
+            return { true, {} };
+        }
+        if (hashAndSize.has_value() && info.hash == hashAndSize->first && info.size == hashAndSize->second)
+        {
+            found.place = candidate;
+            found.sameContent = true;
+            return { true, {} };
+        }
+    }
+    return { true, {} };
+}
+
 norvane::midi_rpc::RpcCallResult isDevicePathFree (std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc> device, Locurl location, bool& isFree)
 {
     FERRIN_ASSERT_NOT_MESSAGE_THREAD();

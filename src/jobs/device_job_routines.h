@@ -35,6 +35,24 @@ std::optional<std::pair<uint32_t, uint32_t>> findSampleHashAndSize (norvane::mid
 // Only a listing the device accepted proves the slot empty.
 juce::String whyDataSlotIsNotFree (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& slotPath);
 
+// How many names a file may try beside one that is taken: name, name(2) ... name(maxNamesBeside).
+constexpr int maxNamesBeside = 99;
+
+// `path` with " (n)" style numbering as downloads name duplicates: kick(2), kick(2).wav.
+juce::String numberedDevicePath (const juce::String& path, int number);
+
+// Where a sample of the given content may go on the sample file system without replacing anything:
+// the first of `path`, path(2) ... path(maxNamesBeside) that holds nothing or the same content
+// (hash and size). `sameContent` tells which; an empty `place` when every name is taken by other
+// content. A failed result when the device could not say what is at a name.
+struct SamplePlace
+{
+    juce::String place;
+    bool sameContent = false;
+};
+norvane::midi_rpc::RpcCallResult findSamplePlace (norvane::midi_rpc::RpcDeviceIfc& device, const juce::String& path,
+                                                  std::optional<std::pair<uint32_t, uint32_t>> hashAndSize, SamplePlace& found);
+
 // Asks the device about the file at the place's full path and sets `isFree`; a failed call leaves
 // it unchanged. The sample file system counts a found file or any non-zero value as taken; the raw
 // one looks only at the values.

@@ -17,23 +17,6 @@ juce::String utf8 (const std::string& text)
 {
     return archiveText (text);
 }
-
-// The device's 32-bit sample hash from its decimal text; nothing for any other text.
-std::optional<uint32_t> parseHash (const std::string& text)
-{
-    if (text.empty() || text.size() > 10)
-        return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text)
-    {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t> (c - '0');
-    }
-    if (value > std::numeric_limits<uint32_t>::max())
-        return std::nullopt;
-    return static_cast<uint32_t> (value);
-}
 } // namespace
 
 //==============================================================================
@@ -170,7 +153,7 @@ void ImportProjectsWithSamplesComponent::lookUpSamples (const std::vector<norvan
         row.fileName = utf8 (sample.FileName);
         row.hash = sample.Hash;
         row.size = sample.FileSize;
-        const auto hash = parseHash (sample.Hash);
+        const auto hash = norvane::cloud::model::parseSampleHash (sample.Hash);
         // A size the device's 32-bit field cannot hold, or a hash that is no number, names no sample there.
         if (hash.has_value() && sample.FileSize >= 0 && sample.FileSize <= std::numeric_limits<uint32_t>::max())
         {

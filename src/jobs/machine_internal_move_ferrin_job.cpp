@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "device_api/checked_folder_listing.h"
 #include "device_api/device_charset.h"
+#include "jobs/device_folder_creation.h"
 #include "jobs/device_folder_walk.h"
 #include "jobs/device_job_routines.h"
 #include "state/path_strings.h"
@@ -156,6 +157,7 @@ void MachineInternalMoveFerrinJob::listFolder (RpcDeviceIfc& d, bool rawFileSyst
             else
             {
                 renames.emplace_back (toDeviceCharset (path), toDeviceCharset (destinationFor (path)));
+                sourceContent[renames.back().first] = { entry.hash, entry.size };
             }
         }
     }
@@ -173,9 +175,8 @@ bool MachineInternalMoveFerrinJob::isEmptyNow (RpcDeviceIfc& d, const std::strin
     if (! listed.isListed())
     {
         ferrin::log::error ("Internal Move, could not list {} before deleting it: {}", path, listed.error);
-        setStatus (FerrinTaskStatus::failed,
-                   deviceGone (d) ? juce::String ("Device connection lost")
-                                  : "Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place: " + listed.error);
+        fail ("Could not check that " + device_folder_walk::inQuotes (path) + " is empty, it was left in place",
+              deviceGone (d) ? juce::String ("Device connection lost") : listed.error);
         return false;
     }
     for (const auto& entry : listed.entries)
@@ -201,34 +202,97 @@ bool MachineInternalMoveFerrinJob::doWork()
         return false;
     auto& d = *locked;
 
-    // Ends the job at the first failed request; what was done before it stays done.
-    const auto failed = [this, &d] (const std::optional<RpcCallResult>& result, const char* what, const std::string& path) {
+    // Ends the job at the first failed request, naming what it was about and why; what was done
+    // before it stays done.
+    const auto failed = [this, &d] (const std::optional<RpcCallResult>& result, const juce::String& what) {
         if (! result.has_value() || result->ok)
             return false;
-        ferrin::log::error ("Internal Move, {} {} failed: {}", what, fromDeviceCharset (path), result->error);
-        setStatus (FerrinTaskStatus::failed, deviceGone (d) ? juce::String ("Device connection lost") : result->error);
+        ferrin::log::error ("Internal Move: {} failed: {}", what, result->error);
+        fail (what, deviceGone (d) ? juce::String ("Device connection lost") : result->error);
         return true;
     };
 
+    // Folders that were there before this run made them: what a cut move left, used as they are.
+    std::vector<std::string> foldersThere;
     for (const auto& folder : foldersToCreate)
     {
         const auto result = onEitherFileSystem (
             d.isFsCreateDirSupported(), d.isFsRawCreateDirSupported(), [&] { return d.fsCreateDir (folder); }, [&] { return d.fsRawCreateDir (folder); });
-        if (failed (result, "creating", folder))
+        if (! result.has_value() || result->ok)
+            continue;
+        const auto path = fromDeviceCharset (folder);
+        if (deviceGone (d))
+        {
+            failed (result, "Could not create the folder " + device_folder_walk::inQuotes (path));
             return false;
+        }
+        // A refusal may only mean that the folder is there already.
+        const auto why = whyNoFolderWasMade (d, path, d.isFsCreateDirSupported() ? DeviceFileSystem::samples : DeviceFileSystem::raw, result->error);
+        if (why.isNotEmpty())
+        {
+            ferrin::log::error ("Internal Move: creating {} failed: {}", path, why);
+            fail ("Could not create the folder " + device_folder_walk::inQuotes (path), deviceGone (d) ? juce::String ("Device connection lost") : why);
+            return false;
+        }
+        foldersThere.push_back (folder);
     }
+
+    // Source files left in place because a different file has their name at the destination.
+    std::vector<std::pair<std::string, std::string>> refused;
     for (const auto& rename : renames)
     {
+        const auto from = fromDeviceCharset (rename.first), to = fromDeviceCharset (rename.second);
+        const auto targetFolder = rename.second.substr (0, rename.second.find_last_of ('/'));
+        // Only a folder that was there before this run (what a cut move left) can hold a file of
+        // that name; into any other folder the device's own refusal of a taken name is enough.
+        if (std::find (foldersThere.begin(), foldersThere.end(), targetFolder) != foldersThere.end())
+        {
+            std::optional<std::pair<uint32_t, uint32_t>> there;
+            if (const auto asked = fileAt (d, rename.second, there); ! asked.ok)
+            {
+                failed (asked, "Could not check what is at " + device_folder_walk::inQuotes (to));
+                return false;
+            }
+            if (there.has_value())
+            {
+                std::optional<std::pair<uint32_t, uint32_t>> source;
+                if (const auto known = sourceContent.find (rename.first); known != sourceContent.end())
+                    source = known->second;
+                else if (const auto asked = fileAt (d, rename.first, source); ! asked.ok)
+                {
+                    failed (asked, "Could not check " + device_folder_walk::inQuotes (from));
+                    return false;
+                }
+                if (source != there)
+                {
+                    ferrin::log::error ("Internal Move: {} not moved, a different file is at {}", from, to);
+                    refused.push_back (rename);
+                    continue;
+                }
+                // The same content is at the destination already (an earlier move got it there): the
+                // file counts as moved, and its copy at the source goes.
+                const auto result = onEitherFileSystem (
+                    d.isFsDeleteFileSupported(), d.isFsRawDeleteFileSupported(), [&] { return d.fsDeleteFile (rename.first); }, [&] { return d.fsRawDeleteFile (rename.first); });
+                if (failed (result, "Could not delete " + device_folder_walk::inQuotes (from) + ", which is at " + device_folder_walk::inQuotes (to) + " already"))
+                    return false;
+                continue;
+            }
+        }
         const auto result = onEitherFileSystem (
             d.isFsRenameFileSupported(),
             d.isFsRawRenameFileSupported(),
             [&] { return d.fsRenameFile (rename.first, rename.second); },
             [&] { return d.fsRawRenameFile (rename.first, rename.second); });
-        if (failed (result, "renaming", rename.first))
+        if (failed (result, "Could not move " + device_folder_walk::inQuotes (from) + " to " + device_folder_walk::inQuotes (to)))
             return false;
     }
+
     for (const auto& folder : foldersToDelete)
     {
+        // A folder that keeps a refused file stays.
+        const bool keeps = std::any_of (refused.begin(), refused.end(), [&] (const auto& r) { return r.first.rfind (folder + "/", 0) == 0; });
+        if (keeps)
+            continue;
         // A folder shown to be empty had nothing renamed out of it; every other one must list no
         // entries after its files went, or it keeps what it still holds.
         const bool shownEmpty = std::find (foldersShownEmpty.begin(), foldersShownEmpty.end(), folder) != foldersShownEmpty.end();
@@ -236,11 +300,47 @@ bool MachineInternalMoveFerrinJob::doWork()
             return false;
         const auto result = onEitherFileSystem (
             d.isFsDeleteDirSupported(), d.isFsRawDeleteDirSupported(), [&] { return d.fsDeleteDir (folder); }, [&] { return d.fsRawDeleteDir (folder); });
-        if (failed (result, "deleting", folder))
+        if (failed (result, "Could not delete the folder " + device_folder_walk::inQuotes (fromDeviceCharset (folder))))
             return false;
     }
 
+    if (! refused.empty())
+    {
+        juce::StringArray names;
+        for (const auto& r : refused)
+            names.add (device_folder_walk::inQuotes (fromDeviceCharset (r.second)));
+        setStatus (FerrinTaskStatus::failed, "Not moved, a different file of the same name is at the destination: " + names.joinIntoString (", "));
+        return false;
+    }
     setTaskProgress (1.0f);
     setStatus (FerrinTaskStatus::done, {});
     return true;
+}
+
+void MachineInternalMoveFerrinJob::fail (const juce::String& what, const juce::String& why)
+{
+    setStatus (FerrinTaskStatus::failed, why.isEmpty() ? what : what + ": " + why);
+}
+
+RpcCallResult MachineInternalMoveFerrinJob::fileAt (RpcDeviceIfc& d, const std::string& path, std::optional<std::pair<uint32_t, uint32_t>>& content)
+{
+    content.reset();
+    if (d.isFsGetFileInfoFromPathSupported())
+    {
+        norvane::MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info {};
+        const auto asked = d.fsGetFileInfoFromPath (path, info);
+        if (asked.ok && (info.ok != 0 || info.size != 0 || info.hash != 0))
+            content = std::make_pair (info.hash, info.size);
+        return asked;
+    }
+    if (d.isFsRawGetFileInfoFromPathSupported())
+    {
+        norvane::MidiRpcFsRawGetFileInfoFromPathV1Response::Data info {};
+        const auto asked = d.fsRawGetFileInfoFromPath (path, info);
+        if (asked.ok && (info.size != 0 || info.hash != 0))
+            content = std::make_pair (info.hash, info.size);
+        return asked;
+    }
+    // Without a way to ask, the device's own refusal of a rename onto a taken name has to do.
+    return { true, {} };
 }

@@ -128,7 +128,8 @@ TEST (DeviceJobsWholeStack, UnpluggedMidDeleteAndMidMove)
 
         ASSERT_TRUE (w.ends (t));
         EXPECT_EQ (t->status, FerrinTaskStatus::failed);
-        EXPECT_EQ (t->getMessage(), "Device connection lost");
+        // The move names the file it was at before the cause.
+        EXPECT_TRUE (t->getMessage().endsWith ("Device connection lost")) << t->getMessage();
         EXPECT_LT (sim.requestCount (c.slowedCommand), 40);
         EXPECT_TRUE (sim.isSampleFolder ("/big")); // neither job got to the folder itself
     }

@@ -145,11 +145,14 @@ TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBac
         uint8_t command;
         int occurrence;
         size_t requestsSent; // of exampleRequests, the failed one included
+        Lines thenAsked;     // after the failed request
+        juce::String message;
     };
     const Case cases[] = {
-        { "second folder creation", sampleCreateDir, 2, 7 },
-        { "second rename", sampleRename, 2, 11 },
-        { "first source folder deletion", sampleDeleteDirCommand, 2, 18 }, // the first one removes the marker
+        // A refused folder may be there already: the folder above is listed to see.
+        { "second folder creation", sampleCreateDir, 2, 7, { "ReadDir /z/a2" }, "Could not create the folder \"/z/a2/b\": Device failed with operation" },
+        { "second rename", sampleRename, 2, 11, {}, "Could not move \"/a/b/f1.wav\" to \"/z/a2/b/f1.wav\": Device failed with operation" },
+        { "first source folder deletion", sampleDeleteDirCommand, 2, 18, {}, "Could not delete the folder \"/a/d\": Device failed with operation" }, // the first one removes the marker
     };
     for (const auto& c : cases)
     {
@@ -162,9 +165,11 @@ TEST (MachineInternalMoveJob, AFailureAtEachStageIsReportedAndNothingIsRolledBac
 
         ASSERT_TRUE (f.run (task));
 
-        EXPECT_EQ (f.lines(), Lines (exampleRequests.begin(), exampleRequests.begin() + static_cast<std::ptrdiff_t> (c.requestsSent)));
+        auto expected = Lines (exampleRequests.begin(), exampleRequests.begin() + static_cast<std::ptrdiff_t> (c.requestsSent));
+        expected.insert (expected.end(), c.thenAsked.begin(), c.thenAsked.end());
+        EXPECT_EQ (f.lines(), expected);
         EXPECT_EQ (task->status, FerrinTaskStatus::failed);
-        EXPECT_EQ (task->getMessage(), "Device failed with operation");
+        EXPECT_EQ (task->getMessage(), c.message);
         // What was done stays done: the target folder, and the files renamed before the failure.
         EXPECT_TRUE (f.sim.isSampleFolder ("/z/a2"));
         EXPECT_TRUE (f.sim.isSampleFolder ("/a/d"));
@@ -386,7 +391,8 @@ TEST (MachineInternalMoveJob, ASourceFolderIsDeletedOnlyWhenItCouldBeSeenEmpty)
 
     EXPECT_EQ (f.lines(), Lines (exampleRequests.begin(), exampleRequests.begin() + 14));
     EXPECT_EQ (task->status, FerrinTaskStatus::failed);
-    EXPECT_EQ (task->getMessage(), "Device connection lost"); // the device answered nothing for a whole give-up
+    // The device answered nothing for a whole give-up.
+    EXPECT_EQ (task->getMessage(), "Could not check that \"/a/d\" is empty, it was left in place: Device connection lost");
     EXPECT_TRUE (f.sim.isSampleFolder ("/a/d"));
     EXPECT_TRUE (f.sim.sampleFile ("/z/a2/d/f3.wav").has_value());
 }
@@ -471,4 +477,145 @@ TEST (MachineInternalMoveJob, DeepFoldersFailTheMoveBeforeAnythingChanges)
     EXPECT_EQ (task->status, FerrinTaskStatus::failed);
     EXPECT_TRUE (task->getMessage().endsWith ("are nested too deeply, nothing was moved"));
     EXPECT_TRUE (f.sim.sampleFile (deepFile).has_value());
+}
+
+namespace
+{
+// The command a request line of the move names.
+uint8_t commandOf (const std::string& line)
+{
+    if (line.starts_with ("ReadDir "))
+        return sampleReadDir;
+    if (line.starts_with ("CreateDir "))
+        return sampleCreateDir;
+    if (line.starts_with ("Rename "))
+        return sampleRename;
+    if (line.starts_with ("DeleteDir "))
+        return sampleDeleteDirCommand;
+    return 0;
+}
+
+bool allAtTheDestination (const ferrin::testing::DeviceSimulator& sim)
+{
+    for (const auto& path : exampleFiles)
+        if (! sim.sampleFile ("/z/a2" + path.substr (2)).has_value() || sim.sampleFile (path).has_value())
+            return false;
+    return ! sim.isSampleFolder ("/a");
+}
+
+// Every example file is at one of its two places with its own content: nothing was lost.
+bool nothingLost (const ferrin::testing::DeviceSimulator& sim)
+{
+    for (size_t i = 0; i < exampleFiles.size(); ++i)
+    {
+        const ferrin::testing::DeviceSimulator::Bytes content { static_cast<uint8_t> (i + 1) };
+        const auto& path = exampleFiles[i];
+        if (sim.sampleFile (path) != content && sim.sampleFile ("/z/a2" + path.substr (2)) != content)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// A move cut at any step, asked again, finishes: the destination folders that the cut move made
+// are used as they are, and every file ends at the destination.
+TEST (MachineInternalMoveJob, AMoveCutAtAnyStepIsFinishedByItsRetry)
+{
+    const auto folderMade = static_cast<size_t> (std::find (exampleRequests.begin(), exampleRequests.end(), "CreateDir /z/a2") - exampleRequests.begin());
+    struct Case
+    {
+        std::string name;
+        uint8_t command;
+        int occurrence;
+        Fault fault;
+    };
+    std::vector<Case> cases {
+        { "refused rename", sampleRename, 2, Fault::refusal() },
+        { "refused folder delete", sampleDeleteDirCommand, 2, Fault::refusal() },
+    };
+    // At each request after the destination folder was made: the link is lost before the device
+    // sees it, or the device does it and its answer is lost.
+    for (size_t i = folderMade; i < exampleRequests.size(); ++i)
+    {
+        const auto command = commandOf (exampleRequests[i]);
+        const auto occurrence = static_cast<int> (std::count_if (exampleRequests.begin(), exampleRequests.begin() + static_cast<std::ptrdiff_t> (i) + 1,
+                                                                 [&] (const std::string& line) { return commandOf (line) == command; }));
+        cases.push_back ({ "link lost before " + exampleRequests[i], command, occurrence, Fault::noAnswer() });
+        cases.push_back ({ "answer lost of " + exampleRequests[i], command, occurrence, Fault::truncated (0) });
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DeviceJobFixture f ({}, ferrin::testing::unansweredCallGivesUp);
+        putExampleTree (f.sim);
+        f.sim.clearRequestLog();
+        f.sim.addFault (c.command, c.fault, c.occurrence);
+        const auto task = exampleMove();
+
+        ASSERT_TRUE (f.run (task));
+        // A lost answer the job makes good itself (a destination folder the listing shows made, a
+        // listing asked again) needs no Retry.
+        if (c.fault.kind == Fault::Kind::truncated && task->status == FerrinTaskStatus::done)
+        {
+            EXPECT_TRUE (allAtTheDestination (f.sim));
+            continue;
+        }
+        ASSERT_EQ (task->status, FerrinTaskStatus::failed);
+        // The failure names the place it was about.
+        EXPECT_TRUE (task->getMessage().contains ("\"/")) << task->getMessage();
+        EXPECT_TRUE (nothingLost (f.sim));
+
+        // Plugged in again where the link was lost, then Retry.
+        f.sim.clearFaults();
+        f.registry.remove (DeviceJobFixture::deviceIndex);
+        f.device = f.registry.addSimulatedDevice (DeviceJobFixture::deviceIndex, f.sim, ferrin::testing::unansweredCallGivesUp);
+        ASSERT_TRUE (f.run (task));
+
+        EXPECT_TRUE (allAtTheDestination (f.sim));
+        EXPECT_TRUE (nothingLost (f.sim));
+        // Cut at the answer to its last request, the move was complete: the Retry finds no source.
+        if (c.name == "answer lost of " + exampleRequests.back())
+        {
+            EXPECT_EQ (task->getStatusText(), "Failed");
+            continue;
+        }
+        EXPECT_EQ (task->getStatusText(), "Done") << task->getMessage();
+    }
+}
+
+// What is at the destination already: the same content counts as moved (its copy at the source
+// goes), a different file of the same name is refused by name and stays where it was, as does the
+// source file and the folders holding it.
+TEST (MachineInternalMoveJob, AFileAtTheDestinationIsKeptOrCountedAsMoved)
+{
+    for (const bool sameContent : { true, false })
+    {
+        SCOPED_TRACE (sameContent ? "the same content" : "a different file");
+        DeviceJobFixture f;
+        putExampleTree (f.sim);
+        const ferrin::testing::DeviceSimulator::Bytes there { static_cast<uint8_t> (sameContent ? 2 : 9) };
+        ASSERT_TRUE (f.sim.putSampleFile ("/z/a2/b/f1.wav", there));
+        f.sim.clearRequestLog();
+        const auto task = exampleMove();
+
+        ASSERT_TRUE (f.run (task));
+
+        EXPECT_EQ (f.sim.sampleFile ("/z/a2/b/f1.wav"), there);
+        EXPECT_TRUE (f.sim.sampleFile ("/z/a2/top.wav").has_value());
+        EXPECT_TRUE (f.sim.sampleFile ("/z/a2/b/c/f2.wav").has_value());
+        EXPECT_TRUE (f.sim.sampleFile ("/z/a2/d/f3.wav").has_value());
+        if (sameContent)
+        {
+            EXPECT_EQ (task->getStatusText(), "Done") << task->getMessage();
+            EXPECT_TRUE (allAtTheDestination (f.sim));
+        }
+        else
+        {
+            EXPECT_EQ (task->getStatusText(), "Failed");
+            EXPECT_EQ (task->getMessage(), "Not moved, a different file of the same name is at the destination: \"/z/a2/b/f1.wav\"");
+            EXPECT_EQ (f.sim.sampleFile ("/a/b/f1.wav"), (ferrin::testing::DeviceSimulator::Bytes { 2 }));
+            EXPECT_FALSE (f.sim.isSampleFolder ("/a/d"));
+            EXPECT_FALSE (f.sim.isSampleFolder ("/a/b/c"));
+        }
+    }
 }

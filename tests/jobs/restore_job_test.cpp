@@ -2,10 +2,13 @@
 
 #include "backup_fixtures.h"
 #include "crafted_zip.h"
+#include "device_api/streaming_file_hash.h"
 #include "jobs/backup_container.h"
 #include "jobs/computer_to_machine_backup_job.h"
+#include "jobs/device_job_routines.h"
 #include "jobs/ferrin_manager.h"
 #include "jobs/import_apply_to_all.h"
+#include "jobs/import_choices.h"
 #include "jobs/job_factory.h"
 #include "jobs/safe_zip.h"
 #include "scratch_folder.h"
@@ -122,9 +125,9 @@ struct RestoreJobTest : ::testing::Test
     }
 
     // Runs the restore; `answer` acts for the user once the dialog shows (none: no dialog expected).
-    std::shared_ptr<FerrinTask> run (const juce::File& file, std::function<void (ImportProjectsWithSamplesComponent&)> answer = {})
+    std::shared_ptr<FerrinTask> run (const juce::File& file, std::function<void (ImportProjectsWithSamplesComponent&)> answer = {}, int slot = 1)
     {
-        auto t = task (file);
+        auto t = task (file, slot);
         auto job = createJob (t->type, t, registry);
         EXPECT_NE (dynamic_cast<ComputerToMachineBackupFerrinJob*> (job.get()), nullptr);
         runner.start (*job);
@@ -411,4 +414,82 @@ TEST_F (RestoreJobTest, ASampleLargerThanTheDeviceTakesIsRefusedFromItsHeader)
     EXPECT_EQ (t->getMessage(), "Couldn't send Samples/samples/drums/long.wav: Maximum file size exceeded (67110912 bytes of audio on the device, which takes at most 67108864)");
     EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
     EXPECT_FALSE (sim.slot ("/projects/1")->inUse);
+}
+
+// The user re-recorded a sample after the backup, then restores the backup again with one of the
+// dialog's choices. Their sample stays as it is; the backup's goes beside it under a free name and
+// the row says so. Restored once more, the backup's sample is found beside and nothing is written.
+using DialogChoice = ImportProjectsWithSamplesComponent::RadioButton ImportProjectsWithSamplesComponent::*;
+
+struct ChangedSampleRestoreTest : RestoreJobTest
+{
+    ~ChangedSampleRestoreTest() override { importOnlyMissingSamples = true; }
+
+    void restoreTwiceAfterTheUserChangedTheKick (DialogChoice choice)
+    {
+        importToSamplePaths = true;
+        const auto kickPath = "/samples/drums/kick", besidePath = "/samples/drums/kick(2)", padPath = "/samples/drums/pad";
+
+        // The backup's samples as the device stores them, and an archive that names them by their
+        // device hash and size, as a backup made from the device does.
+        const auto first = run (archive (bothSamples()), [] (auto& dialog) {
+            dialog.accept ({ { "/samples/drums/kick", "Samples/samples/drums/kick.wav", 9664 }, { "/samples/drums/pad", "Samples/samples/drums/pad.wav", 9664 } });
+        });
+        ASSERT_EQ (first->status.load(), FerrinTaskStatus::done) << first->getMessage();
+        const auto kick = *sim.sampleFile (kickPath), pad = *sim.sampleFile (padPath);
+        const auto described = [] (const char* name, const Bytes& bytes) {
+            return norvane::cloud::model::Sample { name, std::to_string (norvane::midi_rpc::StreamingFileHash (bytes).getValue()), static_cast<int64_t> (bytes.size()) };
+        };
+        const auto backup = archive (std::vector { described ("Samples/samples/drums/kick.wav", kick), described ("Samples/samples/drums/pad.wav", pad) });
+
+        const Bytes userTake (kick.size(), 7);
+        ASSERT_TRUE (sim.putSampleFile (kickPath, userTake));
+        const auto answer = [choice] (ImportProjectsWithSamplesComponent& dialog) {
+            (dialog.*choice).triggerClick();
+            dialog.okButton.triggerClick();
+        };
+
+        sim.clearRequestLog();
+        const auto second = run (backup, answer, 2);
+        EXPECT_EQ (second->status.load(), FerrinTaskStatus::done) << second->getMessage();
+        EXPECT_EQ (second->getMessage(), "Other samples had their names, written beside them: /samples/drums/kick(2)");
+        EXPECT_EQ (sim.sampleFile (kickPath), userTake);
+        EXPECT_EQ (sim.sampleFile (besidePath), kick);
+        EXPECT_EQ (sim.sampleFile (padPath), pad);
+        EXPECT_EQ (sim.requestCount (sampleWriteOpen), 1);
+        EXPECT_EQ (sim.slot ("/projects/2")->content, payload);
+
+        sim.clearRequestLog();
+        const auto third = run (backup, answer, 3);
+        EXPECT_EQ (third->status.load(), FerrinTaskStatus::done) << third->getMessage();
+        EXPECT_EQ (third->getMessage(), "");
+        EXPECT_EQ (sim.sampleFile (kickPath), userTake);
+        EXPECT_EQ (sim.sampleFile (besidePath), kick);
+        EXPECT_FALSE (sim.sampleFile ("/samples/drums/kick(3)").has_value());
+        EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
+        EXPECT_EQ (sim.slot ("/projects/3")->content, payload);
+    }
+};
+
+TEST_F (ChangedSampleRestoreTest, ImportAllSamples) { restoreTwiceAfterTheUserChangedTheKick (&ImportProjectsWithSamplesComponent::allSamplesButton); }
+
+TEST_F (ChangedSampleRestoreTest, ImportOnlyMissingSamples) { restoreTwiceAfterTheUserChangedTheKick (&ImportProjectsWithSamplesComponent::onlyMissingButton); }
+
+// Every name beside a changed sample is taken by other samples: that sample is not sent, the rest
+// of the restore is, and the row names what was left out.
+TEST_F (RestoreJobTest, ASampleWithoutAFreeNameIsLeftOutAndTheRowSaysSo)
+{
+    const Bytes other { 1, 2, 3, 4 };
+    sim.putSampleFile ("/samples/drums/kick", other);
+    for (int n = 2; n <= maxNamesBeside; ++n)
+        sim.putSampleFile ("/samples/drums/kick(" + std::to_string (n) + ")", other);
+    const auto t = run (archive (bothSamples()), [] (auto& dialog) {
+        dialog.accept ({ { "/samples/drums/kick", "Samples/samples/drums/kick.wav", 9664 }, { "/samples/drums/pad", "Samples/samples/drums/pad.wav", 9664 } });
+    });
+    EXPECT_EQ (t->status.load(), FerrinTaskStatus::done) << t->getMessage();
+    EXPECT_EQ (t->getMessage(), "Not sent: /samples/drums/kick (other samples have that name and the names beside it)");
+    EXPECT_EQ (sim.sampleFile ("/samples/drums/kick"), other);
+    EXPECT_TRUE (sim.sampleFile ("/samples/drums/pad").has_value());
+    EXPECT_EQ (sim.requestCount (sampleWriteOpen), 1);
+    EXPECT_EQ (sim.slot ("/projects/1")->content, payload);
 }
