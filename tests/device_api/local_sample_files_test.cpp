@@ -83,8 +83,10 @@ TEST (WriteSampleToTempWavFile, WritesFramesRateAndLoopThatReadBack)
     };
     for (const auto& c : cases)
     {
+        // The sampler chunk holds the loop's end unsigned: an empty slot's loop ends at 0.
+        const int loopEnd = juce::jmax (0, c.frames - 1);
         const auto file = temp / "sample.wav";
-        const auto result = writeSampleToTempWavFile (file, c.samples, c.stereo, 5, 1, c.frames - 1, c.rate);
+        const auto result = writeSampleToTempWavFile (file, c.samples, c.stereo, 5, 1, loopEnd, c.rate);
         ASSERT_TRUE (result.ok) << result.error;
 
         auto reader = openReader (file);
@@ -95,7 +97,7 @@ TEST (WriteSampleToTempWavFile, WritesFramesRateAndLoopThatReadBack)
         ASSERT_EQ (reader->lengthInSamples, c.frames);
         EXPECT_EQ (reader->metadataValues["Loop0Type"], "5");
         EXPECT_EQ (reader->metadataValues["Loop0Start"], "1");
-        EXPECT_EQ (reader->metadataValues["Loop0End"], juce::String (c.frames - 1));
+        EXPECT_EQ (reader->metadataValues["Loop0End"], juce::String (loopEnd));
         EXPECT_EQ (reader->metadataValues["SamplePeriod"], juce::String (1000000000 / c.rate));
 
         const int channels = c.stereo ? 2 : 1;
