@@ -1,13 +1,65 @@
 #include "testing/audio_fixtures.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
+// Bytes past the value's eight are zero.
 void putWavLittleEndian (juce::MemoryOutputStream& out, uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.writeByte (static_cast<char> ((value >> (8 * i)) & 0xff));
+        out.writeByte (static_cast<char> (i < 8 ? (value >> (8 * i)) & 0xff : 0));
+}
+
+void putLittleEndian32 (uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t> (value >> (8 * i));
+}
+
+// The WAV with its format chunk declaring `rate` (and the byte rate that goes with it, wrapped to 32
+// bits): the framework's writer cannot make such a header itself (its sizes overflow).
+juce::MemoryBlock declareWavRate (juce::MemoryBlock wav, uint32_t rate)
+{
+    auto* raw = static_cast<uint8_t*> (wav.getData());
+    const uint8_t tag[] = { 'f', 'm', 't', ' ' };
+    if (auto* at = std::search (raw, raw + wav.getSize(), std::begin (tag), std::end (tag)); at + 24 <= raw + wav.getSize())
+    {
+        const auto blockAlign = static_cast<uint32_t> (at[20] | (at[21] << 8));
+        putLittleEndian32 (at + 12, rate);
+        putLittleEndian32 (at + 16, rate * blockAlign);
+    }
+    return wav;
+}
+
+// Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, starting at 0.
+uint32_t oggPageChecksum (const uint8_t* page, size_t size)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= static_cast<uint32_t> (page[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+juce::MemoryBlock writeWith (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample, int quality)
+{
+    juce::MemoryBlock bytes;
+    auto* stream = new juce::MemoryOutputStream (bytes, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream, sampleRate, static_cast<unsigned> (audio.getNumChannels()), bitsPerSample, {}, quality));
+    if (writer == nullptr)
+    {
+        delete stream;
+        return {};
+    }
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset();
+    return bytes;
 }
 } // namespace
 
@@ -80,7 +132,7 @@ std::vector<UnconvertibleWav> unconvertibleWavs()
     std::vector<UnconvertibleWav> wavs { { "empty.wav", none, noAudio }, { "unpatched.wav", declareWavSizes (none, 0xFFFFFFFF, 0xFFFFFFFF), noAudio } };
     for (const double rate : { 536918912.0, 2147483647.0, 500.0 })
     {
-        auto fourFrames = makeWavBytes (makeAudio (2, 4, [] (int, int) { return 0.25f; }), rate, 16);
+        auto fourFrames = declareWavRate (makeWavBytes (makeAudio (2, 4, [] (int, int) { return 0.25f; }), 48000, 16), static_cast<uint32_t> (rate));
         fourFrames = declareWavSizes (fourFrames, static_cast<uint32_t> (fourFrames.getSize() - 8), 0x7FFFFFF0);
         const auto hertz = juce::String (static_cast<juce::int64> (rate));
         wavs.push_back ({ hertz + ".wav", fourFrames, "its sample rate of " + hertz + " Hz is outside 1000 to 768000 Hz" });
@@ -147,6 +199,61 @@ juce::MemoryBlock sampleLoopsBody (uint32_t loops)
     for (int field : { 7, 0, 10, 50, 0, 0 }) // one loop: identifier, type, start, end, fraction, play count
         out.writeInt (field);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock makeFlacDeclaring (const juce::AudioBuffer<float>& audio, double sampleRate, uint64_t declaredFrames)
+{
+    juce::FlacAudioFormat flac;
+    auto bytes = writeWith (flac, audio, sampleRate, 16, 0);
+    // The stream information follows "fLaC" and its block header; the frame count is the low 36
+    // bits of the big-endian 64 bits at its 10th byte.
+    auto* raw = static_cast<uint8_t*> (bytes.getData());
+    if (bytes.getSize() < 26 || std::memcmp (raw, "fLaC", 4) != 0)
+        return {};
+    uint64_t field = 0;
+    for (int i = 0; i < 8; ++i)
+        field = (field << 8) | raw[18 + i];
+    field = (field & ~((uint64_t (1) << 36) - 1)) | (declaredFrames & ((uint64_t (1) << 36) - 1));
+    for (int i = 7; i >= 0; --i, field >>= 8)
+        raw[18 + i] = static_cast<uint8_t> (field & 0xff);
+    return bytes;
+}
+
+juce::MemoryBlock makeOggDeclaring (const juce::AudioBuffer<float>& audio, double sampleRate, uint64_t declaredFrames)
+{
+    juce::OggVorbisAudioFormat ogg;
+    auto bytes = writeWith (ogg, audio, sampleRate, 16, 5);
+    // The last page's granule position is the stream's length; its checksum is made again.
+    auto* raw = static_cast<uint8_t*> (bytes.getData());
+    const auto size = bytes.getSize();
+    size_t last = size;
+    for (size_t at = 0; at + 27 <= size; ++at)
+        if (std::memcmp (raw + at, "OggS", 4) == 0)
+            last = at;
+    if (last == size)
+        return {};
+    for (int i = 0; i < 8; ++i)
+        raw[last + 6 + static_cast<size_t> (i)] = static_cast<uint8_t> (declaredFrames >> (8 * i));
+    putLittleEndian32 (raw + last + 22, 0);
+    putLittleEndian32 (raw + last + 22, oggPageChecksum (raw + last, size - last));
+    return bytes;
+}
+
+juce::MemoryBlock makeAiffDeclaringComments (uint16_t comments)
+{
+    juce::AiffAudioFormat aiff;
+    auto bytes = writeWith (aiff, makeAudio (1, 256, [] (int, int) { return 0.25f; }), 48000, 16, 0);
+    juce::MemoryOutputStream chunk;
+    chunk.write ("COMT", 4);
+    chunk.writeIntBigEndian (1024);
+    chunk.writeShortBigEndian (static_cast<short> (comments));
+    chunk.writeRepeatedByte (0, 1022);
+    bytes.append (chunk.getData(), chunk.getDataSize());
+    auto* raw = static_cast<uint8_t*> (bytes.getData());
+    const auto formSize = static_cast<uint32_t> (bytes.getSize() - 8);
+    for (int i = 0; i < 4; ++i)
+        raw[4 + i] = static_cast<uint8_t> (formSize >> (24 - 8 * i));
+    return bytes;
 }
 
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample, const juce::StringPairArray& metadata)

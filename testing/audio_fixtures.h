@@ -50,6 +50,15 @@ juce::MemoryBlock appendWavChunk (juce::MemoryBlock wav, const char* id, uint32_
 // A "smpl" chunk body declaring `loops` sample loops and holding one.
 juce::MemoryBlock sampleLoopsBody (uint32_t loops);
 
+// 16-bit FLAC bytes of the audio whose stream information declares `declaredFrames` frames.
+juce::MemoryBlock makeFlacDeclaring (const juce::AudioBuffer<float>& audio, double sampleRate, uint64_t declaredFrames);
+
+// Ogg Vorbis bytes of the audio whose last page's granule position declares `declaredFrames` frames.
+juce::MemoryBlock makeOggDeclaring (const juce::AudioBuffer<float>& audio, double sampleRate, uint64_t declaredFrames);
+
+// A 2-KB mono AIFF of 256 frames with a 1,024-byte comment chunk declaring `comments` comments.
+juce::MemoryBlock makeAiffDeclaringComments (uint16_t comments);
+
 // Writes the WAV to `file`, replacing it; false on failure.
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample = 32, const juce::StringPairArray& metadata = {});
 } // namespace ferrin::testing

@@ -94,30 +94,68 @@ RiffChunkWalk walkRiffChunks (juce::InputStream& stream)
     return walk;
 }
 
-// Where the sound data of an AIFF file starts (its last "SSND" chunk, as JUCE's reader takes it,
-// which may be before the file), or -1 when it has none or is no AIFF; reads from the stream's
-// start and leaves it there.
-int64_t aiffSoundDataStart (juce::InputStream& stream)
+// What a walk over an AIFF file's chunks finds: whether those other than the sound data fit (JUCE's
+// reader allocates an instrument chunk at its declared length, and walks the markers and comments
+// a chunk declares, reading each one past the end: a 2-KB file declaring 65,535 comments took
+// seconds to open), and where the sound data starts (its last "SSND" chunk, as JUCE's reader takes
+// it, which may be before the file), or -1 when it has none or is no AIFF.
+struct AiffChunkWalk
 {
+    bool fits = true;
+    int64_t soundStart = -1;
+};
+
+// The fewest bytes a marker (identifier, position, a counted text padded to an even length) or a
+// comment (time stamp, marker, text length) takes.
+constexpr int64_t leastAiffMarkerBytes = 8;
+constexpr int64_t leastAiffCommentBytes = 8;
+
+AiffChunkWalk walkAiffChunks (juce::InputStream& stream)
+{
+    AiffChunkWalk walk;
     const auto total = stream.getTotalLength();
     char header[12] {};
     const bool isAiff = stream.setPosition (0) && stream.read (header, 12) == 12 && hasTag (header, "FORM")
         && (hasTag (header + 8, "AIFF") || hasTag (header + 8, "AIFC"));
-    int64_t start = -1;
-    for (int64_t position = 12, chunks = 0; isAiff && chunks < mostChunksLookedAt && position + 8 <= total; ++chunks)
+    for (int64_t position = 12, chunks = 0; isAiff && walk.fits && chunks < mostChunksLookedAt && position + 8 <= total; ++chunks)
     {
         char chunkHeader[16] {};
         if (! stream.setPosition (position) || stream.read (chunkHeader, 16) < 8)
             break;
         const auto length = static_cast<int64_t> (juce::ByteOrder::bigEndianInt (chunkHeader + 4));
-        if (hasTag (chunkHeader, "SSND"))
-            start = position + 16 + static_cast<int32_t> (juce::ByteOrder::bigEndianInt (chunkHeader + 8));
-        // Aligned to an even address, as JUCE's reader moves on.
         const auto end = position + 8 + length;
+        if (hasTag (chunkHeader, "SSND"))
+            walk.soundStart = position + 16 + static_cast<int32_t> (juce::ByteOrder::bigEndianInt (chunkHeader + 8));
+        else if (end > total)
+            walk.fits = false;
+        else if (hasTag (chunkHeader, "MARK") || hasTag (chunkHeader, "COMT"))
+        {
+            const auto count = static_cast<int64_t> (juce::ByteOrder::bigEndianShort (chunkHeader + 8));
+            const auto least = hasTag (chunkHeader, "MARK") ? leastAiffMarkerBytes : leastAiffCommentBytes;
+            walk.fits = length >= 2 + count * least;
+        }
+        // Aligned to an even address, as JUCE's reader moves on.
         position = end + (end & 1);
     }
     stream.setPosition (0);
-    return start;
+    return walk;
+}
+
+// The most frames per byte of its file that a compressed format's stream can give, with room to
+// spare: a FLAC frame of at most 65,535 samples takes at least 8 bytes, an Ogg Vorbis packet of at
+// most 4,096 at least one, an MP3 frame of 1,152 at least its 4-byte header. Their readers take the length a header declares (FLAC's stream information, Ogg's last
+// granule, an MP3's frame count) and give silence past what the file holds: a 42-byte FLAC
+// declaring twelve hours was summed for half a minute into megabytes of silence. 0 for formats
+// whose length the walks above cut to what the file holds.
+int64_t mostFramesPerByte (const juce::String& formatName)
+{
+    if (formatName == juce::FlacAudioFormat().getFormatName())
+        return 8192;
+    if (formatName == juce::OggVorbisAudioFormat().getFormatName())
+        return 4096;
+    if (formatName == juce::MP3AudioFormat().getFormatName())
+        return 288;
+    return 0;
 }
 
 // JUCE's WAV and AIFF readers take the length their headers declare and read silence past the end
@@ -146,20 +184,28 @@ struct HeaderFacts
     std::optional<WavFrameFormat> wavFormat;
 };
 
-// Empty for a damaged RIFF file (see riffChunksFitTheirStream); otherwise where the audio data of
-// a RIFF or AIFF stream starts (-1 for other formats) and a WAV's frame. The stream is left at its
-// start.
+// Empty for a damaged RIFF or AIFF file (see riffChunksFitTheirStream and walkAiffChunks);
+// otherwise where the audio data of a RIFF or AIFF stream starts (-1 for other formats) and a
+// WAV's frame. The stream is left at its start.
 std::optional<HeaderFacts> headerFactsUnlessDamaged (juce::InputStream& stream)
 {
     const auto riff = walkRiffChunks (stream);
     if (! riff.fits)
         return std::nullopt;
-    return HeaderFacts { riff.audioStart >= 0 ? riff.audioStart : aiffSoundDataStart (stream), riff.format };
+    if (riff.audioStart >= 0)
+        return HeaderFacts { riff.audioStart, riff.format };
+    const auto aiff = walkAiffChunks (stream);
+    if (! aiff.fits)
+        return std::nullopt;
+    return HeaderFacts { aiff.soundStart, riff.format };
 }
 
-// Empty when JUCE's reader can read the file's frames (see mostChannelsRead); otherwise why not.
-juce::String whyFramesCannotBeRead (const juce::AudioFormatReader& reader, const std::optional<WavFrameFormat>& wavFormat)
+// Empty when JUCE's reader can read the file's frames (see mostChannelsRead and
+// mostFramesPerByte); otherwise why not.
+juce::String whyFramesCannotBeRead (const juce::AudioFormatReader& reader, const std::optional<WavFrameFormat>& wavFormat, int64_t total)
 {
+    if (const auto perByte = mostFramesPerByte (reader.getFormatName()); perByte > 0 && reader.lengthInSamples / perByte > total)
+        return "it declares " + juce::String (reader.lengthInSamples) + " frames, more than its " + juce::String (total) + " bytes can hold";
     const bool wav = reader.getFormatName() == juce::WavAudioFormat().getFormatName();
     if (! wav && reader.getFormatName() != juce::AiffAudioFormat().getFormatName())
         return {};
@@ -182,7 +228,7 @@ std::unique_ptr<juce::AudioFormatReader> readHeldFrames (juce::AudioFormatReader
     std::unique_ptr<juce::AudioFormatReader> reader (created);
     if (reader == nullptr)
         return nullptr;
-    refusal = whyFramesCannotBeRead (*reader, facts.wavFormat);
+    refusal = whyFramesCannotBeRead (*reader, facts.wavFormat, total);
     if (refusal.isNotEmpty())
         return nullptr;
     limitToTheFramesHeld (*reader, facts.audioStart, total);

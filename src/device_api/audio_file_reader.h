@@ -9,17 +9,20 @@
 // loop and cue counts the chunk declares within that length: a 500-byte WAV declaring a 1.8 GB
 // "smpl" chunk took gigabytes and minutes (and the window with it, where the computer browser
 // shows a folder's audio columns). A RIFF file whose chunks, the audio data apart, run past its end
-// is damaged, and is therefore not read; every other file goes to JUCE's readers as it is. A WAV or
-// AIFF reader's length is the whole frames the file holds, whatever its header declares (a
-// streaming recorder leaves 0xFFFFFFFF there), so that nothing reads silence past the end. A WAV
-// or AIFF whose frames JUCE's readers cannot step through is refused before they read any.
+// is damaged, and is therefore not read; so is an AIFF whose chunks run past its end, or whose
+// markers or comments cannot fit their chunk. Every other file goes to JUCE's readers as it is. A
+// WAV or AIFF reader's length is the whole frames the file holds, whatever its header declares (a
+// streaming recorder leaves 0xFFFFFFFF there), so that nothing reads silence past the end; a FLAC,
+// Ogg Vorbis or MP3 file that declares more frames than its size could hold is refused. A WAV or
+// AIFF whose frames JUCE's readers cannot step through is refused before they read any.
 
 // A reader for the file, or none when no format reads it or it is damaged as above. As JUCE's own
 // call, it tries the formats whose extensions the file's name has.
 std::unique_ptr<juce::AudioFormatReader> createAudioFileReader (juce::AudioFormatManager& formats, const juce::File& file);
 
 // The same, with why a file whose audio JUCE's readers cannot step through (too many channels,
-// an odd sample width, a frame its format chunk contradicts) is refused, for a job's row; empty
+// an odd sample width, a frame its format chunk contradicts, a length its size cannot hold) is
+// refused, for a job's row; empty
 // when the file is not read for any other reason or is read.
 std::unique_ptr<juce::AudioFormatReader> createAudioFileReader (juce::AudioFormatManager& formats, const juce::File& file, juce::String& refusal);
 

@@ -156,7 +156,8 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
 
     // The stream's flush syncs the file to the disk. Without it the file is written as the stream
     // closes, and a byte lost there shows only in the file's size.
-    bool written = stream->write (bytes->data(), bytes->size()) && (wholeInMemory || stream->write (samples.data(), dataBytes));
+    // An empty sample has no data to hand over (its vector may hold no memory at all).
+    bool written = stream->write (bytes->data(), bytes->size()) && (wholeInMemory || dataBytes == 0 || stream->write (samples.data(), dataBytes));
     const auto fileSize = static_cast<juce::int64> (wholeInMemory ? bytes->size() : bytes->size() + dataBytes);
     if (life == SampleFileLife::kept)
         stream->flush();

@@ -33,7 +33,7 @@ bool ComputerAudioChannelsJob::doWork()
     setStatus (FerrinTaskStatus::inProgress, {});
     setTaskProgress (0.0f);
 
-    const auto result = conversion (sourceFile);
+    const auto result = conversion (sourceFile, [this] { return shouldStop(); });
 
     setTaskProgress (1.0f);
     if (result.ok)

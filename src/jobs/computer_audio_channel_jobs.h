@@ -1,17 +1,19 @@
 #pragma once
 
+#include "device_api/audio_file_blocks.h"
 #include "device_api/rpc_call_result.h"
 #include "jobs/ferrin_job.h"
 
 // Split a file into one mono file per channel, or sum its channels into one mono file, next to the
-// source, which stays untouched. Once the work step runs they finish: a cancel has no effect then.
+// source, which stays untouched. A cancel stops the work between blocks of the source and removes
+// the files being written.
 class ComputerAudioChannelsJob : public FerrinJob
 {
 public:
     ~ComputerAudioChannelsJob() override;
 
 protected:
-    using Conversion = norvane::midi_rpc::RpcCallResult (*) (const juce::File&);
+    using Conversion = norvane::midi_rpc::RpcCallResult (*) (const juce::File&, const norvane::midi_rpc::ShouldStop&);
 
     ComputerAudioChannelsJob (std::shared_ptr<FerrinTask> task, Conversion conversion, juce::String missingSourceMessage);
 

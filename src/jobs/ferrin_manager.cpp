@@ -13,6 +13,7 @@ namespace
 {
 constexpr int deleterPeriodMs = 100;
 constexpr juce::uint32 addSliceMs = 10;
+constexpr int quitBoundMs = 5000;
 
 // Runs one future-returning device call of a direct operation. A call that cannot be started (an
 // unsupported command, a stopped worker) throws; that must not reach the message thread, and the
@@ -183,9 +184,16 @@ FerrinManager::~FerrinManager()
     }
     tasks.clear();
 
-    // Every wait of a job ends soon after its exit request, so waiting without a limit cannot hang;
-    // a limit would let the pool kill a job that holds a lock.
-    pool.removeAllJobs (true, -1);
+    // Every job stops soon after its exit request (long work asks between its blocks). One that has
+    // not after the bound is named in the log, the place to look when a quit hangs, and still
+    // waited for: killing it could leave a lock held or a file half written.
+    if (! pool.removeAllJobs (true, quitBoundMs))
+    {
+        for (auto* job : jobs)
+            if (pool.contains (job))
+                ferrin::log::error ("Quit waits for \"{}\", which has not stopped {} ms after it was asked to", job->getJobName(), quitBoundMs);
+        pool.removeAllJobs (true, -1);
+    }
 
     for (auto* job : jobs)
         delete job;

@@ -21,7 +21,8 @@
 //
 // The manager listens to its tasks only while they are listed: tasks outlive it in views and in
 // posted calls, so it leaves a task's listeners when the task leaves the list and when it goes.
-// Destruction cancels every task and waits until the pool has no job left, killing nothing.
+// Destruction cancels every task and waits until the pool has no job left, killing nothing; a job
+// that has not stopped after a few seconds is named in the log.
 class FerrinManager : public FerrinManagerIfc, public FerrinTask::Listener
 {
 public:

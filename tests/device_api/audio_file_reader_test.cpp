@@ -242,3 +242,76 @@ TEST (AudioFileReader, FramesTheReadersCannotStepThroughAreRefused)
     }).detach();
     EXPECT_TRUE (ferrin::testing::waitUntil ([&] { return outcome->readsLeft == 0; })) << outcome->readsLeft << " reads never ended";
 }
+
+namespace
+{
+// A second of mono noise, which no encoder makes much smaller than it is.
+juce::AudioBuffer<float> secondOfNoise (int rate)
+{
+    juce::Random random (7);
+    return makeAudio (1, rate, [&] (int, int) { return random.nextFloat() - 0.5f; });
+}
+
+// An AIFF whose first marker chunk is replaced by one of `length` bytes declaring `markers`.
+juce::MemoryBlock aiffWithMarkers (uint16_t markers, uint32_t length)
+{
+    auto bytes = aiffBytes (makeAudio (2, 64, [] (int, int) { return 0.25f; }), 48000);
+    juce::MemoryOutputStream chunk;
+    chunk.write ("MARK", 4);
+    chunk.writeIntBigEndian (static_cast<int> (length));
+    chunk.writeShortBigEndian (static_cast<short> (markers));
+    chunk.writeRepeatedByte (0, length - 2);
+    bytes.append (chunk.getData(), chunk.getDataSize());
+    return withBigEndianAfter (bytes, "FORM", 4, static_cast<uint32_t> (bytes.getSize() - 8));
+}
+} // namespace
+
+// The readers of compressed formats take the length a header declares and give silence past what
+// the file holds: a 42-byte FLAC declaring twelve hours was summed into megabytes of silence for half
+// a minute. An AIFF's reader walks every marker and comment its chunks declare, reading past the
+// end: a 2-KB file declaring 65,535 comments took seconds to open.
+TEST (AudioFileReader, AHeaderDeclaringMoreThanTheFileHoldsIsRefused)
+{
+    const auto noise = secondOfNoise (48000);
+    const juce::int64 twelveHours = 12LL * 3600 * 48000;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* extension;
+        bool read;
+        bool withRefusal;
+    };
+    const Case cases[] = {
+        { "a FLAC as written", ferrin::testing::makeFlacDeclaring (noise, 48000, 48000), ".flac", true, false },
+        { "a FLAC declaring twelve hours", ferrin::testing::makeFlacDeclaring (noise, 48000, twelveHours), ".flac", false, true },
+        { "an Ogg Vorbis as written", ferrin::testing::makeOggDeclaring (noise, 48000, 48000), ".ogg", true, false },
+        { "an Ogg Vorbis declaring twelve hours", ferrin::testing::makeOggDeclaring (noise, 48000, twelveHours), ".ogg", false, true },
+        { "an AIFF with a comment chunk as written", ferrin::testing::makeAiffDeclaringComments (2), ".aiff", true, false },
+        { "an AIFF declaring 65,535 comments in 1 KB", ferrin::testing::makeAiffDeclaringComments (65535), ".aiff", false, false },
+        { "an AIFF with 4 markers in 34 bytes", aiffWithMarkers (4, 34), ".aiff", true, false },
+        { "an AIFF declaring 65,535 markers in 34 bytes", aiffWithMarkers (65535, 34), ".aiff", false, false },
+        { "an AIFF whose marker chunk runs past its end", [] { auto b = aiffWithMarkers (1, 34); b.setSize (b.getSize() - 4); return b; }(), ".aiff", false, false },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_GT (c.bytes.getSize(), 0u);
+        juce::TemporaryFile temporary (c.extension);
+        ASSERT_TRUE (temporary.getFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        juce::String refusal;
+        const auto fromFile = createAudioFileReader (formats, temporary.getFile(), refusal);
+        const auto fromStream = createAudioFileReader (formats, std::make_unique<juce::MemoryInputStream> (c.bytes, true));
+        EXPECT_EQ (fromFile != nullptr, c.read);
+        EXPECT_EQ (fromStream != nullptr, c.read);
+        if (c.withRefusal)
+            EXPECT_EQ (refusal, "it declares " + juce::String (twelveHours) + " frames, more than its " + juce::String ((juce::int64) c.bytes.getSize()) + " bytes can hold");
+        else
+            EXPECT_EQ (refusal, "");
+        if (fromFile != nullptr && juce::String (c.extension) != ".aiff")
+            EXPECT_EQ (fromFile->lengthInSamples, 48000);
+    }
+}

@@ -79,11 +79,14 @@ TEST (WriteSampleToTempWavFile, WritesFramesRateAndLoopThatReadBack)
         { true, { 1, -2, 32767, -32768, 99 }, 48000, 2 }, // the fifth sample makes no frame
         { false, { 0, 16384, -32768 }, 48000, 3 },
         { false, { 100, -100 }, 47000, 2 }, // a downloaded rate is kept
+        { true, {}, 48000, 0 },             // an empty slot: its vector holds no memory at all
     };
     for (const auto& c : cases)
     {
+        // The sampler chunk holds the loop's end unsigned: an empty slot's loop ends at 0.
+        const int loopEnd = juce::jmax (0, c.frames - 1);
         const auto file = temp / "sample.wav";
-        const auto result = writeSampleToTempWavFile (file, c.samples, c.stereo, 5, 1, c.frames - 1, c.rate);
+        const auto result = writeSampleToTempWavFile (file, c.samples, c.stereo, 5, 1, loopEnd, c.rate);
         ASSERT_TRUE (result.ok) << result.error;
 
         auto reader = openReader (file);
@@ -94,7 +97,7 @@ TEST (WriteSampleToTempWavFile, WritesFramesRateAndLoopThatReadBack)
         ASSERT_EQ (reader->lengthInSamples, c.frames);
         EXPECT_EQ (reader->metadataValues["Loop0Type"], "5");
         EXPECT_EQ (reader->metadataValues["Loop0Start"], "1");
-        EXPECT_EQ (reader->metadataValues["Loop0End"], juce::String (c.frames - 1));
+        EXPECT_EQ (reader->metadataValues["Loop0End"], juce::String (loopEnd));
         EXPECT_EQ (reader->metadataValues["SamplePeriod"], juce::String (1000000000 / c.rate));
 
         const int channels = c.stereo ? 2 : 1;
@@ -364,7 +367,55 @@ TEST (AudioChannelFiles, RefuseWhatCannotBeRead)
     ASSERT_NE (claiming, nullptr);
     ASSERT_GT (claiming->lengthInSamples, std::numeric_limits<int>::max());
     ferrin::testing::ScopedLogCapture log;
-    EXPECT_FALSE (forEachAudioBlock (*claiming, [] (const juce::AudioBuffer<float>&, int) { ADD_FAILURE() << "a block was read"; }));
+    EXPECT_EQ (forEachAudioBlock (*claiming, [] (const juce::AudioBuffer<float>&, int) { ADD_FAILURE() << "a block was read"; }),
+               norvane::midi_rpc::BlocksRead::failed);
+}
+
+// A FLAC or Ogg file declaring hours it does not hold was summed or split for minutes into files of
+// silence, and nothing could stop it. Such a file is refused; work on a long file stops between
+// blocks when asked, and leaves no partial file.
+TEST (AudioChannelFiles, HoursAFileCannotHoldAreRefusedAndLongWorkStops)
+{
+    juce::Random random (3);
+    const auto noise = makeAudio (2, 48000, [&] (int, int) { return random.nextFloat() - 0.5f; });
+    const juce::int64 twelveHours = 12LL * 3600 * 48000, tenMinutes = 10LL * 60 * 48000;
+    using Conversion = RpcCallResult (*) (const juce::File&, const ShouldStop&);
+    const struct
+    {
+        const char* name;
+        Conversion convert;
+    } conversions[] = { { "sum", sumAudioChannelsToMono }, { "split", splitAudioChannels } };
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock (*make) (const juce::AudioBuffer<float>&, double, uint64_t);
+    } formats[] = { { "take.flac", ferrin::testing::makeFlacDeclaring }, { "take.ogg", ferrin::testing::makeOggDeclaring } };
+
+    for (const auto& format : formats)
+        for (const auto& conversion : conversions)
+        {
+            SCOPED_TRACE (juce::String (conversion.name) + " " + format.name);
+            TempDir temp;
+            const auto file = temp / format.name;
+
+            const auto claiming = format.make (noise, 48000, static_cast<uint64_t> (twelveHours));
+            ASSERT_TRUE (file.replaceWithData (claiming.getData(), claiming.getSize()));
+            int asked = 0;
+            const auto refused = conversion.convert (file, [&] { return ++asked > 1000; });
+            EXPECT_FALSE (refused.ok);
+            EXPECT_TRUE (refused.error.contains ("it declares " + juce::String (twelveHours) + " frames")) << refused.error;
+            EXPECT_EQ (asked, 0);
+            EXPECT_EQ (namesIn (temp.dir), juce::StringArray (format.name));
+
+            const auto long_ = format.make (noise, 48000, static_cast<uint64_t> (tenMinutes));
+            ASSERT_TRUE (file.replaceWithData (long_.getData(), long_.getSize()));
+            asked = 0;
+            const auto stopped = conversion.convert (file, [&] { return ++asked > 1; });
+            EXPECT_FALSE (stopped.ok);
+            EXPECT_EQ (stopped.error, "Cancelled");
+            EXPECT_EQ (asked, 2);
+            EXPECT_EQ (namesIn (temp.dir), juce::StringArray (format.name));
+        }
 }
 
 TEST (SplitAudioChannels, WritesOneNewFilePerChannel)

@@ -322,10 +322,8 @@ TEST_F (ComputerJobsTest, ACancelBeforeTheStartTouchesNothing)
     }
 }
 
-TEST_F (ComputerJobsTest, OnceTheWorkBeginsACancelChangesNothing)
+TEST_F (ComputerJobsTest, OnceACopyBeginsACancelChangesNothing)
 {
-    const auto loop = file ("loop.wav");
-    ASSERT_TRUE (ferrin::testing::writeWavFile (loop, stereo(), 48000, 16));
     const auto copySource = file ("a.wav");
     ASSERT_TRUE (copySource.replaceWithText ("a"));
     const auto moveSource = file ("b.wav");
@@ -334,8 +332,6 @@ TEST_F (ComputerJobsTest, OnceTheWorkBeginsACancelChangesNothing)
     std::vector<std::unique_ptr<FerrinJob>> jobs;
     jobs.push_back (cancelledInWork<ComputerToComputerFerrinJob> (task (FerrinTaskType::copy, copySource, file ("a2.wav"))));
     jobs.push_back (cancelledInWork<ComputerToComputerMoveFerrinJob> (task (FerrinTaskType::move, moveSource, file ("b2.wav"))));
-    jobs.push_back (cancelledInWork<ComputerSplitAudioChannelsJob> (task (FerrinTaskType::splitChannels, loop)));
-    jobs.push_back (cancelledInWork<ComputerSumAudioChannelsJob> (task (FerrinTaskType::sumChannels, loop)));
     for (auto& job : jobs)
     {
         ASSERT_TRUE (runner.run (*job));
@@ -345,7 +341,23 @@ TEST_F (ComputerJobsTest, OnceTheWorkBeginsACancelChangesNothing)
     EXPECT_EQ (file ("a2.wav").loadFileAsString(), "a");
     EXPECT_EQ (file ("b2.wav").loadFileAsString(), "b");
     EXPECT_FALSE (moveSource.exists());
-    EXPECT_TRUE (file ("loop(2).wav").existsAsFile());
-    EXPECT_TRUE (file ("loop(3).wav").existsAsFile());
-    EXPECT_TRUE (file ("loop mono.wav").existsAsFile());
+}
+
+// A split or sum reads the whole source: a cancel during the work ends it and leaves no file of it.
+TEST_F (ComputerJobsTest, ACancelStopsASplitOrSumAtWork)
+{
+    const auto loop = file ("loop.wav");
+    ASSERT_TRUE (ferrin::testing::writeWavFile (loop, stereo(), 48000, 16));
+    const auto before = snapshot();
+
+    std::vector<std::unique_ptr<FerrinJob>> jobs;
+    jobs.push_back (cancelledInWork<ComputerSplitAudioChannelsJob> (task (FerrinTaskType::splitChannels, loop)));
+    jobs.push_back (cancelledInWork<ComputerSumAudioChannelsJob> (task (FerrinTaskType::sumChannels, loop)));
+    for (auto& job : jobs)
+    {
+        ASSERT_TRUE (runner.run (*job));
+        EXPECT_EQ (job->getTask()->status, FerrinTaskStatus::failed);
+        EXPECT_EQ (job->getTask()->getMessage(), "Cancelled");
+        EXPECT_EQ (snapshot(), before);
+    }
 }

@@ -550,3 +550,44 @@ TEST_F (ManagerOrderTest, ClearAllDropsTasksMadeButNotListedYet)
     EXPECT_EQ (log.get(), (juce::StringArray { "after the press" }));
 }
 } // namespace
+
+namespace
+{
+// A FLAC of two seconds of stereo noise declaring about eleven hours: little enough for what its
+// size could hold, so it is read, mostly as silence, for many seconds.
+juce::MemoryBlock flacDeclaringHours()
+{
+    juce::Random random (11);
+    const auto noise = ferrin::testing::makeAudio (2, 96000, [&] (int, int) { return random.nextFloat() - 0.5f; });
+    return ferrin::testing::makeFlacDeclaring (noise, 48000, 2000000000);
+}
+} // namespace
+
+// A sum or split of a file declaring hours read it to the end whatever the user did: Cancel did not
+// stop it, and quitting waited for it. Both now end soon after they ask (the bounds are generous:
+// the whole read takes tens of seconds).
+TEST_F (FerrinManagerTest, ASumOrSplitOfHoursStopsOnCancelAndOnQuit)
+{
+    const auto bytes = flacDeclaringHours();
+    const auto source = file ("long.flac");
+    ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    for (const auto kind : { FerrinTaskType::sumChannels, FerrinTaskType::splitChannels })
+    {
+        SCOPED_TRACE (kind);
+        manager->addJob (kind, Locurl::fromFile (source), {}, false);
+        ASSERT_TRUE (pumpUntil ([&] { return ! manager->getTasks().empty() && manager->getTasks().back()->status.load() == FerrinTaskStatus::inProgress; }));
+        const auto task = manager->getTasks().back();
+        manager->removeTask (static_cast<int> (manager->getTasks().size()) - 1);
+        EXPECT_TRUE (pumpUntil ([&] { return task->status.load() == FerrinTaskStatus::failed; }, 10000));
+        EXPECT_EQ (task->getMessage(), "Cancelled");
+    }
+
+    manager->addJob (FerrinTaskType::sumChannels, Locurl::fromFile (source), {}, false);
+    ASSERT_TRUE (pumpUntil ([&] { return manager->getTasks().back()->status.load() == FerrinTaskStatus::inProgress; }));
+    const auto quitStarted = std::chrono::steady_clock::now();
+    manager.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - quitStarted, std::chrono::seconds (10));
+    manager = std::make_unique<FerrinManager> (registry, false);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
