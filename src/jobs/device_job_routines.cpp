@@ -17,6 +17,12 @@ bool poolJobShouldExit()
     const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
     return job != nullptr && job->shouldExit();
 }
+
+// The sample file system answers a path that holds no file with all zeros; anything else is a file.
+bool holdsASampleFile (const norvane::MidiRpcFsSampleGetFileInfoFromPathV1Response::Data& info)
+{
+    return info.ok != 0 || info.size != 0 || info.hash != 0;
+}
 } // namespace
 
 DataListEntry slotEntry (const Locurl& slot, norvane::midi_rpc::RpcDeviceIfc& device, const std::function<bool()>& shouldStop)
@@ -93,8 +99,7 @@ norvane::midi_rpc::RpcCallResult findSamplePlace (norvane::midi_rpc::RpcDeviceIf
         const auto asked = device.fsGetFileInfoFromPath (toDeviceCharset (candidate), info);
         if (! asked.ok)
             return asked;
-        const bool taken = info.ok != 0 || info.size != 0 || info.hash != 0;
-        if (! taken)
+        if (! holdsASampleFile (info))
         {
             found.place = candidate;
             return { true, {} };
@@ -118,7 +123,7 @@ norvane::midi_rpc::RpcCallResult isDevicePathFree (std::shared_ptr<norvane::midi
         norvane::MidiRpcFsSampleGetFileInfoFromPathV1Response::Data info;
         const auto result = device->fsGetFileInfoFromPath (path, info);
         if (result.ok)
-            isFree = info.ok == 0 && info.size == 0 && info.hash == 0;
+            isFree = ! holdsASampleFile (info);
         return result;
     }
     if (device->isFsRawGetFileInfoFromPathSupported())

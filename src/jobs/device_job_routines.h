@@ -38,7 +38,7 @@ juce::String whyDataSlotIsNotFree (norvane::midi_rpc::RpcDeviceIfc& device, cons
 // How many names a file may try beside one that is taken: name, name(2) ... name(maxNamesBeside).
 constexpr int maxNamesBeside = 99;
 
-// `path` with " (n)" style numbering as downloads name duplicates: kick(2), kick(2).wav.
+// `path` numbered for a name beside a taken one: kick(2), kick(2).wav; number 1 is `path` itself.
 juce::String numberedDevicePath (const juce::String& path, int number);
 
 // Where a sample of the given content may go on the sample file system without replacing anything:
