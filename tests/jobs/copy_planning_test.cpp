@@ -73,6 +73,16 @@ struct RecordingManager : ferrin::testing::QuietJobManager
         rowsAtClearAll = rows.size();
     }
 
+    // A new round: no rows, the planning step that queues row `hold` waits for the press (none: 0).
+    void startOver (size_t hold)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        rows.clear();
+        holdAfterRow = hold;
+        pressing = false;
+        rowsAtClearAll.reset();
+    }
+
     // The test is about to press Clear all: a planning step held after a row goes on.
     void press()
     {
@@ -595,20 +605,27 @@ TEST_F (CopyPlanningTest, ClearAllEndsThePlanningOfEarlierDrops)
     }
     {
         SCOPED_TRACE ("a drop being queued");
-        manager->holdAfterRow = 10;
-        api->copy (drop, { sampleDevice, "/samples", "" });
-        ASSERT_TRUE (waitUntil ([&] { return manager->snapshot().size() >= 10; }));
+        // The step held after ten rows goes on at the press, and on a busy machine it can queue the
+        // other 490 before Clear all is in: rounds are repeated until the press lands mid-drop.
+        bool pressedMidDrop = false;
+        for (int round = 0; round < 20 && ! pressedMidDrop; ++round)
+        {
+            manager->startOver (10);
+            api->copy (drop, { sampleDevice, "/samples", "" });
+            ASSERT_TRUE (waitUntil ([&] { return manager->snapshot().size() >= 10; }));
 
-        manager->press();
-        api->clearAll();
-        const auto rows = planned().size();
-        ASSERT_TRUE (manager->rowsAtClearAll.has_value());
-        EXPECT_EQ (rows, *manager->rowsAtClearAll) << "queued after the press";
-        EXPECT_LT (rows, 500u);
+            manager->press();
+            api->clearAll();
+            const auto rows = planned().size();
+            ASSERT_TRUE (manager->rowsAtClearAll.has_value());
+            EXPECT_EQ (rows, *manager->rowsAtClearAll) << "queued after the press";
+            pressedMidDrop = rows < 500u;
+        }
+        EXPECT_TRUE (pressedMidDrop) << "Clear all never came while the drop was being queued";
     }
 
     // A drop after the press is planned as ever.
-    manager->rows.clear();
+    manager->startOver (0);
     api->copy (drop, { sampleDevice, "/samples", "" });
     EXPECT_EQ (planned().size(), 500u);
 }
