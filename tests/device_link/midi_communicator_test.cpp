@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -389,23 +390,37 @@ TEST_F (MidiCommunicatorTest, SysexLongerThanTheLargestFrameIsDroppedAndTheNextF
     CollectingListener listener;
     transport->addListener (&listener);
 
-    // A real frame made one byte longer than the largest with packed zeros before its end.
+    // A real frame (its padding pairs left off) made one byte longer than the largest with packed
+    // zeros before its end: a well-formed frame in all but its size.
     auto oneOver = frameOf (*ScriptedResponder::makeMessage (0x0301, 0, 0x81));
-    oneOver.insert (oneOver.end() - 1, static_cast<size_t> (maxSysexFrameBytes + 1) - oneOver.size(), 0);
-    ASSERT_EQ (oneOver.size(), static_cast<size_t> (maxSysexFrameBytes + 1));
+    oneOver.erase (std::find (oneOver.begin(), oneOver.end(), uint8_t { 0xF7 }), oneOver.end());
+    oneOver.resize (static_cast<size_t> (maxSysexFrameBytes), 0);
+    oneOver.push_back (0xF7);
     // One that never ends: the framework would hold it until another status byte came.
     auto endless = std::vector<uint8_t> (oneOver.begin(), oneOver.end() - 1);
     endless.resize (endless.size() + 4096, 0);
 
-    for (const auto* bytes : { &oneOver, &endless })
-        pair->sendToComputer (juce::MidiMessage (bytes->data(), static_cast<int> (bytes->size())));
-    responder.send (*ScriptedResponder::makeMessage (0x0302, 0, 0x81));
+    struct Case
+    {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        uint16_t nextSeqNr;
+    };
+    for (const auto& c : { Case { "one byte over", oneOver, 0x0302 }, Case { "endless", endless, 0x0303 } })
+    {
+        log.sink().clear();
+        const int droppedBefore = transport->getDroppedFrameCount();
+        const auto receivedBefore = listener.received().size();
+        pair->sendToComputer (juce::MidiMessage (c.bytes.data(), static_cast<int> (c.bytes.size())));
+        responder.send (*ScriptedResponder::makeMessage (c.nextSeqNr, 0, 0x81));
 
-    ASSERT_TRUE (waitUntil ([&] { return listener.received().size() == 1; }));
-    EXPECT_EQ (listener.received(), (std::vector<uint16_t> { 0x0302 }));
-    int lines = 0;
-    for (const auto& line : log.sink().lines())
-        lines += line.text.find ("longer than the largest frame") != std::string::npos ? 1 : 0;
-    EXPECT_EQ (lines, 2);
-    EXPECT_EQ (transport->getDroppedFrameCount(), 2);
+        ASSERT_TRUE (waitUntil ([&] { return listener.received().size() > receivedBefore; })) << c.what;
+        EXPECT_EQ (listener.received().back(), c.nextSeqNr) << c.what;
+        EXPECT_EQ (listener.received().size(), receivedBefore + 1) << c.what;
+        int lines = 0;
+        for (const auto& line : log.sink().lines())
+            lines += line.level == spdlog::level::err && line.text.find ("longer than the largest frame") != std::string::npos ? 1 : 0;
+        EXPECT_EQ (lines, 1) << c.what;
+        EXPECT_EQ (transport->getDroppedFrameCount(), droppedBefore + 1) << c.what;
+    }
 }
