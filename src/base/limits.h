@@ -75,6 +75,11 @@ inline constexpr int64_t httpDownloadBytes = sysexFileBytes;
 // is closed as broken, and the device shows as lost.
 inline constexpr int32_t engineMessageBytes = 4 * 1024 * 1024;
 
+// The same messages travel over the MIDI ports, packed in SysEx frames: a longer SysEx message is
+// dropped with an error line as soon as it is seen to pass its frame's size, and the next frame is
+// answered as usual.
+inline constexpr int32_t deviceMessageBytes = engineMessageBytes;
+
 // A block a device's short reply declares is filled with zeros past the payload only this far; a
 // reply declaring more is malformed, and the call fails as unanswered.
 inline constexpr int32_t deviceBlockZeroFill = 64 * 1024;

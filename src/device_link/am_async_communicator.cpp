@@ -42,7 +42,7 @@ void AmAsyncCommunicator::send (RpcInvocation& invocation)
         return;
     const std::vector<uint8_t> bytes = invocation.message->data;
     invocation.sendCount += 1;
-    invocation.elapsedMs = 0;
+    invocation.waited = {};
     const uint32_t transactionId = nextTransactionId++;
     sender.sendAsyncTransaction (transactionId, bytes.data(), static_cast<int> (bytes.size()));
 }

@@ -142,7 +142,7 @@ void MidiCommunicator::send (RpcInvocation& invocation)
         return;
     sendMessageAsSysex (*outputStream, *invocation.message);
     invocation.sendCount += 1;
-    invocation.elapsedMs = 0;
+    invocation.waited = {};
 }
 
 bool MidiCommunicator::isConnected()
@@ -170,9 +170,26 @@ void MidiCommunicator::addListener (Listener* listener)
     listeners.add (listener);
 }
 
+void MidiCommunicator::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int numBytesSoFar, double)
+{
+    // A message that is shorter than the last one seen so far is a new one.
+    if (numBytesSoFar < maxSysexFrameBytes)
+    {
+        oversizedSysexReported = false;
+        return;
+    }
+    if (oversizedSysexReported.exchange (true))
+        return;
+    ++droppedFrames;
+    ferrin::log::error ("Dropping a SysEx message of more than {} bytes, longer than the largest frame", maxSysexFrameBytes);
+}
+
 void MidiCommunicator::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     if (shutDown)
+        return;
+    // The rest of a message already reported while it arrived: dropped unread.
+    if (message.getRawDataSize() >= maxSysexFrameBytes && oversizedSysexReported.exchange (false))
         return;
     try
     {

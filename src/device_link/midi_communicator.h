@@ -35,6 +35,10 @@ public:
     bool tellsOfLostLink() const override { return true; }
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    // The framework gathers a SysEx message until its end, without a limit, and shows what it
+    // holds so far here: one that passes the largest frame is reported once and dropped when whole.
+    void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* messageData, int numBytesSoFar,
+                                    double timestamp) override;
     void timerCallback() override;
 
     // Pieces of received SysEx that were not whole frames, dropped since the port opened.
@@ -55,5 +59,7 @@ private:
     std::atomic<bool> connected { false };
     std::atomic<bool> shutDown { false };
     std::atomic<int> droppedFrames { 0 };
+    // The SysEx message being gathered has passed the largest frame, and its line is written.
+    std::atomic<bool> oversizedSysexReported { false };
 };
 } // namespace norvane::midi_rpc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +16,10 @@ struct RpcInvocation
     // Called once with the response (or an id-0 message at stop); may be destroyed uncalled.
     std::function<void (MidiRpcMessage&)> callback;
     uint32_t seqNr = 0;
-    int32_t elapsedMs = 0;
+    // Waited for an answer since the last send, on the worker's clock; a send starts it again.
+    std::chrono::steady_clock::duration waited {};
+    // When the worker last looked at the call, on that clock.
+    std::chrono::steady_clock::time_point lastLook {};
     int32_t sendCount = 0;
 };
 } // namespace norvane::midi_rpc

@@ -168,6 +168,11 @@ void RpcWorker::waitForNextStep (int timeoutMs)
     thread.wait (timeoutMs);
 }
 
+std::chrono::steady_clock::time_point RpcWorker::now() const
+{
+    return timing.clock != nullptr ? timing.clock (timing.clockContext) : std::chrono::steady_clock::now();
+}
+
 void RpcWorker::onLinkLost()
 {
     thread.notify();
@@ -183,18 +188,21 @@ void RpcWorker::pumpStep()
         call = queue.front();
     }
 
+    const auto lookedAt = now();
+    const auto sinceLastLook = lookedAt - call->lastLook;
+    call->lastLook = lookedAt;
     if (call->sendCount == 0)
     {
         transport->send (*call);
     }
-    else if (call->elapsedMs < timing.resendAfterMs)
+    else if (call->waited < std::chrono::milliseconds (timing.resendAfterMs))
     {
         if (timing.countsWaiting == nullptr || timing.countsWaiting (timing.countsWaitingContext))
-            call->elapsedMs += timing.pumpIntervalMs;
+            call->waited += sinceLastLook;
     }
     else if (call->sendCount < timing.maxSends)
     {
-        call->elapsedMs = 0;
+        call->waited = {};
         ferrin::log::info ("RPC RESEND #{}", call->sendCount);
         transport->send (*call);
     }

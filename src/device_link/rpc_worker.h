@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,8 @@ namespace norvane::midi_rpc
 struct RpcWorkerTiming
 {
     int pumpIntervalMs = 5;
-    // Counted waiting (pump steps times pumpIntervalMs) before a resend.
+    // Waiting for an answer before a resend, measured on the clock: counted in steps, it grew by
+    // a quarter on a busy machine, whose threads wake late from every sleep.
     int resendAfterMs = 5000;
     // Sends of one request before it is given up.
     int maxSends = 4;
@@ -32,6 +34,9 @@ struct RpcWorkerTiming
     // Tests only: told of every wait of the thread as it begins, with its limit (-1: none).
     void (*waits) (const void* context, int timeoutMs) = nullptr;
     const void* waitsContext = nullptr;
+    // Tests only: the clock the waits are measured on (empty: std::chrono::steady_clock).
+    std::chrono::steady_clock::time_point (*clock) (const void* context) = nullptr;
+    const void* clockContext = nullptr;
 };
 
 // Owns a device's transport, queues its calls and sends them one at a time on its own thread,
@@ -62,6 +67,7 @@ private:
     bool isIdle();
     bool leaveLoopIfStillDisconnected();
     void waitForNextStep (int timeoutMs);
+    std::chrono::steady_clock::time_point now() const;
 
     std::unique_ptr<RpcCommunicatorIfc> transport;
     std::list<std::shared_ptr<RpcInvocation>> queue;

@@ -93,6 +93,14 @@ void receiveFramesIn (const uint8_t* bytes, int size, ReceivedSysex& result)
 
         const auto* status = std::find_if (bytes + pos + 1, bytes + size, isStatusByte);
         const int end = static_cast<int> (status - bytes);
+        if (end - pos >= maxSysexFrameBytes)
+        {
+            ferrin::log::error ("Dropped a SysEx message of {} bytes or more, longer than the largest frame ({} bytes)",
+                                end - pos + (end < size ? 1 : 0), maxSysexFrameBytes);
+            ++result.dropped;
+            pos = static_cast<int> (std::find (bytes + end, bytes + size, sysexStart) - bytes);
+            continue;
+        }
         if (end == size)
         {
             ferrin::log::error ("Dropped a SysEx frame of {} bytes without its end (F7)", size - pos);

@@ -69,6 +69,19 @@ public:
     }
 
 private:
+    // As the framework's input does, a long SysEx message is shown in parts while it gathers,
+    // before it is delivered whole.
+    void deliver (const juce::MidiMessage& message)
+    {
+        constexpr int partBytes = 4096;
+        const auto* raw = message.getRawData();
+        const int size = message.getRawDataSize();
+        if (message.isSysEx())
+            for (int shown = partBytes; shown < size; shown += partBytes)
+                callback->handlePartialSysexMessage (nullptr, raw, shown, 0.0);
+        callback->handleIncomingMidiMessage (nullptr, message);
+    }
+
     void deliverUntilClosed()
     {
         std::unique_lock<std::mutex> guard (queueLock);
@@ -81,7 +94,7 @@ private:
             queue.pop_front();
             guard.unlock();
             if (started)
-                callback->handleIncomingMidiMessage (nullptr, message);
+                deliver (message);
             guard.lock();
         }
     }

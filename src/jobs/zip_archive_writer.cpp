@@ -14,11 +14,12 @@ namespace
 {
 using DeflatedPiece = ZipArchiveWriter::DeflatedPiece;
 
-DeflatedPiece deflatePiece (const uint8_t* data, size_t size, int level, bool last)
+DeflatedPiece deflatePiece (const uint8_t* data, size_t size, int level, bool last, ZipArchiveWriter::ByteBuffer buffer)
 {
     DeflatedPiece piece;
     piece.inputSize = size;
     piece.crc = static_cast<uint32_t> (crc32 (0, data, static_cast<uInt> (size)));
+    piece.bytes = std::move (buffer);
     piece.bytes.resize (chainedPieceBound (size));
     const auto written = deflateChainedPiece (data, size, level, last, piece.bytes.data(), piece.bytes.size());
     piece.bytes.resize (written);
@@ -27,16 +28,19 @@ DeflatedPiece deflatePiece (const uint8_t* data, size_t size, int level, bool la
 }
 
 // Reads piece `index` of a file; a short read fails the piece.
-DeflatedPiece deflateFilePiece (const juce::File& file, int64_t fileSize, size_t index, int level, bool last)
+DeflatedPiece deflateFilePiece (const juce::File& file, int64_t fileSize, size_t index, int level, bool last,
+                                ZipArchiveWriter::ByteBuffer buffer)
 {
     const auto start = static_cast<int64_t> (index * ZipArchiveWriter::pieceBytes);
     const auto end = std::min<int64_t> (fileSize, start + static_cast<int64_t> (ZipArchiveWriter::pieceBytes));
-    ZipArchiveWriter::ByteBuffer input (static_cast<size_t> (std::max<int64_t> (0, end - start)));
+    // Each deflating thread reads its pieces into the same memory.
+    thread_local ZipArchiveWriter::ByteBuffer input;
+    input.resize (static_cast<size_t> (std::max<int64_t> (0, end - start)));
     juce::FileInputStream in (file);
     if (in.failedToOpen() || ! in.setPosition (start)
         || in.read (input.data(), input.size()) != static_cast<int> (input.size()))
         return {};
-    return deflatePiece (input.data(), input.size(), level, last);
+    return deflatePiece (input.data(), input.size(), level, last, std::move (buffer));
 }
 
 // MS-DOS time and date fields; the format cannot hold a time before 1980.
@@ -108,10 +112,40 @@ void ZipArchiveWriter::DeflateTurns::abandon()
     changed.notify_all();
 }
 
+class ZipArchiveWriter::PieceBuffers
+{
+public:
+    explicit PieceBuffers (size_t kept) : mostKept (kept) {}
+
+    ByteBuffer take()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if (free.empty())
+            return {};
+        auto buffer = std::move (free.back());
+        free.pop_back();
+        return buffer;
+    }
+
+    void giveBack (ByteBuffer buffer)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if (free.size() < mostKept)
+            free.push_back (std::move (buffer));
+    }
+
+private:
+    std::mutex lock;
+    std::vector<ByteBuffer> free;
+    const size_t mostKept;
+};
+
 ZipArchiveWriter::ZipArchiveWriter (int level, int threadsBeforeWriting)
-    : compressionLevel (level), pool (std::max (2, usableCoreCount()), deflateNiceness)
+    : compressionLevel (level), pool (std::max (2, usableCoreCount()))
 {
     turns = std::make_shared<DeflateTurns> (threadsBeforeWriting > 0 ? threadsBeforeWriting : pool.getNumThreads());
+    // Enough for every piece in flight while the archive is written.
+    buffers = std::make_shared<PieceBuffers> (static_cast<size_t> (pool.getNumThreads()) * 2 + 1);
 }
 
 ZipArchiveWriter::~ZipArchiveWriter()
@@ -168,16 +202,16 @@ void ZipArchiveWriter::dispatchNextPiece (Entry& entry)
     ++piecesAhead;
 
     // A piece not wanted any more (the writer has gone) is left undone; nobody waits for it.
-    const auto inTurn = [turns = turns, promise] (auto&& deflate) {
+    const auto inTurn = [turns = turns, buffers = buffers, promise] (auto&& deflate) {
         if (! turns->take())
             return;
-        promise->set_value (deflate());
+        promise->set_value (deflate (buffers->take()));
         turns->giveBack();
     };
     if (entry.file != juce::File())
     {
         pool.addJob ([inTurn, file = entry.file, size = entry.size, index, level = compressionLevel, last] {
-            inTurn ([&] { return deflateFilePiece (file, size, index, level, last); });
+            inTurn ([&] (ByteBuffer buffer) { return deflateFilePiece (file, size, index, level, last, std::move (buffer)); });
         });
         return;
     }
@@ -185,7 +219,7 @@ void ZipArchiveWriter::dispatchNextPiece (Entry& entry)
     const auto start = index * pieceBytes;
     const auto size = std::min (entry.data.size(), start + pieceBytes) - start;
     pool.addJob ([inTurn, data = entry.data.data() + start, size, level = compressionLevel, last] {
-        inTurn ([&] { return deflatePiece (data, size, level, last); });
+        inTurn ([&] (ByteBuffer buffer) { return deflatePiece (data, size, level, last, std::move (buffer)); });
     });
 }
 
@@ -256,7 +290,7 @@ juce::Result ZipArchiveWriter::writeTo (juce::OutputStream& target)
             dispatchAhead (inFlight);
             if (index >= entry.dispatched)
                 dispatchNextPiece (entry);
-            const auto piece = entry.pieces[index].get();
+            auto piece = entry.pieces[index].get();
             entry.pieces[index] = {};
             --piecesAhead;
             if (! piece.ok)
@@ -266,6 +300,7 @@ juce::Result ZipArchiveWriter::writeTo (juce::OutputStream& target)
             entry.crc = static_cast<uint32_t> (crc32_combine (entry.crc, piece.crc, static_cast<z_off_t> (piece.inputSize)));
             entry.uncompressedSize += static_cast<int64_t> (piece.inputSize);
             entry.compressedSize += static_cast<int64_t> (piece.bytes.size());
+            buffers->giveBack (std::move (piece.bytes));
             if (target.getPosition() - start > maxArchiveBytes)
                 return tooLarge (entry);
         }

@@ -24,6 +24,9 @@
 // device) keeps the rest of the cores. Sizes and offsets are 32-bit with no zip64 form, as with the
 // framework's writer: the caller refuses what does not fit. Used on one thread; a file added must
 // keep its content until writeTo has returned or the writer has gone.
+//
+// The deflating threads run at the priority of the thread that makes the writer: ten steps nicer,
+// they got little of a core while anything else wanted one, and the archive's tail waited for them.
 class ZipArchiveWriter
 {
 public:
@@ -47,11 +50,6 @@ public:
     static constexpr int64_t maxArchiveBytes = 0xFFFFFFFFll - 1;
     static constexpr size_t pieceBytes = 1 << 20;
     static constexpr size_t maxPiecesAhead = 64;
-    // The deflating threads run this much nicer than the one that makes the writer: a backup's
-    // reads are round trips through several threads of the device link, and on two cores a
-    // deflating thread at their priority kept them waiting for a core. A device delivers far
-    // slower than the pieces deflate, and once nothing else wants the cores they run at full speed.
-    static constexpr int deflateNiceness = 10;
 
     // Bytes whose new elements are left as they are: a deflate buffer is written before it is read,
     // and zeroing a megabyte for every piece took an eighth of the deflating threads' time.
@@ -76,6 +74,10 @@ public:
         }
     };
     using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
+    // Deflated pieces' buffers, handed back once written: a fresh megabyte for every piece cost
+    // its page faults again.
+    class PieceBuffers;
 
     struct DeflatedPiece
     {
@@ -112,6 +114,7 @@ private:
 
     const int compressionLevel;
     std::shared_ptr<DeflateTurns> turns;
+    std::shared_ptr<PieceBuffers> buffers;
     std::unique_ptr<Entry> frontEntry; // deflated as soon as it is added
     std::vector<std::unique_ptr<Entry>> entries;
     size_t firstWithUndispatchedPieces = 0;

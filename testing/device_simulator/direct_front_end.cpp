@@ -21,7 +21,7 @@ void DirectSimulatorTransport::send (norvane::midi_rpc::RpcInvocation& invocatio
     if (! isConnected() || invocation.message == nullptr)
         return;
     invocation.sendCount += 1;
-    invocation.elapsedMs = 0;
+    invocation.waited = {};
     link.post (invocation.message->data);
 }
 

@@ -109,10 +109,10 @@ TEST (EngineTransport, NineByteMessageOnTheWire)
     const Bytes message { 0x00, 0x07, 0x00, 0x00, 0x01, 0x10, 0x20, 0x30, 0x40 };
     RpcInvocation call;
     call.message = std::make_shared<norvane::MidiRpcMessage> (message);
-    call.elapsedMs = 300;
+    call.waited = std::chrono::milliseconds (300);
     transport.send (call);
     EXPECT_EQ (call.sendCount, 1);
-    EXPECT_EQ (call.elapsedMs, 0);
+    EXPECT_EQ (call.waited.count(), 0);
 
     const uint16_t sum = 0x07 + 0x01 + 0x10 + 0x20 + 0x30 + 0x40;
     Bytes expected { 0x79, 0xA3, 0x71, 0x36, 0x25, 0x00, 0x00, 0x00, 0xE2, 0x02, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,10 @@ private:
         {
             ++*entered;
             target->handleIncomingMidiMessage (source, message);
+        }
+        void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* data, int size, double time) override
+        {
+            target->handlePartialSysexMessage (source, data, size, time);
         }
         juce::MidiInputCallback* target = nullptr;
         std::atomic<int>* entered = nullptr;
@@ -204,10 +209,10 @@ TEST_F (MidiCommunicatorTest, SendFramesTheMessageOnceAndCountsTheSend)
 {
     auto transport = makeTransport();
     auto call = invocationOf (0x21, { 0x00, 0x80, 0xFF, 0x7F });
-    call->elapsedMs = 1234;
+    call->waited = std::chrono::milliseconds (1234);
     transport->send (*call);
     EXPECT_EQ (call->sendCount, 1);
-    EXPECT_EQ (call->elapsedMs, 0);
+    EXPECT_EQ (call->waited.count(), 0);
     ASSERT_EQ (responder.receivedFrames().size(), 1u);
     EXPECT_EQ (responder.receivedFrames()[0], frameOf (*call->message));
 
@@ -375,4 +380,47 @@ TEST_F (MidiCommunicatorTest, OnlyWholeFramesReachTheListenersAndTheRestIsCounte
     ASSERT_TRUE (waitUntil ([&] { return listener.received().size() == 2; }));
     EXPECT_EQ (listener.received(), (std::vector<uint16_t> { 0x0201, 0x0202 }));
     EXPECT_EQ (transport->getDroppedFrameCount(), 2);
+}
+
+// A SysEx message longer than the largest frame is dropped unread with one error line, whether it
+// ends or not, and the frame after it is received as usual.
+TEST_F (MidiCommunicatorTest, SysexLongerThanTheLargestFrameIsDroppedAndTheNextFrameReceived)
+{
+    auto transport = makeTransport();
+    CollectingListener listener;
+    transport->addListener (&listener);
+
+    // A real frame (its padding pairs left off) made one byte longer than the largest with packed
+    // zeros before its end: a well-formed frame in all but its size.
+    auto oneOver = frameOf (*ScriptedResponder::makeMessage (0x0301, 0, 0x81));
+    oneOver.erase (std::find (oneOver.begin(), oneOver.end(), uint8_t { 0xF7 }), oneOver.end());
+    oneOver.resize (static_cast<size_t> (maxSysexFrameBytes), 0);
+    oneOver.push_back (0xF7);
+    // One that never ends: the framework would hold it until another status byte came.
+    auto endless = std::vector<uint8_t> (oneOver.begin(), oneOver.end() - 1);
+    endless.resize (endless.size() + 4096, 0);
+
+    struct Case
+    {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        uint16_t nextSeqNr;
+    };
+    for (const auto& c : { Case { "one byte over", oneOver, 0x0302 }, Case { "endless", endless, 0x0303 } })
+    {
+        log.sink().clear();
+        const int droppedBefore = transport->getDroppedFrameCount();
+        const auto receivedBefore = listener.received().size();
+        pair->sendToComputer (juce::MidiMessage (c.bytes.data(), static_cast<int> (c.bytes.size())));
+        responder.send (*ScriptedResponder::makeMessage (c.nextSeqNr, 0, 0x81));
+
+        ASSERT_TRUE (waitUntil ([&] { return listener.received().size() > receivedBefore; })) << c.what;
+        EXPECT_EQ (listener.received().back(), c.nextSeqNr) << c.what;
+        EXPECT_EQ (listener.received().size(), receivedBefore + 1) << c.what;
+        int lines = 0;
+        for (const auto& line : log.sink().lines())
+            lines += line.level == spdlog::level::err && line.text.find ("longer than the largest frame") != std::string::npos ? 1 : 0;
+        EXPECT_EQ (lines, 1) << c.what;
+        EXPECT_EQ (transport->getDroppedFrameCount(), droppedBefore + 1) << c.what;
+    }
 }

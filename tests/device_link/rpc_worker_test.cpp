@@ -379,7 +379,7 @@ struct SlowClosingTransport : RpcCommunicatorIfc
     void send (RpcInvocation& call) override
     {
         ++call.sendCount;
-        call.elapsedMs = 0;
+        call.waited = {};
     }
     bool isConnected() override { return connected; }
     void open() override
@@ -465,7 +465,7 @@ struct QuietlyLostTransport : RpcCommunicatorIfc
     void send (RpcInvocation& call) override
     {
         ++call.sendCount;
-        call.elapsedMs = 0;
+        call.waited = {};
     }
     bool isConnected() override { return connected; }
     std::atomic<bool> connected { true };
@@ -509,4 +509,57 @@ TEST_F (RpcWorkerTest, AnIdleWorkerSleepsUntilACallOrTheLinkIsLost)
         }
         ASSERT_TRUE (pumpUntil ([&] { return ! worker->isRunning(); }));
     }
+}
+
+namespace
+{
+// A clock that runs four times as fast as the worker's sleeps ask for, as on a machine whose
+// threads wake late from every sleep; it notes its time when the worker first reports the device
+// as silent.
+struct LateWakingClock
+{
+    static void slept (const void* context, int timeoutMs)
+    {
+        auto& self = *static_cast<LateWakingClock*> (const_cast<void*> (context));
+        if (auto* w = self.worker.load(); w != nullptr && w->isDeviceLost() && self.silentAtMs < 0)
+            self.silentAtMs = self.nowMs.load();
+        if (timeoutMs > 0)
+            self.nowMs += 4 * timeoutMs;
+    }
+    static std::chrono::steady_clock::time_point read (const void* context)
+    {
+        const auto& self = *static_cast<const LateWakingClock*> (context);
+        return std::chrono::steady_clock::time_point (std::chrono::milliseconds (self.nowMs.load()));
+    }
+    RpcWorkerTiming on (RpcWorkerTiming timing)
+    {
+        timing.waits = &slept;
+        timing.waitsContext = this;
+        timing.clock = &read;
+        timing.clockContext = this;
+        return timing;
+    }
+    std::atomic<int64_t> nowMs { 0 }, silentAtMs { -1 };
+    std::atomic<RpcWorker*> worker { nullptr };
+};
+} // namespace
+
+// The waits before a resend and the give-up are kept on the clock, not counted in sleeps: a
+// silent device is reported once its sends have each waited their time, however late the worker
+// wakes.
+TEST_F (RpcWorkerTest, ASilentDeviceIsReportedByTheClockNotBySleeps)
+{
+    constexpr RpcWorkerTiming timing { 5, 400, 4 };
+    LateWakingClock clock;
+    RpcWorker worker (std::make_unique<QuietlyLostTransport>(), "Midi Worker Thread", clock.on (timing));
+    clock.worker = &worker;
+    worker.start();
+    CallProbe probe;
+    ASSERT_TRUE (worker.invoke (request(), probe.callback()));
+    ASSERT_TRUE (waitUntil ([&] { return clock.silentAtMs >= 0; }, 60000));
+    const auto due = timing.maxSends * timing.resendAfterMs;
+    EXPECT_GE (clock.silentAtMs.load(), due);
+    // A step of the late clock after each send's wait, and one to notice.
+    EXPECT_LE (clock.silentAtMs.load(), due + (timing.maxSends + 2) * 4 * timing.pumpIntervalMs);
+    worker.stop();
 }
