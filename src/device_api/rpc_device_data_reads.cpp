@@ -18,6 +18,8 @@ RpcCallResult refusalOf (uint8_t ok, const std::string& message)
 
 RpcCallResult RpcDevice::readDataFile (std::string path, std::vector<uint8_t>& bytes, int expectedSize, bool openFlag, ProgressCallback progress)
 {
+    // The unit the reader is opened on: only that one may ever receive its close.
+    const auto unit = unitIdentity();
     MidiRpcDataReadOpenResponse::Data opened;
     if (auto result = openTransferHandle (timing.cleanupWaitMs, [&] { return dataReadOpen (path, openFlag, opened); }); ! result.ok)
         return result;
@@ -100,7 +102,7 @@ RpcCallResult RpcDevice::readDataFile (std::string path, std::vector<uint8_t>& b
     MidiRpcDataReadCloseResponse::Data closed;
     const auto closeResult = dataReadClose (handle, closed);
     if (! deviceAnswered (closeResult))
-        closeOnNextConnection ([handle] (RpcDevice& next) {
+        closeOnNextConnection (unit, [handle] (RpcDevice& next) {
             MidiRpcDataReadCloseResponse::Data closedLater;
             return next.deviceAnswered (next.dataReadClose (handle, closedLater));
         });

@@ -41,6 +41,8 @@ RpcCallResult readWholeFile (RpcDevice& device,
     else
         ferrin::log::info ("Reading binary file: {}", pathText);
 
+    // The unit the reader is opened on: only that one may ever receive its close.
+    const auto unit = device.unitIdentity();
     OpenRecord opened;
     if (auto result = openTransferHandle (cleanupWaitMs, [&] { return calls.open (opened); }); ! result.ok)
         return result;
@@ -61,7 +63,7 @@ RpcCallResult readWholeFile (RpcDevice& device,
         if (! device.deviceAnswered (result))
         {
             ferrin::log::info ("The reader of {} stays open on the device until it is connected again", pathText);
-            device.closeOnNextConnection ([makeCalls, path, handle] (RpcDevice& next) {
+            device.closeOnNextConnection (unit, [makeCalls, path, handle] (RpcDevice& next) {
                 CloseRecord closedLater;
                 return next.deviceAnswered (makeCalls (next, path).close (handle, closedLater));
             });
