@@ -77,6 +77,12 @@ Arrangement fault (uint8_t command, Fault f, int first = 1, int count = 1)
     return { [=] (DeviceSimulator& sim) { sim.addFault (command, f, first, count); }, f.kind == Fault::Kind::noAnswer };
 }
 
+// A check that the device received `count` closes of the command.
+std::function<void (DeviceSimulator&)> closes (uint8_t command, int count)
+{
+    return [=] (DeviceSimulator& sim) { EXPECT_EQ (sim.requestCount (command), count); };
+}
+
 // A progress callback that asks to stop at its n-th call.
 ProgressCallback abortAtCall (int n)
 {
@@ -109,6 +115,14 @@ std::vector<FaultCase> cases()
         { "slot reads fall silent mid-transfer", fault (0x55, Fault::noAnswer(), 2, every), readSlot, false, std::nullopt },
         { "slot close refused", fault (0x56, Fault::refusal ("Close failed")), readSlot, false, "Close failed", nullptr, 0, {}, true },
         { "slot read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readDataFile ("/projects/1", b, 20000, true, abortAtCall (1)); }, false, "Aborted", "Aborting file ferrin!", 1 },
+        // A device that took a resent open for a new one answers it twice, with two handles: the one
+        // the transfer did not take is closed too.
+        { "sample open answered twice", fault (0x30, Fault::handledTwice()), readSample, true, "", nullptr, 0, closes (0x31, 2) },
+        { "raw open answered twice", fault (0x33, Fault::handledTwice()), readRaw, true, "", nullptr, 0, closes (0x34, 2) },
+        { "slot read open answered twice", fault (0x54, Fault::handledTwice()), readSlot, true, "", nullptr, 0, closes (0x56, 2) },
+        // The same answer twice is the transfer's own handle: nothing is closed under it.
+        { "sample open's answer repeated", fault (0x30, Fault::duplicateAnswer()), readSample, true, "", nullptr, 0,
+          closes (0x31, 1) },
 
         // ---- writes ----
         { "sample chunk refused three times", fault (0x46, Fault::refusal ("Flash busy"), 2, 3),
