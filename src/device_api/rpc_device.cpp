@@ -10,17 +10,17 @@ namespace
 constexpr uint8_t pingCommandId = 0x01;
 } // namespace
 
-RpcDevice::RpcDevice (std::unique_ptr<CommunicationWorkerIfc> w, RpcDeviceTiming t, TransferLink link)
+RpcDevice::RpcDevice (std::unique_ptr<CommunicationWorkerIfc> w, RpcDeviceTiming t, std::shared_ptr<UnclosedTransfers> unclosed)
     : handshakeThread ("RpcDevice", [this] { runHandshake(); }),
       worker (std::move (w)),
       fileChunkSizeMax (legacyFileChunkSize),
       timing (t),
-      transferLink (std::move (link))
+      unclosedTransfers (std::move (unclosed))
 {
     audioFormatManager.registerBasicFormats();
     if (worker != nullptr)
     {
-        closingLeftOpenTransfers = transferLink.unclosed != nullptr && transferLink.unclosed->holdsAny (transferLink.name);
+        identifyingUnit = true;
         worker->start();
         handshakeThread.startThread();
         (void) worker->isRunning();
@@ -51,7 +51,7 @@ bool RpcDevice::start()
     if (worker == nullptr)
         return false;
     pingUnanswered = false;
-    closingLeftOpenTransfers = transferLink.unclosed != nullptr && transferLink.unclosed->holdsAny (transferLink.name);
+    identifyingUnit = true;
     worker->start();
     handshakeThread.startThread();
     return worker->isRunning();
@@ -69,6 +69,8 @@ void RpcDevice::stop()
     softwareVersionRecord.reset();
     storageSpaceRecord.reset();
     stereoSupport.reset();
+    // Whatever answers after a start may be another unit on the same ports.
+    answeringUnit.clear();
     fileChunkSizeMax.store (legacyFileChunkSize);
     pingUnanswered = false;
 }
@@ -91,7 +93,7 @@ void RpcDevice::onWorkerDeviceDisconnected()
 
 MidiRpcPingResponse::DeviceInfo RpcDevice::getDeviceInfo()
 {
-    if (closingLeftOpenTransfers)
+    if (identifyingUnit)
         return {};
     const std::lock_guard<std::recursive_mutex> guard (recordLock);
     return deviceInfo.value_or (MidiRpcPingResponse::DeviceInfo {});
@@ -115,16 +117,46 @@ MidiRpcQueryResponse::Data RpcDevice::getStereoSupportInfo()
     return stereoSupport.value_or (MidiRpcQueryResponse::Data {});
 }
 
-void RpcDevice::closeOnNextConnection (UnclosedTransfers::Closing closing)
+void RpcDevice::closeOnNextConnection (const std::string& unit, UnclosedTransfers::Closing closing)
 {
-    if (transferLink.unclosed == nullptr)
+    if (unclosedTransfers == nullptr)
         return;
-    transferLink.unclosed->keep (transferLink.name, std::move (closing));
+    if (unit.empty())
+    {
+        ferrin::log::warn ("The device did not tell which unit it is: what its transfer left open stays so until it restarts");
+        return;
+    }
+    unclosedTransfers->keep (unit, std::move (closing));
+}
+
+std::string RpcDevice::unitIdentity()
+{
+    const std::lock_guard<std::recursive_mutex> guard (recordLock);
+    return answeringUnit;
 }
 
 bool RpcDevice::deviceAnswered (const RpcCallResult& result) const
 {
     return result.ok || (result.error != lastErrorText && result.error != device_texts::aborted);
+}
+
+void RpcDevice::identifyUnit()
+{
+    // Only what is kept for a unit needs to know which one answers.
+    if (unclosedTransfers == nullptr)
+        return;
+    uint32_t uid = 0;
+    if (! isDeviceMachineUIDSupported() || ! deviceMachineUID (uid).ok || uid == 0)
+        return;
+    std::string known;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (recordLock);
+        if (! deviceInfo.has_value())
+            return;
+        known = "model " + std::to_string (deviceInfo->deviceId) + " unit " + std::to_string (uid);
+        answeringUnit = known;
+    }
+    unclosedTransfers->closeOn (known, *this);
 }
 
 bool RpcDevice::isCommandSupported (uint8_t commandId)
@@ -150,11 +182,11 @@ void RpcDevice::runHandshake()
     // A ping cut short by stop() says nothing about the device.
     if (pinged || ! handshakeThread.threadShouldExit())
         pingUnanswered = ! pinged;
-    if (closingLeftOpenTransfers)
+    if (identifyingUnit)
     {
         if (pinged)
-            transferLink.unclosed->closeOn (transferLink.name, *this);
-        closingLeftOpenTransfers = false;
+            identifyUnit();
+        identifyingUnit = false;
     }
 
     MidiRpcSoftwareVersionResponse::Data version;

@@ -32,19 +32,13 @@ struct RpcDeviceTiming
     int cleanupWaitMs = 5000;
 };
 
-// The link a device is reached through (its ports, or the engine's address) and where the
-// handles that transfers cut off from it left open are kept for the next device object of that
-// link. Without a record the handles stay open on the device.
-struct TransferLink
-{
-    std::shared_ptr<UnclosedTransfers> unclosed;
-    std::string name;
-};
-
 class RpcDevice : public RpcDeviceIfc, public noncopyable
 {
 public:
-    explicit RpcDevice (std::unique_ptr<CommunicationWorkerIfc> worker, RpcDeviceTiming timing = {}, TransferLink link = {});
+    // `unclosed` keeps what would close the handles that transfers cut off from this device left
+    // open, for the next device object that reaches the same unit; without it they stay open.
+    explicit RpcDevice (std::unique_ptr<CommunicationWorkerIfc> worker, RpcDeviceTiming timing = {},
+                        std::shared_ptr<UnclosedTransfers> unclosed = {});
     ~RpcDevice() override;
 
     // The result-only forms of the interface stay visible beside the overrides.
@@ -65,8 +59,13 @@ public:
     int64_t getFileChunkSizeMax() const { return fileChunkSizeMax.load(); }
 
     // A transfer whose reader or writer could not be closed because the device did not answer
-    // hands over what would close it, to be sent once the device is connected again.
-    void closeOnNextConnection (UnclosedTransfers::Closing closing);
+    // hands over what would close it, to be sent once the unit it opened the handle on (`unit`, as
+    // unitIdentity() gave it at the open) is connected again. A handle of a unit whose identity the
+    // handshake could not learn stays open: no other unit may receive its close.
+    void closeOnNextConnection (const std::string& unit, UnclosedTransfers::Closing closing);
+    // The unit this object reaches, as the handshake learned it (its model and machine
+    // identifier); empty while unknown.
+    std::string unitIdentity();
     // The call's request reached the device and was answered (taken or refused), as opposed to a
     // call that got no answer or was abandoned.
     bool deviceAnswered (const RpcCallResult& result) const;
@@ -316,6 +315,9 @@ private:
     std::future<MidiRpcQueryResponse::Data> queryAsync (std::string key);
     RpcCallResult queryFileChunkSizeMax();
     void runHandshake();
+    // Learns which unit answers (once per connection) and then closes what transfers cut off from
+    // that unit left open.
+    void identifyUnit();
 
     InternalThread::EvenMoreInternalThread handshakeThread;
     std::unique_ptr<CommunicationWorkerIfc> worker;
@@ -333,9 +335,13 @@ private:
     std::recursive_mutex recordLock;
     const juce::String lastErrorText { "Connection failed" };
     const RpcDeviceTiming timing;
-    const TransferLink transferLink;
-    // Set while the first handshake closes what transfers cut off from this link left open: the
-    // device is not shown as connected before, so no job meets a file or slot still busy.
-    std::atomic<bool> closingLeftOpenTransfers { false };
+    const std::shared_ptr<UnclosedTransfers> unclosedTransfers;
+    // Under recordLock. Empty while unknown: before the handshake learned it, or for a device
+    // that does not tell its machine identifier.
+    std::string answeringUnit;
+    // Set from a start until the handshake has learned which unit answers and closed what
+    // transfers cut off from it left open: the device is not shown as connected before, so no job
+    // meets a file or slot still busy, and none runs on a unit not yet known.
+    std::atomic<bool> identifyingUnit { false };
 };
 } // namespace norvane::midi_rpc

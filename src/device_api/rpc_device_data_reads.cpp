@@ -18,6 +18,8 @@ RpcCallResult refusalOf (uint8_t ok, const std::string& message)
 
 RpcCallResult RpcDevice::readDataFile (std::string path, std::vector<uint8_t>& bytes, int expectedSize, bool openFlag, ProgressCallback progress)
 {
+    // The unit the reader is opened on: only that one may ever receive its close.
+    const auto unit = unitIdentity();
     MidiRpcDataReadOpenResponse::Data opened;
     if (auto result = openTransferHandle (timing.cleanupWaitMs, [&] { return dataReadOpen (path, openFlag, opened); }); ! result.ok)
         return result;
@@ -95,17 +97,23 @@ RpcCallResult RpcDevice::readDataFile (std::string path, std::vector<uint8_t>& b
     }
 
     // Closed whatever ended the read, a cancel and a shutdown too; by the device object connected
-    // next when this one no longer answers.
-    const CleanupCalls cleanup (timing.cleanupWaitMs);
+    // next when this one no longer answers. Cut short, the close is clean-up and has the clean-up's
+    // time; after the whole slot it waits like any call.
+    const bool whole = failure.ok && (size == 0 || lastSeen) && bytes.size() == size;
+    const CleanupCalls cleanup (timing.cleanupWaitMs, whole ? CleanupCalls::Bound::fromExitRequest : CleanupCalls::Bound::fromNow);
     MidiRpcDataReadCloseResponse::Data closed;
     const auto closeResult = dataReadClose (handle, closed);
-    if (! deviceAnswered (closeResult))
-        closeOnNextConnection ([handle] (RpcDevice& next) {
+    const bool closeAnswered = deviceAnswered (closeResult);
+    if (! closeAnswered)
+        closeOnNextConnection (unit, [handle] (RpcDevice& next) {
             MidiRpcDataReadCloseResponse::Data closedLater;
             return next.deviceAnswered (next.dataReadClose (handle, closedLater));
         });
     if (! failure.ok)
         return failure;
+    // Every part arrived and was checked: a close that goes unanswered takes nothing away from it.
+    if (whole && ! closeAnswered)
+        return { true, {} };
     if (! closeResult.ok)
         return closeResult;
     if (auto refused = refusalOf (closed.ok, closed.message); ! refused.ok)

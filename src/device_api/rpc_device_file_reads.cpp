@@ -41,6 +41,8 @@ RpcCallResult readWholeFile (RpcDevice& device,
     else
         ferrin::log::info ("Reading binary file: {}", pathText);
 
+    // The unit the reader is opened on: only that one may ever receive its close.
+    const auto unit = device.unitIdentity();
     OpenRecord opened;
     if (auto result = openTransferHandle (cleanupWaitMs, [&] { return calls.open (opened); }); ! result.ok)
         return result;
@@ -53,15 +55,16 @@ RpcCallResult readWholeFile (RpcDevice& device,
     const uint32_t size = opened.size;
     // The reader stays open on the device until closed, whatever ends the download (a cancel and a
     // shutdown too); while open, the file can be neither deleted nor renamed. A device that no
-    // longer answers gets the close when it is connected again.
-    const auto closeOrKeep = [&] {
-        const CleanupCalls cleanup (cleanupWaitMs);
+    // longer answers gets the close when it is connected again. Cut short, the read's close is
+    // clean-up and has the clean-up's time; after the whole file it waits like any call.
+    const auto closeOrKeep = [&] (CleanupCalls::Bound bound) {
+        const CleanupCalls cleanup (cleanupWaitMs, bound);
         CloseRecord closed;
         auto result = calls.close (handle, closed);
         if (! device.deviceAnswered (result))
         {
             ferrin::log::info ("The reader of {} stays open on the device until it is connected again", pathText);
-            device.closeOnNextConnection ([makeCalls, path, handle] (RpcDevice& next) {
+            device.closeOnNextConnection (unit, [makeCalls, path, handle] (RpcDevice& next) {
                 CloseRecord closedLater;
                 return next.deviceAnswered (makeCalls (next, path).close (handle, closedLater));
             });
@@ -69,7 +72,7 @@ RpcCallResult readWholeFile (RpcDevice& device,
         return result;
     };
     const auto failAfterClosing = [&] (RpcCallResult failure) {
-        closeOrKeep();
+        closeOrKeep (CleanupCalls::Bound::fromNow);
         return failure;
     };
 
@@ -146,11 +149,17 @@ RpcCallResult readWholeFile (RpcDevice& device,
         }
     }
 
-    if (auto result = closeOrKeep(); ! result.ok)
+    if (bytes.size() != size)
+    {
+        if (auto result = closeOrKeep (CleanupCalls::Bound::fromNow); ! result.ok)
+            return result;
+        return { false, "Filesize mismatch. Lost packets!" };
+    }
+    // Every byte arrived and was checked: a close that goes unanswered (it is kept for the next
+    // connection) takes nothing away from the file.
+    if (auto result = closeOrKeep (CleanupCalls::Bound::fromExitRequest); ! result.ok && device.deviceAnswered (result))
         return result;
-    if (bytes.size() == size)
-        return { true, {} };
-    return { false, "Filesize mismatch. Lost packets!" };
+    return { true, {} };
 }
 } // namespace
 

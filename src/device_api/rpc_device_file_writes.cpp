@@ -146,6 +146,8 @@ RpcCallResult writeWholeFile (RpcDevice& device,
     ferrin::log::info ("Writing file: {}, size={}", pathText, size);
 
     const auto before = calls.lookUp();
+    // The unit the writer is opened on: only that one may ever receive its close and clean-up.
+    const auto unit = device.unitIdentity();
     OpenRecord opened;
     if (auto result = openTransferHandle (cleanupWaitMs, [&] { return calls.open (size, opened); }); ! result.ok)
         return result;
@@ -162,7 +164,7 @@ RpcCallResult writeWholeFile (RpcDevice& device,
         if (closeUnfinishedWriter<CloseRecord> (device, calls, handle, arrived, before, pathText))
             return;
         ferrin::log::info ("The writer of {} stays open on the device until it is connected again", pathText);
-        device.closeOnNextConnection ([makeCalls, path, handle, arrived, before, pathText] (RpcDevice& next) {
+        device.closeOnNextConnection (unit, [makeCalls, path, handle, arrived, before, pathText] (RpcDevice& next) {
             return closeUnfinishedWriter<CloseRecord> (next, makeCalls (next, path), handle, arrived, before, pathText);
         });
     };
@@ -312,6 +314,8 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
     ferrin::log::info ("Writing file: {}, size={}", pathText, total);
 
     const auto before = slotState (*this, path);
+    // The unit the writer is opened on: only that one may ever receive its close and clean-up.
+    const auto unit = unitIdentity();
     MidiRpcDataWriteOpenResponse::Data opened;
     if (auto result = openTransferHandle (timing.cleanupWaitMs, [&] { return dataWriteOpen (path, total, opened); }); ! result.ok)
         return result;
@@ -324,7 +328,7 @@ RpcCallResult RpcDevice::writeDataFile (std::string path, const std::vector<cons
         if (closeUnfinishedSlotWriter (*this, path, opened.handle, partCount, before, pathText))
             return;
         ferrin::log::info ("The writer of {} stays open on the device until it is connected again", pathText);
-        closeOnNextConnection ([path, handle = opened.handle, partCount, before, pathText] (RpcDevice& next) {
+        closeOnNextConnection (unit, [path, handle = opened.handle, partCount, before, pathText] (RpcDevice& next) {
             return closeUnfinishedSlotWriter (next, path, handle, partCount, before, pathText);
         });
     };

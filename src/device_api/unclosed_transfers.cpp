@@ -4,28 +4,21 @@
 
 namespace norvane::midi_rpc
 {
-void UnclosedTransfers::keep (const std::string& link, Closing closing)
+void UnclosedTransfers::keep (const std::string& unit, Closing closing)
 {
     const std::lock_guard<std::mutex> hold (lock);
-    byLink[link].push_back (std::move (closing));
+    byUnit[unit].push_back (std::move (closing));
 }
 
-bool UnclosedTransfers::holdsAny (const std::string& link) const
-{
-    const std::lock_guard<std::mutex> hold (lock);
-    const auto found = byLink.find (link);
-    return found != byLink.end() && ! found->second.empty();
-}
-
-void UnclosedTransfers::closeOn (const std::string& link, RpcDevice& device)
+void UnclosedTransfers::closeOn (const std::string& unit, RpcDevice& device)
 {
     std::vector<Closing> pending;
     {
         const std::lock_guard<std::mutex> hold (lock);
-        if (const auto found = byLink.find (link); found != byLink.end())
+        if (const auto found = byUnit.find (unit); found != byUnit.end())
         {
             pending = std::move (found->second);
-            byLink.erase (found);
+            byUnit.erase (found);
         }
     }
     if (pending.empty())
@@ -39,7 +32,7 @@ void UnclosedTransfers::closeOn (const std::string& link, RpcDevice& device)
     if (unanswered.empty())
         return;
     const std::lock_guard<std::mutex> hold (lock);
-    auto& kept = byLink[link];
+    auto& kept = byUnit[unit];
     kept.insert (kept.end(), std::make_move_iterator (unanswered.begin()), std::make_move_iterator (unanswered.end()));
 }
 } // namespace norvane::midi_rpc

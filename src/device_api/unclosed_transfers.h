@@ -13,8 +13,10 @@ class RpcDevice;
 // A transfer whose device went away before its reader or writer was closed leaves that handle open
 // on the device, which keeps it across an unplug: the file stays busy (no delete, no rename, no new
 // writer) and a slot answers that it is busy. What would close each such handle is kept here, by the
-// link the device is reached through, and sent by the next device object made for that link before
-// it reports itself connected.
+// unit it was opened on (its model and machine identifier), and sent by the next device object that
+// the same unit answers through, before that one reports itself connected. Never by the link: two
+// units of one model show the same port names, and a handle number, a file or a slot of one unit
+// means nothing on the other.
 class UnclosedTransfers
 {
 public:
@@ -22,13 +24,13 @@ public:
     // the device did not answer, so that it is tried again on the next connection.
     using Closing = std::function<bool (RpcDevice& device)>;
 
-    void keep (const std::string& link, Closing closing);
-    bool holdsAny (const std::string& link) const;
-    // Sends every closing kept for the link through `device`; those it did not answer stay.
-    void closeOn (const std::string& link, RpcDevice& device);
+    void keep (const std::string& unit, Closing closing);
+    // Sends every closing kept for the unit through `device`, which reaches that unit; those it did
+    // not answer stay.
+    void closeOn (const std::string& unit, RpcDevice& device);
 
 private:
     mutable std::mutex lock;
-    std::map<std::string, std::vector<Closing>> byLink;
+    std::map<std::string, std::vector<Closing>> byUnit;
 };
 } // namespace norvane::midi_rpc

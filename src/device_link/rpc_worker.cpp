@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "device_link/opened_handles.h"
 
 namespace norvane::midi_rpc
 {
@@ -233,6 +234,10 @@ void RpcWorker::giveUp (const std::shared_ptr<RpcInvocation>& call)
 void RpcWorker::onMessage (MidiRpcMessage& response)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
+    const uint32_t answered = response.getAnsweredSeqNr();
+    const auto match = std::find_if (queue.begin(), queue.end(), [answered] (const auto& call) { return call->seqNr == answered; });
+    if (match == queue.end() && closeExtraHandle (response))
+        return;
     if (queue.empty())
     {
         if (const auto heldBack = unexpectedReplyLines.admit())
@@ -240,8 +245,6 @@ void RpcWorker::onMessage (MidiRpcMessage& response)
         return;
     }
 
-    const uint32_t answered = response.getAnsweredSeqNr();
-    const auto match = std::find_if (queue.begin(), queue.end(), [answered] (const auto& call) { return call->seqNr == answered; });
     if (match == queue.end())
     {
         const auto heldBack = unhandledReplyLines.admit();
@@ -260,8 +263,34 @@ void RpcWorker::onMessage (MidiRpcMessage& response)
     const auto call = *match;
     queue.erase (match);
     deviceSilent = false;
+    answeredCalls.push_back ({ answered, handleOpenedBy (response) });
+    if (answeredCalls.size() > 32)
+        answeredCalls.pop_front();
     if (call->callback)
         call->callback (response);
     thread.notify();
+}
+
+bool RpcWorker::closeExtraHandle (MidiRpcMessage& response)
+{
+    const uint32_t answered = response.getAnsweredSeqNr();
+    const auto extra = handleOpenedBy (response);
+    if (! extra.has_value())
+        return false;
+    const auto earlier = std::find_if (answeredCalls.rbegin(), answeredCalls.rend(), [answered] (const auto& a) { return a.seqNr == answered; });
+    // The same handle again is a repeated answer, and that handle is the caller's.
+    if (earlier == answeredCalls.rend() || earlier->handle == extra)
+        return false;
+    // A stopping worker or a lost link sends nothing more; kept, the close could reach whatever
+    // unit answers on these ports next.
+    if (thread.threadShouldExit() || linkLost)
+        return false;
+    auto closing = std::make_shared<RpcInvocation>();
+    closing->message = closingOfHandleOpenedBy (response);
+    closing->seqNr = closing->message->getSeqNr();
+    ferrin::log::warn ("The device answered the open of SeqNr {} twice; closing the second handle {}", answered, *extra);
+    queue.push_back (std::move (closing));
+    thread.notify();
+    return true;
 }
 } // namespace norvane::midi_rpc

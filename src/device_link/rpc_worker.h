@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "base/internal_thread.h"
 #include "base/repeated_line.h"
@@ -68,6 +71,9 @@ private:
     bool leaveLoopIfStillDisconnected();
     void waitForNextStep (int timeoutMs);
     std::chrono::steady_clock::time_point now() const;
+    // Under lock. Queues the close of a handle that an extra answer to an open already answered
+    // handed out; false when the answer is nothing of the kind.
+    bool closeExtraHandle (MidiRpcMessage& response);
 
     std::unique_ptr<RpcCommunicatorIfc> transport;
     std::list<std::shared_ptr<RpcInvocation>> queue;
@@ -80,6 +86,15 @@ private:
     const RpcWorkerTiming timing;
     // A device that answers calls twice would fill the log with a line for every extra answer.
     RepeatedLine unexpectedReplyLines, unhandledReplyLines;
+    // Under lock. The latest answered calls, newest last, with the handle the answer handed out
+    // (none for an answer that opened nothing): a device that took a resent open for a new one
+    // answers it twice, and the second handle is open on the device with nobody to close it.
+    struct AnsweredCall
+    {
+        uint32_t seqNr = 0;
+        std::optional<uint32_t> handle;
+    };
+    std::deque<AnsweredCall> answeredCalls;
 
     // Serialises start() with the thread's decision to end, so that start() never reopens the
     // transport just before an ending thread closes it.

@@ -15,15 +15,12 @@ std::shared_ptr<RpcDeviceIfc> RpcDeviceFactory::createMidiDevice (const juce::Mi
         return {};
     auto transport = std::make_unique<MidiCommunicator> (input, output);
     auto worker = std::make_unique<RpcWorker> (std::move (transport), "Midi Worker Thread", workerTiming);
-    // By the ports' names: a device plugged in again may get other identifiers.
-    const auto link = "MIDI " + input.name + " / " + output.name;
-    return std::make_shared<RpcDevice> (std::move (worker), deviceTiming, TransferLink { unclosedTransfers, link.toStdString() });
+    return std::make_shared<RpcDevice> (std::move (worker), deviceTiming, unclosedTransfers);
 }
 
 std::shared_ptr<RpcDeviceIfc> RpcDeviceFactory::createEngineDevice (const juce::String& host, int port)
 {
     auto transport = std::make_unique<AmAsyncCommunicator> (host, port);
     auto worker = std::make_unique<RpcWorker> (std::move (transport), "AM Worker Thread", workerTiming);
-    const auto link = "Engine " + host + ":" + juce::String (port);
-    return std::make_shared<RpcDevice> (std::move (worker), deviceTiming, TransferLink { unclosedTransfers, link.toStdString() });
+    return std::make_shared<RpcDevice> (std::move (worker), deviceTiming, unclosedTransfers);
 }

@@ -31,6 +31,7 @@ public:
 private:
     const norvane::midi_rpc::RpcWorkerTiming workerTiming;
     const norvane::midi_rpc::RpcDeviceTiming deviceTiming;
-    // Outlives the device objects it makes: what a lost device left open is closed by the next one.
+    // Outlives the device objects it makes: what a lost unit left open is closed by the next device
+    // object that reaches the same unit, whatever ports it comes through.
     const std::shared_ptr<norvane::midi_rpc::UnclosedTransfers> unclosedTransfers = std::make_shared<norvane::midi_rpc::UnclosedTransfers>();
 };

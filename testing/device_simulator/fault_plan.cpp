@@ -11,6 +11,7 @@ const char* faultKindName (Fault::Kind kind)
         case Fault::Kind::noAnswer: return "no answer";
         case Fault::Kind::lateAnswer: return "late answer";
         case Fault::Kind::duplicateAnswer: return "duplicate answer";
+        case Fault::Kind::handledTwice: return "handled twice";
         case Fault::Kind::wrongSeqNr: return "wrong sequence number";
         case Fault::Kind::truncated: return "truncated";
         case Fault::Kind::oversized: return "oversized";

@@ -15,6 +15,8 @@ struct Fault
         noAnswer,        // the request is lost before the device: no state change, no answer
         lateAnswer,      // handled, answered after delayMs
         duplicateAnswer, // handled, answered twice
+        handledTwice,    // handled twice, each answered under the request's seqNr, as by a device that took a
+                         // resend for a new request (an open hands out two handles)
         wrongSeqNr,      // handled, answered with an answered seqNr that no call carries (request's XOR 0x8000)
         truncated,       // handled, the answer cut to keepPayloadBytes of payload
         oversized,       // handled; an answer carrying a counted block (Ping, ReadFileV2, DataReadPartial)
@@ -37,6 +39,7 @@ struct Fault
     static Fault noAnswer() { return { Kind::noAnswer, 0, 0, 0, {} }; }
     static Fault lateAnswer (int delayMs) { return { Kind::lateAnswer, delayMs, 0, 0, {} }; }
     static Fault duplicateAnswer() { return { Kind::duplicateAnswer, 0, 0, 0, {} }; }
+    static Fault handledTwice() { return { Kind::handledTwice, 0, 0, 0, {} }; }
     static Fault wrongSeqNr() { return { Kind::wrongSeqNr, 0, 0, 0, {} }; }
     static Fault truncated (uint32_t keepPayloadBytes) { return { Kind::truncated, 0, keepPayloadBytes, 0, {} }; }
     static Fault oversized (uint32_t extraBytes) { return { Kind::oversized, 0, 0, extraBytes, {} }; }

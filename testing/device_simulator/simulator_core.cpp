@@ -103,11 +103,13 @@ SimulatorCore::Outcome SimulatorCore::receive (const std::vector<uint8_t>& reque
     if (fault && fault->kind == Fault::Kind::badCrc)
         wire_faults::corruptRequestCrc (bytes);
 
-    std::optional<std::vector<uint8_t>> reply;
+    std::optional<std::vector<uint8_t>> reply, secondReply;
     try
     {
         const MidiRpcMessage request (bytes);
         reply = fault && fault->kind == Fault::Kind::refusal ? refuse (request, fault->message) : handle (request);
+        if (reply && fault && fault->kind == Fault::Kind::handledTwice)
+            secondReply = handle (request);
     }
     catch (const std::exception& e)
     {
@@ -129,6 +131,8 @@ SimulatorCore::Outcome SimulatorCore::receive (const std::vector<uint8_t>& reque
             default: break;
         }
     outcome.replies.push_back (std::move (out));
+    if (secondReply)
+        outcome.replies.push_back (Reply { std::move (*secondReply) });
     logged.answered = true;
     return done();
 }

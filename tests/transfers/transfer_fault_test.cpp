@@ -2,7 +2,9 @@
 // leaves no reader or writer open on the device.
 
 #include <functional>
+#include <future>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,12 @@ Arrangement fault (uint8_t command, Fault f, int first = 1, int count = 1)
     return { [=] (DeviceSimulator& sim) { sim.addFault (command, f, first, count); }, f.kind == Fault::Kind::noAnswer };
 }
 
+// A check that the device received `count` closes of the command.
+std::function<void (DeviceSimulator&)> closes (uint8_t command, int count)
+{
+    return [=] (DeviceSimulator& sim) { EXPECT_EQ (sim.requestCount (command), count); };
+}
+
 // A progress callback that asks to stop at its n-th call.
 ProgressCallback abortAtCall (int n)
 {
@@ -108,7 +116,20 @@ std::vector<FaultCase> cases()
         { "slot part refused", fault (0x55, Fault::refusal ("Slot busy"), 2), readSlot, false, "Slot busy" },
         { "slot reads fall silent mid-transfer", fault (0x55, Fault::noAnswer(), 2, every), readSlot, false, std::nullopt },
         { "slot close refused", fault (0x56, Fault::refusal ("Close failed")), readSlot, false, "Close failed", nullptr, 0, {}, true },
+        // Every byte arrived and was checked before the close: a close the device never answers takes
+        // nothing away from the download (the reader stays to the device).
+        { "sample close after the whole file unanswered", fault (0x31, Fault::noAnswer(), 1, every), readSample, true, "", nullptr, 0, {}, true },
+        { "raw close after the whole file unanswered", fault (0x34, Fault::noAnswer(), 1, every), readRaw, true, "", nullptr, 0, {}, true },
+        { "slot close after the whole slot unanswered", fault (0x56, Fault::noAnswer(), 1, every), readSlot, true, "", nullptr, 0, {}, true },
         { "slot read aborted", {}, [] (RpcDevice& d) { std::vector<uint8_t> b; return d.readDataFile ("/projects/1", b, 20000, true, abortAtCall (1)); }, false, "Aborted", "Aborting file ferrin!", 1 },
+        // A device that took a resent open for a new one answers it twice, with two handles: the one
+        // the transfer did not take is closed too.
+        { "sample open answered twice", fault (0x30, Fault::handledTwice()), readSample, true, "", nullptr, 0, closes (0x31, 2) },
+        { "raw open answered twice", fault (0x33, Fault::handledTwice()), readRaw, true, "", nullptr, 0, closes (0x34, 2) },
+        { "slot read open answered twice", fault (0x54, Fault::handledTwice()), readSlot, true, "", nullptr, 0, closes (0x56, 2) },
+        // The same answer twice is the transfer's own handle: nothing is closed under it.
+        { "sample open's answer repeated", fault (0x30, Fault::duplicateAnswer()), readSample, true, "", nullptr, 0,
+          closes (0x31, 1) },
 
         // ---- writes ----
         { "sample chunk refused three times", fault (0x46, Fault::refusal ("Flash busy"), 2, 3),
@@ -199,4 +220,47 @@ TEST (TransferFaults, ASilentDeviceIsGivenUpOnWithNoHandleOpen)
     for (const auto& c : cases())
         if (c.arrange.silences)
             runCase (c);
+}
+
+// The close after a whole transfer answered just before and just after the product's five seconds
+// (the clean-up's bound, and the worker's wait before a resend): the transfer is kept either way.
+// The cases run side by side, each on a device of its own, so that the suite waits the five seconds
+// once.
+TEST (TransferFaults, ACloseAnsweredLateAfterAWholeTransferKeepsIt)
+{
+    struct LateClose
+    {
+        const char* name;
+        uint8_t close;
+        std::function<RpcCallResult (RpcDevice&)> run;
+        std::function<void (DeviceSimulator&)> check = {};
+    };
+    const std::vector<LateClose> closes {
+        { "sample reader", 0x31, readSample },
+        { "raw reader", 0x34, readRaw },
+        { "slot reader", 0x56, readSlot },
+        { "sample writer", 0x41, [] (RpcDevice& d) { return d.writeSampleFile ("/new", threeChunks, {}); },
+          [] (DeviceSimulator& sim) { EXPECT_EQ (sim.sampleFile ("/new"), threeChunks); } },
+        { "raw writer", 0x44, [] (RpcDevice& d) { return d.writeRawFile ("/new", threeChunks, {}); },
+          [] (DeviceSimulator& sim) { EXPECT_EQ (sim.rawFile ("/new"), threeChunks); } },
+        { "slot writer", 0x59, [] (RpcDevice& d) { return d.writeDataFile ("/projects/2", threeChunks, {}); },
+          [] (DeviceSimulator& sim) { EXPECT_EQ (sim.slot ("/projects/2")->content, threeChunks); } },
+    };
+    std::vector<std::future<void>> running;
+    for (const auto& c : closes)
+        for (const int answeredAfterMs : { 4900, 5150 })
+            running.push_back (std::async (std::launch::async, [&c, answeredAfterMs] {
+                SCOPED_TRACE (std::string (c.name) + " closed after " + std::to_string (answeredAfterMs) + " ms");
+                SimulatedDevice d;
+                stock (d.sim);
+                d.sim.addFault (c.close, Fault::lateAnswer (answeredAfterMs));
+                const auto result = c.run (*d.device);
+                EXPECT_TRUE (result.ok) << result.error;
+                EXPECT_EQ (d.sim.requestCount (c.close), 1);
+                if (c.check)
+                    c.check (d.sim);
+                EXPECT_TRUE (d.sim.openHandles().empty());
+            }));
+    for (auto& r : running)
+        r.get();
 }
