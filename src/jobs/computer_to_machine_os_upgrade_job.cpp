@@ -5,8 +5,10 @@
 #include "jobs/destination_device.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/job_input_file.h"
+#include "jobs/os_image_checks.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/safe_zip.h"
+#include "state/product_types.h"
 
 namespace
 {
@@ -90,6 +92,16 @@ bool ComputerToMachineOSUpgradeFerrinJob::doWork()
     // The bytes are in memory: nothing of the download or the extraction is needed any more.
     removeTemporaryFiles();
 
+    // The device runs what it is sent: whatever door the file came through, only an OS image made
+    // for this device goes, and a refusal leaves the device untouched.
+    const auto productType = productTypeFromDeviceId (locked->getDeviceInfo().deviceId);
+    if (const auto refusal = osImageRefusal (juce::MemoryBlock (bytes.data(), bytes.size()), productType); refusal.isNotEmpty())
+    {
+        ferrin::log::error ("Refused to send {} as the OS of a {}: {}", imagePath, productTypeName (productType), refusal);
+        setStatus (FerrinTaskStatus::failed, refusal);
+        return false;
+    }
+
     result = locked->upgradeOs (bytes, makeProgressCallback (*this), needsConfirm);
     if (! result.ok)
     {
@@ -113,12 +125,12 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::obtainImageFile()
     if (isWebAddress (imagePath))
     {
         const auto archive = downloadArchive();
-        return archive == juce::File() ? juce::File() : imageFromArchive (archive, false);
+        return archive == juce::File() ? juce::File() : imageFromArchive (archive, true);
     }
 
     const auto file = computerFileFromPath (imagePath);
     if (ferrin::file_kinds::isZipArchive (imagePath))
-        return imageFromArchive (file, true);
+        return imageFromArchive (file, false);
     return file;
 }
 
@@ -164,7 +176,7 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::downloadArchive()
     return {};
 }
 
-juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::File& archive, bool archiveIsImage)
+juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::File& archive, bool downloaded)
 {
     norvane::juce_tools::SafeZipArchive zip (archive);
     if (! zip.isOk())
@@ -174,16 +186,15 @@ juce::File ComputerToMachineOSUpgradeFerrinJob::imageFromArchive (const juce::Fi
         return {};
     }
 
-    int index = -1;
-    for (int i = 0; i < zip.getNumEntries() && index < 0; ++i)
-        if (ferrin::file_kinds::isSysexFile (zip.getZipFile().getEntry (i)->filename))
-            index = i;
+    juce::StringArray entryNames;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        entryNames.add (zip.getZipFile().getEntry (i)->filename);
+    juce::String refusal;
+    const auto index = osImageEntryIndex (entryNames, refusal);
     if (index < 0)
     {
-        if (archiveIsImage)
-            return archive;
         ferrin::log::error ("Error could not find a syx");
-        imageFailure = "The downloaded archive holds no .syx OS image";
+        imageFailure = downloaded ? refusal.replace ("The archive", "The downloaded archive") : refusal;
         return {};
     }
 

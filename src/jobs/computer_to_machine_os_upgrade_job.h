@@ -10,12 +10,13 @@
 #include "state/device_collection.h"
 
 // Installs a new operating system on a device through its OS-upgrade requests. The image is a
-// SysEx file (".syx") on the computer, the first ".syx" entry of a zip archive (or the archive
-// itself when it holds none), or the first ".syx" entry of a zip archive downloaded from a web
-// address first. An OS image is code the device runs: it is fetched over https only (plain http
-// only from the loopback test server), within a size cap, and the downloaded archive and every
-// extracted image lie in the jobs' private temporary folder and go when the job ends. A stop
-// ends a download at once, and an upgrade in progress after its next chunk.
+// SysEx file (".syx") on the computer, the one ".syx" entry of a zip archive, or the one ".syx"
+// entry of a zip archive downloaded from a web address first; an archive with none or several is
+// refused, and so is an image that is not an OS image for the device it would go to. An OS image
+// is code the device runs: it is fetched over https only (plain http only from the loopback test
+// server), within a size cap, and the downloaded archive and every extracted image lie in the
+// jobs' private temporary folder and go when the job ends. A stop ends a download at once, and an
+// upgrade in progress after its next chunk.
 class ComputerToMachineOSUpgradeFerrinJob : public FerrinJob
 {
 public:
@@ -35,9 +36,8 @@ private:
     // imageFailure). A file extracted from an archive is held by extractedImage.
     juce::File obtainImageFile();
     juce::File downloadArchive();
-    // The first ".syx" entry of the archive, extracted; the archive itself when it holds no such
-    // entry and `archiveIsImage` is set; otherwise juce::File().
-    juce::File imageFromArchive (const juce::File& archive, bool archiveIsImage);
+    // The archive's one ".syx" entry, extracted; juce::File() when it holds none or several.
+    juce::File imageFromArchive (const juce::File& archive, bool downloaded);
     bool loadImage (const juce::File& image, std::vector<uint8_t>& bytes);
     void removeTemporaryFiles();
 

@@ -1,6 +1,5 @@
 #include "pages/sysex_file_checks.h"
 
-#include <array>
 #include <optional>
 
 #include <fcntl.h>
@@ -14,7 +13,6 @@
 
 namespace
 {
-constexpr std::array<uint8_t, 3> manufacturerId { 0x00, 0x21, 0x7a };
 constexpr size_t osCheckBytes = 7;   // up to the OS-image mark at byte 6
 constexpr size_t typeCheckBytes = 5; // up to the device type at byte 4
 
@@ -66,63 +64,7 @@ std::optional<juce::MemoryBlock> readFileHead (const juce::String& path, size_t 
     ::close (descriptor);
     return head;
 }
-
-bool hasManufacturerId (const juce::MemoryBlock& data)
-{
-    if (data.getSize() < 4)
-        return false;
-    for (size_t i = 0; i < manufacturerId.size(); ++i)
-        if (static_cast<uint8_t> (data[i + 1]) != manufacturerId[i])
-            return false;
-    return true;
-}
-
-int deviceTypeOf (const juce::MemoryBlock& data)
-{
-    return data.getSize() < 5 ? -1 : static_cast<int> (static_cast<int8_t> (data[4]));
-}
 } // namespace
-
-const char* legacyDeviceTypeName (int type)
-{
-    static constexpr std::array<const char*, 23> names {
-        "Velox MIDI protocol",
-        "Quince",
-        "Garnet",
-        "Jasper",
-        "VX-1",
-        "Tamarind",
-        "Brindle/Keys",
-        "Cobalt",
-        "Fennel",
-        "Sorrel",
-        "Marlin",
-        "Brindle MKII",
-        "Cobalt MKII",
-        "Osprey",
-        "Fennel MKII",
-        "Pebble:One",
-        "MIDI RPC",
-        "Pebble:Two",
-        "Unknown",
-        "Fennel +FX",
-        "Marlin II",
-        "Unknown",
-        "Heron",
-    };
-    return type >= 0 && type < static_cast<int> (names.size()) ? names[static_cast<size_t> (type)] : "Unknown";
-}
-
-bool isOsSyxHeader (const juce::MemoryBlock& firstBytes)
-{
-    if (! hasManufacturerId (firstBytes) || firstBytes.getSize() < osCheckBytes || static_cast<uint8_t> (firstBytes[6]) != 0x7f)
-    {
-        ferrin::log::info ("Syx was not an Norvane OS");
-        return false;
-    }
-    ferrin::log::info ("Trying to send OS for {}", legacyDeviceTypeName (deviceTypeOf (firstBytes)));
-    return true;
-}
 
 std::optional<juce::MemoryBlock> readSyxFileHead (const juce::String& path)
 {
@@ -140,23 +82,6 @@ bool isOsSyxFile (const juce::String& path)
         return false;
     }
     return isOsSyxHeader (*head);
-}
-
-bool syxMatchesDeviceType (int expectedType, const juce::MemoryBlock& data)
-{
-    if (! hasManufacturerId (data))
-    {
-        ferrin::log::info ("Couldn't identify");
-        return false;
-    }
-    const auto type = deviceTypeOf (data);
-    if (type == expectedType)
-    {
-        ferrin::log::info ("This syx is for {}.", legacyDeviceTypeName (type));
-        return true;
-    }
-    ferrin::log::info ("This syx is for {}, not {}.", legacyDeviceTypeName (type), legacyDeviceTypeName (expectedType));
-    return false;
 }
 
 bool checkSyxFileForDeviceType (int expectedType, juce::String path)

@@ -14,6 +14,7 @@
 #include "jobs/computer_to_machine_os_upgrade_job.h"
 #include "jobs/job_factory.h"
 #include "jobs/private_temp_folder.h"
+#include "os_image_bytes.h"
 #include "scratch_folder.h"
 #include "testing/device_registry_stand_in.h"
 #include "testing/job_runner.h"
@@ -153,7 +154,7 @@ struct OsUpgradeJobTest : ::testing::Test
     ScratchFolder scratch;
     juce::File jobTemp;
     ferrin::testing::ScopedLogCapture log;
-    const Bytes image = imageBytes (5000, 1);
+    const Bytes image = asOsImage (imageBytes (5000, 1));
     const juce::MemoryBlock firmwareZip = zipOf ({ { "readme.txt", imageBytes (300, 9) }, { "fw/os.syx", image } });
     LoopbackHttpServer server;
 };
@@ -165,9 +166,9 @@ TEST_F (OsUpgradeJobTest, EachImageSourceSendsItsImageAndLeavesNothingBehind)
     const auto firmware = writeFile (scratch / "firmware.zip", asBytes (firmwareZip));
     const Bytes usersOwn = imageBytes (64, 7);
     const auto besideArchive = writeFile (scratch / "firmware.syx", usersOwn);
-    const auto plainZip = writeFile (scratch / "plain.zip", asBytes (zipOf ({ { "readme.txt", imageBytes (200, 5) } })));
     // Named as other systems write names: the archive is still unpacked, never sent as the image.
-    const auto upperCase = writeFile (scratch / "FIRMWARE.ZIP", asBytes (zipOf ({ { "README.TXT", imageBytes (200, 5) }, { "OS.SYX", image } })));
+    const auto upperCase = writeFile (scratch / "FIRMWARE.ZIP", asBytes (zipOf ({ { "README.TXT", imageBytes (200, 5) }, { "FW/OS.SYX", image } })));
+    const auto alone = writeFile (scratch / "alone.zip", asBytes (zipOf ({ { "os.syx", image } })));
 
     struct Case
     {
@@ -178,8 +179,8 @@ TEST_F (OsUpgradeJobTest, EachImageSourceSendsItsImageAndLeavesNothingBehind)
     const Case cases[] = {
         { "a local .syx", Locurl::fromFile (syx), image },
         { "a local zip holding readme.txt and fw/os.syx", Locurl::fromFile (firmware), image },
-        { "a local zip without a .syx entry is the image itself", Locurl::fromFile (plainZip), fileBytes (plainZip) },
         { "an upper-case archive holding an upper-case image", Locurl::fromFile (upperCase), image },
+        { "a local zip holding the image alone", Locurl::fromFile (alone), image },
         { "a download holding fw/os.syx", Locurl::fromString (url ("/fw.zip")), image },
         { "a download through a redirect", Locurl::fromString (url ("/moved.zip")), image },
     };
@@ -400,4 +401,45 @@ TEST_F (OsUpgradeJobTest, PlacesThatCannotBeReachedFailBeforeAnyImageIsLookedAt)
         EXPECT_EQ (task->getMessage(), message);
     }
     EXPECT_EQ (withoutUpgrade.requestCount (0x50), 0);
+}
+
+// Whatever door an image came through, only the one OS image made for the connected model goes:
+// an archive named in capitals was sent as the OS itself ("PK..."), another model's image, the
+// first of two images and an archive without an image were all sent.
+TEST_F (OsUpgradeJobTest, OnlyAnOsImageForTheConnectedModelIsEverSent)
+{
+    const auto otherModel = asOsImage (imageBytes (5000, 2), pebbleOneOsType);
+    const auto notOs = imageBytes (5000, 3);
+    const auto readmeOnly = asBytes (zipOf ({ { "README.TXT", imageBytes (300, 9) } }));
+    server.setResponse ("/other.zip", Response::ok (asString (asBytes (zipOf ({ { "readme.txt", imageBytes (30, 1) }, { "fw/os.syx", otherModel } })))));
+    struct Case
+    {
+        std::string name;
+        Locurl source;
+        juce::String shown;
+    };
+    const Case cases[] = {
+        { "an upper-case zip holding no image", Locurl::fromFile (writeFile (scratch / "OS_UPPER.ZIP", readmeOnly)), "The archive holds no .syx OS image" },
+        { "another model's image", Locurl::fromFile (writeFile (scratch / "pebble.syx", otherModel)),
+          "The OS image is for Pebble:One, not for Osprey" },
+        { "another model's image, zipped", Locurl::fromFile (writeFile (scratch / "pebble.zip", asBytes (zipOf ({ { "OS.SYX", otherModel } })))),
+          "The OS image is for Pebble:One, not for Osprey" },
+        { "another model's image, downloaded", Locurl::fromString (url ("/other.zip")), "The OS image is for Pebble:One, not for Osprey" },
+        { "a zip holding two images", Locurl::fromFile (writeFile (scratch / "two.zip", asBytes (zipOf ({ { "a.syx", image }, { "b.SYX", otherModel } })))),
+          "The archive holds 2 .syx OS images: which one is meant is not known" },
+        { "a zip holding no image", Locurl::fromFile (writeFile (scratch / "none.zip", readmeOnly)), "The archive holds no .syx OS image" },
+        { "a zip named .syx", Locurl::fromFile (writeFile (scratch / "zipped.syx", readmeOnly)), "The file is not an OS image" },
+        { "SysEx data that is no OS image", Locurl::fromFile (writeFile (scratch / "data.syx", notOs)), "The file is not an OS image" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Upgrade upgrade (c.source);
+        EXPECT_EQ (upgrade.task->status.load(), FerrinTaskStatus::failed);
+        EXPECT_EQ (upgrade.task->getMessage(), c.shown);
+        EXPECT_EQ (upgrade.sim.requestCount (0x50), 0);
+        EXPECT_EQ (upgrade.received().outcome, OsUpgradeRecord::Outcome::none);
+        EXPECT_EQ (upgrade.registry.removeChildCalls(), 0);
+        EXPECT_TRUE (tempFolderEmpty());
+    }
 }

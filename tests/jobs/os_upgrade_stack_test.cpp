@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os_image_bytes.h"
 #include "scratch_folder.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
@@ -66,7 +67,7 @@ struct OsUpgradeStackTest : ::testing::Test
     }
 
     ScratchFolder scratch;
-    const Bytes image = imageBytes (20000);
+    const Bytes image = asOsImage (imageBytes (20000));
 };
 } // namespace
 

@@ -343,9 +343,12 @@ TEST_F (DropPageTest, SlotPathsAndTheEmptySlotSearch)
 
 TEST_F (DropPageTest, RoutingOfDrops)
 {
-    const auto osImage = [] { auto b = ferrin::testing::osImageFor (0x0f); return juce::MemoryBlock (b.data(), b.size()); }();
+    const auto imageFor = [] (uint8_t type) { auto b = ferrin::testing::osImageFor (type); return juce::MemoryBlock (b.data(), b.size()); };
+    // Product type 14 takes the OS images of the legacy type 10 (Marlin).
+    const auto osImage = imageFor (10);
     file ("os.syx", osImage);
     file ("CAPS.SYX", osImage);
+    file ("pebble.syx", imageFor (0x0f));
     file ("legacy.syx", juce::MemoryBlock ("\xf0\x43\x00", 3));
     ferrin::testing::writeZip (file ("os.zip"), { "os.syx", "notes.txt" });
     file ("p1.mrprj");
@@ -372,6 +375,9 @@ TEST_F (DropPageTest, RoutingOfDrops)
         { { 14, true, false, false, true }, false, { "os.zip", "p1.mrprj" }, { "upgradeOs 3 " + path ("os.zip") } },
         // An ending is the same whatever its case.
         { { 14, true, false, false, true }, false, { "CAPS.SYX" }, { "upgradeOs 3 " + path ("CAPS.SYX") } },
+        // Another model's OS image goes nowhere, neither by the upgrade nor by the legacy page.
+        { { 14, true, false, false, true }, false, { "pebble.syx" }, {} },
+        { { 14, true }, false, { "pebble.syx" }, {} },
         { { 14, true }, false, { "p1.mrprj", "p2.mrprj", "bass.mrsnd" }, { "download 3 /projects/4 p1.mrprj", "download 3 /projects/5 p2.mrprj", "download 3 /soundbanks/A/1 bass.mrsnd" } },
         { { 14, true }, false, { "beat.mrptn", "drums.mrkit" }, {} }, // skipped without slots
         { { 14, true }, true, { "beat.mrptn", "drums.mrkit", "kick.wav" }, { "download 3 /samples/2 beat.mrptn", "download 3 /samples/3 drums.mrkit", "download 3 /samples/7 kick.wav" } },
@@ -389,6 +395,7 @@ TEST_F (DropPageTest, RoutingOfDrops)
         if (c.sampleSlots)
             listings.setSlots ("/samples", 8, { 2, 3, 7 });
         mainView.setProperty (IDs::page, 1, nullptr);
+        legacy.setProperty (IDs::osPath, juce::String(), nullptr);
         addDevice (c.caps);
         page.getDeviceFolderEditor().setText ("/dest", false);
         facade.log.clear();
@@ -411,6 +418,8 @@ TEST_F (DropPageTest, RoutingOfDrops)
         {
             EXPECT_EQ (facade.log.joinIntoString ("\n"), c.expected.joinIntoString ("\n")) << c.relative.joinIntoString (" ");
             EXPECT_EQ (static_cast<int> (mainView[IDs::page]), 1);
+            EXPECT_TRUE (legacy[IDs::osPath].toString().isEmpty());
+            EXPECT_EQ (devices.getNumChildren(), 1) << "the device stays connected";
         }
     }
 }

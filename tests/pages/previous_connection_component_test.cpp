@@ -80,12 +80,12 @@ TEST_F (PreviousConnectionRowTest, FileDragsAreAcceptedByTheEntrysProductType)
         { "42", { osprey }, false },
         { "0", { minusOne }, false },
         { "24", { osprey, osprey }, false },
-        { "24", { upper }, false },
+        { "24", { upper }, true }, // a kind is named in any case
         { "24", { noExtension }, false },
         { "24", { twoEntries }, true },
         { nullptr, { twoEntries }, true },
         { "24", { threeEntries }, false },
-        { "24", { upperZip }, false },
+        { "24", { upperZip }, true },
         { "24", {}, false },
     };
     PreviousConnectionComponent row (connection, devices());

@@ -21,29 +21,6 @@ juce::String midiDeviceNameForIdentifier (const juce::String& identifier)
 }
 } // namespace
 
-int sysexDeviceTypeForProductType (int productType)
-{
-    switch (productType)
-    {
-        case 2:
-        case 5: return 6;
-        case 8: return 7;
-        case 11: return 8;
-        case 14: return 10;
-        case 17: return 11;
-        case 20: return 12;
-        case 24:
-        case 30: return 13;
-        case 27: return 14;
-        case 33: return 22;
-        case 36: return 19;
-        case 39: return 20;
-        case 46: return 15;
-        case 47: return 17;
-        default: return 255;
-    }
-}
-
 void connectPreviousConnection (juce::ValueTree connection, juce::ValueTree devices, const juce::String& osFile)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();

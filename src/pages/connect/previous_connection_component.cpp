@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/file_name_kinds.h"
 #include "explorers/device_icons.h"
 #include "pages/connect/connect_previous_connection.h"
 #include "pages/sysex_file_checks.h"
@@ -23,14 +24,6 @@ struct RowGeometry
     {
     }
 };
-
-// The text from the last "." when that dot comes after the last path separator, else empty.
-juce::String extensionOf (const juce::String& path)
-{
-    const auto dot = path.lastIndexOfChar ('.');
-    const auto separator = std::max (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    return dot > separator ? path.substring (dot) : juce::String();
-}
 } // namespace
 
 PreviousConnectionComponent::ForgetButton::ForgetButton() : ActionButton ("Forget", "Remove from list")
@@ -193,9 +186,7 @@ bool PreviousConnectionComponent::isInterestedInFileDrag (const juce::StringArra
     if (files.size() != 1)
         return false;
     const auto& path = files[0];
-    const auto extension = extensionOf (path);
-
-    if (extension.endsWith ("syx"))
+    if (ferrin::file_kinds::isSysexFile (path))
     {
         if (connection.hasProperty (IDs::productType))
         {
@@ -204,7 +195,7 @@ bool PreviousConnectionComponent::isInterestedInFileDrag (const juce::StringArra
         }
         return isOsSyxFile (path);
     }
-    if (extension.endsWith ("zip"))
+    if (ferrin::file_kinds::isZipArchive (path))
         return zipHoldsOsSyx (path);
     return false;
 }

@@ -25,6 +25,14 @@ juce::String lowerCaseExtension (const juce::String& path)
     return juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
 }
 
+// A single OS image made for another model than the device's: it goes nowhere, neither by the
+// upgrade nor by the legacy page.
+bool isOsImageOfAnotherModel (const juce::ValueTree& device, const juce::StringArray& paths)
+{
+    return paths.size() == 1 && ferrin::file_kinds::isSysexFile (paths[0]) && isOsSyxFile (paths[0])
+        && ! checkSyxFileForDeviceType (sysexDeviceTypeForProductType (getProductType (device)), paths[0]);
+}
+
 // The product type that stands for a family when the extension of its files is named.
 int representativeProductType (FamilyID family)
 {
@@ -250,6 +258,8 @@ bool DropPage::areFilesSupported (const juce::StringArray& paths) const
     const auto device = firstDevice();
     if (! device.isValid() || static_cast<int> (device.getProperty (IDs::deviceIndex, 0)) == 0)
         return false;
+    if (isOsImageOfAnotherModel (device, paths))
+        return false;
 
     for (const auto& path : paths)
     {
@@ -308,8 +318,10 @@ void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
     repaint();
     const auto files = UnreadableFileNames::takeReadable (dropped);
 
-    if (! filesSupported)
+    const auto device = firstDevice();
+    if (! filesSupported || (device.isValid() && isOsImageOfAnotherModel (device, files)))
     {
+        filesSupported = false;
         // A drop from another program arrives together with its entry, so the red page of the drag
         // may never have been on screen: the page keeps saying why for a while, and the log says it too.
         ferrin::log::info ("Refused {} dropped file(s): not supported by {}", files.size(), productTypeName (getProductType (firstDevice())));
@@ -319,7 +331,6 @@ void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
     if (deviceIndex == 0 || files.isEmpty())
         return;
 
-    const auto device = firstDevice();
     if (! device.isValid())
     {
         ferrin::log::error ("No valid device.");
