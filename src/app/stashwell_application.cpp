@@ -104,7 +104,9 @@ void StashwellApplication::initialise (const juce::String&)
     }
     const auto commandLine = commandLineForPath (*path);
 
-    instanceClaim = std::make_unique<SingleInstance::Claim> (SingleInstance::defaultFolder(), commandLine, [this] (const juce::String& handed) {
+    juce::String noInstanceFolder;
+    const auto instanceFolder = SingleInstance::defaultFolder (&noInstanceFolder);
+    instanceClaim = std::make_unique<SingleInstance::Claim> (instanceFolder, commandLine, [this] (const juce::String& handed) {
         // A quit signal sent before this launch may still wait for the message loop: acted on
         // first, it stops the listening, and the launch, not taken, starts by itself.
         signalEvents->dispatchPending();
@@ -120,7 +122,8 @@ void StashwellApplication::initialise (const juce::String&)
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::notTaken)
     {
         const auto what = path->empty() ? juce::String ("this launch") : "\"" + juce::String (printableBytes (*path)) + "\"";
-        endLaunch ("Ferrin is already running but did not take " + what + ": " + instanceClaim->problem());
+        endLaunch ("Ferrin is already running but did not take " + what + ": " + instanceClaim->problem()
+                   + (noInstanceFolder.isNotEmpty() ? " (" + noInstanceFolder + ")" : juce::String()));
         return;
     }
 
@@ -153,6 +156,8 @@ void StashwellApplication::initialise (const juce::String&)
         ferrin::log::error ("{}", line);
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)
         ferrin::log::warn ("Running without the single-instance guard: {}", instanceClaim->problem());
+    else if (instanceClaim->problem().isNotEmpty())
+        ferrin::log::warn ("{}", instanceClaim->problem());
 
     installLookAndFeel (lookAndFeel, std::make_unique<LookAndFeelNorvane>());
 

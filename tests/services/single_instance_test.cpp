@@ -1,4 +1,5 @@
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 #include "base/utf8_text.h"
 #include "services/instance_hand_over.h"
 #include "services/single_instance.h"
+#include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/read_only_folder.h"
 
 using namespace ferrin::testing;
 
@@ -165,25 +168,35 @@ TEST_F (SingleInstanceTest, ALaunchMeetingAClosingInstanceRunsOnceTheLockIsFree)
     EXPECT_FALSE (socketFile.exists());
 }
 
-// Without XDG_RUNTIME_DIR the folder would sit in the shared temporary folder, where anyone may make
-// "ferrin-<uid>" first: then a folder in the user's cache is used, and the guard stays on.
-TEST_F (SingleInstanceTest, AFolderSomeoneElsePutInTheTemporaryFolderIsPassedOver)
+// The runtime folder first, then the user's cache folder, then the shared temporary folder, where anyone
+// may make "ferrin-<uid>" first: a folder put there by someone else is passed over.
+TEST_F (SingleInstanceTest, TheFolderIsTheFirstUsableOfRuntimeCacheAndTemporaryFolder)
 {
     const auto temporary = folder.getChildFile ("tmp");
     const auto cache = folder.getChildFile ("home/.cache");
-    ASSERT_TRUE (temporary.createDirectory());
+    const auto runtime = folder.getChildFile ("run");
+    const auto utf8Runtime = folder.getChildFile (juce::String::fromUTF8 ("caf\xc3\xa9"));
+    for (const auto& made : { temporary, runtime, utf8Runtime })
+    {
+        ASSERT_TRUE (made.createDirectory());
+        ::chmod (made.getFullPathName().toRawUTF8(), 0700);
+    }
+    const auto inCache = cache.getChildFile ("Ferrin/instance");
     const auto shared = temporary.getChildFile ("ferrin-" + juce::String (static_cast<int> (geteuid())));
 
-    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/1000", temporary, cache), juce::File ("/run/user/1000/Ferrin"));
-    EXPECT_EQ (SingleInstance::chooseFolder ("relative", temporary, cache), shared); // not a runtime folder
+    EXPECT_EQ (SingleInstance::chooseFolder (runtime.getFullPathName().toRawUTF8(), temporary, cache), runtime.getChildFile ("Ferrin"));
+    EXPECT_EQ (SingleInstance::chooseFolder ("relative", temporary, cache), inCache); // not a runtime folder
     // JUCE would read bytes that are not UTF-8 as another folder; UTF-8 is taken as it is.
-    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/caf\xe9", temporary, cache), shared);
-    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/caf\xc3\xa9", temporary, cache).getFullPathName().toStdString(),
-               "/run/user/caf\xc3\xa9/Ferrin");
-    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), shared);
-    juce::String error;
-    ASSERT_TRUE (SingleInstance::preparePrivateFolder (shared, error)) << error;
-    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), shared); // this user's own
+    EXPECT_EQ (SingleInstance::chooseFolder ((runtime.getFullPathName() + "\xe9").toRawUTF8(), temporary, cache), inCache);
+    EXPECT_EQ (SingleInstance::chooseFolder (utf8Runtime.getFullPathName().toRawUTF8(), temporary, cache), utf8Runtime.getChildFile ("Ferrin"));
+    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), inCache);
+    EXPECT_EQ (modeOf (cache.getChildFile ("Ferrin")), 0700);
+
+    // A cache "folder" that is a file: the temporary folder.
+    const auto cacheFile = folder.getChildFile ("cache-file");
+    ASSERT_TRUE (cacheFile.create().wasOk());
+    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cacheFile), shared);
+    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cacheFile), shared); // this user's own
 
     struct Case
     {
@@ -205,12 +218,109 @@ TEST_F (SingleInstanceTest, AFolderSomeoneElsePutInTheTemporaryFolderIsPassedOve
         shared.deleteRecursively();
         if (! c.plant())
             continue; // another user's folder needs root to make
+        EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cacheFile), juce::File());
         const auto chosen = SingleInstance::chooseFolder (nullptr, temporary, cache);
-        EXPECT_EQ (chosen, cache.getChildFile ("Ferrin/instance"));
+        EXPECT_EQ (chosen, inCache);
         SingleInstance::Claim claim (chosen, std::string_view {}, [] (const juce::String&) {});
         EXPECT_EQ (claim.outcome(), SingleInstance::Claim::Outcome::first) << claim.problem();
         EXPECT_EQ (modeOf (chosen), 0700);
     }
+}
+
+// A runtime folder removed at the last logout while a session keeps the variable, another user's
+// (after su), one open to others, one that cannot be written: the lock goes to the cache folder, a
+// warning says why and where, and a second launch still finds the first.
+TEST_F (SingleInstanceTest, AnUnusableRuntimeFolderKeepsOneInstance)
+{
+    const auto temporary = folder.getChildFile ("tmp");
+    ASSERT_TRUE (temporary.createDirectory());
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+    };
+    const Case cases[] {
+        { "missing", [] (const juce::File&) { return true; } },
+        { "another user's", [] (const juce::File& runtime) {
+             return geteuid() == 0 && runtime.createDirectory().wasOk() && ::chmod (runtime.getFullPathName().toRawUTF8(), 0700) == 0
+                 && ::chown (runtime.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
+         } },
+        { "open to other users", [] (const juce::File& runtime) {
+             return runtime.createDirectory().wasOk() && ::chmod (runtime.getFullPathName().toRawUTF8(), 0777) == 0;
+         } },
+        { "not writable", [&readOnly] (const juce::File& runtime) {
+             readOnly = std::make_unique<ReadOnlyFolder> (runtime);
+             return readOnly->isActive();
+         } },
+    };
+    juce::StringArray skipped;
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto runtime = folder.getChildFile ("run-" + juce::String (++index));
+        const auto cache = folder.getChildFile ("cache-" + juce::String (index));
+        if (! c.make (runtime))
+        {
+            skipped.add (c.what);
+            continue;
+        }
+        ScopedLogCapture log;
+        const auto runtimePath = runtime.getFullPathName().toStdString();
+        const auto chosen = SingleInstance::chooseFolder (runtimePath.c_str(), temporary, cache);
+        EXPECT_EQ (chosen, cache.getChildFile ("Ferrin/instance"));
+        EXPECT_TRUE (log.sink().anyContaining ("\"" + runtimePath + "\""));
+        EXPECT_TRUE (log.sink().anyContaining ("the single-instance lock is in " + chosen.getFullPathName().toStdString() + " instead"));
+
+        juce::StringArray received;
+        SingleInstance::Claim first (chosen, {}, [&] (const juce::String& commandLine) { received.add (commandLine); });
+        ASSERT_EQ (first.outcome(), SingleInstance::Claim::Outcome::first) << first.problem();
+        std::atomic<int> outcome { -1 };
+        std::thread later ([&] {
+            SingleInstance::Claim second (SingleInstance::chooseFolder (runtimePath.c_str(), temporary, cache), "\"/tmp/x.wav\"", {});
+            outcome = static_cast<int> (second.outcome());
+        });
+        EXPECT_TRUE (pumpUntil ([&] { return outcome.load() >= 0; }));
+        later.join();
+        EXPECT_EQ (outcome.load(), static_cast<int> (SingleInstance::Claim::Outcome::handedOver));
+        EXPECT_EQ (received, juce::StringArray ("\"/tmp/x.wav\""));
+        readOnly.reset();
+    }
+    if (! skipped.isEmpty())
+        GTEST_SKIP() << "Cases that need the superuser or an immutable folder were not run: " << skipped.joinIntoString (", ");
+}
+
+// No folder at all: no launch can reach another, yet a second launch does not run beside the first.
+TEST_F (SingleInstanceTest, WithNoUsableFolderASecondLaunchDoesNotRun)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto runtime = folder.getChildFile ("gone").getFullPathName().toStdString();
+    const auto cache = folder.getChildFile ("cache-file");
+    const auto temporary = folder.getChildFile ("tmp-file");
+    ASSERT_TRUE (cache.create().wasOk() && temporary.create().wasOk());
+    juce::String whyNone;
+    ScopedLogCapture log;
+    ASSERT_EQ (SingleInstance::chooseFolder (runtime.c_str(), temporary, cache, &whyNone), juce::File());
+    for (const auto& named : { juce::String (runtime), cache.getFullPathName(), temporary.getFullPathName() })
+        EXPECT_TRUE (whyNone.contains ("\"" + named + "\"")) << whyNone;
+    EXPECT_TRUE (log.sink().anyContaining ("No folder for the single-instance lock can be used"));
+
+    const auto home = folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    auto first = std::make_unique<SingleInstance::Claim> (
+        juce::File(), std::string_view {}, [] (const juce::String&) {}, 300, home);
+    EXPECT_EQ (first->outcome(), SingleInstance::Claim::Outcome::first);
+    EXPECT_TRUE (first->problem().isNotEmpty());
+
+    SingleInstance::Claim second (juce::File(), "\"/tmp/x.wav\"", {}, 300, home);
+    EXPECT_EQ (second.outcome(), SingleInstance::Claim::Outcome::notTaken);
+    EXPECT_TRUE (second.problem().contains ("cannot be reached")) << second.problem();
+
+    first.reset();
+    SingleInstance::Claim afterTheFirst (
+        juce::File(), std::string_view {}, [] (const juce::String&) {}, 300, home);
+    EXPECT_EQ (afterTheFirst.outcome(), SingleInstance::Claim::Outcome::first);
 }
 
 TEST_F (SingleInstanceTest, AnOverlongOrBrokenMessageIsRefusedAndTheServerGoesOn)
