@@ -1,11 +1,14 @@
 #include "jobs/private_temp_folder.h"
 
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/log.h"
+#include "services/environment_folders.h"
 
 std::unique_ptr<PrivateTempFolder> PrivateTempFolder::create (const juce::File& parent)
 {
@@ -48,6 +51,46 @@ struct JobTempFolderSetting
     std::unique_ptr<PrivateTempFolder> own;
 };
 
+// The system's temporary folder may have gone or become unwritable since the start (TMPDIR set by
+// another tool, a full or read-only mount): then /tmp, then the program's folder in the user's cache.
+struct Candidate
+{
+    juce::File parent;
+    std::function<juce::String()> problem;
+};
+
+std::vector<Candidate> temporaryFolderCandidates()
+{
+    const auto system = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto cache = EnvironmentFolders::userCacheFolder();
+    std::vector<Candidate> candidates { { system, [system] { return EnvironmentFolders::problemWithSharedFolder (system); } } };
+    if (system != juce::File ("/tmp"))
+        candidates.push_back ({ juce::File ("/tmp"), [] { return EnvironmentFolders::problemWithSharedFolder (juce::File ("/tmp")); } });
+    candidates.push_back ({ cache.getChildFile ("Ferrin"), [cache] { return EnvironmentFolders::problemWithCacheFolder (cache); } });
+    return candidates;
+}
+
+std::unique_ptr<PrivateTempFolder> makeProcessFolder()
+{
+    const auto candidates = temporaryFolderCandidates();
+
+    juce::StringArray passedOver;
+    for (const auto& candidate : candidates)
+    {
+        auto problem = candidate.problem();
+        if (problem.isEmpty())
+            if (auto made = PrivateTempFolder::create (candidate.parent))
+            {
+                for (const auto& line : passedOver)
+                    ferrin::log::warn ("The temporary folder {}: the temporary files go to {} instead", line, made->getFolder().getFullPathName());
+                return made;
+            }
+        passedOver.add (problem.isNotEmpty() ? problem : "\"" + candidate.parent.getFullPathName() + "\" cannot hold a private folder");
+    }
+    ferrin::log::error ("No temporary folder can be used: {}", passedOver.joinIntoString ("; "));
+    return nullptr;
+}
+
 JobTempFolderSetting& setting()
 {
     static JobTempFolderSetting instance;
@@ -64,7 +107,7 @@ juce::File jobTempFolder()
     if (s.own == nullptr || ! s.own->isIntact())
     {
         s.own.reset();
-        s.own = PrivateTempFolder::create (juce::File::getSpecialLocation (juce::File::tempDirectory));
+        s.own = makeProcessFolder();
     }
     return s.own != nullptr ? s.own->getFolder() : juce::File();
 }

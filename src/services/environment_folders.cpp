@@ -91,11 +91,17 @@ Settled settle (const std::function<std::optional<std::string>()>& accountHome)
             settled.warnings.add (choice.line);
     }
 
-    if (const auto* temporary = std::getenv ("TMPDIR"); temporary != nullptr && ! isUsable (temporary))
+    if (const auto* temporary = std::getenv ("TMPDIR"); temporary != nullptr)
     {
-        settled.warnings.add ("The temporary folder " + quotedBytes (temporary)
-                              + " (TMPDIR) is not an absolute path in UTF-8: /tmp is used instead");
-        ::unsetenv ("TMPDIR");
+        // One that is gone or cannot be written would fail every backup and every sound saved to the
+        // computer, long after the start.
+        const auto problem = ! isUsable (temporary) ? "The temporary folder " + quotedBytes (temporary) + " (TMPDIR) is not an absolute path in UTF-8"
+                                                    : problemWithSharedFolder (*folderNamedBy (temporary));
+        if (problem.isNotEmpty())
+        {
+            settled.warnings.add ((isUsable (temporary) ? "The temporary folder (TMPDIR) " + problem : problem) + ": /tmp is used instead");
+            ::unsetenv ("TMPDIR");
+        }
     }
 
     for (const auto* name : variablesReadOnly)

@@ -46,7 +46,8 @@ struct Settled
 };
 
 // Makes the process's HOME and TMPDIR usable for JUCE: HOME becomes the account's home folder when it
-// is unusable, and an unusable TMPDIR is removed (JUCE then uses /tmp). Says which of the folder
+// is unusable, and a TMPDIR that is not a folder where a file can be made is removed (JUCE then uses
+// /tmp). Says which of the folder
 // variables that the program reads were not used. Changes the environment: call it before any other
 // thread runs.
 Settled settle (const std::function<std::optional<std::string>()>& accountHome = homeOfAccount);
