@@ -1,7 +1,10 @@
 #include "app/stashwell_application.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 #include "app/application_main.h"
 #include "app/application_state.h"
@@ -14,6 +17,7 @@
 #include "base/thread_checks.h"
 #include "base/utf8_text.h"
 #include "jobs/ferrin_manager.h"
+#include "services/environment_folders.h"
 #include "services/ferrin_version.h"
 #include "services/global_preferences_file.h"
 #include "services/instance_hand_over.h"
@@ -172,6 +176,12 @@ void StashwellApplication::initialise (const juce::String&)
     restoreMidiDevices();
     restoreColumns();
 
+    // A folder this user cannot write in (made by a run as root, after sudo -E) would lose every
+    // change to the settings without a word: said now, while the window can show it.
+    if (auto* settings = userSettings->getUserSettings(); settings != nullptr && settings->isValidFile())
+        if (const auto problem = EnvironmentFolders::problemWithOwnFolder (settings->getFile().getParentDirectory()); problem.isNotEmpty())
+            tellSettingsCannotBeSaved (problem);
+
     devicePoller->startThread();
 
     if (const auto text = stringHoldingBytes (commandLine))
@@ -188,6 +198,30 @@ void StashwellApplication::endLaunch (const juce::String& reason, bool onTheDesk
         UrlLauncher::notifyDesktop (getApplicationName(), reason);
     setApplicationReturnValue (1);
     quit();
+}
+
+void StashwellApplication::tellSettingsCannotBeSaved (const juce::String& reason)
+{
+    if (settingsUnsaved)
+        return; // told once
+    settingsUnsaved = true;
+    const auto file = userSettings->getUserSettings()->getFile();
+    const auto text = "Ferrin cannot save its settings to \"" + file.getFullPathName() + "\": " + reason;
+    std::cerr << text << std::endl;
+    ferrin::log::error ("{}", text);
+    if (mainWindow != nullptr)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings cannot be saved", text);
+}
+
+juce::String StashwellApplication::whySettingsWereNotSaved (const juce::File& file)
+{
+    if (auto problem = EnvironmentFolders::problemWithOwnFolder (file.getParentDirectory()); problem.isNotEmpty())
+        return problem;
+    // JUCE writes a temporary file beside it and renames that over it: with the folder fine, the file
+    // itself refuses (made immutable, say).
+    if (file.exists() && ::access (file.getFullPathName().toRawUTF8(), W_OK) != 0)
+        return "\"" + file.getFullPathName() + "\" cannot be written: " + juce::String (std::strerror (errno));
+    return "\"" + file.getFullPathName() + "\" cannot be replaced";
 }
 
 void StashwellApplication::createStateTree()
@@ -238,6 +272,9 @@ void StashwellApplication::shutdown()
             saveDevicesAndColumns (devices, tree.getChildWithName (IDs::COLUMNS), *settings);
         else if (devices.isValid())
             prepareDevicesForSaving (devices);
+        // The last chance to say that what the user changed is lost.
+        if (settings != nullptr && settings->isValidFile() && ! settings->saveIfNeeded())
+            tellSettingsCannotBeSaved (whySettingsWereNotSaved (settings->getFile()));
     }
     userSettings.reset();
     // The settings are written: a launch waiting for the lock may start and read them.

@@ -17,6 +17,7 @@
 #include <juce_core/juce_core.h>
 
 #include "testing/message_pump.h"
+#include "testing/read_only_folder.h"
 #include "testing/sanitizer_build.h"
 
 extern char** environ;
@@ -571,6 +572,35 @@ TEST_F (ApplicationProcessTest, ALogFileThatCannotBeOpenedCostsNoStart)
         EXPECT_TRUE (settingsFile().existsAsFile());
     }
     ::chmod (logFolder.getFullPathName().toRawUTF8(), 0700);
+}
+
+// After one run as root (sudo -E) the settings file or its folder may be root's. A read-only file in
+// the user's folder is replaced as always; a file or folder that refuses is named, once, with why.
+TEST_F (ApplicationProcessTest, SettingsThatCannotBeSavedAreNamedOnceAndReadOnlyOnesAreReplaced)
+{
+    seedSavedSimulatedDevice();
+    ASSERT_EQ (::chmod (settingsFile().getFullPathName().toRawUTF8(), 0444), 0);
+    runToTheWindowAndInterrupt();
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("COLUMNS")) << settingsFile().loadFileAsString();
+    EXPECT_TRUE (logLinesWith ("cannot save its settings").isEmpty());
+
+    // Nothing of this process may write there while it lives, the superuser included.
+    ReadOnlyFolder locked (settingsFile().getParentDirectory());
+    if (! locked.isActive())
+        GTEST_SKIP() << "this file system cannot make a folder nobody may write";
+    Launch app (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+    juce::StringArray told;
+    for (const auto& line : juce::StringArray::fromLines (app.outputFile.loadFileAsString()))
+        if (line.startsWith ("Ferrin cannot save its settings"))
+            told.add (line);
+    ASSERT_EQ (told.size(), 1) << app.outputFile.loadFileAsString();
+    EXPECT_TRUE (told[0].startsWith ("Ferrin cannot save its settings to \"" + settingsFile().getFullPathName() + "\": \""
+                                     + settingsFile().getParentDirectory().getFullPathName() + "\" cannot be written: "))
+        << told[0];
+    EXPECT_EQ (logLinesWith ("cannot save its settings").size(), 1);
 }
 
 // Standard output piped into a reader that has gone (ferrin | head -n 2), or a SIGPIPE sent by hand:
