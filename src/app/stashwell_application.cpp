@@ -16,7 +16,9 @@
 #include "base/norvane_logger.h"
 #include "base/thread_checks.h"
 #include "base/utf8_text.h"
+#include "device_api/partial_file_beside.h"
 #include "jobs/ferrin_manager.h"
+#include "jobs/private_temp_folder.h"
 #include "services/environment_folders.h"
 #include "services/ferrin_version.h"
 #include "services/global_preferences_file.h"
@@ -162,6 +164,10 @@ void StashwellApplication::initialise (const juce::String&)
         ferrin::log::warn ("Running without the single-instance guard: {}", instanceClaim->problem());
     else if (instanceClaim->problem().isNotEmpty())
         ferrin::log::warn ("{}", instanceClaim->problem());
+    // What killed runs left (a backup's temporary samples can be gigabytes): a run that still lives
+    // keeps its record locked, and its folder stays.
+    removeLeftoversOfEndedRuns();
+    norvane::midi_rpc::setPartialFileRecorder (&recordPartialFile);
 
     installLookAndFeel (lookAndFeel, std::make_unique<LookAndFeelNorvane>());
 
@@ -283,6 +289,9 @@ void StashwellApplication::shutdown()
     uninstallLookAndFeel (lookAndFeel);
     listingCache.reset();
     api.reset();
+    // The jobs are gone, and with them every user of the temporary folder. Removed here, not by a
+    // static at exit: a quit that leaves a request inside the transport ends the process before those run.
+    removeJobTempFolder();
     deviceCollection.reset();
     deviceFactory.reset();
 
