@@ -28,6 +28,10 @@ constexpr int messageDeadlineMs = 2000;
 constexpr int retryPauseMs = 20;
 constexpr uint8_t acknowledgement = 1;
 constexpr uint8_t refusal = 2;
+// The instance has the message and asks whether the launch still waits for it.
+constexpr uint8_t ready = 3;
+// The launch still waits: from now on the message is the instance's to take.
+constexpr uint8_t go = 4;
 
 bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
 {
@@ -70,12 +74,12 @@ bool waitFor (int fd, short events, juce::uint32 deadline, int stopFd = -1, bool
     }
 }
 
-bool readExactly (int fd, uint8_t* buffer, size_t size, juce::uint32 deadline, int stopFd = -1)
+bool readExactly (int fd, uint8_t* buffer, size_t size, juce::uint32 deadline, int stopFd = -1, bool endless = false)
 {
     size_t done = 0;
     while (done < size)
     {
-        if (! waitFor (fd, POLLIN, deadline, stopFd))
+        if (! waitFor (fd, POLLIN, deadline, stopFd, endless))
             return false;
         const auto got = ::read (fd, buffer + done, size - done);
         if (got == 0)
@@ -126,6 +130,13 @@ Attempt handOverOnce (const sockaddr_un& address, const std::vector<uint8_t>& me
     uint8_t answer = 0;
     if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
         if (! (peerIsThisUser (fd) && writeAll (fd, message.data(), message.size(), deadline) && readExactly (fd, &answer, 1, deadline)))
+            answer = 0;
+    // An instance that could not answer in time (stopped, or slower to start than this launch waits)
+    // may still read the message later: it takes it only once this launch confirms, and a launch that
+    // has given up has closed the connection. Once confirmed, the launch waits for the instance's word
+    // for as long as the instance is there, so that what the launch says is what the instance does.
+    if (answer == ready)
+        if (! (writeAll (fd, &go, 1, juce::Time::getMillisecondCounter() + messageDeadlineMs) && readExactly (fd, &answer, 1, 0, -1, true)))
             answer = 0;
     ::close (fd);
     return answer == acknowledgement ? Attempt::delivered : answer == refusal ? Attempt::refused
@@ -364,6 +375,18 @@ void Server::serve (int connection)
         ++refused;
         ferrin::log::warn ("Refused a hand-over that holds no path this program can take");
         writeAll (connection, &refusal, 1, deadline, stopFd);
+        return;
+    }
+
+    // The launch may have stopped waiting while this instance could not answer: it has said that the
+    // file was not taken, so the file must not be opened.
+    uint8_t confirmation = 0;
+    const auto confirmationDeadline = juce::Time::getMillisecondCounter() + messageDeadlineMs;
+    if (! writeAll (connection, &ready, 1, confirmationDeadline, stopFd)
+        || ! readExactly (connection, &confirmation, 1, confirmationDeadline, stopFd) || confirmation != go)
+    {
+        ++refused;
+        ferrin::log::info ("Dropped a hand-over whose launch no longer waited for it");
         return;
     }
 

@@ -59,7 +59,8 @@ public:
     ~Server() override;
 
     bool isListening() const { return listenFd >= 0; }
-    // Connections refused because they came from another user, or sent no valid message.
+    // Connections refused because they came from another user, sent no valid message, or no longer
+    // waited for the answer.
     int refusedCount() const { return refused.load(); }
 
 private:

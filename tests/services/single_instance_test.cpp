@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 #include "base/utf8_text.h"
 #include "services/instance_hand_over.h"
 #include "services/single_instance.h"
+#include "testing/child_program.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
 #include "testing/read_only_folder.h"
@@ -19,6 +22,33 @@ using namespace ferrin::testing;
 
 namespace
 {
+// A variable set for the programs a test starts, put back as it was after it.
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* variableName, const char* value) : name (variableName)
+    {
+        if (const auto* previous = std::getenv (name))
+            kept = previous;
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+    ~ScopedVariable()
+    {
+        if (kept)
+            ::setenv (name, kept->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> kept;
+    JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
+};
+
 class SingleInstanceTest : public ::testing::Test
 {
 protected:
@@ -321,6 +351,64 @@ TEST_F (SingleInstanceTest, WithNoUsableFolderASecondLaunchDoesNotRun)
     SingleInstance::Claim afterTheFirst (
         juce::File(), std::string_view {}, [] (const juce::String&) {}, 300, home);
     EXPECT_EQ (afterTheFirst.outcome(), SingleInstance::Claim::Outcome::first);
+}
+
+// The instance of SingleInstanceTest.ALaunchThatGaveUpIsNotOpenedLater, in a process of its own so
+// that it can be stopped: it claims $FERRIN_TEST_INSTANCE, writes every command line it takes as a line
+// of $FERRIN_TEST_RECEIVED, names its process in $FERRIN_TEST_READY and runs until it is killed.
+TEST (SingleInstanceRun, DISABLED_AnInstanceOfItsOwn)
+{
+    const auto* folder = std::getenv ("FERRIN_TEST_INSTANCE");
+    const auto* received = std::getenv ("FERRIN_TEST_RECEIVED");
+    const auto* ready = std::getenv ("FERRIN_TEST_READY");
+    if (folder == nullptr || received == nullptr || ready == nullptr)
+        GTEST_SKIP() << "run by SingleInstanceTest.ALaunchThatGaveUpIsNotOpenedLater";
+    SingleInstance::Claim claim (juce::File (folder), {}, [received] (const juce::String& commandLine) {
+        juce::File (received).appendText (commandLine + "\n");
+    });
+    ASSERT_EQ (claim.outcome(), SingleInstance::Claim::Outcome::first) << claim.problem();
+    const juce::File said (ready);
+    ASSERT_TRUE (said.getSiblingFile ("ready.part").replaceWithText (juce::String (static_cast<int> (::getpid()))));
+    ASSERT_TRUE (said.getSiblingFile ("ready.part").moveFileTo (said));
+    for (;;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // until the test kills it
+}
+
+// An instance stopped past the launch's wait (standing in for a start slower than that): the launch
+// says the file was not taken, and the instance, once it goes on, does not open it.
+TEST_F (SingleInstanceTest, ALaunchThatGaveUpIsNotOpenedLater)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto instance = folder.getChildFile ("instance");
+    const auto received = folder.getChildFile ("received.txt");
+    const auto ready = folder.getChildFile ("ready.txt");
+    ChildProgram run;
+    {
+        ScopedVariable a ("FERRIN_TEST_INSTANCE", instance.getFullPathName().toRawUTF8());
+        ScopedVariable b ("FERRIN_TEST_RECEIVED", received.getFullPathName().toRawUTF8());
+        ScopedVariable c ("FERRIN_TEST_READY", ready.getFullPathName().toRawUTF8());
+        // The child runs the one test whatever shard this process is.
+        ScopedVariable shards ("GTEST_TOTAL_SHARDS", nullptr), shard ("GTEST_SHARD_INDEX", nullptr);
+        ASSERT_TRUE (run.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                  "--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceRun.DISABLED_AnInstanceOfItsOwn" },
+                                ChildProgram::Capture::nothing));
+    }
+    ASSERT_TRUE (waitUntil ([&] { return ready.existsAsFile(); }));
+    const auto pid = static_cast<pid_t> (ready.loadFileAsString().getIntValue());
+    ASSERT_GT (pid, 0);
+
+    ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+    SingleInstance::Claim late (instance, "\"/tmp/late.wav\"", {}, 300);
+    EXPECT_EQ (late.outcome(), SingleInstance::Claim::Outcome::notTaken);
+    EXPECT_EQ (late.problem(), "the running instance did not answer");
+    ASSERT_EQ (::kill (pid, SIGCONT), 0);
+
+    // The instance serves one connection after the other: by the time it has this one, it has dealt
+    // with the one that gave up.
+    SingleInstance::Claim next (instance, "\"/tmp/next.wav\"", {});
+    EXPECT_EQ (next.outcome(), SingleInstance::Claim::Outcome::handedOver) << next.problem();
+    EXPECT_EQ (received.loadFileAsString().trimEnd(), "\"/tmp/next.wav\"");
+    run.kill();
 }
 
 TEST_F (SingleInstanceTest, AnOverlongOrBrokenMessageIsRefusedAndTheServerGoesOn)
