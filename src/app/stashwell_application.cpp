@@ -6,6 +6,8 @@
 #include <iostream>
 #include <unistd.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include "app/application_main.h"
 #include "app/application_state.h"
 #include "app/display_check.h"
@@ -110,6 +112,14 @@ void StashwellApplication::initialise (const juce::String&)
     }
     const auto commandLine = commandLineForPath (*path);
 
+    // The single-instance folder is chosen before the log can be opened: what that choice says is kept
+    // and written to the log once it exists.
+    const auto earlyLines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt> (200);
+    {
+        auto early = std::make_shared<spdlog::logger> ("early", earlyLines);
+        early->set_level (spdlog::level::trace);
+        NorvaneLogger::setHandle (std::move (early));
+    }
     juce::String noInstanceFolder;
     const auto instanceFolder = SingleInstance::defaultFolder (&noInstanceFolder);
     instanceClaim = std::make_unique<SingleInstance::Claim> (instanceFolder, commandLine, [this] (const juce::String& handed) {
@@ -158,6 +168,9 @@ void StashwellApplication::initialise (const juce::String&)
         ferrin::log::warn ("{}", replacedLogSettings);
     for (const auto& warning : environmentWarnings())
         ferrin::log::warn ("{}", warning);
+    if (auto logger = NorvaneLogger::get())
+        for (const auto& line : earlyLines->last_raw())
+            logger->log (line.time, line.source, line.level, line.payload);
     if (const auto line = settingsCheck.describe (settingsFileOptions.getDefaultFile()); line.isNotEmpty())
         ferrin::log::error ("{}", line);
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)

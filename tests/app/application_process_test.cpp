@@ -89,7 +89,8 @@ public:
         // loopback port, so that the test never reaches the network.
         env.push_back ("https_proxy=" + options.proxy);
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
-        env.push_back ("XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString());
+        if (const auto runtime = "XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString(); ! replaced (runtime.c_str()))
+            env.push_back (runtime);
         env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
         if (options.display)
             env.push_back ("DISPLAY=" + *options.display);
@@ -601,6 +602,39 @@ TEST_F (ApplicationProcessTest, SettingsThatCannotBeSavedAreNamedOnceAndReadOnly
                                      + settingsFile().getParentDirectory().getFullPathName() + "\" cannot be written: "))
         << told[0];
     EXPECT_EQ (logLinesWith ("cannot save its settings").size(), 1);
+}
+
+// A runtime folder removed at the last logout while a session keeps its variable, and that cannot be
+// made again (libraries such as dconf would make one that can): the lock goes to the cache folder, the
+// log (opened after that choice) says so, and a second launch hands its file over.
+TEST_F (ApplicationProcessTest, AMissingRuntimeFolderKeepsOneInstanceAndTheLogSaysWhy)
+{
+    const auto notAFolder = home.getChildFile ("not-a-folder");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    const auto gone = notAFolder.getChildFile ("run");
+    LaunchOptions options;
+    options.variables = { "XDG_RUNTIME_DIR=" + gone.getFullPathName().toStdString() };
+    Launch first (FERRIN_TRIAL_EXE, home, options);
+    ASSERT_TRUE (logged ("Main window painted"));
+
+    const auto file = home.getChildFile ("a.wav");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    auto withFile = options;
+    withFile.arguments = { file.getFullPathName().toStdString() };
+    Launch second (FERRIN_TRIAL_EXE, home, withFile);
+    EXPECT_EQ (second.waitForExit(), 0) << second.outputFile.loadFileAsString();
+    EXPECT_TRUE (logged (("Tried to open Ferrin with unsupported file format: " + file.getFullPathName()).toRawUTF8()));
+    first.signal (SIGINT);
+    EXPECT_EQ (first.waitForExit(), 0);
+
+    const auto log = logFile().loadFileAsString();
+    EXPECT_EQ (logLinesWith ("\"" + gone.getFullPathName() + "\" cannot be used: Not a directory: the single-instance lock is in "
+                             + home.getChildFile (".cache/Ferrin/instance").getFullPathName() + " instead")
+                   .size(),
+               1)
+        << log;
+    EXPECT_EQ (log.indexOf ("Starting Ferrin"), log.lastIndexOf ("Starting Ferrin")); // one instance started
+    EXPECT_FALSE (gone.exists());
 }
 
 // Standard output piped into a reader that has gone (ferrin | head -n 2), or a SIGPIPE sent by hand:
