@@ -1,7 +1,12 @@
 #include "app/stashwell_application.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app/application_main.h"
 #include "app/application_state.h"
@@ -13,7 +18,10 @@
 #include "base/norvane_logger.h"
 #include "base/thread_checks.h"
 #include "base/utf8_text.h"
+#include "device_api/partial_file_beside.h"
 #include "jobs/ferrin_manager.h"
+#include "jobs/private_temp_folder.h"
+#include "services/environment_folders.h"
 #include "services/ferrin_version.h"
 #include "services/global_preferences_file.h"
 #include "services/instance_hand_over.h"
@@ -104,7 +112,17 @@ void StashwellApplication::initialise (const juce::String&)
     }
     const auto commandLine = commandLineForPath (*path);
 
-    instanceClaim = std::make_unique<SingleInstance::Claim> (SingleInstance::defaultFolder(), commandLine, [this] (const juce::String& handed) {
+    // The single-instance folder is chosen before the log can be opened: what that choice says is kept
+    // and written to the log once it exists.
+    const auto earlyLines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt> (200);
+    {
+        auto early = std::make_shared<spdlog::logger> ("early", earlyLines);
+        early->set_level (spdlog::level::trace);
+        NorvaneLogger::setHandle (std::move (early));
+    }
+    juce::String noInstanceFolder;
+    const auto instanceFolder = SingleInstance::defaultFolder (&noInstanceFolder);
+    instanceClaim = std::make_unique<SingleInstance::Claim> (instanceFolder, commandLine, [this] (const juce::String& handed) {
         // A quit signal sent before this launch may still wait for the message loop: acted on
         // first, it stops the listening, and the launch, not taken, starts by itself.
         signalEvents->dispatchPending();
@@ -120,7 +138,8 @@ void StashwellApplication::initialise (const juce::String&)
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::notTaken)
     {
         const auto what = path->empty() ? juce::String ("this launch") : "\"" + juce::String (printableBytes (*path)) + "\"";
-        endLaunch ("Ferrin is already running but did not take " + what + ": " + instanceClaim->problem());
+        endLaunch ("Ferrin is already running but did not take " + what + ": " + instanceClaim->problem()
+                   + (noInstanceFolder.isNotEmpty() ? " (" + noInstanceFolder + ")" : juce::String()));
         return;
     }
 
@@ -149,10 +168,19 @@ void StashwellApplication::initialise (const juce::String&)
         ferrin::log::warn ("{}", replacedLogSettings);
     for (const auto& warning : environmentWarnings())
         ferrin::log::warn ("{}", warning);
+    if (auto logger = NorvaneLogger::get())
+        for (const auto& line : earlyLines->last_raw())
+            logger->log (line.time, line.source, line.level, line.payload);
     if (const auto line = settingsCheck.describe (settingsFileOptions.getDefaultFile()); line.isNotEmpty())
         ferrin::log::error ("{}", line);
     if (instanceClaim->outcome() == SingleInstance::Claim::Outcome::unguarded)
         ferrin::log::warn ("Running without the single-instance guard: {}", instanceClaim->problem());
+    else if (instanceClaim->problem().isNotEmpty())
+        ferrin::log::warn ("{}", instanceClaim->problem());
+    // What killed runs left (a backup's temporary samples can be gigabytes): a run that still lives
+    // keeps its record locked, and its folder stays.
+    removeLeftoversOfEndedRuns();
+    norvane::midi_rpc::setPartialFileRecorder (&recordPartialFile);
 
     installLookAndFeel (lookAndFeel, std::make_unique<LookAndFeelNorvane>());
 
@@ -166,6 +194,12 @@ void StashwellApplication::initialise (const juce::String&)
 
     restoreMidiDevices();
     restoreColumns();
+
+    // A folder this user cannot write in (made by a run as root, after sudo -E) would lose every
+    // change to the settings without a word: said now, while the window can show it.
+    if (auto* settings = userSettings->getUserSettings(); settings != nullptr && settings->isValidFile())
+        if (const auto problem = EnvironmentFolders::problemWithOwnFolder (settings->getFile().getParentDirectory()); problem.isNotEmpty())
+            tellSettingsCannotBeSaved (problem);
 
     devicePoller->startThread();
 
@@ -183,6 +217,30 @@ void StashwellApplication::endLaunch (const juce::String& reason, bool onTheDesk
         UrlLauncher::notifyDesktop (getApplicationName(), reason);
     setApplicationReturnValue (1);
     quit();
+}
+
+void StashwellApplication::tellSettingsCannotBeSaved (const juce::String& reason)
+{
+    if (settingsUnsaved)
+        return; // told once
+    settingsUnsaved = true;
+    const auto file = userSettings->getUserSettings()->getFile();
+    const auto text = "Ferrin cannot save its settings to \"" + file.getFullPathName() + "\": " + reason;
+    std::cerr << text << std::endl;
+    ferrin::log::error ("{}", text);
+    if (mainWindow != nullptr)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings cannot be saved", text);
+}
+
+juce::String StashwellApplication::whySettingsWereNotSaved (const juce::File& file)
+{
+    if (auto problem = EnvironmentFolders::problemWithOwnFolder (file.getParentDirectory()); problem.isNotEmpty())
+        return problem;
+    // JUCE writes a temporary file beside it and renames that over it: with the folder fine, the file
+    // itself refuses (made immutable, say).
+    if (file.exists() && ::access (file.getFullPathName().toRawUTF8(), W_OK) != 0)
+        return "\"" + file.getFullPathName() + "\" cannot be written: " + juce::String (std::strerror (errno));
+    return "\"" + file.getFullPathName() + "\" cannot be replaced";
 }
 
 void StashwellApplication::createStateTree()
@@ -233,6 +291,9 @@ void StashwellApplication::shutdown()
             saveDevicesAndColumns (devices, tree.getChildWithName (IDs::COLUMNS), *settings);
         else if (devices.isValid())
             prepareDevicesForSaving (devices);
+        // The last chance to say that what the user changed is lost.
+        if (settings != nullptr && settings->isValidFile() && ! settings->saveIfNeeded())
+            tellSettingsCannotBeSaved (whySettingsWereNotSaved (settings->getFile()));
     }
     userSettings.reset();
     // The settings are written: a launch waiting for the lock may start and read them.
@@ -241,6 +302,9 @@ void StashwellApplication::shutdown()
     uninstallLookAndFeel (lookAndFeel);
     listingCache.reset();
     api.reset();
+    // The jobs are gone, and with them every user of the temporary folder. Removed here, not by a
+    // static at exit: a quit that leaves a request inside the transport ends the process before those run.
+    removeJobTempFolder();
     deviceCollection.reset();
     deviceFactory.reset();
 

@@ -57,6 +57,10 @@ private:
     // Ends a launch that cannot run: the reason on standard error and, with a display, in a desktop
     // notification; exit status 1.
     void endLaunch (const juce::String& reason, bool onTheDesktop = true);
+    // Tells the user once that the settings cannot be saved and why: on standard error, in the log and,
+    // while the main window exists, in a message box.
+    void tellSettingsCannotBeSaved (const juce::String& reason);
+    static juce::String whySettingsWereNotSaved (const juce::File& settingsFile);
     void createStateTree();
     void createCoreObjects();
     void restoreMidiDevices();
@@ -67,7 +71,8 @@ private:
     GlobalPreferences globalPreferences;
     std::unique_ptr<juce::ApplicationProperties> userSettings;
     std::unique_ptr<MainWindow> mainWindow;
-    bool withoutDisplay = false; // the launch found no display and ends
+    bool withoutDisplay = false;  // the launch found no display and ends
+    bool settingsUnsaved = false; // the user has been told that the settings cannot be saved
     std::unique_ptr<FerrinAPI> api;
     std::unique_ptr<LookAndFeelNorvane> lookAndFeel;
     juce::ValueTree tree;

@@ -65,6 +65,8 @@ private:
 void fallBackToConsole (const std::string& why)
 {
     auto logger = spdlog::stdout_logger_mt (loggerName);
+    // Names from files and devices would forge lines on standard output as they would in the file.
+    logger->set_formatter (std::make_unique<OneLineFormatter> (std::make_unique<spdlog::pattern_formatter>()));
     setHandle (logger);
     logger->error ("{}", why);
 }

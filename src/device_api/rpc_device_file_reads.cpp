@@ -11,6 +11,9 @@ namespace norvane::midi_rpc
 {
 namespace
 {
+// What a read stopped through its progress callback (a cancel) ends with.
+constexpr const char* stoppedByTheCaller = "Aborted";
+
 template <class OpenRecord, class CloseRecord>
 struct FileReaderCalls
 {
@@ -113,7 +116,7 @@ RpcCallResult readWholeFile (RpcDevice& device,
         if (calls.raw && abort)
         {
             ferrin::log::info ("Aborting file ferrin!");
-            return failAfterClosing ({ false, "Aborted" });
+            return failAfterClosing ({ false, stoppedByTheCaller });
         }
 
         if (! calls.raw && part.data.empty())
@@ -145,7 +148,7 @@ RpcCallResult readWholeFile (RpcDevice& device,
         if (abort)
         {
             ferrin::log::info ("Aborting file ferrin!");
-            return failAfterClosing ({ false, "Aborted" });
+            return failAfterClosing ({ false, stoppedByTheCaller });
         }
     }
 
@@ -212,7 +215,11 @@ RpcCallResult RpcDevice::readSampleAudio (std::string path,
     std::vector<uint8_t> data;
     if (auto result = readSampleFile (path, data, std::move (progress)); ! result.ok)
     {
-        ferrin::log::error ("Error, closing file: {} ", result.error);
+        // The job's thread ended under the read (a quit during a backup): no error, and said once.
+        if (result.error == device_texts::aborted)
+            ferrin::log::info ("Stopped reading {}: {}", fromDeviceCharset (path), result.error);
+        else if (result.error != stoppedByTheCaller) // a cancel, said where it stopped
+            ferrin::log::error ("Error, closing file: {} ", result.error);
         return result;
     }
     return decodeDeviceSample (data, samples, stereo, numSamples, sampleRate, loopType, loopStart, loopEnd);

@@ -19,10 +19,17 @@ public:
     // Still a folder (not a link) owned by this user and closed to everyone else.
     bool isIntact() const;
 
+    // Notes a file outside the folder that this process writes and removes again (a partial
+    // download): should the process die first, the start that removes this folder removes it too.
+    void note (const juce::File& leftover);
+
 private:
     explicit PrivateTempFolder (juce::File made) : folder (std::move (made)) {}
+    // Makes the record inside the folder and locks it for the life of this process.
+    bool lockRecord();
 
     juce::File folder;
+    int recordFd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (PrivateTempFolder)
 };
@@ -43,3 +50,13 @@ juce::File freshJobTempFile (const juce::String& name);
 
 // Removes the process's private folder and its content; the application calls it at shutdown.
 void removeJobTempFolder();
+
+// Notes a partial download in the process's private folder (see PrivateTempFolder::note); nothing
+// while the jobs' folder is one set with setJobTempFolder. A norvane::midi_rpc::PartialFileRecorder.
+void recordPartialFile (const juce::File& partial);
+
+// What a killed run leaves: its private folder (with a backup's temporary samples, gigabytes for a
+// large project) and the partial downloads it noted. Removes those of this user's runs that no longer
+// live (their record is not locked) from the folders where the jobs' folders are made, or from
+// `temporaryFolders` when given; a live run's are kept. Returns how many folders were removed.
+int removeLeftoversOfEndedRuns (const juce::Array<juce::File>& temporaryFolders = {});

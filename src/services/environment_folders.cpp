@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/utf8_text.h"
@@ -88,16 +91,133 @@ Settled settle (const std::function<std::optional<std::string>()>& accountHome)
             settled.warnings.add (choice.line);
     }
 
-    if (const auto* temporary = std::getenv ("TMPDIR"); temporary != nullptr && ! isUsable (temporary))
+    if (const auto* temporary = std::getenv ("TMPDIR"); temporary != nullptr)
     {
-        settled.warnings.add ("The temporary folder " + quotedBytes (temporary)
-                              + " (TMPDIR) is not an absolute path in UTF-8: /tmp is used instead");
-        ::unsetenv ("TMPDIR");
+        // One that is gone or cannot be written would fail every backup and every sound saved to the
+        // computer, long after the start.
+        const auto problem = ! isUsable (temporary) ? "The temporary folder " + quotedBytes (temporary) + " (TMPDIR) is not an absolute path in UTF-8"
+                                                    : problemWithSharedFolder (*folderNamedBy (temporary));
+        if (problem.isNotEmpty())
+        {
+            settled.warnings.add ((isUsable (temporary) ? "The temporary folder (TMPDIR) " + problem : problem) + ": /tmp is used instead");
+            ::unsetenv ("TMPDIR");
+        }
     }
 
     for (const auto* name : variablesReadOnly)
         if (const auto* value = std::getenv (name); value != nullptr && ! isUsable (value))
             settled.warnings.add (juce::String (name) + " " + quotedBytes (value) + " is not an absolute path in UTF-8: it is not used");
     return settled;
+}
+namespace
+{
+juce::String quoted (const juce::File& folder)
+{
+    return "\"" + folder.getFullPathName() + "\"";
+}
+
+juce::String because (const juce::File& folder, const char* what, int error)
+{
+    return quoted (folder) + " " + what + ": " + juce::String (std::strerror (error));
+}
+
+// Access rights alone do not say it (root may write anywhere, a read-only mount or an immutable
+// folder refuses everyone): a file is made and removed again.
+juce::String problemMakingAFileIn (const juce::File& folder)
+{
+    auto pattern = folder.getChildFile (".ferrin-check-XXXXXX").getFullPathName().toStdString();
+    const int fd = ::mkostemp (pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return because (folder, "cannot be written", errno);
+    ::close (fd);
+    ::unlink (pattern.c_str());
+    return {};
+}
+
+juce::String problemWithStatus (const juce::File& folder, const struct stat& status)
+{
+    if (! S_ISDIR (status.st_mode))
+        return quoted (folder) + " is not a folder";
+    if (status.st_uid != ::geteuid())
+        return quoted (folder) + " belongs to another user";
+    if ((status.st_mode & 022) != 0)
+        return quoted (folder) + " may be written by other users";
+    return {};
+}
+
+juce::String problemWithPath (const juce::File& folder)
+{
+    // JUCE makes every path absolute (a relative one from the working folder): the check is on the
+    // bytes that name it.
+    const auto path = folder.getFullPathName();
+    if (! path.startsWithChar ('/'))
+        return quoted (folder) + " is not an absolute path";
+    return {};
+}
+} // namespace
+
+juce::File userCacheFolder()
+{
+    return folderNamedBy (std::getenv ("XDG_CACHE_HOME"))
+        .value_or (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache"));
+}
+
+juce::String problemWithCacheFolder (const juce::File& cacheFolder)
+{
+    // The cache folder is the user's to make, as every program does.
+    if (! cacheFolder.exists())
+        cacheFolder.createDirectory();
+    if (auto problem = problemWithOwnFolder (cacheFolder); problem.isNotEmpty())
+        return problem;
+    return problemWithPrivateFolder (cacheFolder.getChildFile ("Ferrin"));
+}
+
+juce::String problemWithOwnFolder (const juce::File& folder)
+{
+    if (auto problem = problemWithPath (folder); problem.isNotEmpty())
+        return problem;
+    struct stat status
+    {};
+    if (::stat (folder.getFullPathName().toRawUTF8(), &status) != 0)
+        return because (folder, "cannot be used", errno);
+    if (auto problem = problemWithStatus (folder, status); problem.isNotEmpty())
+        return problem;
+    return problemMakingAFileIn (folder);
+}
+
+juce::String problemWithPrivateFolder (const juce::File& folder)
+{
+    if (auto problem = problemWithPath (folder); problem.isNotEmpty())
+        return problem;
+    const auto path = folder.getFullPathName().toStdString();
+    if (::mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
+        return because (folder, "cannot be made", errno);
+
+    struct stat status
+    {};
+    if (::lstat (path.c_str(), &status) != 0)
+        return because (folder, "cannot be used", errno);
+    if (S_ISLNK (status.st_mode))
+        return quoted (folder) + " is a symbolic link";
+    if (! S_ISDIR (status.st_mode))
+        return quoted (folder) + " is not a folder";
+    if (status.st_uid != ::geteuid())
+        return quoted (folder) + " belongs to another user";
+    if ((status.st_mode & 077) != 0 && ::chmod (path.c_str(), 0700) != 0)
+        return because (folder, "is open to other users and cannot be closed", errno);
+    return problemMakingAFileIn (folder);
+}
+
+juce::String problemWithSharedFolder (const juce::File& folder)
+{
+    if (auto problem = problemWithPath (folder); problem.isNotEmpty())
+        return problem;
+    struct stat status
+    {};
+    if (::stat (folder.getFullPathName().toRawUTF8(), &status) != 0)
+        return because (folder, "cannot be used", errno);
+    if (! S_ISDIR (status.st_mode))
+        return quoted (folder) + " is not a folder";
+    return problemMakingAFileIn (folder);
 }
 } // namespace EnvironmentFolders

@@ -46,8 +46,35 @@ struct Settled
 };
 
 // Makes the process's HOME and TMPDIR usable for JUCE: HOME becomes the account's home folder when it
-// is unusable, and an unusable TMPDIR is removed (JUCE then uses /tmp). Says which of the folder
+// is unusable, and a TMPDIR that is not a folder where a file can be made is removed (JUCE then uses
+// /tmp). Says which of the folder
 // variables that the program reads were not used. Changes the environment: call it before any other
 // thread runs.
 Settled settle (const std::function<std::optional<std::string>()>& accountHome = homeOfAccount);
+
+// The user's cache folder: $XDG_CACHE_HOME when usable as a path, else ~/.cache.
+juce::File userCacheFolder();
+
+// Whether the program can keep its files in a folder that its environment names. A variable may name
+// a folder that is gone (a runtime folder removed at the last logout while a session keeps the
+// variable), one of another user (after su), or one that cannot be written: taken as it is, the
+// single-instance guard, the temporary files or the settings fail there, often without a word.
+//
+// A folder is usable when it is a folder (an absolute path), owned by this user, writable by nobody
+// else, and a file can be made in it. Each function is empty when the folder is usable and otherwise
+// says why not, naming the folder.
+juce::String problemWithOwnFolder (const juce::File& folder);
+
+// The same for a folder of this program's own: made (mode 0700) when it is missing, refused when it
+// is a symbolic link, and closed to other users when it was open.
+juce::String problemWithPrivateFolder (const juce::File& folder);
+
+// For a folder that everyone shares and nobody owns alone (the system's temporary folder, root's with
+// the sticky bit): only that it is a folder where a file can be made. The program's own folder in it
+// then goes through problemWithPrivateFolder.
+juce::String problemWithSharedFolder (const juce::File& folder);
+
+// The program's own folder "Ferrin" in the cache folder: the cache folder made when missing and
+// checked as the user's own, then "Ferrin" as a private folder.
+juce::String problemWithCacheFolder (const juce::File& cacheFolder);
 } // namespace EnvironmentFolders

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -26,6 +28,10 @@ constexpr int messageDeadlineMs = 2000;
 constexpr int retryPauseMs = 20;
 constexpr uint8_t acknowledgement = 1;
 constexpr uint8_t refusal = 2;
+// The instance has the message and asks whether the launch still waits for it.
+constexpr uint8_t ready = 3;
+// The launch still waits: from now on the message is the instance's to take.
+constexpr uint8_t go = 4;
 
 bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
 {
@@ -68,12 +74,12 @@ bool waitFor (int fd, short events, juce::uint32 deadline, int stopFd = -1, bool
     }
 }
 
-bool readExactly (int fd, uint8_t* buffer, size_t size, juce::uint32 deadline, int stopFd = -1)
+bool readExactly (int fd, uint8_t* buffer, size_t size, juce::uint32 deadline, int stopFd = -1, bool endless = false)
 {
     size_t done = 0;
     while (done < size)
     {
-        if (! waitFor (fd, POLLIN, deadline, stopFd))
+        if (! waitFor (fd, POLLIN, deadline, stopFd, endless))
             return false;
         const auto got = ::read (fd, buffer + done, size - done);
         if (got == 0)
@@ -125,6 +131,13 @@ Attempt handOverOnce (const sockaddr_un& address, const std::vector<uint8_t>& me
     if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
         if (! (peerIsThisUser (fd) && writeAll (fd, message.data(), message.size(), deadline) && readExactly (fd, &answer, 1, deadline)))
             answer = 0;
+    // An instance that could not answer in time (stopped, or slower to start than this launch waits)
+    // may still read the message later: it takes it only once this launch confirms, and a launch that
+    // has given up has closed the connection. Once confirmed, the launch waits for the instance's word
+    // for as long as the instance is there, so that what the launch says is what the instance does.
+    if (answer == ready)
+        if (! (writeAll (fd, &go, 1, juce::Time::getMillisecondCounter() + messageDeadlineMs) && readExactly (fd, &answer, 1, 0, -1, true)))
+            answer = 0;
     ::close (fd);
     return answer == acknowledgement ? Attempt::delivered : answer == refusal ? Attempt::refused
                                                                               : Attempt::nobodyTookIt;
@@ -151,71 +164,91 @@ struct Delivery
     JUCE_DECLARE_NON_COPYABLE (Delivery)
 };
 
-bool isOwnPrivateFolder (const juce::File& folder)
-{
-    struct stat status
-    {};
-    return ::lstat (folder.getFullPathName().toRawUTF8(), &status) == 0 && S_ISDIR (status.st_mode) && status.st_uid == geteuid()
-        && (status.st_mode & 077) == 0;
-}
 } // namespace
 
-juce::File defaultFolder()
+juce::File defaultFolder (juce::String* whyNone)
 {
-    const auto cache = EnvironmentFolders::folderNamedBy (std::getenv ("XDG_CACHE_HOME"))
-                           .value_or (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache"));
-    return chooseFolder (std::getenv ("XDG_RUNTIME_DIR"), juce::File ("/tmp"), cache);
+    return chooseFolder (std::getenv ("XDG_RUNTIME_DIR"), juce::File ("/tmp"), EnvironmentFolders::userCacheFolder(), whyNone);
 }
 
-juce::File chooseFolder (const char* runtimeFolder, const juce::File& temporaryFolder, const juce::File& cacheFolder)
+juce::File chooseFolder (const char* runtimeFolder, const juce::File& temporaryFolder, const juce::File& cacheFolder,
+                         juce::String* whyNone)
 {
+    struct Candidate
+    {
+        juce::File folder;
+        // Why the place that holds it cannot be used, checked before anything is made there.
+        std::function<juce::String()> placeProblem;
+    };
+    std::vector<Candidate> candidates;
     // A value JUCE would read as another path counts as unset (EnvironmentFolders::settle says so).
+    // The runtime folder is the system's to make, at login: one that is gone is not made again.
     if (const auto runtime = EnvironmentFolders::folderNamedBy (runtimeFolder))
-        return runtime->getChildFile ("Ferrin");
-
+        candidates.push_back ({ runtime->getChildFile ("Ferrin"), [runtime = *runtime] { return EnvironmentFolders::problemWithOwnFolder (runtime); } });
+    const auto cacheOwn = cacheFolder.getChildFile ("Ferrin");
+    candidates.push_back ({ cacheOwn.getChildFile ("instance"), [cacheFolder] { return EnvironmentFolders::problemWithCacheFolder (cacheFolder); } });
     const auto shared = temporaryFolder.getChildFile ("ferrin-" + juce::String (static_cast<int> (geteuid())));
-    // Made by this user before, or not there yet (preparePrivateFolder makes it): anything else there
-    // was put in the way by someone else.
-    if (! shared.exists() && ! shared.isSymbolicLink())
-        return shared;
-    if (isOwnPrivateFolder (shared))
-        return shared;
-    ferrin::log::warn ("{} belongs to someone else: the single-instance folder is in the cache folder instead", shared.getFullPathName());
-    return cacheFolder.getChildFile ("Ferrin").getChildFile ("instance");
+    candidates.push_back ({ shared, [temporaryFolder, shared] {
+                               if (auto problem = EnvironmentFolders::problemWithSharedFolder (temporaryFolder); problem.isNotEmpty())
+                                   return problem;
+                               // Made by this user before, or not there yet: anything else there (a folder
+                               // that was ever open to others included) was put in the way by someone else.
+                               struct stat status
+                               {};
+                               if (::lstat (shared.getFullPathName().toRawUTF8(), &status) == 0
+                                   && ! (S_ISDIR (status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 077) == 0))
+                                   return "\"" + shared.getFullPathName() + "\" belongs to someone else";
+                               return juce::String();
+                           } });
+
+    juce::StringArray passedOver;
+    for (const auto& candidate : candidates)
+    {
+        auto problem = candidate.placeProblem();
+        if (problem.isEmpty())
+            problem = EnvironmentFolders::problemWithPrivateFolder (candidate.folder);
+        if (problem.isEmpty())
+        {
+            for (const auto& line : passedOver)
+                ferrin::log::warn ("{}: the single-instance lock is in {} instead", line, candidate.folder.getFullPathName());
+            return candidate.folder;
+        }
+        passedOver.add (problem);
+    }
+    ferrin::log::warn ("No folder for the single-instance lock can be used: {}", passedOver.joinIntoString ("; "));
+    if (whyNone != nullptr)
+        *whyNone = passedOver.joinIntoString ("; ");
+    return {};
 }
 
 bool preparePrivateFolder (const juce::File& folder, juce::String& error)
 {
+    if (folder == juce::File())
+    {
+        error = "no folder for the single-instance lock can be used";
+        return false;
+    }
     // The parents are the user's own (the cache folder may not exist yet); the folder itself is made
-    // and checked below.
+    // and checked.
     if (! folder.getParentDirectory().isDirectory())
         folder.getParentDirectory().createDirectory();
+    error = EnvironmentFolders::problemWithPrivateFolder (folder);
+    return error.isEmpty();
+}
 
-    const auto path = folder.getFullPathName().toStdString();
-    if (::mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
+std::unique_ptr<Lock> Lock::onFolder (const juce::File& folder)
+{
+    const int opened = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return nullptr;
+    std::unique_ptr<Lock> made (new Lock());
+    if (::flock (opened, LOCK_EX | LOCK_NB) != 0)
     {
-        error = "cannot create " + folder.getFullPathName() + ": " + juce::String (std::strerror (errno));
-        return false;
+        ::close (opened);
+        return made;
     }
-
-    struct stat status
-    {};
-    if (::lstat (path.c_str(), &status) != 0)
-    {
-        error = "cannot inspect " + folder.getFullPathName();
-        return false;
-    }
-    if (! S_ISDIR (status.st_mode) || status.st_uid != geteuid())
-    {
-        error = folder.getFullPathName() + " is not a folder of this user";
-        return false;
-    }
-    if ((status.st_mode & 077) != 0 && ::chmod (path.c_str(), 0700) != 0)
-    {
-        error = folder.getFullPathName() + " is open to other users";
-        return false;
-    }
-    return true;
+    made->fd = opened;
+    return made;
 }
 
 Lock::Lock (const juce::File& lockFile)
@@ -345,6 +378,18 @@ void Server::serve (int connection)
         return;
     }
 
+    // The launch may have stopped waiting while this instance could not answer: it has said that the
+    // file was not taken, so the file must not be opened.
+    uint8_t confirmation = 0;
+    const auto confirmationDeadline = juce::Time::getMillisecondCounter() + messageDeadlineMs;
+    if (! writeAll (connection, &ready, 1, confirmationDeadline, stopFd)
+        || ! readExactly (connection, &confirmation, 1, confirmationDeadline, stopFd) || confirmation != go)
+    {
+        ++refused;
+        ferrin::log::info ("Dropped a hand-over whose launch no longer waited for it");
+        return;
+    }
+
     // Acknowledged only once this instance has it: one that is closing takes nothing, and the
     // launch then runs by itself.
     if (passToMessageThread (*text))
@@ -393,10 +438,27 @@ HandOverResult sendToRunningInstance (const juce::File& socketFile, std::string_
 }
 
 Claim::Claim (const juce::File& folder, std::string_view commandLine, std::function<void (const juce::String&)> onCommandLine,
-              int handOverTimeoutMs)
+              int handOverTimeoutMs, const juce::File& lastResortFolder)
 {
     if (! preparePrivateFolder (folder, reason))
+    {
+        // No launch can reach this one, but a second one must still not run on the same settings.
+        const auto lockedFolder = lastResortFolder != juce::File() ? lastResortFolder
+                                                                   : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        lock = Lock::onFolder (lockedFolder);
+        if (lock == nullptr)
+            return; // unguarded: there is nothing to lock either
+        if (lock->isHeld())
+        {
+            reason = "later launches cannot hand files to this one: " + reason;
+            result = Outcome::first;
+            return;
+        }
+        lock.reset();
+        reason = "it cannot be reached, as " + reason;
+        result = Outcome::notTaken;
         return;
+    }
 
     const auto socketFile = folder.getChildFile ("hand-over.socket");
     const auto lockFile = folder.getChildFile ("instance.lock");

@@ -15,12 +15,15 @@
 // takes (it is closing) sends the launch back to the lock.
 namespace SingleInstance
 {
-// The user's private folder for the lock and the socket: "Ferrin" in $XDG_RUNTIME_DIR when that is
-// an absolute path, else "ferrin-<uid>" in the system's temporary folder, unless someone else made
-// that first (anyone may create folders there): then "Ferrin/instance" in the user's cache folder.
-juce::File defaultFolder();
+// The user's private folder for the lock and the socket, the first of these that can be used
+// (UsableFolder): "Ferrin" in $XDG_RUNTIME_DIR, "Ferrin/instance" in the user's cache folder, and
+// "ferrin-<uid>" in the system's temporary folder (unless someone else made that first: anyone may
+// create folders there). Each one passed over is named in a warning, with the one taken. An empty
+// juce::File when none can be used, and then whyNone (when given) says why of each.
+juce::File defaultFolder (juce::String* whyNone = nullptr);
 // The same choice with the places given (a null runtime folder means unset).
-juce::File chooseFolder (const char* runtimeFolder, const juce::File& temporaryFolder, const juce::File& cacheFolder);
+juce::File chooseFolder (const char* runtimeFolder, const juce::File& temporaryFolder, const juce::File& cacheFolder,
+                         juce::String* whyNone = nullptr);
 
 // Creates the folder with mode 0700, or accepts an existing one only when it is a real folder (no
 // symbolic link) owned by this user that nobody else may enter. False, with the reason, otherwise.
@@ -31,10 +34,14 @@ class Lock
 {
 public:
     explicit Lock (const juce::File& lockFile);
+    // A lock on an existing folder itself, which needs no right to write there; null when the folder
+    // cannot be opened.
+    static std::unique_ptr<Lock> onFolder (const juce::File& folder);
     ~Lock();
     bool isHeld() const { return fd >= 0; }
 
 private:
+    Lock() = default;
     int fd = -1;
     JUCE_DECLARE_NON_COPYABLE (Lock)
 };
@@ -52,7 +59,8 @@ public:
     ~Server() override;
 
     bool isListening() const { return listenFd >= 0; }
-    // Connections refused because they came from another user, or sent no valid message.
+    // Connections refused because they came from another user, sent no valid message, or no longer
+    // waited for the answer.
     int refusedCount() const { return refused.load(); }
 
 private:
@@ -89,16 +97,19 @@ class Claim
 public:
     enum class Outcome
     {
-        first,      // this launch runs; later launches reach onCommandLine
+        first,      // this launch runs; later launches reach onCommandLine (unless problem() says not)
         handedOver, // another instance of this user runs and has the command line now
         notTaken,   // another instance runs but did not take the command line: this launch must end
-        unguarded   // no private folder, so no lock: this launch runs on its own
+        unguarded   // no lock could be taken at all: this launch runs on its own
     };
 
     // handOverTimeoutMs: how long a later launch keeps trying, handing over to the running instance
     // or taking the lock once that instance has let it go.
+    // Without a usable folder (an empty one included) no launch can reach another, but two must still
+    // not run on one settings file: the lock is then taken on lastResortFolder itself (the home folder
+    // when empty), and a launch that finds it taken does not run.
     Claim (const juce::File& folder, std::string_view commandLine, std::function<void (const juce::String&)> onCommandLine,
-           int handOverTimeoutMs = 5000);
+           int handOverTimeoutMs = 5000, const juce::File& lastResortFolder = {});
 
     Outcome outcome() const { return result; }
     const juce::String& problem() const { return reason; }

@@ -17,6 +17,7 @@
 #include <juce_core/juce_core.h>
 
 #include "testing/message_pump.h"
+#include "testing/read_only_folder.h"
 #include "testing/sanitizer_build.h"
 
 extern char** environ;
@@ -88,7 +89,8 @@ public:
         // loopback port, so that the test never reaches the network.
         env.push_back ("https_proxy=" + options.proxy);
         env.push_back ("HOME=" + home.getFullPathName().toStdString());
-        env.push_back ("XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString());
+        if (const auto runtime = "XDG_RUNTIME_DIR=" + home.getChildFile ("run").getFullPathName().toStdString(); ! replaced (runtime.c_str()))
+            env.push_back (runtime);
         env.push_back ("FERRIN_TRIAL_LINK_BYTES_PER_SECOND=0");
         if (options.display)
             env.push_back ("DISPLAY=" + *options.display);
@@ -571,6 +573,68 @@ TEST_F (ApplicationProcessTest, ALogFileThatCannotBeOpenedCostsNoStart)
         EXPECT_TRUE (settingsFile().existsAsFile());
     }
     ::chmod (logFolder.getFullPathName().toRawUTF8(), 0700);
+}
+
+// After one run as root (sudo -E) the settings file or its folder may be root's. A read-only file in
+// the user's folder is replaced as always; a file or folder that refuses is named, once, with why.
+TEST_F (ApplicationProcessTest, SettingsThatCannotBeSavedAreNamedOnceAndReadOnlyOnesAreReplaced)
+{
+    seedSavedSimulatedDevice();
+    ASSERT_EQ (::chmod (settingsFile().getFullPathName().toRawUTF8(), 0444), 0);
+    runToTheWindowAndInterrupt();
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("COLUMNS")) << settingsFile().loadFileAsString();
+    EXPECT_TRUE (logLinesWith ("cannot save its settings").isEmpty());
+
+    // Nothing of this process may write there while it lives, the superuser included.
+    ReadOnlyFolder locked (settingsFile().getParentDirectory());
+    if (! locked.isActive())
+        GTEST_SKIP() << "this file system cannot make a folder nobody may write";
+    Launch app (FERRIN_TRIAL_EXE, home);
+    ASSERT_TRUE (waitUntilRunning());
+    app.signal (SIGINT);
+    EXPECT_EQ (app.waitForExit(), 0);
+    juce::StringArray told;
+    for (const auto& line : juce::StringArray::fromLines (app.outputFile.loadFileAsString()))
+        if (line.startsWith ("Ferrin cannot save its settings"))
+            told.add (line);
+    ASSERT_EQ (told.size(), 1) << app.outputFile.loadFileAsString();
+    EXPECT_TRUE (told[0].startsWith ("Ferrin cannot save its settings to \"" + settingsFile().getFullPathName() + "\": \""
+                                     + settingsFile().getParentDirectory().getFullPathName() + "\" cannot be written: "))
+        << told[0];
+    EXPECT_EQ (logLinesWith ("cannot save its settings").size(), 1);
+}
+
+// A runtime folder removed at the last logout while a session keeps its variable, and that cannot be
+// made again (libraries such as dconf would make one that can): the lock goes to the cache folder, the
+// log (opened after that choice) says so, and a second launch hands its file over.
+TEST_F (ApplicationProcessTest, AMissingRuntimeFolderKeepsOneInstanceAndTheLogSaysWhy)
+{
+    const auto notAFolder = home.getChildFile ("not-a-folder");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    const auto gone = notAFolder.getChildFile ("run");
+    LaunchOptions options;
+    options.variables = { "XDG_RUNTIME_DIR=" + gone.getFullPathName().toStdString() };
+    Launch first (FERRIN_TRIAL_EXE, home, options);
+    ASSERT_TRUE (logged ("Main window painted"));
+
+    const auto file = home.getChildFile ("a.wav");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    auto withFile = options;
+    withFile.arguments = { file.getFullPathName().toStdString() };
+    Launch second (FERRIN_TRIAL_EXE, home, withFile);
+    EXPECT_EQ (second.waitForExit(), 0) << second.outputFile.loadFileAsString();
+    EXPECT_TRUE (logged (("Tried to open Ferrin with unsupported file format: " + file.getFullPathName()).toRawUTF8()));
+    first.signal (SIGINT);
+    EXPECT_EQ (first.waitForExit(), 0);
+
+    const auto log = logFile().loadFileAsString();
+    EXPECT_EQ (logLinesWith ("\"" + gone.getFullPathName() + "\" cannot be used: Not a directory: the single-instance lock is in "
+                             + home.getChildFile (".cache/Ferrin/instance").getFullPathName() + " instead")
+                   .size(),
+               1)
+        << log;
+    EXPECT_EQ (log.indexOf ("Starting Ferrin"), log.lastIndexOf ("Starting Ferrin")); // one instance started
+    EXPECT_FALSE (gone.exists());
 }
 
 // Standard output piped into a reader that has gone (ferrin | head -n 2), or a SIGPIPE sent by hand:

@@ -137,6 +137,30 @@ TEST_F (RpcDeviceTest, ABlockingCallOnAThreadToldToExitEndsWithoutTheAnswer)
     }
 }
 
+// A quit during a backup ends the job's thread under a sample read: no error, and one line says so.
+TEST_F (RpcDeviceTest, ASampleReadEndedByTheQuitLogsOneInfoLineAndNoError)
+{
+    ScriptedDevice scripted;
+    scripted.worker->setScript (hold);
+    std::vector<int16_t> samples;
+    bool stereo = false;
+    int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
+    CallerThread caller ([&] { return scripted.device->readSampleAudio ("/s.smp", samples, stereo, frames, rate, loopType, loopStart, loopEnd, {}); });
+    caller.start();
+    ASSERT_TRUE (waitUntil ([&] { return scripted.worker->heldCount() == 1; }));
+    caller.tellToExit();
+    ASSERT_TRUE (waitUntil ([&] { return caller.hasFinished(); }));
+    EXPECT_EQ (caller.getResult().error, "Aborted due to thread exit");
+    scripted.worker->dropHeld();
+
+    for (const auto& line : log.sink().lines())
+        EXPECT_LT (line.level, spdlog::level::warn) << line.text;
+    int said = 0;
+    for (const auto& line : log.sink().lines())
+        said += line.text.find ("Stopped reading /s.smp: Aborted due to thread exit") != std::string::npos ? 1 : 0;
+    EXPECT_EQ (said, 1);
+}
+
 TEST_F (RpcDeviceTest, StoppingTheWorkerUnderAWaitingCallFailsItWithTheBrokenPromise)
 {
     ScriptedDevice scripted;

@@ -462,3 +462,36 @@ TEST_F (BackupJobTest, ASampleNamedTwiceIsStoredOnce)
     EXPECT_EQ (archive.names.joinIntoString ("|"), "manifest.json|Samples/samples/drums/kick.wav|Samples/samples/drums/hat.wav|Song");
     EXPECT_EQ (archive.container.Samples->size(), 2u);
 }
+
+// TMPDIR set by another tool to a folder that cannot be written: the backup goes through another
+// temporary folder, and the log says which and why.
+TEST_F (BackupJobTest, AnUnwritableTemporaryFolderIsPassedOverAndTheBackupIsDone)
+{
+    ferrin::testing::ReadOnlyFolder locked (scratch / "locked-tmp");
+    if (! locked.isActive())
+        GTEST_SKIP() << "this file system cannot make a folder nobody may write";
+    start (deviceWithId (marlin));
+    putProject (5, "Song", threeSamples());
+    connect();
+
+    const auto* previous = std::getenv ("TMPDIR");
+    const std::optional<std::string> kept = previous != nullptr ? std::optional<std::string> (previous) : std::nullopt;
+    ::setenv ("TMPDIR", locked.getFolder().getFullPathName().toRawUTF8(), 1);
+    removeJobTempFolder();
+    setJobTempFolder ({});
+    ferrin::testing::ScopedLogCapture lines;
+    const auto task = run ("/projects/5");
+    const auto used = jobTempFolder();
+    if (kept)
+        ::setenv ("TMPDIR", kept->c_str(), 1);
+    else
+        ::unsetenv ("TMPDIR");
+    removeJobTempFolder();
+    setJobTempFolder (scratch.jobTemp);
+
+    EXPECT_EQ (task->status.load(), FerrinTaskStatus::done) << task->getMessage();
+    EXPECT_TRUE (Archive (scratch / "Song.mrprj").zip.isOk());
+    EXPECT_NE (used.getParentDirectory(), locked.getFolder());
+    EXPECT_TRUE (lines.sink().anyContaining ("The temporary folder \"" + locked.getFolder().getFullPathName().toStdString() + "\" cannot be written"));
+    EXPECT_TRUE (lines.sink().anyContaining ("the temporary files go to " + used.getFullPathName().toStdString() + " instead"));
+}

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "device_api/partial_file_beside.h"
 #include "jobs/private_temp_folder.h"
 #include "jobs/temp_file.h"
 #include "scratch_folder.h"
+#include "testing/child_program.h"
 #include "testing/log_capture.h"
+#include "testing/message_pump.h"
 
 namespace
 {
@@ -18,7 +25,114 @@ mode_t modeOf (const juce::File& f)
     lstat (f.getFullPathName().toRawUTF8(), &info);
     return info.st_mode & 07777;
 }
+// Variables set for the programs a test starts, put back as they were after it.
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* variableName, const char* value) : name (variableName)
+    {
+        if (const auto* previous = std::getenv (name))
+            kept = previous;
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+    ~ScopedVariable()
+    {
+        if (kept)
+            ::setenv (name, kept->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> kept;
+    JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
+};
+
+// A run of this test program that makes its temporary folder under $FERRIN_TEST_TMPDIR, writes a
+// partial download there, names both in $FERRIN_TEST_READY and waits to be killed.
+struct HeldRun
+{
+    HeldRun (const juce::File& temporary, const juce::File& readyFile) : ready (readyFile)
+    {
+        ScopedVariable tmp ("FERRIN_TEST_TMPDIR", temporary.getFullPathName().toRawUTF8());
+        ScopedVariable said ("FERRIN_TEST_READY", ready.getFullPathName().toRawUTF8());
+        // The child runs the one test whatever shard this process is.
+        ScopedVariable shards ("GTEST_TOTAL_SHARDS", nullptr), shard ("GTEST_SHARD_INDEX", nullptr);
+        started = program.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                   "--gtest_also_run_disabled_tests", "--gtest_filter=PrivateTempFolder.DISABLED_HeldByARunOfItsOwn" },
+                                 ferrin::testing::ChildProgram::Capture::nothing);
+        if (started && ferrin::testing::waitUntil ([this] { return ready.existsAsFile(); }))
+        {
+            const auto lines = juce::StringArray::fromLines (ready.loadFileAsString());
+            folder = juce::File (lines[0]);
+            partial = juce::File (lines[1]);
+        }
+    }
+
+    juce::File ready, folder, partial;
+    ferrin::testing::ChildProgram program;
+    bool started = false;
+};
 } // namespace
+
+TEST (PrivateTempFolder, DISABLED_HeldByARunOfItsOwn)
+{
+    const auto* temporary = std::getenv ("FERRIN_TEST_TMPDIR");
+    const auto* ready = std::getenv ("FERRIN_TEST_READY");
+    if (temporary == nullptr || ready == nullptr)
+        GTEST_SKIP() << "run by PrivateTempFolder.LeftoversOfEndedRunsGoAndThoseOfLiveRunsStay";
+    ::setenv ("TMPDIR", temporary, 1);
+    setJobTempFolder ({});
+    norvane::midi_rpc::setPartialFileRecorder (&recordPartialFile);
+    const auto own = jobTempFolder();
+    auto partial = norvane::midi_rpc::partialFileBeside (juce::File (temporary).getChildFile ("download.wav"));
+    ASSERT_TRUE (partial.getFile().replaceWithText ("half a sample"));
+    const juce::File said (ready);
+    ASSERT_TRUE (said.getSiblingFile (said.getFileName() + ".part").replaceWithText (own.getFullPathName() + "\n" + partial.getFile().getFullPathName()));
+    ASSERT_TRUE (said.getSiblingFile (said.getFileName() + ".part").moveFileTo (said));
+    for (;;)
+        ::pause(); // until the test that started this run kills it
+}
+
+// What a killed run leaves, its private temporary folder and the partial download it was writing, goes
+// at the next start; what a run that still lives has stays.
+TEST (PrivateTempFolder, LeftoversOfEndedRunsGoAndThoseOfLiveRunsStay)
+{
+    ScratchFolder scratch;
+    const auto temporary = scratch / "tmp";
+    ASSERT_TRUE (temporary.createDirectory());
+    HeldRun killed (temporary, scratch / "ready-1"), living (temporary, scratch / "ready-2");
+    ASSERT_TRUE (killed.folder.isDirectory() && living.folder.isDirectory());
+    ASSERT_TRUE (killed.partial.existsAsFile() && living.partial.existsAsFile());
+    EXPECT_TRUE (killed.partial.getFileName().startsWith (".partial-"));
+
+    // Whose run lives cannot be told without a record (one of an older version, or one being made):
+    // kept, as is what is not such a folder.
+    const auto old = temporary.getChildFile ("Ferrin-a1b2c3");
+    const auto notAFolder = temporary.getChildFile ("Ferrin-d4e5f6");
+    const auto openToAll = temporary.getChildFile ("Ferrin-g7h8i9");
+    ASSERT_TRUE (old.createDirectory() && notAFolder.create() && openToAll.createDirectory());
+    ::chmod (old.getFullPathName().toRawUTF8(), 0700);
+    ::chmod (openToAll.getFullPathName().toRawUTF8(), 0777);
+
+    killed.program.kill();
+    EXPECT_EQ (removeLeftoversOfEndedRuns ({ temporary }), 1);
+    EXPECT_FALSE (killed.folder.exists());
+    EXPECT_FALSE (killed.partial.exists());
+    EXPECT_TRUE (old.isDirectory());
+    EXPECT_TRUE (living.folder.isDirectory());
+    EXPECT_TRUE (living.partial.existsAsFile());
+    EXPECT_TRUE (notAFolder.existsAsFile() && openToAll.isDirectory());
+
+    living.program.kill();
+    EXPECT_EQ (removeLeftoversOfEndedRuns ({ temporary }), 1);
+    EXPECT_FALSE (living.folder.exists());
+    EXPECT_FALSE (living.partial.exists());
+}
 
 TEST (PrivateTempFolder, IsClosedToOthersAndNamedUnpredictably)
 {

@@ -14,6 +14,7 @@
 #include "base/global_preferences_folder.h"
 #include "services/environment_folders.h"
 #include "services/single_instance.h"
+#include "testing/read_only_folder.h"
 
 namespace
 {
@@ -177,6 +178,39 @@ TEST_F (EnvironmentFoldersTest, UsableFoldersAreLeftAsTheyAreAndTheAccountIsNotA
     EXPECT_TRUE (settled.refusal.isEmpty() && settled.warnings.isEmpty()) << settled.warnings.joinIntoString ("\n");
     EXPECT_EQ (std::string (std::getenv ("HOME")), home);
     EXPECT_EQ (juce::File::getSpecialLocation (juce::File::tempDirectory), scratch);
+}
+
+// A TMPDIR set by another tool to a folder that is gone, is a file or cannot be written would fail
+// every backup long after the start: it is not kept, and the warning says why.
+TEST_F (EnvironmentFoldersTest, ATemporaryFolderWhereNoFileCanBeMadeIsNotKept)
+{
+    ferrin::testing::ReadOnlyFolder locked (scratch.getChildFile ("locked"));
+    const auto file = scratch.getChildFile ("file");
+    ASSERT_TRUE (file.create().wasOk());
+    struct Case
+    {
+        const char* what;
+        juce::File folder;
+        const char* said;
+    };
+    const Case cases[] { { "gone", scratch.getChildFile ("gone"), "cannot be used" },
+                         { "a file", file, "is not a folder" },
+                         { "not writable", locked.getFolder(), "cannot be written" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.folder == locked.getFolder() && ! locked.isActive())
+            continue; // needs a file system that can lock a folder
+        ScopedVariables variables;
+        variables.set ("TMPDIR", bytesOf (c.folder));
+        const auto settled = EnvironmentFolders::settle ([this] { return std::optional<std::string> (bytesOf (account)); });
+        EXPECT_EQ (std::getenv ("TMPDIR"), nullptr);
+        EXPECT_EQ (juce::File::getSpecialLocation (juce::File::tempDirectory), juce::File ("/tmp"));
+        ASSERT_EQ (settled.warnings.size(), 1) << settled.warnings.joinIntoString ("\n");
+        EXPECT_TRUE (settled.warnings[0].startsWith ("The temporary folder (TMPDIR) \"" + c.folder.getFullPathName() + "\" " + c.said))
+            << settled.warnings[0];
+        EXPECT_TRUE (settled.warnings[0].endsWith (": /tmp is used instead")) << settled.warnings[0];
+    }
 }
 
 TEST_F (EnvironmentFoldersTest, WithoutAUsableHomeTheLaunchIsRefusedAndTheEnvironmentStays)

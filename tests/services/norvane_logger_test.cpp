@@ -163,10 +163,16 @@ TEST_F (LoggerTest, AFileInPlaceOfTheFolderFallsBackToStandardOutput)
     ::testing::internal::CaptureStdout();
     NorvaneLogger::createLogger (blocker.getFullPathName(), {}, "Ferrin.log");
     ferrin::log::info ("to the console");
+    // A file name with a line break forges no line here either.
+    ferrin::log::error ("Cannot open {}", std::string ("a.wav\n010126 00:00:00:000 P1 T1 info forged"));
     NorvaneLogger::get()->flush();
     const juce::String out (::testing::internal::GetCapturedStdout());
     EXPECT_TRUE (out.contains ("Failed to create logging folder for Norvane Ambrel. Logging to stdout instead.")) << out;
     EXPECT_TRUE (out.contains ("to the console"));
+    juce::StringArray lines;
+    lines.addLines (out.trimEnd());
+    ASSERT_EQ (lines.size(), 3) << out;
+    EXPECT_TRUE (lines[2].endsWith ("Cannot open a.wav\\n010126 00:00:00:000 P1 T1 info forged")) << lines[2];
 }
 
 // What a run as root (sudo -E) or an administrator leaves behind: a log file this user cannot open.

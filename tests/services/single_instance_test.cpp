@@ -1,7 +1,10 @@
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,12 +13,42 @@
 #include "base/utf8_text.h"
 #include "services/instance_hand_over.h"
 #include "services/single_instance.h"
+#include "testing/child_program.h"
+#include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/read_only_folder.h"
 
 using namespace ferrin::testing;
 
 namespace
 {
+// A variable set for the programs a test starts, put back as it was after it.
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* variableName, const char* value) : name (variableName)
+    {
+        if (const auto* previous = std::getenv (name))
+            kept = previous;
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+    ~ScopedVariable()
+    {
+        if (kept)
+            ::setenv (name, kept->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> kept;
+    JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
+};
+
 class SingleInstanceTest : public ::testing::Test
 {
 protected:
@@ -165,25 +198,35 @@ TEST_F (SingleInstanceTest, ALaunchMeetingAClosingInstanceRunsOnceTheLockIsFree)
     EXPECT_FALSE (socketFile.exists());
 }
 
-// Without XDG_RUNTIME_DIR the folder would sit in the shared temporary folder, where anyone may make
-// "ferrin-<uid>" first: then a folder in the user's cache is used, and the guard stays on.
-TEST_F (SingleInstanceTest, AFolderSomeoneElsePutInTheTemporaryFolderIsPassedOver)
+// The runtime folder first, then the user's cache folder, then the shared temporary folder, where anyone
+// may make "ferrin-<uid>" first: a folder put there by someone else is passed over.
+TEST_F (SingleInstanceTest, TheFolderIsTheFirstUsableOfRuntimeCacheAndTemporaryFolder)
 {
     const auto temporary = folder.getChildFile ("tmp");
     const auto cache = folder.getChildFile ("home/.cache");
-    ASSERT_TRUE (temporary.createDirectory());
+    const auto runtime = folder.getChildFile ("run");
+    const auto utf8Runtime = folder.getChildFile (juce::String::fromUTF8 ("caf\xc3\xa9"));
+    for (const auto& made : { temporary, runtime, utf8Runtime })
+    {
+        ASSERT_TRUE (made.createDirectory());
+        ::chmod (made.getFullPathName().toRawUTF8(), 0700);
+    }
+    const auto inCache = cache.getChildFile ("Ferrin/instance");
     const auto shared = temporary.getChildFile ("ferrin-" + juce::String (static_cast<int> (geteuid())));
 
-    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/1000", temporary, cache), juce::File ("/run/user/1000/Ferrin"));
-    EXPECT_EQ (SingleInstance::chooseFolder ("relative", temporary, cache), shared); // not a runtime folder
+    EXPECT_EQ (SingleInstance::chooseFolder (runtime.getFullPathName().toRawUTF8(), temporary, cache), runtime.getChildFile ("Ferrin"));
+    EXPECT_EQ (SingleInstance::chooseFolder ("relative", temporary, cache), inCache); // not a runtime folder
     // JUCE would read bytes that are not UTF-8 as another folder; UTF-8 is taken as it is.
-    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/caf\xe9", temporary, cache), shared);
-    EXPECT_EQ (SingleInstance::chooseFolder ("/run/user/caf\xc3\xa9", temporary, cache).getFullPathName().toStdString(),
-               "/run/user/caf\xc3\xa9/Ferrin");
-    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), shared);
-    juce::String error;
-    ASSERT_TRUE (SingleInstance::preparePrivateFolder (shared, error)) << error;
-    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), shared); // this user's own
+    EXPECT_EQ (SingleInstance::chooseFolder ((runtime.getFullPathName() + "\xe9").toRawUTF8(), temporary, cache), inCache);
+    EXPECT_EQ (SingleInstance::chooseFolder (utf8Runtime.getFullPathName().toRawUTF8(), temporary, cache), utf8Runtime.getChildFile ("Ferrin"));
+    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cache), inCache);
+    EXPECT_EQ (modeOf (cache.getChildFile ("Ferrin")), 0700);
+
+    // A cache "folder" that is a file: the temporary folder.
+    const auto cacheFile = folder.getChildFile ("cache-file");
+    ASSERT_TRUE (cacheFile.create().wasOk());
+    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cacheFile), shared);
+    EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cacheFile), shared); // this user's own
 
     struct Case
     {
@@ -205,12 +248,167 @@ TEST_F (SingleInstanceTest, AFolderSomeoneElsePutInTheTemporaryFolderIsPassedOve
         shared.deleteRecursively();
         if (! c.plant())
             continue; // another user's folder needs root to make
+        EXPECT_EQ (SingleInstance::chooseFolder (nullptr, temporary, cacheFile), juce::File());
         const auto chosen = SingleInstance::chooseFolder (nullptr, temporary, cache);
-        EXPECT_EQ (chosen, cache.getChildFile ("Ferrin/instance"));
+        EXPECT_EQ (chosen, inCache);
         SingleInstance::Claim claim (chosen, std::string_view {}, [] (const juce::String&) {});
         EXPECT_EQ (claim.outcome(), SingleInstance::Claim::Outcome::first) << claim.problem();
         EXPECT_EQ (modeOf (chosen), 0700);
     }
+}
+
+// A runtime folder removed at the last logout while a session keeps the variable, another user's
+// (after su), one open to others, one that cannot be written: the lock goes to the cache folder, a
+// warning says why and where, and a second launch still finds the first.
+TEST_F (SingleInstanceTest, AnUnusableRuntimeFolderKeepsOneInstance)
+{
+    const auto temporary = folder.getChildFile ("tmp");
+    ASSERT_TRUE (temporary.createDirectory());
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+    };
+    const Case cases[] {
+        { "missing", [] (const juce::File&) { return true; } },
+        { "another user's", [] (const juce::File& runtime) {
+             return geteuid() == 0 && runtime.createDirectory().wasOk() && ::chmod (runtime.getFullPathName().toRawUTF8(), 0700) == 0
+                 && ::chown (runtime.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
+         } },
+        { "open to other users", [] (const juce::File& runtime) {
+             return runtime.createDirectory().wasOk() && ::chmod (runtime.getFullPathName().toRawUTF8(), 0777) == 0;
+         } },
+        { "not writable", [&readOnly] (const juce::File& runtime) {
+             readOnly = std::make_unique<ReadOnlyFolder> (runtime);
+             return readOnly->isActive();
+         } },
+    };
+    juce::StringArray skipped;
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto runtime = folder.getChildFile ("run-" + juce::String (++index));
+        const auto cache = folder.getChildFile ("cache-" + juce::String (index));
+        if (! c.make (runtime))
+        {
+            skipped.add (c.what);
+            continue;
+        }
+        ScopedLogCapture log;
+        const auto runtimePath = runtime.getFullPathName().toStdString();
+        const auto chosen = SingleInstance::chooseFolder (runtimePath.c_str(), temporary, cache);
+        EXPECT_EQ (chosen, cache.getChildFile ("Ferrin/instance"));
+        EXPECT_TRUE (log.sink().anyContaining ("\"" + runtimePath + "\""));
+        EXPECT_TRUE (log.sink().anyContaining ("the single-instance lock is in " + chosen.getFullPathName().toStdString() + " instead"));
+
+        juce::StringArray received;
+        SingleInstance::Claim first (chosen, {}, [&] (const juce::String& commandLine) { received.add (commandLine); });
+        ASSERT_EQ (first.outcome(), SingleInstance::Claim::Outcome::first) << first.problem();
+        std::atomic<int> outcome { -1 };
+        std::thread later ([&] {
+            SingleInstance::Claim second (SingleInstance::chooseFolder (runtimePath.c_str(), temporary, cache), "\"/tmp/x.wav\"", {});
+            outcome = static_cast<int> (second.outcome());
+        });
+        EXPECT_TRUE (pumpUntil ([&] { return outcome.load() >= 0; }));
+        later.join();
+        EXPECT_EQ (outcome.load(), static_cast<int> (SingleInstance::Claim::Outcome::handedOver));
+        EXPECT_EQ (received, juce::StringArray ("\"/tmp/x.wav\""));
+        readOnly.reset();
+    }
+    if (! skipped.isEmpty())
+        GTEST_SKIP() << "Cases that need the superuser or an immutable folder were not run: " << skipped.joinIntoString (", ");
+}
+
+// No folder at all: no launch can reach another, yet a second launch does not run beside the first.
+TEST_F (SingleInstanceTest, WithNoUsableFolderASecondLaunchDoesNotRun)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto runtime = folder.getChildFile ("gone").getFullPathName().toStdString();
+    const auto cache = folder.getChildFile ("cache-file");
+    const auto temporary = folder.getChildFile ("tmp-file");
+    ASSERT_TRUE (cache.create().wasOk() && temporary.create().wasOk());
+    juce::String whyNone;
+    ScopedLogCapture log;
+    ASSERT_EQ (SingleInstance::chooseFolder (runtime.c_str(), temporary, cache, &whyNone), juce::File());
+    for (const auto& named : { juce::String (runtime), cache.getFullPathName(), temporary.getFullPathName() })
+        EXPECT_TRUE (whyNone.contains ("\"" + named + "\"")) << whyNone;
+    EXPECT_TRUE (log.sink().anyContaining ("No folder for the single-instance lock can be used"));
+
+    const auto home = folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    auto first = std::make_unique<SingleInstance::Claim> (
+        juce::File(), std::string_view {}, [] (const juce::String&) {}, 300, home);
+    EXPECT_EQ (first->outcome(), SingleInstance::Claim::Outcome::first);
+    EXPECT_TRUE (first->problem().isNotEmpty());
+
+    SingleInstance::Claim second (juce::File(), "\"/tmp/x.wav\"", {}, 300, home);
+    EXPECT_EQ (second.outcome(), SingleInstance::Claim::Outcome::notTaken);
+    EXPECT_TRUE (second.problem().contains ("cannot be reached")) << second.problem();
+
+    first.reset();
+    SingleInstance::Claim afterTheFirst (
+        juce::File(), std::string_view {}, [] (const juce::String&) {}, 300, home);
+    EXPECT_EQ (afterTheFirst.outcome(), SingleInstance::Claim::Outcome::first);
+}
+
+// The instance of SingleInstanceTest.ALaunchThatGaveUpIsNotOpenedLater, in a process of its own so
+// that it can be stopped: it claims $FERRIN_TEST_INSTANCE, writes every command line it takes as a line
+// of $FERRIN_TEST_RECEIVED, names its process in $FERRIN_TEST_READY and runs until it is killed.
+TEST (SingleInstanceRun, DISABLED_AnInstanceOfItsOwn)
+{
+    const auto* folder = std::getenv ("FERRIN_TEST_INSTANCE");
+    const auto* received = std::getenv ("FERRIN_TEST_RECEIVED");
+    const auto* ready = std::getenv ("FERRIN_TEST_READY");
+    if (folder == nullptr || received == nullptr || ready == nullptr)
+        GTEST_SKIP() << "run by SingleInstanceTest.ALaunchThatGaveUpIsNotOpenedLater";
+    SingleInstance::Claim claim (juce::File (folder), {}, [received] (const juce::String& commandLine) {
+        juce::File (received).appendText (commandLine + "\n");
+    });
+    ASSERT_EQ (claim.outcome(), SingleInstance::Claim::Outcome::first) << claim.problem();
+    const juce::File said (ready);
+    ASSERT_TRUE (said.getSiblingFile ("ready.part").replaceWithText (juce::String (static_cast<int> (::getpid()))));
+    ASSERT_TRUE (said.getSiblingFile ("ready.part").moveFileTo (said));
+    for (;;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // until the test kills it
+}
+
+// An instance stopped past the launch's wait (standing in for a start slower than that): the launch
+// says the file was not taken, and the instance, once it goes on, does not open it.
+TEST_F (SingleInstanceTest, ALaunchThatGaveUpIsNotOpenedLater)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto instance = folder.getChildFile ("instance");
+    const auto received = folder.getChildFile ("received.txt");
+    const auto ready = folder.getChildFile ("ready.txt");
+    ChildProgram run;
+    {
+        ScopedVariable a ("FERRIN_TEST_INSTANCE", instance.getFullPathName().toRawUTF8());
+        ScopedVariable b ("FERRIN_TEST_RECEIVED", received.getFullPathName().toRawUTF8());
+        ScopedVariable c ("FERRIN_TEST_READY", ready.getFullPathName().toRawUTF8());
+        // The child runs the one test whatever shard this process is.
+        ScopedVariable shards ("GTEST_TOTAL_SHARDS", nullptr), shard ("GTEST_SHARD_INDEX", nullptr);
+        ASSERT_TRUE (run.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                  "--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceRun.DISABLED_AnInstanceOfItsOwn" },
+                                ChildProgram::Capture::nothing));
+    }
+    ASSERT_TRUE (waitUntil ([&] { return ready.existsAsFile(); }));
+    const auto pid = static_cast<pid_t> (ready.loadFileAsString().getIntValue());
+    ASSERT_GT (pid, 0);
+
+    ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+    SingleInstance::Claim late (instance, "\"/tmp/late.wav\"", {}, 300);
+    EXPECT_EQ (late.outcome(), SingleInstance::Claim::Outcome::notTaken);
+    EXPECT_EQ (late.problem(), "the running instance did not answer");
+    ASSERT_EQ (::kill (pid, SIGCONT), 0);
+
+    // The instance serves one connection after the other: by the time it has this one, it has dealt
+    // with the one that gave up.
+    SingleInstance::Claim next (instance, "\"/tmp/next.wav\"", {});
+    EXPECT_EQ (next.outcome(), SingleInstance::Claim::Outcome::handedOver) << next.problem();
+    EXPECT_EQ (received.loadFileAsString().trimEnd(), "\"/tmp/next.wav\"");
+    run.kill();
 }
 
 TEST_F (SingleInstanceTest, AnOverlongOrBrokenMessageIsRefusedAndTheServerGoesOn)
