@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/file_write_failure.h"
 #include "base/log.h"
 #include "device_api/partial_file_beside.h"
 
@@ -110,10 +111,14 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
 
     const auto metadata = createSampleWavMetadata (loopType, loopStart, loopEnd, sampleRate);
 
-    if (! file.hasWriteAccess())
+    const int channels = stereo ? 2 : 1;
+    const size_t values = samples.size() / static_cast<size_t> (channels) * static_cast<size_t> (channels);
+    const size_t dataBytes = values * sizeof (int16_t);
+    // A name too long, a read-only folder or too little room is told before anything is written.
+    if (const auto blocked = whyFileCannotBeWritten (file, static_cast<juce::int64> (dataBytes)); blocked.isNotEmpty())
     {
-        ferrin::log::error ("No access rights for temporary file at: {}", path);
-        return { false, "No access rights for temporary file at: " + path };
+        ferrin::log::error ("{}", blocked);
+        return { false, blocked };
     }
 
     if (file.existsAsFile())
@@ -124,24 +129,24 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
 
     if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
     {
-        ferrin::log::error ("Could not create file:  {}", created.getErrorMessage());
-        return { false, "Could not create file for sample at: " + path };
+        const auto failure = whyFileNotWritten (file, created);
+        ferrin::log::error ("{}", failure);
+        return { false, failure };
     }
 
     // Written under a hidden name beside the file and moved into place only once whole: a full disk
-    // leaves nothing under the sample's name, and the partial file goes with `partial`.
+    // leaves nothing under the sample's name, and the partial file goes with `partial`. Unbuffered:
+    // the writes are whole blocks anyway, and a write that fails then keeps the file system's cause
+    // (a buffered one failing as the stream closes would lose it).
     const auto partial = partialFileBeside (file);
-    auto stream = std::make_unique<juce::FileOutputStream> (partial.getFile(), 16384);
+    auto stream = std::make_unique<juce::FileOutputStream> (partial.getFile(), 0);
     if (stream->failedToOpen())
     {
-        const auto failure = stream->getStatus().getErrorMessage();
-        ferrin::log::error ("Could not create output stream for sample at: {}, error: {}, free disk size: {}", path, failure, file.getBytesFreeOnVolume());
-        return { false, "Could not create output stream for sample at: " + path + " with error: " + failure };
+        const auto failure = whyFileNotWritten (file, stream->getStatus());
+        ferrin::log::error ("{}, free disk size: {}", failure, file.getBytesFreeOnVolume());
+        return { false, failure };
     }
 
-    const int channels = stereo ? 2 : 1;
-    const size_t values = samples.size() / static_cast<size_t> (channels) * static_cast<size_t> (channels);
-    const size_t dataBytes = values * sizeof (int16_t);
     auto bytes = sampleWavHeader (sampleRate, channels, metadata, dataBytes);
     if (! bytes)
     {
@@ -157,17 +162,23 @@ RpcCallResult writeSampleToTempWavFile (const juce::File& file,
     // The stream's flush syncs the file to the disk. Without it the file is written as the stream
     // closes, and a byte lost there shows only in the file's size.
     // An empty sample has no data to hand over (its vector may hold no memory at all).
-    bool written = stream->write (bytes->data(), bytes->size()) && (wholeInMemory || dataBytes == 0 || stream->write (samples.data(), dataBytes));
+    bool written = writeContinuing (*stream, bytes->data(), bytes->size())
+        && (wholeInMemory || dataBytes == 0 || writeContinuing (*stream, samples.data(), dataBytes));
     const auto fileSize = static_cast<juce::int64> (wholeInMemory ? bytes->size() : bytes->size() + dataBytes);
     if (life == SampleFileLife::kept)
         stream->flush();
-    written = written && ! stream->getStatus().failed();
+    auto status = stream->getStatus();
+    written = written && status.wasOk();
     stream.reset();
-    const bool whole = written && partial.getFile().getSize() == fileSize;
-    if (! whole || ! partial.overwriteTargetFileWithTemporary())
+    if (written && partial.getFile().getSize() != fileSize)
+        status = juce::Result::fail ("it came out " + juce::String (partial.getFile().getSize()) + " of " + juce::String (fileSize) + " bytes long");
+    else if (written && ! partial.overwriteTargetFileWithTemporary())
+        status = juce::Result::fail ("it could not be moved into place");
+    if (status.failed() || ! written)
     {
-        ferrin::log::error ("Could not write sample data to: {}", path);
-        return { false, "Could not write sample data to: " + path };
+        const auto failure = whyFileNotWritten (file, status);
+        ferrin::log::error ("Could not write sample data: {}", failure);
+        return { false, failure };
     }
     if (fileBytes != nullptr)
         *fileBytes = std::move (*bytes);

@@ -14,13 +14,14 @@ bool ComputerAudioChannelsJob::prepare()
 {
     setStatus (FerrinTaskStatus::preparing, "Preparing");
     sourceFile = computerFileFromPath (task->source.getFullPath());
-    if (sourceFile == juce::File() || ! sourceFile.exists())
+    if (sourceFile == juce::File() || isInputFileGone (sourceFile))
     {
         setStatus (FerrinTaskStatus::failed, missingSourceMessage);
         return false;
     }
-    // The audio reader would block for good on a FIFO or a device file.
-    if (const auto refused = whyInputFileIsRefused (sourceFile); refused.isNotEmpty())
+    // The audio reader would block for good on a FIFO or a device file; a link that leads nowhere
+    // or a file the user may not read says so.
+    if (const auto refused = whyInputFileCannotBeRead (sourceFile); refused.isNotEmpty())
     {
         setStatus (FerrinTaskStatus::failed, refused);
         return false;

@@ -59,7 +59,7 @@ bool ComputerFileTransferJob::prepare()
     }
     // A copy reads the file: a FIFO or a device file would block it for good. A move only renames.
     if (transfer == Transfer::copy && ! sourceFile.isDirectory())
-        if (const auto refused = whyInputFileIsRefused (sourceFile); refused.isNotEmpty())
+        if (const auto refused = whyInputFileCannotBeRead (sourceFile); refused.isNotEmpty())
         {
             setStatus (FerrinTaskStatus::failed, refused);
             return false;

@@ -1,5 +1,6 @@
 #include "jobs/computer_folder_walk.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -80,16 +81,19 @@ bool readNextEntry (DIR* dir, const juce::String& prefix, ListedEntry& listed)
     return false;
 }
 
+// Visits every entry of the folder; returns the file system's cause when it could not be opened,
+// or the empty text.
 template <class Visit>
-void forEachEntry (const juce::File& folder, Visit&& visit)
+juce::String forEachEntry (const juce::File& folder, Visit&& visit)
 {
     std::unique_ptr<DIR, ClosedDir> dir (::opendir (folder.getFullPathName().toRawUTF8()));
     if (dir == nullptr)
-        return;
+        return juce::String (std::strerror (errno));
     const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());
     ListedEntry listed;
     while (readNextEntry (dir.get(), prefix, listed))
         visit (std::move (listed));
+    return {};
 }
 
 struct Walk
@@ -105,7 +109,7 @@ struct Walk
 
     void walk (const juce::File& folder)
     {
-        forEachEntry (folder, [this, &folder] (ListedEntry listed) {
+        const auto unreadable = forEachEntry (folder, [this, &folder] (ListedEntry listed) {
             if (stopped || (shouldStop && shouldStop()))
             {
                 stopped = true;
@@ -131,7 +135,13 @@ struct Walk
                 knownFolders.insert (listed.target);
                 walk (e.file);
             }
+            else if (e.isDirectory && recursive && ! skipHidden && listed.isSymbolicLink)
+            {
+                found.folderLinksNotFollowed.add (e.file);
+            }
         });
+        if (unreadable.isNotEmpty())
+            found.unreadableFolders.emplace_back (folder, unreadable);
     }
 };
 } // namespace
@@ -178,9 +188,32 @@ bool matchesFileKind (const juce::String& name, const juce::StringArray& wildcar
 
 std::vector<ComputerFolderEntry> listComputerFolder (const juce::File& folder)
 {
+    juce::String unreadable;
+    return listComputerFolder (folder, unreadable);
+}
+
+std::vector<ComputerFolderEntry> listComputerFolder (const juce::File& folder, juce::String& unreadable)
+{
     std::vector<ComputerFolderEntry> entries;
-    forEachEntry (folder, [&entries] (ListedEntry listed) { entries.push_back (std::move (listed.entry)); });
+    unreadable = forEachEntry (folder, [&entries] (ListedEntry listed) { entries.push_back (std::move (listed.entry)); });
     return entries;
+}
+
+std::vector<ComputerEntryLeftOut> entriesLeftOut (const ComputerFilesFound& found)
+{
+    std::vector<ComputerEntryLeftOut> leftOut;
+    for (const auto& [folder, cause] : found.unreadableFolders)
+        leftOut.push_back ({ folder.getFullPathName(), true, unreadableFolderText (folder, cause) });
+    for (const auto& shown : found.unrepresentable)
+        leftOut.push_back ({ shown, false, shown.quoted() + " is left out: its name is not valid UTF-8" });
+    for (const auto& link : found.folderLinksNotFollowed)
+        leftOut.push_back ({ link.getFullPathName(), true, link.getFullPathName().quoted() + " is left out: it is a link to a folder, and links to folders are not followed" });
+    return leftOut;
+}
+
+juce::String unreadableFolderText (const juce::File& folder, const juce::String& cause)
+{
+    return "The folder " + folder.getFullPathName().quoted() + " cannot be read: " + cause;
 }
 
 ComputerFilesFound findComputerFiles (const juce::File& folder, int whatToFind, bool searchRecursively, const juce::String& wildcard,

@@ -31,6 +31,13 @@ struct ComputerFolderEntry
 // symbolic link leads to, as JUCE does.
 std::vector<ComputerFolderEntry> listComputerFolder (const juce::File& folder);
 
+// The same, telling a folder that holds nothing from one that could not be read: `unreadable` is
+// then the file system's cause (such as "Permission denied"), and empty when the folder was read.
+std::vector<ComputerFolderEntry> listComputerFolder (const juce::File& folder, juce::String& unreadable);
+
+// What a user is told of a folder the file system would not list: its path and the cause.
+juce::String unreadableFolderText (const juce::File& folder, const juce::String& cause);
+
 // The same listing an entry at a time, for a reader that takes a large folder in slices. Nothing
 // is read when the folder cannot be opened.
 class ComputerFolderReader
@@ -55,7 +62,25 @@ struct ComputerFilesFound
     // The entries that would have been found, or walked into, but whose names are not valid UTF-8:
     // their full paths as shown.
     juce::StringArray unrepresentable;
+    // The folders that were to be walked (the first one too) but could not be read, each with the
+    // file system's cause: nothing found below them means nothing about what they hold.
+    std::vector<std::pair<juce::File, juce::String>> unreadableFolders;
+    // The links to folders that were not walked into, as the walk was asked.
+    juce::Array<juce::File> folderLinksNotFollowed;
+
+    // How many entries were left out, whatever the reason.
+    int leftOutCount() const { return unrepresentable.size() + static_cast<int> (unreadableFolders.size()) + folderLinksNotFollowed.size(); }
 };
+
+// One entry a walk left out, as the user is told of it: its path as shown, whether it is a folder (or
+// a link to one), and why.
+struct ComputerEntryLeftOut
+{
+    juce::String shownPath;
+    bool isFolder = false;
+    juce::String why;
+};
+std::vector<ComputerEntryLeftOut> entriesLeftOut (const ComputerFilesFound& found);
 
 // The wildcards of a pattern such as "*.wav;*.aif" (separated by ";" or ",").
 juce::StringArray splitWildcards (const juce::String& pattern);
@@ -67,7 +92,8 @@ bool matchesFileKind (const juce::String& name, const juce::StringArray& wildcar
 
 // What juce::File::findChildFiles finds (`whatToFind` of juce::File::TypesOfFileToFind; the
 // wildcard ";"-separated, matched by matchesFileKind), in the same order: a folder
-// before what it holds. Entries whose names are not valid UTF-8 are reported, never walked into.
+// before what it holds. Entries whose names are not valid UTF-8 are reported, never walked into;
+// so are folders that cannot be read and links to folders that are not followed.
 // `shouldStop`, when given, is asked before each entry: once it says yes the walk ends, finding
 // nothing.
 ComputerFilesFound findComputerFiles (const juce::File& folder, int whatToFind, bool searchRecursively,

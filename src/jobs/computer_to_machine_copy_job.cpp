@@ -81,9 +81,10 @@ bool ComputerToMachineCopyFerrinJob::doWork()
 
     // A FIFO or a device file named like a sample or a package would block the reader's open.
     const auto source = computerFileFromPath (sourcePath);
-    if (! source.exists())
+    if (isInputFileGone (source))
         return fail (sourceGone());
-    if (const auto refused = whyInputFileIsRefused (source); refused.isNotEmpty())
+    // A link that leads nowhere or a file the user may not read says so, not that its format is wrong.
+    if (const auto refused = whyInputFileCannotBeRead (source); refused.isNotEmpty())
         return fail (refused);
 
     const auto target = device.lock();

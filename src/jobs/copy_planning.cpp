@@ -15,6 +15,7 @@
 #include "jobs/computer_folder_walk.h"
 #include "jobs/family_extensions.h"
 #include "jobs/ferrin_api.h"
+#include "jobs/job_input_file.h"
 #include "jobs/local_file_names.h"
 #include "jobs/planning_waits.h"
 #include "jobs/private_temp_folder.h"
@@ -50,23 +51,39 @@ Locurl listedChild (int location, const juce::String& listedPath, const juce::St
 // Everything below a computer folder that matches the wildcard (folders too), found without
 // following a symbolic link into a folder: a link back up (or to itself) would make the walk
 // endless, and one to a folder that is walked anyway would queue its files twice. Links to files
-// are listed as the files they lead to; a name that is not valid UTF-8 is left out with a log line.
-// A walk the pool asks to exit ends at once, finding nothing.
-juce::Array<juce::File> findFilesBelow (const juce::File& folder, const juce::String& wildcard)
+// are listed as the files they lead to. What the walk left out (names that are not valid UTF-8,
+// folders that cannot be read, links to folders) comes with it, for the planning to show. A walk
+// the pool asks to exit ends at once, finding nothing.
+ComputerFilesFound findFilesBelow (const juce::File& folder, const juce::String& wildcard)
 {
-    const auto found = findComputerFiles (folder, juce::File::findFilesAndDirectories, true, wildcard, juce::File::FollowSymlinks::no,
-                                          [] { return planningShouldStop(); });
+    auto found = findComputerFiles (folder, juce::File::findFilesAndDirectories, true, wildcard, juce::File::FollowSymlinks::no,
+                                    [] { return planningShouldStop(); });
     logUnrepresentable (found.unrepresentable);
-    return found.files;
+    return found;
+}
+
+// The computer places the walk left out, with what the user is told of each. The place of a name
+// that is not valid UTF-8 is its shown path: the task only fails, nothing reads it.
+std::vector<std::pair<Locurl, juce::String>> leftOutPlaces (const ComputerFilesFound& found)
+{
+    std::vector<std::pair<Locurl, juce::String>> places;
+    for (const auto& entry : entriesLeftOut (found))
+        places.emplace_back (Locurl (LocurlLocation::computer, entry.shownPath.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false),
+                                     entry.shownPath.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false), entry.isFolder, 0),
+                             entry.why);
+    return places;
 }
 
 // The folders below `folder`, and `folder` itself, that hold nothing at all, found without following a
-// symbolic link: a copy makes them, since no file of theirs will. A walk the pool asks to exit ends
-// at once, finding nothing.
+// symbolic link: a copy makes them, since no file of theirs will. A folder that cannot be read is
+// not empty (findFilesBelow reports it). A walk the pool asks to exit ends at once, finding nothing.
 juce::Array<juce::File> emptyFoldersIn (const juce::File& folder)
 {
     juce::Array<juce::File> empty;
-    const auto isEmpty = [] (const juce::File& f) { return listComputerFolder (f).empty(); };
+    const auto isEmpty = [] (const juce::File& f) {
+        juce::String unreadable;
+        return listComputerFolder (f, unreadable).empty() && unreadable.isEmpty();
+    };
     if (isEmpty (folder))
         empty.add (folder);
     // A folder whose name is not valid UTF-8 is left out here; findFilesBelow logs it.
@@ -276,8 +293,9 @@ void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
     const auto folder = computerFileFromPath (source.getFullPath());
     const Target below { target.location, target.destinationPath, source.path };
     int queued = 0;
+    const auto found = findFilesBelow (folder, wildcard);
     // Folders whose names match the wildcard are listed too: they are made by their files' copies.
-    for (const auto& item : findFilesBelow (folder, wildcard))
+    for (const auto& item : found.files)
     {
         if (planningShouldStop())
             return;
@@ -291,6 +309,14 @@ void FerrinAPI::copyFromComputer (const Locurl& source, const Target& target)
     {
         const auto place = Locurl::fromFile (empty);
         queue (FerrinTaskType::emptyFolder, place, folderItself (computerSourceDestination (place, below)));
+        ++queued;
+    }
+    // What the walk could not take fails by name: the user sees every file the copy leaves out.
+    for (const auto& [place, why] : leftOutPlaces (found))
+    {
+        if (planningShouldStop())
+            return;
+        queueFailed (FerrinTaskType::copy, place, place.isDirectory ? folderItself (computerSourceDestination (place, below)) : computerSourceDestination (place, below), why);
         ++queued;
     }
     if (queued == 0)
@@ -501,11 +527,18 @@ void FerrinAPI::planSpecialFile (const Locurl& file, const Target& target)
     const auto fullPath = file.getFullPath();
     const auto afterSeparator = fullPath.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
     const auto extension = afterSeparator.contains (".") ? afterSeparator.fromLastOccurrenceOf (".", true, false) : juce::String();
-    const bool audio = computerFileFromPath (fullPath).existsAsFile() && extension.isNotEmpty()
-        && formatManager.findFormatForFileExtension (extension) != nullptr;
-    if (audio || ferrin::file_kinds::isPresetFile (file.name))
+    const auto source = computerFileFromPath (fullPath);
+    const bool audioName = extension.isNotEmpty() && formatManager.findFormatForFileExtension (extension) != nullptr;
+    const Locurl destination (target.location, file.rebaseFolder (target.sourceRoot, target.destinationPath), file.name, true, 0);
+    if ((audioName && source.existsAsFile()) || ferrin::file_kinds::isPresetFile (file.name))
     {
-        queue (FerrinTaskType::copy, file, Locurl (target.location, file.rebaseFolder (target.sourceRoot, target.destinationPath), file.name, true, 0));
+        queue (FerrinTaskType::copy, file, destination);
+        return;
+    }
+    // A link named like a sample that leads nowhere is no backup either: it fails, saying so.
+    if (audioName && ! source.isDirectory() && ! isInputFileGone (source))
+    {
+        queueFailed (FerrinTaskType::copy, file, destination, whyInputFileCannotBeRead (source));
         return;
     }
     sendBackupToEmpty (file, target.location);
@@ -521,7 +554,8 @@ void FerrinAPI::planSpecialFilesInFolder (const Locurl& folder, const Target& ta
         planSpecialFile (folder, target);
         return;
     }
-    auto items = findFilesBelow (computerFileFromPath (folder.getFullPath()), getSpecialFilesWildcard());
+    const auto found = findFilesBelow (computerFileFromPath (folder.getFullPath()), getSpecialFilesWildcard());
+    auto items = found.files;
     if (items.size() >= 2)
         items.sort();
     int files = 0;
@@ -534,6 +568,13 @@ void FerrinAPI::planSpecialFilesInFolder (const Locurl& folder, const Target& ta
             planSpecialFile (Locurl::fromFile (item), target);
             ++files;
         }
+    }
+    for (const auto& [place, why] : leftOutPlaces (found))
+    {
+        if (planningShouldStop())
+            return;
+        queueFailed (FerrinTaskType::copy, place, Locurl (target.location, place.rebaseFolder (target.sourceRoot, target.destinationPath), place.name, true, 0), why);
+        ++files;
     }
     if (files == 0)
         queueFailed (FerrinTaskType::copy, folder, Locurl (target.location, target.destinationPath, folder.name, true, 0),

@@ -23,11 +23,23 @@ juce::String inputFileRefusal (const juce::File& file, const struct stat& info, 
     return {};
 }
 
+// Why the file could not be looked at or opened, from the errno of that call. A link is told by
+// where it leads: that it leads nowhere is what the user can mend, not that the file is missing.
 juce::String whyInputFileIsUnreadable (const juce::File& file)
 {
-    if (errno == ENOENT || errno == ENOTDIR)
+    const auto error = errno;
+    struct stat link
+    {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &link) == 0 && S_ISLNK (link.st_mode))
+    {
+        if (error == ELOOP)
+            return file.getFullPathName().quoted() + " is a link that leads nowhere: its links lead round in a circle";
+        if (error == ENOENT || error == ENOTDIR)
+            return file.getFullPathName().quoted() + " is a link that leads nowhere";
+    }
+    if (error == ENOENT || error == ENOTDIR)
         return "The file " + file.getFullPathName() + " does not exist";
-    return "Could not read the file " + file.getFullPathName() + ": " + juce::String (std::strerror (errno));
+    return "The file " + file.getFullPathName() + " cannot be read: " + juce::String (std::strerror (error));
 }
 } // namespace
 
@@ -38,6 +50,25 @@ juce::String whyInputFileIsRefused (const juce::File& file, int64_t cap)
     if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return whyInputFileIsUnreadable (file);
     return inputFileRefusal (file, info, cap);
+}
+
+juce::String whyInputFileCannotBeRead (const juce::File& file, int64_t cap)
+{
+    if (auto refused = whyInputFileIsRefused (file, cap); refused.isNotEmpty())
+        return refused;
+    // Only a regular file gets here, so the open cannot block or touch a device.
+    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return whyInputFileIsUnreadable (file);
+    ::close (descriptor);
+    return {};
+}
+
+bool isInputFileGone (const juce::File& file)
+{
+    struct stat info
+    {};
+    return file.getFullPathName().isEmpty() || (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR));
 }
 
 juce::Result readInputFile (const juce::File& file, int64_t cap, std::vector<uint8_t>& out, const std::function<bool()>& shouldStop)

@@ -16,6 +16,13 @@
 // `cap` bytes. Looks only at the file's metadata (a symbolic link counts as what it leads to).
 juce::String whyInputFileIsRefused (const juce::File& file, int64_t cap = std::numeric_limits<int64_t>::max());
 
+// The same, and also why the file cannot be opened for reading (such as "Permission denied"): the
+// file is opened without blocking and closed again.
+juce::String whyInputFileCannotBeRead (const juce::File& file, int64_t cap = std::numeric_limits<int64_t>::max());
+
+// Whether nothing at all is at the file's path, not even a link: the file was deleted or moved.
+bool isInputFileGone (const juce::File& file);
+
 // Reads a regular file of at most `cap` bytes whole into `out`. The file is opened without blocking
 // and checked again once open (the path may have been replaced meanwhile); it is read in steps,
 // and `shouldStop` is asked between them. On failure `out` is empty and the result says why.

@@ -3,6 +3,7 @@
 #include "device_api/device_charset.h"
 #include "device_api/sample_wav_file.h"
 #include "jobs/device_job_routines.h"
+#include "jobs/disk_write_failure.h"
 #include "jobs/local_file_names.h"
 #include "jobs/manifest_archive.h"
 #include "jobs/private_temp_folder.h"
@@ -96,6 +97,10 @@ bool MachineToComputerCopyFerrinJob::readSample (norvane::midi_rpc::RpcDeviceIfc
 {
     const juce::File output (destinationPath);
     const auto progress = makeProgressCallback (*this);
+    // What stops the file being written (a name too long, a read-only folder, a disk without room
+    // for the sample the device lists) is told before the device is read, not after the whole read.
+    if (const auto blocked = whyFileCannotBeWritten (output, static_cast<juce::int64> (task->source.size)); blocked.isNotEmpty())
+        return fail (blocked);
 
     for (int attempt = 0; attempt < verifyAttempts; ++attempt)
     {
@@ -144,6 +149,9 @@ bool MachineToComputerCopyFerrinJob::readSample (norvane::midi_rpc::RpcDeviceIfc
 
 bool MachineToComputerCopyFerrinJob::readRaw (norvane::midi_rpc::RpcDeviceIfc& source)
 {
+    if (const auto blocked = whyFileCannotBeWritten (juce::File (destinationPath).withFileExtension (".ptpst"), static_cast<juce::int64> (task->source.size));
+        blocked.isNotEmpty())
+        return fail (blocked);
     std::vector<uint8_t> bytes;
     const auto read = source.readRawFile (toDeviceCharset (sourcePath), bytes, makeProgressCallback (*this));
     if (! read.ok)

@@ -7,6 +7,7 @@
 #include "device_api/sample_wav_file.h"
 #include "jobs/device_job_routines.h"
 #include "jobs/device_payload.h"
+#include "jobs/disk_write_failure.h"
 #include "jobs/local_file_names.h"
 #include "jobs/sample_block.h"
 #include "state/path_strings.h"
@@ -84,6 +85,14 @@ bool MachineToComputerSampleFerrinJob::doWork()
     if (locked == nullptr)
     {
         setStatus (FerrinTaskStatus::failed, "Device disconnected");
+        return false;
+    }
+
+    // What stops the file being written is told before the slot is read, not after the whole read.
+    if (const auto blocked = whyFileCannotBeWritten (literalChildFile (computerFileFromPath (destinationFolder), sampleName + ".wav"), expectedSize);
+        blocked.isNotEmpty())
+    {
+        setStatus (FerrinTaskStatus::failed, blocked);
         return false;
     }
 

@@ -72,13 +72,14 @@ bool ComputerToMachineSampleFerrinJob::doWork()
     setTaskProgress (0.0f);
 
     const auto sourceFile = computerFileFromPath (sourcePath);
-    if (sourcePath.isEmpty() || ! sourceFile.existsAsFile())
+    if (sourcePath.isEmpty() || isInputFileGone (sourceFile))
     {
         setStatus (FerrinTaskStatus::failed, "Couldn't find file to send: " + sourcePath);
         return false;
     }
-    // A FIFO or a device file named like a sample would block the reader's open.
-    if (const auto refused = whyInputFileIsRefused (sourceFile); refused.isNotEmpty())
+    // A FIFO or a device file named like a sample would block the reader's open; a link that leads
+    // nowhere or a file the user may not read says so.
+    if (const auto refused = whyInputFileCannotBeRead (sourceFile); refused.isNotEmpty())
     {
         setStatus (FerrinTaskStatus::failed, refused);
         return false;

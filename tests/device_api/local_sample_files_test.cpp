@@ -237,7 +237,7 @@ TEST (WriteSampleToTempWavFile, ADiskThatFillsUpLeavesNoFile)
                 result = writeSampleToTempWavFile (file, c.samples, false, 127, 0, 0, 48000, life);
             }
             EXPECT_FALSE (result.ok);
-            EXPECT_EQ (result.error, "Could not write sample data to: " + file.getFullPathName());
+            EXPECT_EQ (result.error, file.getFullPathName().quoted() + " could not be written: the file is larger than the drive takes (File too large)");
             EXPECT_EQ (namesIn (temp.dir).joinIntoString (", "), "");
 
             // With room again, the same call writes the whole sample.
@@ -259,8 +259,10 @@ TEST (WriteSampleToTempWavFile, ReportsFailures)
     {
         ferrin::testing::ScopedLogCapture log;
         const auto result = writeSampleToTempWavFile (inLocked, { 1 }, false, 127, 0, 0, 48000);
-        EXPECT_EQ (result.error, "No access rights for temporary file at: " + inLocked.getFullPathName());
-        EXPECT_TRUE (log.contains (spdlog::level::err, "No access rights for temporary file at: " + inLocked.getFullPathName().toStdString()));
+        const auto expected = inLocked.getFullPathName().quoted() + " cannot be written: the folder " + readOnly.getFullPathName().quoted()
+            + " is read-only (Permission denied)";
+        EXPECT_EQ (result.error, expected);
+        EXPECT_TRUE (log.contains (spdlog::level::err, expected.toStdString()));
     }
     readOnly.setReadOnly (false);
 

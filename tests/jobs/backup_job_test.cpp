@@ -254,7 +254,7 @@ TEST_F (BackupJobTest, ASampleFileThatCannotBeWrittenFailsTheBackupWithItsText)
         task = run ("/projects/5");
     }
     EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
-    EXPECT_EQ (task->getMessage(), "Could not write sample data to: " + scratch.jobTemp.getChildFile ("TempSamples/samples/drums/big.wav").getFullPathName());
+    EXPECT_EQ (task->getMessage(), scratch.jobTemp.getChildFile ("TempSamples/samples/drums/big.wav").getFullPathName().quoted() + " could not be written: the file is larger than the drive takes (File too large)");
     EXPECT_EQ (filesBelow (scratch.folder), "");
     EXPECT_EQ (filesBelow (scratch.jobTemp), "");
 }

@@ -16,9 +16,11 @@
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
 #include "testing/command_ids.h"
+#include "testing/device_request_lines.h"
 #include "testing/file_size_limit.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
+#include "testing/read_only_folder.h"
 
 using ferrin::testing::Fault;
 using ferrin::testing::FaultPlan;
@@ -450,7 +452,8 @@ TEST_F (CopyJobsStack, ADownloadOntoAFullDiskLeavesNoFileAndARetryStartsClean)
     }
     ASSERT_NE (task, nullptr);
     EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
-    EXPECT_EQ (task->getMessage(), "Could not write sample data to: " + wav.getFullPathName());
+    // The cause is the row's: a file size limit stands in for the full disk (EFBIG for ENOSPC).
+    EXPECT_EQ (task->getMessage(), wav.getFullPathName().quoted() + " could not be written: the file is larger than the drive takes (File too large)");
     EXPECT_EQ (out().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "hidden files included";
 
     // Retry, as the queue view asks for it, with room again.
@@ -464,6 +467,49 @@ TEST_F (CopyJobsStack, ADownloadOntoAFullDiskLeavesNoFileAndARetryStartsClean)
     int rate = 0;
     EXPECT_EQ (wavSamples (wav, stereo, rate), original);
     EXPECT_EQ (out().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    expectNothingLeft();
+}
+
+// What stops a download being written is known before the device is read: the row fails at once,
+// naming the cause, and the device is asked nothing (a 64 MiB sample takes a minute to read).
+TEST_F (CopyJobsStack, ADownloadThatCannotBeWrittenFailsBeforeTheDeviceIsRead)
+{
+    std::vector<uint8_t> deviceFile;
+    ASSERT_TRUE (norvane::midi_rpc::encodeAudioBufferForDevice (std::vector<int16_t> (4800, 100), deviceFile, false, 4800, 48000.0, 0, 0, 0).ok);
+    connect ([&] (auto& sim) { sim.putSampleFile ("/samples/kick", deviceFile); });
+    out().createDirectory();
+    ferrin::testing::ReadOnlyFolder locked (scratch / "locked");
+
+    const auto longName = juce::String::repeatedString ("k", 300);
+    struct Case
+    {
+        const char* what;
+        uint64_t listedSize;
+        juce::File destination;
+        juce::String message;
+    };
+    std::vector<Case> cases {
+        { "a name too long", deviceFile.size(), out().getChildFile (longName),
+          out().getChildFile (longName + ".wav").getFullPathName().quoted() + " cannot be written: the name is too long (304 bytes, the drive takes at most 255)" },
+        { "a disk without room for the listed size", uint64_t (1) << 60, out().getChildFile ("kick"),
+          out().getChildFile ("kick.wav").getFullPathName().quoted() + " cannot be written: the disk is full: it has " },
+    };
+    if (locked.isActive())
+        cases.push_back ({ "a read-only folder", deviceFile.size(), locked.getFolder().getChildFile ("kick"),
+                           locked.getFolder().getChildFile ("kick.wav").getFullPathName().quoted() + " cannot be written: the folder "
+                               + locked.getFolder().getFullPathName().quoted() + " is read-only (" });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto task = run (FerrinTaskType::copy, Locurl (device, "/samples", "kick", false, c.listedSize), Locurl::fromString (c.destination.getFullPathName()));
+        ASSERT_NE (task, nullptr);
+        EXPECT_EQ (task->status.load(), FerrinTaskStatus::failed);
+        EXPECT_TRUE (task->getMessage().startsWith (c.message)) << task->getMessage();
+        // The listing cache goes on listing the device's slots meanwhile; the sample is never asked for.
+        for (const auto& line : ferrin::testing::requestLines (stack.sim.requests()))
+            EXPECT_EQ (line.find ("kick"), std::string::npos) << line;
+    }
+    EXPECT_EQ (out().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     expectNothingLeft();
 }
 

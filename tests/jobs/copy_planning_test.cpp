@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "crafted_zip.h"
@@ -21,6 +22,7 @@
 #include "testing/message_pump.h"
 #include "testing/message_thread_stall.h"
 #include "testing/quiet_job_manager.h"
+#include "testing/unprivileged_scope.h"
 #include "testing/worker_timings.h"
 
 using ferrin::testing::DeviceRegistryStandIn;
@@ -286,7 +288,8 @@ TEST_F (CopyPlanningTest, FolderCopiesTakeExtensionsOfAnyCase)
 }
 
 // Linux allows a name that is not valid UTF-8 (C0 80 is an overlong zero); JUCE measures such a name
-// short and copies it long, so that cutting its path wrote past a block. It is left out, by name.
+// short and copies it long, so that cutting its path wrote past a block. It is left out, by name,
+// in a failed row of its own.
 TEST_F (CopyPlanningTest, ComputerFilesWhoseNamesAreNotValidUtf8AreLeftOutByName)
 {
     const auto kick = wav ("Kit/kick.wav");
@@ -299,14 +302,23 @@ TEST_F (CopyPlanningTest, ComputerFilesWhoseNamesAreNotValidUtf8AreLeftOutByName
 
     ferrin::testing::ScopedLogCapture capture;
     api->copy (Locurl::fromFile (scratch / "Kit"), { sampleDevice, "/samples", "" });
-    EXPECT_EQ (planned(), (std::vector<Row> { { 0, kick.getFullPathName(), dev (5, "/samples/Kit", "kick.wav") } }));
+    const auto failedRow = [] (const juce::String& shownPath, const juce::String& destination) {
+        return Row { -1, Locurl (LocurlLocation::computer, shownPath.upToLastOccurrenceOf ("/", false, false), shownPath.fromLastOccurrenceOf ("/", false, false), false, 0).toString(),
+                     destination };
+    };
+    const auto shownFolder = path ("Kit/empty") + replaced + "folder";
+    EXPECT_EQ (sorted (planned()), sorted ({ { 0, kick.getFullPathName(), dev (5, "/samples/Kit", "kick.wav") }, failedRow (shown, dev (5, "/samples/Kit", shown.fromLastOccurrenceOf ("/", false, false))), failedRow (shownFolder, dev (5, "/samples/Kit", shownFolder.fromLastOccurrenceOf ("/", false, false))) }));
+    EXPECT_TRUE (manager->failures.contains ("0 " + shown.quoted() + " is left out: its name is not valid UTF-8"));
+    EXPECT_TRUE (manager->failures.contains ("0 " + shownFolder.quoted() + " is left out: its name is not valid UTF-8"));
     EXPECT_TRUE (capture.contains (spdlog::level::err, ("Leaving out " + shown + ": its name is not valid UTF-8 (shown with replacement characters)").toStdString()));
     EXPECT_TRUE (capture.contains (spdlog::level::err,
                                    ("Leaving out " + path ("Kit/empty") + replaced + "folder: its name is not valid UTF-8 (shown with replacement characters)").toStdString()));
 
     manager->rows.clear();
     api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "Kit"), { sampleDevice, "/samples", path ("Kit") });
-    EXPECT_EQ (planned().size(), 1u);
+    const auto rows = planned();
+    EXPECT_EQ (rows.size(), 3u);
+    EXPECT_EQ (std::count_if (rows.begin(), rows.end(), [] (const Row& row) { return row.kind == -1; }), 2);
 }
 
 TEST_F (CopyPlanningTest, DeviceFoldersToTheComputerAndToAnotherDevice)
@@ -441,14 +453,96 @@ TEST_F (CopyPlanningTest, FolderWalksFollowNoLinkToAFolderAndQueueEachFileOnce)
         ASSERT_EQ (::symlink (link.target, path ("Music/Kit/" + juce::String (link.linkName)).toRawUTF8()), 0);
         const std::vector<Row> once { { 0, kick.getFullPathName(), dev (5, "/samples/Kit", "kick.wav") } };
 
+        // The link itself is a failed row that says it was not followed.
+        const auto linkRow = [&] (const juce::String& folder) {
+            return Row { -1, Locurl (LocurlLocation::computer, path ("Music/Kit"), link.linkName, true, 0).toString(), dev (5, folder, link.linkName) };
+        };
         manager->rows.clear();
         api->copy (Locurl::fromFile (scratch / "Music/Kit"), { sampleDevice, "/samples", path ("Music") });
-        EXPECT_EQ (planned(), once);
+        EXPECT_EQ (planned(), (std::vector<Row> { once[0], linkRow ("/samples/Kit") }));
 
         manager->rows.clear();
         api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "Music/Kit"), { sampleDevice, "/samples", path ("Music") });
-        EXPECT_EQ (planned(), (std::vector<Row> { { 0, kick.getFullPathName(), dev (5, "/samples/Kit/", "kick.wav") } }));
+        EXPECT_EQ (planned(), (std::vector<Row> { { 0, kick.getFullPathName(), dev (5, "/samples/Kit/", "kick.wav") }, linkRow ("/samples/Kit/") }));
     }
+}
+
+// What a folder walk cannot take is shown, one failed row each, and never taken for an empty
+// folder: a folder the user may not read (its files were left out without a word, and it was made
+// as an empty folder, Done), a name that is not valid UTF-8, a link to a folder. Links that lead
+// nowhere and a file the user may not read are queued: their copies fail with the cause.
+TEST_F (CopyPlanningTest, WhatAFolderWalkLeavesOutFailsByName)
+{
+    const auto kick = wav ("Tree/kick.wav");
+    wav ("Tree/Locked Folder/a.wav");
+    wav ("Elsewhere/b.wav");
+    const auto locked = wav ("Tree/locked.wav");
+    RawNamedFile take (scratch / "Tree", "take\xc0\x80.wav");
+    ASSERT_TRUE (take.made);
+    ASSERT_EQ (::symlink ("../Elsewhere", path ("Tree/Linked").toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("nothing here.wav", path ("Tree/gone.wav").toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("loop.wav", path ("Tree/loop.wav").toRawUTF8()), 0);
+    ASSERT_EQ (::chmod (path ("Tree/Locked Folder").toRawUTF8(), 0), 0);
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    ASSERT_EQ (::chmod (scratch.folder.getFullPathName().toRawUTF8(), 0755), 0);
+    const auto shownTake = path ("Tree/take") + juce::String::charToString (0xfffd) + juce::String::charToString (0xfffd) + ".wav";
+
+    struct Case
+    {
+        const char* route;
+        std::function<void()> request;
+        juce::String destinationFolder;
+        bool linksFailWhenPlanned;
+    };
+    const Case routes[] = {
+        { "copy", [&] { api->copy (Locurl::fromFile (scratch / "Tree"), { sampleDevice, "/samples", "" }); }, "/samples/Tree", false },
+        { "sendSpecialFilesInFolder", [&] { api->sendSpecialFilesInFolder (Locurl::fromFile (scratch / "Tree"), { sampleDevice, "/samples", path ("") }); },
+          "/samples/Tree/", true },
+    };
+    {
+        ferrin::testing::UnprivilegedScope asUser;
+        if (! asUser.isActive())
+            GTEST_SKIP() << asUser.whyInactive();
+        for (const auto& route : routes)
+        {
+            SCOPED_TRACE (route.route);
+            manager->rows.clear();
+            manager->failures.clear();
+            route.request();
+            std::vector<Row> copies;
+            for (const auto& row : planned())
+            {
+                EXPECT_NE (row.kind, (int) FerrinTaskType::emptyFolder) << row.source;
+                if (row.kind != -1)
+                    copies.push_back (row);
+            }
+            const auto to = [&] (const juce::String& name) { return dev (5, route.destinationFolder, name); };
+            std::vector<Row> expectedCopies { { 0, kick.getFullPathName(), to ("kick.wav") }, { 0, locked.getFullPathName(), to ("locked.wav") } };
+            juce::StringArray expectedFailures {
+                "0 " + path ("Tree/Linked").quoted() + " is left out: it is a link to a folder, and links to folders are not followed",
+                "0 " + shownTake.quoted() + " is left out: its name is not valid UTF-8",
+                "0 The folder " + path ("Tree/Locked Folder").quoted() + " cannot be read: Permission denied",
+            };
+            // A copy takes the links as the files they name, and its job says where they lead; the
+            // sending of special files tells each file's kind first, and says it there.
+            if (route.linksFailWhenPlanned)
+            {
+                expectedFailures.add ("0 " + path ("Tree/gone.wav").quoted() + " is a link that leads nowhere");
+                expectedFailures.add ("0 " + path ("Tree/loop.wav").quoted() + " is a link that leads nowhere: its links lead round in a circle");
+            }
+            else
+            {
+                expectedCopies.push_back ({ 0, path ("Tree/gone.wav"), to ("gone.wav") });
+                expectedCopies.push_back ({ 0, path ("Tree/loop.wav"), to ("loop.wav") });
+            }
+            expectedFailures.sort (false);
+            EXPECT_EQ (sorted (copies), sorted (expectedCopies));
+            auto failures = manager->failures;
+            failures.sort (false);
+            EXPECT_EQ (failures.joinIntoString ("\n"), expectedFailures.joinIntoString ("\n"));
+        }
+    }
+    ASSERT_EQ (::chmod (path ("Tree/Locked Folder").toRawUTF8(), 0700), 0);
 }
 
 juce::MemoryBlock wavBytes()
