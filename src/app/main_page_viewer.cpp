@@ -38,8 +38,8 @@ MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, Dev
 
     // The screenshot key reaches the viewer only when it, or a page in it, has the focus.
     setWantsKeyboardFocus (true);
-    // Tab goes round the controls of the page in view, and never stops at the viewer itself.
-    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    // Tab goes round the controls of the page in view (ShownFocusScope), and never stops at the
+    // viewer itself.
     setSize (600, 400);
 }
 

@@ -10,6 +10,7 @@
 #include "services/update_checker.h"
 #include "ui/hover_tooltip_window.h"
 #include "ui/panels/footer_component.h"
+#include "ui/shown_focus.h"
 #include "ui/widgets/keyboard_focus_ring.h"
 
 // The main window's content: the connect page (0) and the device view (1) side by side, one in view
@@ -17,8 +18,9 @@
 // "page" is 5. MAINVIEW "page" chooses the page; a device that connects brings the device view, one
 // that disconnects or goes brings the connect page back. Only the page in view is visible, so that
 // the keyboard never reaches a control of another; once it stands in place, the keyboard focus goes
-// to its first control (FirstFocus). Message thread only.
-class MainPageViewer : public juce::Component,
+// to its first control (FirstFocus). Tab passes over every control that is not shown within the
+// window (ShownFocusTraverser). Message thread only.
+class MainPageViewer : public ShownFocusScope,
                        public juce::ValueTree::Listener,
                        private juce::ChangeListener,
                        private juce::AsyncUpdater,
