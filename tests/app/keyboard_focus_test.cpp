@@ -227,7 +227,9 @@ TEST (KeyboardFocusRingOnThePage, DrawnForTheKeyboardsFocusAndNotAfterAClick)
         { "the page's first focus", [&] { giveFocus (viewer); }, &page.marked, &page.marked },
         { "Tab", tab, &page.bottom, &page.bottom },
         { "a click", [&] { mouse.click (page.top.getBounds().getCentre()); }, &page.top, nullptr },
-        { "Tab after the click", tab, &page.marked, &page.marked },
+        // As a page that a click opened takes the focus: the user is still on the mouse.
+        { "the program moves the focus after the click", [&] { page.bottom.grabKeyboardFocus(); }, &page.bottom, nullptr },
+        { "Tab after the click", tab, &page.top, &page.top },
     };
     for (const auto& step : steps)
     {
