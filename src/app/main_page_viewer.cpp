@@ -189,8 +189,22 @@ void MainPageViewer::componentEnablementChanged (juce::Component& control)
         control.grabKeyboardFocus();
 }
 
+void MainPageViewer::focusLost (FocusChangeType)
+{
+    if (! closing)
+        clickFocusKeeper.focusChanged();
+}
+
+void MainPageViewer::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (! closing)
+        clickFocusKeeper.focusChanged();
+}
+
 void MainPageViewer::focusGained (FocusChangeType)
 {
+    if (! closing)
+        clickFocusKeeper.focusChanged();
     // The window itself wants no focus: it reaches the viewer at start, and whenever the focused
     // control went away (hidden, removed). The page in view takes it from there.
     if (! closing && hasKeyboardFocus (false) && ! isSliding())

@@ -8,6 +8,7 @@
 
 #include "app/main_pages.h"
 #include "services/update_checker.h"
+#include "ui/click_focus_keeper.h"
 #include "ui/hover_tooltip_window.h"
 #include "ui/panels/footer_component.h"
 #include "ui/shown_focus.h"
@@ -43,6 +44,8 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     // The window hands the focus to the viewer; the viewer hands it on to the page in view.
     void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<juce::Component> legacyPage;
     UpdateChecker updateChecker;
     KeyboardFocusRing focusRing;
+    ClickFocusKeeper clickFocusKeeper { *this };
     bool focusPending = true;
     bool closing = false;
     // The control the viewer last gave the focus to in place of the page's first choice, which was
