@@ -38,8 +38,8 @@ MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, Dev
 
     // The screenshot key reaches the viewer only when it, or a page in it, has the focus.
     setWantsKeyboardFocus (true);
-    // Tab goes round the controls of the page in view, and never stops at the viewer itself.
-    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    // Tab goes round the controls of the page in view (ShownFocusScope), and never stops at the
+    // viewer itself.
     setSize (600, 400);
 }
 
@@ -189,8 +189,22 @@ void MainPageViewer::componentEnablementChanged (juce::Component& control)
         control.grabKeyboardFocus();
 }
 
+void MainPageViewer::focusLost (FocusChangeType)
+{
+    if (! closing)
+        clickFocusKeeper.focusChanged();
+}
+
+void MainPageViewer::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (! closing)
+        clickFocusKeeper.focusChanged();
+}
+
 void MainPageViewer::focusGained (FocusChangeType)
 {
+    if (! closing)
+        clickFocusKeeper.focusChanged();
     // The window itself wants no focus: it reaches the viewer at start, and whenever the focused
     // control went away (hidden, removed). The page in view takes it from there.
     if (! closing && hasKeyboardFocus (false) && ! isSliding())

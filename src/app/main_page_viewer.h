@@ -8,8 +8,10 @@
 
 #include "app/main_pages.h"
 #include "services/update_checker.h"
+#include "ui/click_focus_keeper.h"
 #include "ui/hover_tooltip_window.h"
 #include "ui/panels/footer_component.h"
+#include "ui/shown_focus.h"
 #include "ui/widgets/keyboard_focus_ring.h"
 
 // The main window's content: the connect page (0) and the device view (1) side by side, one in view
@@ -17,8 +19,9 @@
 // "page" is 5. MAINVIEW "page" chooses the page; a device that connects brings the device view, one
 // that disconnects or goes brings the connect page back. Only the page in view is visible, so that
 // the keyboard never reaches a control of another; once it stands in place, the keyboard focus goes
-// to its first control (FirstFocus). Message thread only.
-class MainPageViewer : public juce::Component,
+// to its first control (FirstFocus). Tab passes over every control that is not shown within the
+// window (ShownFocusTraverser). Message thread only.
+class MainPageViewer : public ShownFocusScope,
                        public juce::ValueTree::Listener,
                        private juce::ChangeListener,
                        private juce::AsyncUpdater,
@@ -41,6 +44,8 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     // The window hands the focus to the viewer; the viewer hands it on to the page in view.
     void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<juce::Component> legacyPage;
     UpdateChecker updateChecker;
     KeyboardFocusRing focusRing;
+    ClickFocusKeeper clickFocusKeeper { *this };
     bool focusPending = true;
     bool closing = false;
     // The control the viewer last gave the focus to in place of the page's first choice, which was

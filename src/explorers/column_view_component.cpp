@@ -32,6 +32,14 @@ juce::Rectangle<int> clampedBounds (int x, int y, int w, int h)
 {
     return { x, y, std::max (0, w), std::max (0, h) };
 }
+
+// A child given no room is hidden too: sized to nothing it would stay a Tab stop, and its keys
+// would act unseen (Return on the device panel's "+" made folders while the computer was shown).
+void place (juce::Component& child, juce::Rectangle<int> area)
+{
+    child.setBounds (area);
+    child.setVisible (! area.isEmpty());
+}
 } // namespace
 
 ColumnViewComponent::ColumnViewComponent (juce::ValueTree columns, int index, const juce::WildcardFileFilter* fileFilter,
@@ -151,10 +159,7 @@ void ColumnViewComponent::handleAsyncUpdate()
 {
     const int source = exploreTree.getProperty (IDs::dataSource, -1);
 
-    panels->getMachinePanel().setVisible (source == samplesOnFileSystem || source == presetsOnFileSystem);
-    panels->getProjectPanel().setVisible (source == projects || source == presetSlots || source == sampleSlots);
-    panels->getSoundBankPanel().setVisible (source == soundBanks);
-
+    // Which panel shows, and whether at all, is laid down by resized.
     switch (source)
     {
         case projects: panels->showProjectPath ("/projects", 0); break;
@@ -200,33 +205,35 @@ void ColumnViewComponent::resized()
     auto& soundBankPanel = panels->getSoundBankPanel();
     auto& projectPanel = panels->getProjectPanel();
 
-    sharedSamplesWarning.setBounds (none);
+    // Only the sample slots show the warning.
+    const int source = exploreTree.getProperty (IDs::dataSource, -1);
+    if (isComputerMode() || source != sampleSlots)
+        place (sharedSamplesWarning, none);
 
     if (isComputerMode())
     {
         if (computerBrowser != nullptr)
-            computerBrowser->setBounds (clampedBounds (0, -2, w, h + 2));
-        machinePanel.setBounds (none);
-        soundBankPanel.setBounds (none);
-        projectPanel.setBounds (none);
+            place (*computerBrowser, clampedBounds (0, -2, w, h + 2));
+        place (machinePanel, none);
+        place (soundBankPanel, none);
+        place (projectPanel, none);
         return;
     }
 
-    const int source = exploreTree.getProperty (IDs::dataSource, -1);
     const auto slotArea = clampedBounds (2, 2, w - 4, h - 2);
     switch (source)
     {
         case samplesOnFileSystem:
         case presetsOnFileSystem:
-            machinePanel.setBounds (clampedBounds (0, -2, w - 1, h + 2));
-            soundBankPanel.setBounds (none);
-            projectPanel.setBounds (none);
+            place (machinePanel, clampedBounds (0, -2, w - 1, h + 2));
+            place (soundBankPanel, none);
+            place (projectPanel, none);
             break;
         case projects:
         case presetSlots:
-            projectPanel.setBounds (slotArea);
-            machinePanel.setBounds (none);
-            soundBankPanel.setBounds (none);
+            place (projectPanel, slotArea);
+            place (machinePanel, none);
+            place (soundBankPanel, none);
             break;
         case sampleSlots:
         {
@@ -235,19 +242,23 @@ void ColumnViewComponent::resized()
             const int wanted = message.getTextHeight() + (sharedSamplesWarning.getTitle().getText().isEmpty() ? 22 : 38);
             // In a column under 2 px this goes negative: every child then gets zero height.
             const int b = std::min (wanted, h - 2);
-            sharedSamplesWarning.setBounds (clampedBounds (2, 2 + (h - 2 - b) - 1, w - 4, b + 1));
-            projectPanel.setBounds (clampedBounds (2, 2, w - 4, h - 2 - b));
-            machinePanel.setBounds (none);
-            soundBankPanel.setBounds (none);
+            place (sharedSamplesWarning, clampedBounds (2, 2 + (h - 2 - b) - 1, w - 4, b + 1));
+            place (projectPanel, clampedBounds (2, 2, w - 4, h - 2 - b));
+            place (machinePanel, none);
+            place (soundBankPanel, none);
             break;
         }
         case soundBanks:
-            soundBankPanel.setBounds (slotArea);
-            machinePanel.setBounds (none);
-            projectPanel.setBounds (none);
+            place (soundBankPanel, slotArea);
+            place (machinePanel, none);
+            place (projectPanel, none);
             break;
-        default: return;
+        default:
+            // No data source yet: the children keep their places, and no panel shows.
+            for (auto* panel : { &machinePanel, &soundBankPanel, &projectPanel })
+                panel->setVisible (false);
+            return;
     }
     if (computerBrowser != nullptr)
-        computerBrowser->setBounds (none);
+        place (*computerBrowser, none);
 }

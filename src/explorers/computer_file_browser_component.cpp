@@ -194,6 +194,8 @@ void ComputerFileBrowserComponent::resized()
     dropOverlay.setBounds (tableArea);
     fileListComponent->setBounds (tableArea);
     filenameBox.setBounds (32, tableArea.getBottom() + 4, w - 34, 29);
+    // Below the list the name box lies outside the browser: hidden then, or Tab would reach it unseen.
+    filenameBox.setVisible (getLocalBounds().intersects (filenameBox.getBounds()));
 }
 
 void ComputerFileBrowserComponent::setRoot (const juce::File& newRoot)

@@ -6,6 +6,7 @@
 #include "base/thread_checks.h"
 #include "explorers/queue_cell_texts.h"
 #include "state/identifiers.h"
+#include "ui/context_menu_keys.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/hue_palette.h"
 #include "ui/look_and_feel_norvane.h"
@@ -401,6 +402,34 @@ void FerrinQueueListBox::backgroundClicked (const juce::MouseEvent& event)
         runQueueMenu (-1);
 }
 
+bool FerrinQueueListBox::keyPressed (const juce::KeyPress& key)
+{
+    if (ContextMenuKeys::isMenuKeyPress (key))
+    {
+        runQueueMenuByKey();
+        return true;
+    }
+    return juce::TableListBox::keyPressed (key);
+}
+
+bool FerrinQueueListBox::keyStateChanged (bool isKeyDown)
+{
+    if (ContextMenuKeys::menuKeyWentDown (isKeyDown))
+    {
+        runQueueMenuByKey();
+        return true;
+    }
+    return juce::TableListBox::keyStateChanged (isKeyDown);
+}
+
+void FerrinQueueListBox::runQueueMenuByKey()
+{
+    const auto row = ContextMenuKeys::keyboardRow (*this);
+    // Without a selected row the menu is the background's, as a right click beside the rows gives.
+    const auto menuRow = getTask (row) != nullptr ? row : -1;
+    runQueueMenu (menuRow, ContextMenuKeys::menuOptionsAtRow (*this, menuRow));
+}
+
 void FerrinQueueListBox::deleteKeyPressed (int)
 {
     removeTasks (selectedTasks());
@@ -430,7 +459,7 @@ void FerrinQueueListBox::addTaskMenuItems (juce::PopupMenu& menu, FerrinTask& ta
     }
 }
 
-void FerrinQueueListBox::runQueueMenu (int row)
+void FerrinQueueListBox::runQueueMenu (int row, const juce::PopupMenu::Options& where)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
     juce::PopupMenu menu;
@@ -447,7 +476,7 @@ void FerrinQueueListBox::runQueueMenu (int row)
     const auto chosen = selectedTasks();
     const auto choice = [&] {
         const juce::ScopedValueSetter<bool> open (menuOpen, true);
-        return ModalPrompts::showMenu (menu);
+        return ModalPrompts::showMenu (menu, where);
     }();
     noteUserActivity();
     switch (choice)

@@ -68,6 +68,9 @@ public:
     void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool selected) override;
     void cellClicked (int row, int columnId, const juce::MouseEvent&) override;
     void backgroundClicked (const juce::MouseEvent&) override;
+    // Shift+F10 and the Menu key open the menu a right click gives, at the row the keyboard is on.
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
     juce::String getCellTooltip (int row, int columnId) override;
     void deleteKeyPressed (int lastRowSelected) override;
     void selectedRowsChanged (int lastRowSelected) override;
@@ -88,7 +91,7 @@ public:
     // The items a task's row offers: retry (or retry with a new name), cancel or remove.
     static void addTaskMenuItems (juce::PopupMenu& menu, FerrinTask& task);
     // Shows the menu of a row (-1: of the background) and performs the chosen item on the selected rows.
-    void runQueueMenu (int row);
+    void runQueueMenu (int row, const juce::PopupMenu::Options& where = {});
 
     // The text a cell shows; empty for the progress bar and rows that do not exist.
     juce::String getCellText (int row, int columnId);
@@ -101,6 +104,7 @@ public:
     void setClock (Clock);
 
 private:
+    void runQueueMenuByKey();
     using Tasks = std::vector<std::shared_ptr<FerrinTask>>;
 
     int rowOf (const FerrinTask* task) const;

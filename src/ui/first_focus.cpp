@@ -1,6 +1,7 @@
 #include "ui/first_focus.h"
 
 #include "base/thread_checks.h"
+#include "ui/shown_focus.h"
 
 namespace FirstFocus
 {
@@ -10,7 +11,7 @@ const juce::Identifier firstFocusProperty ("firstFocus");
 
 bool canTakeFocus (const juce::Component& c)
 {
-    return c.getWantsKeyboardFocus() && c.isShowing() && c.isEnabled();
+    return c.getWantsKeyboardFocus() && c.isEnabled() && ShownFocus::isShown (c);
 }
 
 constexpr int firstChoice = 2;
@@ -45,8 +46,8 @@ juce::Component* find (juce::Component& page)
     FERRIN_ASSERT_MESSAGE_THREAD();
     if (! page.isShowing())
         return nullptr;
-    // The traverser's order is the one Tab follows, through visible and enabled components only.
-    const auto all = juce::KeyboardFocusTraverser().getAllComponents (&page);
+    // The order Tab follows, through the shown and enabled components only.
+    const auto all = ShownFocusTraverser().getAllComponents (&page);
     for (const auto choice : { firstChoice, fallbackChoice, 0 })
         for (auto* c : all)
             if ((choice == 0 || choiceOf (*c) == choice) && canTakeFocus (*c))
@@ -61,7 +62,7 @@ juce::Component* findMarked (juce::Component& page)
     {
         if (! child->isVisible())
             continue;
-        if (isMarked (*child) && child->isShowing())
+        if (isMarked (*child) && ShownFocus::isShown (*child))
             return child;
         if (auto* inside = findMarked (*child))
             return inside;

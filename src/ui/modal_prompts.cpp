@@ -74,10 +74,29 @@ juce::Array<juce::File> showChooser (const FileChoice& choice)
     juce::FileChooserDialogBox box (choice.title, {}, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
                                     browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
 
+    // Escape cancels, as in every other dialog: the box is a plain window, which has no such key,
+    // and the name box keeps Escape to itself.
+    struct EscapeCancels : juce::KeyListener
+    {
+        explicit EscapeCancels (juce::Component& w) : window (w) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+                return false;
+            window.exitModalState (0);
+            return true;
+        }
+        juce::Component& window;
+    } escapeCancels (box);
+    box.addKeyListener (&escapeCancels);
+
     // The name box is the browser's own text field (the path box's editor lies inside its combo box).
     for (auto* child : browser.getChildren())
         if (auto* nameBox = dynamic_cast<juce::TextEditor*> (child))
+        {
             nameBox->setExplicitFocusOrder (1);
+            nameBox->onEscapeKey = [&box] { box.exitModalState (0); };
+        }
     box.setWantsKeyboardFocus (false);
     KeyboardFocusRing focusRing;
     if (auto* content = box.getContentComponent())

@@ -227,7 +227,9 @@ TEST (KeyboardFocusRingOnThePage, DrawnForTheKeyboardsFocusAndNotAfterAClick)
         { "the page's first focus", [&] { giveFocus (viewer); }, &page.marked, &page.marked },
         { "Tab", tab, &page.bottom, &page.bottom },
         { "a click", [&] { mouse.click (page.top.getBounds().getCentre()); }, &page.top, nullptr },
-        { "Tab after the click", tab, &page.marked, &page.marked },
+        // As a page that a click opened takes the focus: the user is still on the mouse.
+        { "the program moves the focus after the click", [&] { page.bottom.grabKeyboardFocus(); }, &page.bottom, nullptr },
+        { "Tab after the click", tab, &page.top, &page.top },
     };
     for (const auto& step : steps)
     {
@@ -237,6 +239,41 @@ TEST (KeyboardFocusRingOnThePage, DrawnForTheKeyboardsFocusAndNotAfterAClick)
         ASSERT_TRUE (pumpPostedMessages());
         for (auto* button : { &page.top, &page.marked, &page.bottom })
             EXPECT_EQ (ringDrawnOn (*button), button == step.ringed) << step.what << ": " << button->getName();
+    }
+}
+} // namespace
+
+namespace
+{
+// When a pop-up menu closes, the window manager may take the window's focus and give it back a
+// moment later; the framework then hands it to the control that had it before. A click in between
+// chose another control, and the focus stays there.
+TEST (KeyboardFocusWhenTheWindowGetsItBack, StaysWhereAClickInBetweenPutIt)
+{
+    ShellServices services;
+    MainPageViewer viewer (services.tree, services.api, services.poller, services.listingCache, services.settings, true,
+                           std::make_unique<ButtonsPageFactory>());
+    viewer.setSize (400, 300);
+    DesktopMouse mouse (viewer);
+    auto& page = dynamic_cast<ButtonsPage&> (viewer.getPage (0));
+    struct Case
+    {
+        const char* what;
+        bool click;
+        juce::Component* focusedAfter;
+    };
+    const Case cases[] = { { "a click in between", true, &page.bottom }, { "no click", false, &page.marked } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (giveFocus (page.marked)) << c.what;
+        auto* peer = viewer.getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleFocusLoss();
+        if (c.click)
+            mouse.click (page.bottom.getBounds().getCentre());
+        peer->handleFocusGain();
+        pumpPostedMessages();
+        EXPECT_TRUE (c.focusedAfter->hasKeyboardFocus (false)) << c.what;
     }
 }
 } // namespace

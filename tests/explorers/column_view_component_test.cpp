@@ -121,9 +121,12 @@ TEST_F (ColumnViewTest, ShowsOneChildByMachineDataSourceAndColumn)
         juce::Rectangle<int> browser, machine_, project, soundBank;
     };
     const Case cases[] = {
-        // Computer mode: the left column's browser takes all, whatever the source.
-        { 0, 1, 1, true, false, false, browserArea, none, none, none },
-        { 0, std::nullopt, 3, false, true, false, browserArea, none, none, none },
+        // Computer mode: the left column's browser takes all, whatever the source; the device panels
+        // are hidden, or Tab would reach them and their keys act unseen.
+        { 0, 1, 1, false, false, false, browserArea, none, none, none },
+        { 0, std::nullopt, 3, false, false, false, browserArea, none, none, none },
+        { 0, 1, 4, false, false, false, browserArea, none, none, none },
+        { 0, 1, 6, false, false, false, browserArea, none, none, none },
         { 0, 1, std::nullopt, false, false, false, browserArea, none, none, none },
         // A device: the source's panel.
         { 0, 5, 1, true, false, false, none, machineArea, none, none },
@@ -146,7 +149,11 @@ TEST_F (ColumnViewTest, ShowsOneChildByMachineDataSourceAndColumn)
         EXPECT_EQ (p.project.isVisible(), c.projectShown) << where;
         EXPECT_EQ (p.soundBank.isVisible(), c.soundBankShown) << where;
         if (auto* browser = column->getComputerBrowser())
+        {
             EXPECT_EQ (browser->getBounds(), c.browser) << where;
+            EXPECT_EQ (browser->isVisible(), ! c.browser.isEmpty()) << where;
+        }
+        EXPECT_FALSE (column->getSharedSamplesWarning().isVisible()) << where;
         EXPECT_EQ (p.machine.getBounds(), c.machine_) << where;
         EXPECT_EQ (p.project.getBounds(), c.project) << where;
         EXPECT_EQ (p.soundBank.getBounds(), c.soundBank) << where;
@@ -187,6 +194,7 @@ TEST_F (ColumnViewTest, SampleSlotsPutTheSharedSamplesWarningUnderTheTable)
         EXPECT_GT (box.getHeight(), 38);
         EXPECT_EQ (table, juce::Rectangle<int> (2, 2, width - 4, box.getY() + 1 - 2));
         EXPECT_EQ (warning.getMessage().getWidth(), width - 4 - 40);
+        EXPECT_TRUE (warning.isVisible());
     }
     const int wideHeight = [&] {
         column->setSize (400, 300);

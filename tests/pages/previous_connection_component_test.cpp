@@ -1,9 +1,12 @@
 #include "pages/connect/connect_previous_connection.h"
 #include "pages/connect/previous_connection_component.h"
 #include "pages/connect/previous_connection_trees.h"
+#include "pages/connect/previously_used_connections_list_box.h"
 #include "testing/log_capture.h"
 #include "testing/ui/component_painting.h"
 #include "testing/ui/desktop_mouse.h"
+#include "testing/ui/desktop_window.h"
+#include "testing/ui/drag_host_window.h"
 #include "testing/ui/posted_messages.h"
 #include "testing/ui/recording_graphics_context.h"
 #include "testing/ui/snapshot_folder.h"
@@ -220,5 +223,55 @@ TEST_F (PreviousConnectionRowTest, ThePictureFollowsTheProductTypeWhenItArrives)
     connection.setProperty (IDs::productType, "24", nullptr);
     row.setConnection (0, connection);
     EXPECT_TRUE (row.getDevicePicture().hasPicture()) << "re-bound after the type changed";
+}
+// The list is a Tab stop: the arrows choose a row, which is lit, and Return or space connects it as
+// a click does; before the arrows chose one, the first row.
+TEST_F (PreviousConnectionRowTest, ReturnAndSpaceConnectTheRowTheArrowsChose)
+{
+    auto other = connection.createCopy();
+    other.setProperty (IDs::name, "Second", nullptr);
+    auto otherPorts = backend->createPortPair ("Norvane Marlin");
+    other.removeAllChildren (nullptr);
+    auto pair = makePair (otherPorts->getInputInfo().identifier, otherPorts->getOutputInfo().identifier);
+    pair.setProperty (IDs::DeviceAvailable, true, nullptr);
+    other.appendChild (pair, nullptr);
+    previous.appendChild (other, nullptr);
+
+    struct Case
+    {
+        const char* keys;
+        std::vector<juce::KeyPress> presses;
+        juce::String connectedInput;
+    };
+    const juce::KeyPress down (juce::KeyPress::downKey), up (juce::KeyPress::upKey), ret (juce::KeyPress::returnKey),
+        space (juce::KeyPress::spaceKey);
+    const Case cases[] = {
+        { "Return", { ret }, ports->getInputInfo().identifier },
+        { "space", { space }, ports->getInputInfo().identifier },
+        { "Down Down Return", { down, down, ret }, otherPorts->getInputInfo().identifier },
+        { "Down Down Up space", { down, down, up, space }, ports->getInputInfo().identifier },
+    };
+    for (const auto& c : cases)
+    {
+        devices().removeAllChildren (nullptr);
+        PreviouslyUsedConnectionsListBox list (previous, devices());
+        list.setSize (600, 200);
+        list.updateContent();
+        DesktopWindow window ({ &list }, 600, 200);
+        ASSERT_TRUE (giveFocus (list)) << c.keys;
+        for (const auto& key : c.presses)
+            EXPECT_TRUE (pressKey (list, key)) << c.keys;
+        ASSERT_EQ (devices().getNumChildren(), 1) << c.keys;
+        EXPECT_EQ (devices().getChild (0)[IDs::midiInputIdentifier].toString(), c.connectedInput) << c.keys;
+        // The chosen row is lit as under the pointer.
+        const auto rows = list.getNumSelectedRows();
+        for (int row = 0; row < list.getNumRows(); ++row)
+            if (auto* shown = dynamic_cast<PreviousConnectionComponent*> (list.getComponentForRowNumber (row)))
+            {
+                const auto image = paintComponent (*shown);
+                const bool lit = rows > 0 && list.isRowSelected (row);
+                EXPECT_EQ (image.getPixelAt (10, 10), juce::Colour (lit ? 0xff323232 : 0xff1e1e1e)) << c.keys << " row " << row;
+            }
+    }
 }
 } // namespace

@@ -123,6 +123,14 @@ void PreviousConnectionComponent::mouseExit (const juce::MouseEvent& event)
     mouseMove (event);
 }
 
+void PreviousConnectionComponent::setChosenByKeys (bool chosen)
+{
+    if (chosen == chosenByKeys)
+        return;
+    chosenByKeys = chosen;
+    repaint();
+}
+
 void PreviousConnectionComponent::mouseUp (const juce::MouseEvent& event)
 {
     if (isInsideBox (event.getEventRelativeTo (this).getPosition()))
@@ -133,7 +141,8 @@ void PreviousConnectionComponent::paint (juce::Graphics& g)
 {
     const RowGeometry r (*this);
     const auto box = getBoxBounds();
-    g.setColour (juce::Colour (isMouseOver (true) && isInsideBox (lastPointer) ? 0xff323232 : 0xff1e1e1e));
+    const auto lit = chosenByKeys || (isMouseOver (true) && isInsideBox (lastPointer));
+    g.setColour (juce::Colour (lit ? 0xff323232 : 0xff1e1e1e));
     g.fillRect (box);
     g.setColour (juce::Colour (0xff323232));
     g.drawRect (box.toFloat(), 1.0f);

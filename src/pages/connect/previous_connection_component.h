@@ -37,6 +37,8 @@ public:
 
     // Re-binds the row to another entry (the list box reuses rows).
     void setConnection (int row, juce::ValueTree newConnection);
+    // The row the arrow keys are on is lit as the pointer lights it.
+    void setChosenByKeys (bool chosen);
     const juce::ValueTree& getConnection() const noexcept { return connection; }
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -70,6 +72,7 @@ private:
     int pictureProductType = 0;
     OSUpgradeDropOverlay dropOverlay;
     juce::Point<int> lastPointer;
+    bool chosenByKeys = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviousConnectionComponent)
 };

@@ -1,5 +1,6 @@
 #include "pages/connect/previously_used_connections_list_box.h"
 
+#include "pages/connect/connect_previous_connection.h"
 #include "pages/connect/previous_connection_component.h"
 #include "pages/connect/previous_connection_trees.h"
 
@@ -25,7 +26,7 @@ void PreviouslyUsedConnectionsListBox::paintListBoxItem (int, juce::Graphics&, i
 {
 }
 
-juce::Component* PreviouslyUsedConnectionsListBox::refreshComponentForRow (int row, bool, juce::Component* existing)
+juce::Component* PreviouslyUsedConnectionsListBox::refreshComponentForRow (int row, bool rowSelected, juce::Component* existing)
 {
     if (row < 0 || row >= previous.getNumChildren())
     {
@@ -33,11 +34,26 @@ juce::Component* PreviouslyUsedConnectionsListBox::refreshComponentForRow (int r
         return nullptr;
     }
     auto connection = previous.getChild (row);
-    if (auto* component = dynamic_cast<PreviousConnectionComponent*> (existing))
-    {
+    auto* component = dynamic_cast<PreviousConnectionComponent*> (existing);
+    if (component != nullptr)
         component->setConnection (row, connection);
-        return component;
+    else
+    {
+        delete existing;
+        component = new PreviousConnectionComponent (connection, devices);
     }
-    delete existing;
-    return new PreviousConnectionComponent (connection, devices);
+    component->setChosenByKeys (rowSelected);
+    return component;
+}
+
+bool PreviouslyUsedConnectionsListBox::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::spaceKey))
+    {
+        const auto row = getNumSelectedRows() > 0 ? getSelectedRow (0) : 0;
+        if (row < getNumRows())
+            connectPreviousConnection (previous.getChild (row), devices, {});
+        return true;
+    }
+    return juce::ListBox::keyPressed (key);
 }

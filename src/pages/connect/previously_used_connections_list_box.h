@@ -15,6 +15,10 @@ public:
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
     juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
 
+    // A keyboard user connects as a click does: Return or space on the list connects the row the
+    // arrow keys chose (the first row before they chose one).
+    bool keyPressed (const juce::KeyPress&) override;
+
 private:
     juce::ValueTree previous;
     juce::ValueTree devices;

@@ -154,7 +154,11 @@ bool DropPage::supportsOsUpgrade (const juce::ValueTree& device)
 
 void DropPage::resized()
 {
-    if (! (isWriteOnlyDevice() || supportsSampleWrite() || supportsRawWrite()))
+    // Without a place on the device the folder box is hidden, not only sized to nothing: Tab would
+    // still reach it and its keys would type unseen.
+    const bool hasFolder = isWriteOnlyDevice() || supportsSampleWrite() || supportsRawWrite();
+    deviceFolderEditor.setVisible (hasFolder);
+    if (! hasFolder)
     {
         deviceFolderEditor.setBounds ({});
         deviceFolderLabel.setBounds ({});

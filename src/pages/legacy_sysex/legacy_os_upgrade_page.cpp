@@ -488,6 +488,7 @@ void LegacyOSUpgradePage::resized()
         const auto step1Width = std::max (legacyTextWidthOf (step1), std::min (318, row.getWidth() - linkWidth));
         step1.setBounds (row.removeFromLeft (std::min (row.getWidth(), step1Width)));
         startupMenuLink.setBounds (row.withHeight (16));
+        startupMenuLink.setVisible (true);
         startupMenuLink.setTooltip (row.getWidth() < linkWidth ? startupMenuLink.getButtonText() : juce::String());
         fileRow (area.removeFromTop (40));
         area.removeFromTop (16);
@@ -508,7 +509,9 @@ void LegacyOSUpgradePage::resized()
         recoveryHeading.setBounds (area.removeFromTop (12).translated (0, -6));
         area.removeFromTop (12);
         step1.setBounds (area.removeFromTop (28));
+        // Hidden, not only sized to nothing, or Tab would reach the link and Return follow it.
         startupMenuLink.setBounds ({});
+        startupMenuLink.setVisible (false);
         fileRow (area.removeFromTop (40));
         area.removeFromTop (16);
         recoveryStep2.setBounds (area.removeFromTop (48).translated (0, -6));

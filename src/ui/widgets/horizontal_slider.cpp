@@ -97,6 +97,8 @@ void HorizontalSlider::resized()
     {
         valueField.setBounds (0, 0, 0, 0);
     }
+    // An editable field without room is hidden too: Tab would reach it and typing change the value.
+    valueField.setVisible (valueLabelPosition == 1 || valueLabelPosition == 2);
 
     // The slider reaches 10 pixels under the value field.
     slider.setBounds (titleWidth, 0, juce::jmax (0, rest + 10), sliderHeight);

@@ -33,6 +33,8 @@ KeyboardFocusRing::~KeyboardFocusRing()
     auto& desktop = juce::Desktop::getInstance();
     desktop.removeGlobalMouseListener (this);
     desktop.removeFocusChangeListener (this);
+    if (auto* control = focused.getComponent())
+        control->removeKeyListener (this);
 }
 
 void KeyboardFocusRing::parentHierarchyChanged()
@@ -49,26 +51,34 @@ void KeyboardFocusRing::parentSizeChanged()
 
 void KeyboardFocusRing::globalFocusChanged (juce::Component* focusedNow)
 {
-    // Told after the change: a mouse press that moved the focus has already been seen (below), so the
-    // control it focused stays without a ring; anything else that moves the focus shows one.
-    if (focusedNow != focusedByPointer.getComponent())
-        focusedByPointer = nullptr;
     follow (focusedNow);
 }
 
 void KeyboardFocusRing::mouseDown (const juce::MouseEvent&)
 {
-    // The framework moves the focus before it tells of the press.
-    focusedByPointer = juce::Component::getCurrentlyFocusedComponent();
+    lastInputWasPointer = true;
     update();
+}
+
+bool KeyboardFocusRing::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    // Told before the control acts on the key, so that a focus the key moves (Tab, Return on a
+    // page's button) shows its ring.
+    lastInputWasPointer = false;
+    update();
+    return false;
 }
 
 void KeyboardFocusRing::follow (juce::Component* focusedNow)
 {
     if (focusedNow != focused.getComponent())
     {
+        if (auto* before = focused.getComponent())
+            before->removeKeyListener (this);
         focused = focusedNow;
         watcher = focusedNow != nullptr ? std::make_unique<FocusedWatcher> (*focusedNow, *this) : nullptr;
+        if (focusedNow != nullptr)
+            focusedNow->addKeyListener (this);
     }
     update();
 }
@@ -88,7 +98,7 @@ juce::Rectangle<int> KeyboardFocusRing::areaOf (juce::Component& control) const
 void KeyboardFocusRing::update()
 {
     auto* control = focused.getComponent();
-    const auto shows = control != nullptr && control != focusedByPointer.getComponent() && control->hasKeyboardFocus (false);
+    const auto shows = control != nullptr && ! lastInputWasPointer && control->hasKeyboardFocus (false);
     const auto area = shows ? areaOf (*control) : juce::Rectangle<int>();
     if (area == ringArea)
         return;

@@ -6,11 +6,13 @@
 
 // Shows where the keyboard is: a ring, drawn by the look-and-feel, around the control inside this
 // ring's parent that holds the keyboard focus (a button, toggle, combo box, table or text field),
-// when the keyboard put it there. A mouse press hides it until the focus next moves without the
-// mouse, so a click draws no ring. It lies over its parent's whole area, always on top, and takes
-// neither clicks nor the focus. Message thread only.
+// while the user works with the keys. A mouse press hides it until the next key press, so neither a
+// click nor the focus the program moves after a click (to the page a click opened) draws a ring.
+// It lies over its parent's whole area, always on top, and takes neither clicks nor the focus.
+// Message thread only.
 class KeyboardFocusRing : public juce::Component,
-                          private juce::FocusChangeListener
+                          private juce::FocusChangeListener,
+                          private juce::KeyListener
 {
 public:
     class LookAndFeelMethods
@@ -39,13 +41,15 @@ private:
 
     void globalFocusChanged (juce::Component* focusedNow) override;
     void mouseDown (const juce::MouseEvent&) override;
+    // Keys reach the focused control's key listeners first: this ring listens there.
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     void follow (juce::Component* focusedNow);
     void update();
     juce::Rectangle<int> areaOf (juce::Component& control) const;
 
     juce::Component::SafePointer<juce::Component> focused;
-    // What held the focus right after the last mouse press: focused by the mouse, or kept through it.
-    juce::Component::SafePointer<juce::Component> focusedByPointer;
+    // Whether the user's last input was a mouse press (anywhere) rather than a key.
+    bool lastInputWasPointer = false;
     std::unique_ptr<FocusedWatcher> watcher;
     juce::Rectangle<int> ringArea;
 };
