@@ -197,9 +197,15 @@ void StashwellApplication::initialise (const juce::String&)
 
     // A folder this user cannot write in (made by a run as root, after sudo -E) would lose every
     // change to the settings without a word: said now, while the window can show it.
+    // On a first start the folder is not there yet: it is made now, as the first save would make it.
     if (auto* settings = userSettings->getUserSettings(); settings != nullptr && settings->isValidFile())
-        if (const auto problem = EnvironmentFolders::problemWithOwnFolder (settings->getFile().getParentDirectory()); problem.isNotEmpty())
+    {
+        const auto folder = settings->getFile().getParentDirectory();
+        if (const auto made = folder.createDirectory(); made.failed())
+            tellSettingsCannotBeSaved ("\"" + folder.getFullPathName() + "\" cannot be made: " + made.getErrorMessage());
+        else if (const auto problem = EnvironmentFolders::problemWithOwnFolder (folder); problem.isNotEmpty())
             tellSettingsCannotBeSaved (problem);
+    }
 
     devicePoller->startThread();
 

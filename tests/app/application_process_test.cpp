@@ -579,6 +579,12 @@ TEST_F (ApplicationProcessTest, ALogFileThatCannotBeOpenedCostsNoStart)
 // the user's folder is replaced as always; a file or folder that refuses is named, once, with why.
 TEST_F (ApplicationProcessTest, SettingsThatCannotBeSavedAreNamedOnceAndReadOnlyOnesAreReplaced)
 {
+    // A first start, with no settings folder yet, is no failure: the folder is made and used.
+    ASSERT_FALSE (settingsFile().getParentDirectory().exists());
+    runToTheWindowAndInterrupt();
+    EXPECT_TRUE (settingsFile().existsAsFile());
+    EXPECT_TRUE (logLinesWith ("cannot save its settings").isEmpty()) << logLinesWith ("cannot save its settings").joinIntoString ("\n");
+
     seedSavedSimulatedDevice();
     ASSERT_EQ (::chmod (settingsFile().getFullPathName().toRawUTF8(), 0444), 0);
     runToTheWindowAndInterrupt();

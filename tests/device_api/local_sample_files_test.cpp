@@ -112,7 +112,7 @@ TEST (WriteSampleToTempWavFile, WritesFramesRateAndLoopThatReadBack)
 
 // The bytes of the framework's WAV writer handed the samples widened to 32 bits, as a sample file was
 // once written frame by frame.
-std::vector<uint8_t> frameworkWavBytes (const std::vector<int16_t>& samples, bool stereo, int loopType, int loopStart, int loopEnd, int rate)
+static std::vector<uint8_t> frameworkWavBytes (const std::vector<int16_t>& samples, bool stereo, int loopType, int loopStart, int loopEnd, int rate)
 {
     juce::MemoryBlock block;
     {

@@ -200,12 +200,15 @@ struct SelectionCount : LastSelectedFile::Listener
 TEST_F (AudioPreview, SelectingManyFilesInTheBrowserOpensNone)
 {
     constexpr int count = 40;
+    // A folder of takes alone: the private folder also holds its run's record.
+    const auto takes = folder->getFolder().getChildFile ("takes");
+    ASSERT_TRUE (takes.createDirectory().wasOk());
     for (int i = 0; i < count; ++i)
-        wav ("take " + juce::String (i).paddedLeft ('0', 2) + ".wav", 100);
+        wav ("takes/take " + juce::String (i).paddedLeft ('0', 2) + ".wav", 100);
     juce::ValueTree column { IDs::COLUMN }, explore { IDs::EXPLORE };
     explore.setProperty (IDs::dataSource, 1, nullptr);
     ferrin::testing::RecordingFacade api;
-    ComputerFileBrowserComponent browser (ComputerFileBrowserComponent::columnFlags, folder->getFolder(), nullptr, nullptr, "1", 1, column,
+    ComputerFileBrowserComponent browser (ComputerFileBrowserComponent::columnFlags, takes, nullptr, nullptr, "1", 1, column,
                                           audioPreview, api, explore, selection);
     browser.setSize (640, 400);
     auto& table = browser.getTable();
