@@ -11,7 +11,10 @@ namespace norvane::midi_rpc
 // refuses to list a folder answers with no entries, exactly as it lists an empty one, and asking
 // again cannot tell the two apart. An answer with entries is the folder's. An answer without is
 // believed only once the folder, with a marker folder placed in it, lists that marker and nothing
-// else; the marker is removed again before this returns.
+// else; the marker is removed again before this returns (its removal is tried more than once, and a
+// marker that stays anyway is removed, and left out, by the next listing of that folder). No
+// check without that write is known, since a refused listing carries no status: only listings
+// that an empty answer would turn into a deletion or into a Done use it.
 struct CheckedFolderListing
 {
     enum class Outcome
@@ -40,6 +43,15 @@ CheckedFolderListing listFolderChecked (RpcDeviceIfc& device, bool rawFileSystem
 
 // The second half of listFolderChecked, for a caller that has had an answer with no entries.
 CheckedFolderListing showFolderEmpty (RpcDeviceIfc& device, bool rawFileSystem, const std::string& folder, const FolderListingCall& list = {});
+
+// Takes every marker folder out of `entries`, a listing of `folder`, and removes it from the device:
+// one found there is what a check whose removal failed left behind, never part of what the folder
+// holds. True when there was one; the listing is then the folder's own answer, not a refusal.
+// Blocks, as listFolderChecked does; a removal that fails again is logged, and the next listing goes on.
+bool clearLeftMarkers (RpcDeviceIfc& device, bool rawFileSystem, const std::string& folder, RpcDeviceIfc::FsEntries& entries);
+
+// The same for a listing that must not wait: the removal is asked for and not waited for.
+bool dropLeftMarkers (RpcDeviceIfc& device, bool rawFileSystem, const std::string& folder, RpcDeviceIfc::FsEntries& entries);
 
 // The marker folder's name; it never belongs to what a folder holds.
 inline constexpr const char* listingMarkerName = ".ferrin-listing-check";

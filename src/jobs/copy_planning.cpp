@@ -339,8 +339,9 @@ void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const 
             return;
         if (! (raw ? locked->isFsRawReadDirSupported() : locked->isFsReadDirSupported()))
             continue;
-        auto entries = listForPlanning (locked, raw, source, destination);
-        if (entries.has_value() && entries->empty())
+        bool markerListed = false;
+        auto entries = listForPlanning (locked, raw, source, destination, markerListed);
+        if (entries.has_value() && entries->empty() && ! markerListed)
             entries = showEmptyForPlanning (locked, raw, source, destination, &unconfirmed);
         if (! entries.has_value())
             continue;
@@ -365,15 +366,19 @@ void FerrinAPI::copyDeviceFolder (DeviceRef device, const Target& target, const 
 }
 
 std::optional<FerrinAPI::FsEntries> FerrinAPI::listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
-                                                                const Locurl& folder, const Locurl& destination)
+                                                                const Locurl& folder, const Locurl& destination, bool& markerListed)
 {
     FERRIN_ASSERT_NOT_MESSAGE_THREAD();
     FsEntries entries;
-    const auto listed = planningListingOf (device, rawFileSystem) (toDeviceCharset (folder.getFullPath()), entries);
+    const auto path = toDeviceCharset (folder.getFullPath());
+    const auto listed = planningListingOf (device, rawFileSystem) (path, entries);
     if (planningShouldStop())
         return std::nullopt;
     if (listed.ok)
+    {
+        markerListed = norvane::midi_rpc::clearLeftMarkers (*device, rawFileSystem, path, entries);
         return entries;
+    }
     reportListingFailure (device, folder, destination, listed.error);
     return std::nullopt;
 }
@@ -444,8 +449,9 @@ void FerrinAPI::planCopyFromMachine (const Locurl& source, const Locurl& destina
         return;
 
     const auto listedPath = source.getFullPath();
-    auto entries = listForPlanning (device, false, source, destination);
-    if (entries.has_value() && entries->empty())
+    bool markerListed = false;
+    auto entries = listForPlanning (device, false, source, destination, markerListed);
+    if (entries.has_value() && entries->empty() && ! markerListed)
         entries = showEmptyForPlanning (device, false, source, destination);
     if (! entries.has_value())
         return;

@@ -104,9 +104,10 @@ private:
     void sendZipPackage (const Locurl& file, const Target& target);
     // One listing of a device folder for the planning. Nothing when the step must end or the device
     // has gone (both end the planning quietly), or when the listing failed: a failed task for the
-    // folder, going to `destination`, then says why in the queue.
+    // folder, going to `destination`, then says why in the queue. A marker folder an earlier check
+    // left is removed and left out; `markerListed` then says that the answer is the folder's own.
     std::optional<FsEntries> listForPlanning (const std::shared_ptr<norvane::midi_rpc::RpcDeviceIfc>& device, bool rawFileSystem,
-                                              const Locurl& folder, const Locurl& destination);
+                                              const Locurl& folder, const Locurl& destination, bool& markerListed);
     // After a listing with no entries: what the folder holds once the device has shown it (a refused
     // listing also answers with no entries), as listForPlanning reports it. With `unconfirmed`, a
     // folder that could not be shown either way is no failure yet: why goes there.

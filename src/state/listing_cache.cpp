@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/stoppable_thread.h"
+#include "device_api/checked_folder_listing.h"
 #include "device_api/device_charset.h"
 #include "state/identifiers.h"
 #include "state/path_strings.h"
@@ -287,6 +288,8 @@ void ListingCache::serve (RpcDeviceIfc& device, int deviceIndex, CheckRequest re
         auto answer = await (sample ? device.fsReadDirAsync (devicePath) : device.fsRawReadDirAsync (devicePath));
         if (! answer)
             return;
+        // A marker folder that a job's check left is no folder of the user's: never shown, and removed.
+        norvane::midi_rpc::dropLeftMarkers (device, ! sample, devicePath, *answer);
         std::vector<FileListingEntry> listing;
         listing.reserve (answer->size());
         for (const auto& entry : *answer)

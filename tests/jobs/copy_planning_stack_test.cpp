@@ -7,6 +7,7 @@
 #include "scratch_folder.h"
 #include "testing/audio_fixtures.h"
 #include "testing/command_ids.h"
+#include "testing/device_request_lines.h"
 #include "testing/job_stack.h"
 #include "testing/message_pump.h"
 
@@ -229,6 +230,69 @@ TEST_F (CopyPlanningStack, ARefusedListingIsAFailedRowNeverAnEmptyFolder)
         EXPECT_TRUE (stack.sim.sampleFile ("/samples/Kit/Sub/snare").has_value());
         EXPECT_FALSE (stack.sim.isSampleFolder ("/samples/Kit/.ferrin-listing-check"));
         EXPECT_FALSE (stack.sim.isSampleFolder ("/samples/Kit/Sub/.ferrin-listing-check"));
+    }
+}
+
+// The marker folder of the empty-folder check is the program's, never the user's: a refused removal
+// is asked for again, and a marker that stayed anyway (an earlier check cut off) is removed by the
+// next listing of its folder and never saved to the computer as one of the user's folders.
+TEST_F (CopyPlanningStack, TheListingMarkerIsNeverLeftNorSaved)
+{
+    ASSERT_NE (device, 0);
+    const std::string marker = "/.ferrin-listing-check";
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+        int refusedRemovals; // of the marker this listing's check makes
+        bool leftBefore;     // a marker stayed from an earlier check
+        const char* file;    // a file of the user's in the folder, if any
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        { "the marker's removal refused once", "/samples/Empty", 1, false, nullptr, { "ReadDir /samples/Empty", "CreateDir /samples/Empty" + marker, "ReadDir /samples/Empty", "DeleteDir /samples/Empty" + marker, "DeleteDir /samples/Empty" + marker } },
+        { "a marker left in an empty folder", "/samples/Left", 0, true, nullptr, { "ReadDir /samples/Left", "DeleteDir /samples/Left" + marker } },
+        { "a marker left beside a file", "/samples/Kit", 0, true, "kick",
+          // The last listing is the copy's check of the sample it read.
+          { "ReadDir /samples/Kit", "DeleteDir /samples/Kit" + marker, "ReadDir /samples/Kit" } },
+    };
+    std::vector<uint8_t> sample;
+    ASSERT_TRUE (norvane::midi_rpc::encodeAudioBufferForDevice (std::vector<int16_t> (480, 1000), sample, false, 480, 48000.0, 0, 0, 0).ok);
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        stack.api->clearAll();
+        ASSERT_TRUE (pumpUntil ([&] { return stack.manager().getTasks().empty(); }));
+        stack.sim.clearFaults();
+        const juce::String folder (c.folder);
+        ASSERT_TRUE (stack.sim.addSampleFolder (c.folder));
+        if (c.leftBefore)
+            ASSERT_TRUE (stack.sim.addSampleFolder (c.folder + marker));
+        if (c.file != nullptr)
+            ASSERT_TRUE (stack.sim.putSampleFile (c.folder + std::string ("/") + c.file, sample));
+        if (c.refusedRemovals > 0)
+            stack.sim.addFault (ferrin::testing::sampleDeleteDirCommand, Fault::refusal(), 1, c.refusedRemovals);
+        const auto out = scratch / ("marker" + juce::String (run++));
+        ASSERT_TRUE (out.createDirectory());
+        const auto saved = out.getChildFile (folder.fromLastOccurrenceOf ("/", false, false));
+        stack.sim.clearRequestLog();
+
+        stack.api->copyFromMachine (Locurl (device, "/samples", saved.getFileName(), true, 0), Locurl::fromFile (saved));
+
+        ASSERT_TRUE (allEnded (1));
+        const auto task = stack.manager().getTasks()[0];
+        EXPECT_EQ (task->getStatusText(), "Done") << task->getMessage();
+        EXPECT_FALSE (stack.sim.isSampleFolder (c.folder + marker));
+        EXPECT_TRUE (saved.isDirectory());
+        EXPECT_FALSE (saved.getChildFile (".ferrin-listing-check").exists());
+        EXPECT_EQ (saved.getChildFile (juce::String (c.file) + ".wav").existsAsFile(), c.file != nullptr);
+        // The folder requests (the window's own data listings go on beside them).
+        auto lines = ferrin::testing::requestLines (stack.sim.requests());
+        std::erase_if (lines, [] (const std::string& line) {
+            return ! (line.starts_with ("ReadDir ") || line.starts_with ("CreateDir ") || line.starts_with ("DeleteDir "));
+        });
+        EXPECT_EQ (lines, c.requests);
     }
 }
 

@@ -377,6 +377,46 @@ TEST (MachineInternalMoveJob, AnEmptySubFolderIsShownEmptyBeforeItIsMoved)
     EXPECT_FALSE (f.sim.isSampleFolder ("/a"));
 }
 
+// A marker folder that an earlier check could not remove is the program's: the move removes it where
+// it lists it and never carries it along, and a refused removal of its own marker is asked again.
+TEST (MachineInternalMoveJob, AListingMarkerIsRemovedNeverMoved)
+{
+    struct Case
+    {
+        const char* name;
+        bool leftBefore; // a marker stayed in /a/e from an earlier check
+        int refusedRemovals;
+        Lines requests;
+    };
+    const Case cases[] = {
+        { "a marker left in a sub-folder", true, 0, { "FileInfo /a", "ReadDir /a", "ReadDir /a/e", "DeleteDir /a/e/.ferrin-listing-check", "CreateDir /z/a", "CreateDir /z/a/e", "Rename /a/x.wav -> /z/a/x.wav", "DeleteDir /a/e", "ReadDir /a", "CreateDir /a/.ferrin-listing-check", "ReadDir /a", "DeleteDir /a/.ferrin-listing-check", "DeleteDir /a" } },
+        { "the removal of the check's marker refused once", false, 1, { "FileInfo /a", "ReadDir /a", "ReadDir /a/e", "CreateDir /a/e/.ferrin-listing-check", "ReadDir /a/e", "DeleteDir /a/e/.ferrin-listing-check", "DeleteDir /a/e/.ferrin-listing-check", "CreateDir /z/a", "CreateDir /z/a/e", "Rename /a/x.wav -> /z/a/x.wav", "DeleteDir /a/e", "ReadDir /a", "CreateDir /a/.ferrin-listing-check", "ReadDir /a", "DeleteDir /a/.ferrin-listing-check", "DeleteDir /a" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DeviceJobFixture f;
+        ASSERT_TRUE (f.sim.putSampleFile ("/a/x.wav", { 1 }));
+        ASSERT_TRUE (f.sim.addSampleFolder ("/a/e"));
+        if (c.leftBefore)
+            ASSERT_TRUE (f.sim.addSampleFolder ("/a/e/.ferrin-listing-check"));
+        ASSERT_TRUE (f.sim.addSampleFolder ("/z"));
+        if (c.refusedRemovals > 0)
+            f.sim.addFault (sampleDeleteDirCommand, Fault::refusal(), 1, c.refusedRemovals);
+        f.sim.clearRequestLog();
+
+        const auto task = moveTask (onDevice ("/", "a", true), onDevice ("/z", "a", true));
+        ASSERT_TRUE (f.run (task));
+
+        EXPECT_EQ (f.lines(), c.requests);
+        EXPECT_EQ (task->getStatusText(), "Done") << task->getMessage();
+        EXPECT_TRUE (f.sim.isSampleFolder ("/z/a/e"));
+        EXPECT_TRUE (f.sim.sampleFile ("/z/a/x.wav").has_value());
+        EXPECT_FALSE (f.sim.isSampleFolder ("/z/a/e/.ferrin-listing-check"));
+        EXPECT_FALSE (f.sim.isSampleFolder ("/a"));
+    }
+}
+
 TEST (MachineInternalMoveJob, ASourceFolderIsDeletedOnlyWhenItCouldBeSeenEmpty)
 {
     SimulatorConfig config;

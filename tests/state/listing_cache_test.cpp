@@ -102,6 +102,25 @@ TEST_F (ListingCacheTest, RecursiveSampleListingJoinsPathsAndListsEachFolderOnce
     EXPECT_EQ (sim.requestCount (0x10), 3) << "each folder listed once";
 }
 
+// The marker folder that a job's empty-folder check could not remove is not the user's: the device
+// tables never show it (nor descend into it), and the listing that finds it removes it.
+TEST_F (ListingCacheTest, AListingMarkerIsNeverShownAndIsRemoved)
+{
+    sim.addSampleFolder ("/Drums");
+    sim.addSampleFolder ("/Drums/.ferrin-listing-check");
+    sim.putSampleFile ("/Drums/k.wav", { 1, 2 });
+    connect();
+
+    services->cache.requestRecursiveRefresh (0);
+    ASSERT_TRUE (pumpUntil ([&] { return contains (announced.sample, "/Drums"); }));
+    const auto drums = services->cache.getSampleListing ("/Drums");
+    ASSERT_EQ (drums.size(), 1u);
+    EXPECT_EQ (drums[0].name, "k.wav");
+    EXPECT_TRUE (pumpUntil ([&] { return ! sim.isSampleFolder ("/Drums/.ferrin-listing-check"); }));
+    EXPECT_FALSE (services->cache.hasListing (0, "/Drums/.ferrin-listing-check"));
+    EXPECT_EQ (sim.requestCount (0x10), 2) << "the marker is not listed";
+}
+
 TEST_F (ListingCacheTest, RefusedDataListingKeepsTheKnownListingAndTellsNobody)
 {
     sim.setSlot ("/projects", 1, { "Song", { 1 } });
