@@ -12,10 +12,9 @@ namespace norvane::midi_rpc
 // again cannot tell the two apart. An answer with entries is the folder's. An answer without is
 // believed only once the folder, with a marker folder placed in it, lists that marker and nothing
 // else; the marker is removed again before this returns (its removal is tried more than once, and a
-// marker that stays anyway is removed, and left out, by the next listing of that folder). The
-// protocol offers no check without that write: a refused listing carries no status, and a folder's
-// file information is the same whether it can be listed or not. Only listings that an empty answer
-// would turn into a deletion or into a Done use it.
+// marker that stays anyway is removed, and left out, by the next listing of that folder). No
+// check without that write is known, since a refused listing carries no status: only listings
+// that an empty answer would turn into a deletion or into a Done use it.
 struct CheckedFolderListing
 {
     enum class Outcome
