@@ -205,7 +205,7 @@ void FsDataList::sendToSlotsFrom (std::vector<juce::String> paths, int targetSlo
 
     multipleFilesDropped = requested > 1;
     // A file without room leaves the slot number where it is, so every file after it finds none
-    // either: they are skipped without a word.
+    // either: sendToSlots says so.
     std::vector<int> slots;
     {
         const std::lock_guard lock (rowsMutex);
@@ -223,6 +223,18 @@ void FsDataList::sendToSlotsFrom (std::vector<juce::String> paths, int targetSlo
 void FsDataList::sendToSlots (std::vector<juce::String> paths, std::vector<int> slots)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
+    // A file that finds no free slot leaves the search where it stopped, so every file after it
+    // finds none either. The log names the first and counts the others, rather than taking a line
+    // for each of 100,000 files, and the user is told once for the whole drop.
+    if (const auto refused = paths.size() - std::min (paths.size(), slots.size()); refused > 0)
+    {
+        const auto& first = paths[slots.size()];
+        if (refused == 1)
+            ferrin::log::error ("Couldn't find empty slot for {}", first);
+        else
+            ferrin::log::error ("Couldn't find empty slot for {} and {} more file(s)", first, refused - 1);
+        showMessage ("Error", juce::String (static_cast<juce::int64> (refused)) + " of the " + juce::String (static_cast<juce::int64> (paths.size())) + " dropped file(s) were not sent: no free slot was found for them (the first: " + first + ")");
+    }
     // The slots were chosen from the rows of the drop: a listing or another bank shown while the
     // files are sent changes neither the slots nor the device. Each path is let go of once sent,
     // so that the last slice does not free them all at once.
@@ -380,8 +392,7 @@ void FsDataList::sendToFreeSlots (std::vector<juce::String> paths, int row)
 
     multipleFilesDropped = requested > 1;
     // A file that finds no free slot leaves the row where the search stopped, so every file after
-    // it finds none either: the log names the first and counts the others, rather than taking
-    // a line for each of 100,000 files.
+    // it finds none either: sendToSlots says so.
     std::vector<int> slots;
     {
         const std::lock_guard lock (rowsMutex);
@@ -389,9 +400,5 @@ void FsDataList::sendToFreeSlots (std::vector<juce::String> paths, int row)
         while (slots.size() < paths.size() && findFreeSlotInRows (row))
             slots.push_back (rows[(size_t) row++].slot);
     }
-    if (const auto refused = paths.size() - slots.size(); refused == 1)
-        ferrin::log::error ("Couldn't find empty slot for {}", paths[slots.size()]);
-    else if (refused > 1)
-        ferrin::log::error ("Couldn't find empty slot for {} and {} more file(s)", paths[slots.size()], refused - 1);
     sendToSlots (std::move (paths), std::move (slots));
 }

@@ -86,6 +86,8 @@ public:
     void fileDragExit (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray&, int, int) override;
     bool isFileDragAcceptable (const juce::StringArray& files);
+    // Why files dragged from the operating system are refused, for the user: empty when they are taken.
+    juce::String whyFileDragIsRefused (const juce::StringArray& files);
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void labelTextChanged (juce::Label*) override {}
@@ -149,6 +151,8 @@ private:
     FerrinApiIfc& ferrinApi;
     ListingCache& listingCache;
     bool acceptsFileDrag = false;
+    // Why the files dragged now are refused: said once, when they are dropped all the same.
+    juce::String fileDragRefusal;
     const std::vector<juce::String> sampleWriteMethods { "fsWriteFile" };
     const std::vector<juce::String> rawWriteMethods { "fsRawWriteFile" };
     juce::StringArray supportedExtensions;

@@ -172,30 +172,44 @@ void MachineFileExplorerPanelComponent::dropFromDevice (FileList list, juce::Com
 
 bool MachineFileExplorerPanelComponent::isFileDragAcceptable (const juce::StringArray& files)
 {
+    return whyFileDragIsRefused (files).isEmpty();
+}
+
+juce::String MachineFileExplorerPanelComponent::whyFileDragIsRefused (const juce::StringArray& files)
+{
     if (devices.getNumChildren() == 0 || (int) devices.getChild (0).getProperty (IDs::deviceIndex, 0) == 0)
-        return false;
+        return "no device is shown here";
 
     for (const auto& path : files)
     {
         if (ferrin::file_kinds::isSysexFile (path))
-            return false;
+            return juce::String (path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false)).quoted()
+                + " is a SysEx file, which a device folder does not take";
         const auto file = computerFileFromPath (path);
         if (file.isDirectory() && ! file.getFileName().containsChar ('.'))
-            return true;
+            return {};
     }
 
     const auto node = columnDevice();
     if (! node.isValid() || ! (bool) node.getProperty (IDs::connected, false))
-        return false;
+        return "the device is not connected";
 
     const auto anyPath = [&] (auto&& test) { return std::any_of (files.begin(), files.end(), [&] (const auto& p) { return test (getLowerCaseExtension (p)); }); };
     const bool writesRaw = node.getProperty (juce::Identifier (rawWriteMethods.front()), false);
     const bool writesSamples = node.getProperty (juce::Identifier (sampleWriteMethods.front()), false);
     if (dropTargetsRawFileSystem (writesRaw))
-        return writesRaw && anyPath ([] (const juce::String& ext) { return isPresetExtension (ext); });
+    {
+        if (writesRaw && anyPath ([] (const juce::String& ext) { return isPresetExtension (ext); }))
+            return {};
+        return "none is a preset file (.pt-pst, .ptpst), which is what this folder takes";
+    }
     if (writesSamples)
-        return anyPath ([this] (const juce::String& ext) { return supportedExtensions.contains (ext); });
-    return false;
+    {
+        if (anyPath ([this] (const juce::String& ext) { return supportedExtensions.contains (ext); }))
+            return {};
+        return "none is an audio file of a kind the device takes (" + supportedExtensions.joinIntoString (", ") + ")";
+    }
+    return "the device takes no files in this folder";
 }
 
 bool MachineFileExplorerPanelComponent::dropTargetsRawFileSystem (bool deviceWritesRaw) const
@@ -212,7 +226,8 @@ bool MachineFileExplorerPanelComponent::dropTargetsRawFileSystem (bool deviceWri
 void MachineFileExplorerPanelComponent::fileDragEnter (const juce::StringArray& dragged, int, int)
 {
     const auto files = UnreadableFileNames::readable (dragged);
-    acceptsFileDrag = isFileDragAcceptable (files);
+    fileDragRefusal = whyFileDragIsRefused (files);
+    acceptsFileDrag = fileDragRefusal.isEmpty();
     const auto node = columnDevice();
     if (! node.isValid())
         return;
@@ -234,7 +249,13 @@ void MachineFileExplorerPanelComponent::filesDropped (const juce::StringArray& d
     dropOverlay.setVisible (false);
     auto files = UnreadableFileNames::takeReadable (dropped, showWarning);
     if (! acceptsFileDrag)
+    {
+        // Said once, in the queue: a refused drop of 5,000 files otherwise ended without a word.
+        if (! files.isEmpty() && fileDragRefusal.isNotEmpty())
+            ferrinApi.listFailed (FerrinTaskType::copy, {}, { (int) column.getProperty (IDs::targetMachine, 0), getCurrentPath(), {}, true, 0 },
+                                  "None of the " + juce::String (files.size()) + " dropped file(s) was taken: " + fileDragRefusal);
         return;
+    }
 
     const FerrinApiIfc::Target target { (int) column.getProperty (IDs::targetMachine, 0), getCurrentPath(), {} };
     // In slices, as the explorer's own rows: a drop of 100,000 files requested one by one held the

@@ -330,7 +330,7 @@ TEST_F (SlotDropTest, DroppedFilesAreSentInSlicesThatGiveTheWindowBack)
 
 // A drop with more files than writable free slots logged a line per file left over: 100,000 lines
 // for a large folder, pushing everything earlier out of the log.
-TEST_F (SlotDropTest, FilesLeftWithoutASlotTakeOneLogLine)
+TEST_F (SlotDropTest, FilesLeftWithoutASlotTakeOneLogLineAndOneMessage)
 {
     juce::StringArray five;
     for (int i = 1; i <= 5; ++i)
@@ -348,4 +348,18 @@ TEST_F (SlotDropTest, FilesLeftWithoutASlotTakeOneLogLine)
         lines += juce::String (line.text).startsWith ("Couldn't find empty slot") ? 1 : 0;
     EXPECT_EQ (lines, 1);
     EXPECT_TRUE (log.contains (spdlog::level::err, "Couldn't find empty slot for " + five[2].toStdString() + " and 2 more file(s)"));
+    // The user is told once, for the whole drop (it was only logged).
+    const juce::String told = "Error: 3 of the 5 dropped file(s) were not sent: no free slot was found for them (the first: " + five[2] + ")";
+    EXPECT_EQ (messages, juce::StringArray { told });
+
+    // The same for the computer table's rows dropped onto a slot (those were not even logged).
+    api.log.clear();
+    messages.clear();
+    juce::Array<juce::File> files;
+    for (const auto& path : five)
+        files.add (juce::File (path));
+    table->itemDropped ({ FileList::describeComputerFiles (scratch.folder, files), nullptr, { 10, rowY (0) } });
+    ASSERT_TRUE (pumpUntil ([this] { return ! table->isHandlingDrop(); }));
+    EXPECT_EQ (downloads(), (std::vector<std::pair<int, juce::String>> { { 1, five[0] }, { 2, five[1] } }));
+    EXPECT_EQ (messages, juce::StringArray { told });
 }

@@ -408,6 +408,48 @@ TEST_F (DeviceExplorerDropTest, DroppedOperatingSystemFilesAreCopiedOrSentByThei
     EXPECT_TRUE (api.copies.empty());
 }
 
+// A file drop the panel refuses says so once, in the queue, with how many files were dropped and
+// why none was taken: one SysEx file among 5,000 used to void the drop without a word.
+TEST_F (DeviceExplorerDropTest, ARefusedFileDropSaysOnceWhy)
+{
+    juce::StringArray manyWithASyx;
+    for (int i = 0; i < 4999; ++i)
+        manyWithASyx.add ("/x/take " + juce::String (i) + ".wav");
+    manyWithASyx.add ("/x/os.syx");
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<juce::Identifier> methods;
+        bool connected;
+        juce::StringArray files;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { "a SysEx file among 5,000", { IDs::fsWriteFile }, true, manyWithASyx, "None of the 5000 dropped file(s) was taken: \"os.syx\" is a SysEx file, which a device folder does not take" },
+        { "no preset for a preset writer", { IDs::fsRawWriteFile }, true, { "/x/a.wav", "/x/b.wav" }, "None of the 2 dropped file(s) was taken: none is a preset file (.pt-pst, .ptpst), which is what this folder takes" },
+        { "no audio for a sample writer", { IDs::fsWriteFile }, true, { "/x/notes.txt" }, "None of the 1 dropped file(s) was taken: none is an audio file of a kind the device takes (" },
+        { "a device not connected", { IDs::fsWriteFile }, false, { "/x/a.wav" }, "None of the 1 dropped file(s) was taken: the device is not connected" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        devices.removeAllChildren (nullptr);
+        auto node = addDevice (device, { IDs::fsReadDir });
+        for (const auto& method : c.methods)
+            node.setProperty (method, true, nullptr);
+        node.setProperty (IDs::connected, c.connected, nullptr);
+        if (panel == nullptr)
+            makePanel();
+        api.calls.clear();
+        panel->fileDragEnter (c.files, 0, 0);
+        panel->filesDropped (c.files, 0, 0);
+        ASSERT_EQ (api.calls.size(), 1) << api.calls.joinIntoString ("\n");
+        EXPECT_TRUE (api.calls[0].startsWith ("listFailed " + c.message)) << api.calls[0];
+        EXPECT_TRUE (api.copies.empty());
+        EXPECT_TRUE (api.specials.empty());
+    }
+}
+
 TEST_F (DeviceExplorerDropTest, FinishedJobsRefreshTheShownFolderByItsSize)
 {
     ferrin::testing::ScopedLogCapture log;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "jobs/import_choices.h"
@@ -18,6 +19,7 @@
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/look_and_feel_test.h"
 #include "testing/ui/snapshot_folder.h"
+#include "testing/unprivileged_scope.h"
 
 namespace
 {
@@ -457,6 +459,42 @@ TEST_F (DropPageTest, FilesLeftWithoutASlotTakeOneLogLine)
         lines += juce::String (line.text).startsWith ("Couldn't find empty slot") ? 1 : 0;
     EXPECT_EQ (lines, 1);
     EXPECT_TRUE (log.contains (spdlog::level::err, "Couldn't find empty slot for p4.mrprj and 2 more file(s)"));
+}
+
+// A drop that sends only part of what was dropped says so once, in one row for the whole drop:
+// files left without a slot (only logged before), and what the walk of a dropped folder could not
+// take (a folder the user may not read was passed over without a word).
+TEST_F (DropPageTest, ADropThatSendsOnlyPartSaysWhatWasLeftOnce)
+{
+    juce::StringArray dropped;
+    for (int i = 1; i <= 6; ++i)
+        dropped.add (file ("p" + juce::String (i) + ".mrprj").getFullPathName());
+    listings.setSlots ("/projects", 12, { 4, 5, 9 });
+    addDevice ({ 14, true });
+    drop (dropped);
+    EXPECT_EQ (facade.log.size(), 3);
+    EXPECT_EQ (facade.calls, (juce::StringArray { "listFailed Not everything dropped was sent: 3 of the 6 file(s) found no free slot (the first: p4.mrprj)" }));
+
+    // Everything sent: nothing to say.
+    facade.calls.clear();
+    listings.setSlots ("/projects", 12, { 1, 2, 3, 6, 7, 8 });
+    drop ({ dropped[0] });
+    EXPECT_TRUE (facade.calls.isEmpty()) << facade.calls.joinIntoString ("\n");
+
+    file ("Kit/Locked/p8.mrprj");
+    ASSERT_EQ (::chmod (path ("Kit/Locked").toRawUTF8(), 0), 0);
+    {
+        ferrin::testing::UnprivilegedScope asUser;
+        if (! asUser.isActive())
+        {
+            ::chmod (path ("Kit/Locked").toRawUTF8(), 0755);
+            GTEST_SKIP() << asUser.whyInactive();
+        }
+        facade.calls.clear();
+        drop ({ path ("Kit") });
+    }
+    ASSERT_EQ (::chmod (path ("Kit/Locked").toRawUTF8(), 0755), 0);
+    EXPECT_EQ (facade.calls, (juce::StringArray { "listFailed Not everything dropped was sent: 1 entry of the dropped folders left out: The folder " + path ("Kit/Locked").quoted() + " cannot be read: Permission denied" }));
 }
 
 // Nothing lists the slot folder again while an upload runs or after it: the page itself must not

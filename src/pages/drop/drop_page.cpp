@@ -368,14 +368,20 @@ void DropPage::filesDropped (const juce::StringArray& dropped, int, int)
     const auto droppedOn = deviceIndex;
     if (std::none_of (files.begin(), files.end(), [] (const juce::String& p) { return juce::File (p).isDirectory(); }))
     {
-        sendDropped (expandDroppedPaths (files), droppedOn);
+        sendDropped (expandDroppedPaths (files), droppedOn, {});
         return;
     }
-    walks.start<juce::Array<juce::File>> ([files] (const BackgroundDropWork::ShouldStop& shouldStop) { return expandDroppedPaths (files, shouldStop); },
-                                          [this, droppedOn] (juce::Array<juce::File> toSend) { sendDropped (std::move (toSend), droppedOn); });
+    using Walked = std::pair<juce::Array<juce::File>, juce::StringArray>;
+    walks.start<Walked> (
+        [files] (const BackgroundDropWork::ShouldStop& shouldStop) {
+            Walked walked;
+            walked.first = expandDroppedPaths (files, shouldStop, &walked.second);
+            return walked;
+        },
+        [this, droppedOn] (Walked walked) { sendDropped (std::move (walked.first), droppedOn, std::move (walked.second)); });
 }
 
-void DropPage::sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice)
+void DropPage::sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice, juce::StringArray leftOut)
 {
     // The slots were chosen for the device the files were dropped on.
     if (deviceIndex != droppedOnDevice)
@@ -396,14 +402,16 @@ void DropPage::sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice)
             sendFile (file, *counters);
             file = juce::File();
         },
-        [counters] {
-            // A file without a free slot is not sent and gets no row; the log names the first and
-            // counts the rest once per drop: a folder of 100,000 files would otherwise push
-            // everything earlier out of the log.
+        [this, counters, count, droppedOnDevice, leftOut = std::move (leftOut)] {
+            // A file without a free slot is not sent; the log names the first and counts the rest
+            // once per drop: a folder of 100,000 files would otherwise push everything earlier out
+            // of the log. The user is told once too, in one row for the whole drop.
             if (counters->refused == 1)
                 ferrin::log::error ("Couldn't find empty slot for {}", counters->firstRefused);
             else if (counters->refused > 1)
                 ferrin::log::error ("Couldn't find empty slot for {} and {} more file(s)", counters->firstRefused, counters->refused - 1);
+            if (const auto text = notSentText (*counters, static_cast<int> (count), leftOut); text.isNotEmpty())
+                api.listFailed (FerrinTaskType::sample, {}, Locurl (droppedOnDevice, "/", {}, true, 0), text);
         });
 }
 
@@ -415,6 +423,8 @@ void DropPage::sendFile (const juce::File& file, SlotCounters& counters)
     if (hasControlCharacter (name))
     {
         ferrin::log::error ("Refused a file name with control characters in {}", file.getParentDirectory().getFullPathName());
+        if (counters.controlCharacters++ == 0)
+            counters.firstControlCharacters = file.getParentDirectory().getFullPathName();
         return;
     }
 
@@ -433,6 +443,22 @@ void DropPage::sendFile (const juce::File& file, SlotCounters& counters)
                                       { deviceIndex, deviceFolderEditor.getText(), file.getParentDirectory().getFullPathName() });
     if (! sent && counters.refused++ == 0)
         counters.firstRefused = name;
+}
+
+juce::String DropPage::notSentText (const SlotCounters& counters, int dropped, const juce::StringArray& leftOut)
+{
+    const auto ofDropped = [dropped] (int count) { return juce::String (count) + " of the " + juce::String (dropped) + " file(s) "; };
+    juce::StringArray why;
+    if (counters.refused > 0)
+        why.add (ofDropped (counters.refused) + "found no free slot (the first: " + counters.firstRefused + ")");
+    if (counters.controlCharacters > 0)
+        why.add (ofDropped (counters.controlCharacters) + "have control characters in their names (the first in " + counters.firstControlCharacters + ")");
+    if (! leftOut.isEmpty())
+        why.add (juce::String (leftOut.size()) + " entr" + (leftOut.size() == 1 ? "y" : "ies") + " of the dropped folders left out: " + leftOut[0]
+                 + (leftOut.size() > 1 ? " (and " + juce::String (leftOut.size() - 1) + " more)" : juce::String()));
+    if (why.isEmpty())
+        return {};
+    return "Not everything dropped was sent: " + why.joinIntoString ("; ");
 }
 
 bool DropPage::sendToSlot (const juce::File& file, FileKind kind, int& counter)

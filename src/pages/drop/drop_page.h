@@ -73,8 +73,14 @@ private:
         // Files that found no empty slot: the first by name, and how many.
         juce::String firstRefused;
         int refused = 0;
+        // Files not sent because their names hold control characters.
+        int controlCharacters = 0;
+        juce::String firstControlCharacters;
     };
-    void sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice);
+    // What the user is told, once per drop, of the files it did not send; empty when it sent all.
+    // `leftOut` holds what the walks of dropped folders left out, one text each.
+    static juce::String notSentText (const SlotCounters& counters, int dropped, const juce::StringArray& leftOut);
+    void sendDropped (juce::Array<juce::File> toSend, int droppedOnDevice, juce::StringArray leftOut);
     void refresh();
     void sendFile (const juce::File& file, SlotCounters& counters);
     // False when no empty slot was found.

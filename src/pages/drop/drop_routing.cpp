@@ -113,7 +113,7 @@ std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind k
     return std::nullopt;
 }
 
-juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths, const std::function<bool()>& shouldStop)
+juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths, const std::function<bool()>& shouldStop, juce::StringArray* leftOut)
 {
     juce::Array<juce::File> result;
     for (const auto& path : paths)
@@ -130,6 +130,9 @@ juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths, cons
         // dropped anyway, whose files would then be sent twice.
         const auto found = findComputerFiles (item, juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no, shouldStop);
         logUnrepresentable (found.unrepresentable);
+        if (leftOut != nullptr)
+            for (const auto& entry : entriesLeftOut (found))
+                leftOut->add (entry.why);
         const auto& below = found.files;
         // One upper-case key per file, so that a large folder sorts without converting on every comparison.
         std::vector<std::pair<juce::String, int>> keys;

@@ -44,5 +44,7 @@ std::optional<juce::String> findEmptySlot (ListingCacheIfc& listings, FileKind k
 // The files a drop sends, in drop order: a folder gives every file below it (without following a
 // symbolic link into a folder, as every walk of the program), sorted by full path ignoring case;
 // anything else gives itself. Walks folders: never on the message thread. Once `shouldStop` says
-// yes, the result is incomplete.
-juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths, const std::function<bool()>& shouldStop = {});
+// yes, the result is incomplete. What a walk leaves out (a folder that cannot be read, a name that
+// is not valid UTF-8, a link to a folder) is added to `leftOut`, when given, one text each.
+juce::Array<juce::File> expandDroppedPaths (const juce::StringArray& paths, const std::function<bool()>& shouldStop = {},
+                                            juce::StringArray* leftOut = nullptr);
