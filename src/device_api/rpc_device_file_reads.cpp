@@ -69,7 +69,7 @@ RpcCallResult readWholeFile (RpcDevice& device,
         return result;
     };
     const auto failAfterClosing = [&] (RpcCallResult failure) {
-        closeOrKeep();
+        (void) closeOrKeep(); // the failure that ended the download is the one to report
         return failure;
     };
 

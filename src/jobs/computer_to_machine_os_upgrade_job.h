@@ -38,7 +38,7 @@ private:
     // The first ".syx" entry of the archive, extracted; the archive itself when it holds no such
     // entry and `archiveIsImage` is set; otherwise juce::File().
     juce::File imageFromArchive (const juce::File& archive, bool archiveIsImage);
-    bool loadImage (const juce::File& image, std::vector<uint8_t>& bytes);
+    [[nodiscard]] bool loadImage (const juce::File& image, std::vector<uint8_t>& bytes);
     void removeTemporaryFiles();
 
     juce::String imagePath;

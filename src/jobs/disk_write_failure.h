@@ -10,10 +10,10 @@ juce::String whyFileNotWritten (const juce::File& file, const juce::Result& stat
 // Writes all `size` bytes. A write cut short (the disk filling up) is continued, so that the file
 // system says why it stops (a FileOutputStream's status then holds the reason); false once a write
 // makes no progress.
-bool writeContinuing (juce::OutputStream& out, const void* data, size_t size);
+[[nodiscard]] bool writeContinuing (juce::OutputStream& out, const void* data, size_t size);
 
 // Writes `size` bytes into a new file at `file` (nothing may be there yet) without syncing it to
 // the disk: for a file that goes again when the job ends (a flush of juce::FileOutputStream syncs).
 // A write cut short goes on until the file system says why it stops. `opened` tells whether the
 // file could be made at all; a failure's text is the file system's.
-juce::Result writeNewFileUnsynced (const juce::File& file, const void* data, size_t size, bool& opened);
+[[nodiscard]] juce::Result writeNewFileUnsynced (const juce::File& file, const void* data, size_t size, bool& opened);
