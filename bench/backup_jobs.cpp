@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/resource.h>
@@ -65,7 +66,8 @@ struct Stack
             for (size_t v = 0; v < values.size(); ++v)
                 values[v] = static_cast<int16_t> ((static_cast<int> (v) * (31 + i)) % 65536 - 32768);
             std::vector<uint8_t> bytes;
-            encodeAudioBufferForDevice (values, bytes, true, frames, 48000, 1, 0, frames - 1);
+            if (! encodeAudioBufferForDevice (values, bytes, true, frames, 48000, 1, 0, frames - 1).ok)
+                throw std::runtime_error ("the bench sample could not be encoded");
             const auto path = "/samples/bench/s" + std::to_string (i);
             sim->putSampleFile (path, bytes);
             samplePaths.push_back (path);
@@ -111,8 +113,8 @@ struct Stack
     {
         sim->setSlot ("/projects", 2, { "", {}, readWrite, false });
         for (const auto& path : samplePaths)
-            if (sim->sampleFile (path))
-                device->fsDeleteFile (path);
+            if (sim->sampleFile (path) && ! device->fsDeleteFile (path).ok)
+                throw std::runtime_error ("a sample to restore could not be deleted first");
     }
 
     static constexpr uint16_t readWrite = ferrin::testing::SimulatedSlot::readable | ferrin::testing::SimulatedSlot::writable;
@@ -245,9 +247,11 @@ std::vector<juce::File> benchWavFiles (Stack& stack)
         std::vector<int16_t> samples;
         bool stereo = false;
         int frames = 0, rate = 0, loopType = 0, loopStart = 0, loopEnd = 0;
-        stack.device->readSampleAudio (path, samples, stereo, frames, rate, loopType, loopStart, loopEnd, {});
+        if (! stack.device->readSampleAudio (path, samples, stereo, frames, rate, loopType, loopStart, loopEnd, {}).ok)
+            throw std::runtime_error ("a bench sample could not be read");
         auto file = stack.folder.getChildFile (juce::String (path).fromLastOccurrenceOf ("/", false, false) + ".wav");
-        writeSampleToTempWavFile (file, samples, stereo, loopType, loopStart, loopEnd, rate);
+        if (! writeSampleToTempWavFile (file, samples, stereo, loopType, loopStart, loopEnd, rate).ok)
+            throw std::runtime_error ("a bench sample could not be written");
         files.push_back (file);
     }
     return files;

@@ -59,7 +59,8 @@ struct Bench
         for (const auto& file : files)
         {
             uint8_t ok = 0;
-            device->fsDeleteFile ("/samples/" + file.getFileNameWithoutExtension().toStdString(), ok);
+            // After a failed copy some are not there to delete.
+            (void) device->fsDeleteFile ("/samples/" + file.getFileNameWithoutExtension().toStdString(), ok);
             folder.getChildFile ("out").getChildFile (file.getFileName()).deleteFile();
         }
     }

@@ -75,7 +75,8 @@ void BM_UploadSampleFile8MiB (benchmark::State& state)
             state.SkipWithError (result.error.toRawUTF8());
         state.PauseTiming();
         uint8_t ok = 0;
-        stack.device->fsDeleteFile ("/bench.bin", ok);
+        if (result.ok && ! stack.device->fsDeleteFile ("/bench.bin", ok).ok)
+            state.SkipWithError ("the written file could not be deleted");
         state.ResumeTiming();
     }
     report (state);
@@ -141,7 +142,8 @@ void BM_PacedUpload8MiB (benchmark::State& state)
             state.SkipWithError (result.error.toRawUTF8());
         state.PauseTiming();
         uint8_t ok = 0;
-        stack.device->fsDeleteFile ("/bench.bin", ok);
+        if (result.ok && ! stack.device->fsDeleteFile ("/bench.bin", ok).ok)
+            state.SkipWithError ("the written file could not be deleted");
         state.ResumeTiming();
     }
     reportPaced (state, wire, seconds);

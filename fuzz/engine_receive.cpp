@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const size_t take = std::min (size - pos, length);
         packet.assign (data + pos, data + pos + take);
         pos += take;
-        receiver.handleAsyncData (packet.data(), static_cast<int> (packet.size()));
+        (void) receiver.handleAsyncData (packet.data(), static_cast<int> (packet.size())); // any input: refused or not
         if (receiver.limitExceeded())
             break;
     }

@@ -9,7 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     juce::PropertySet properties (false);
-    GlobalPreferencesFile::mergeInto (data, size, properties);
+    // A refused document sets nothing.
+    if (! GlobalPreferencesFile::mergeInto (data, size, properties) && properties.getAllProperties().size() != 0)
+        __builtin_trap();
 
     const auto& values = properties.getAllProperties().getAllValues();
     for (const auto& value : values)

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             __builtin_trap();
 
         stream.reset();
-        archive.openEntryStream (i, stream);
+        (void) archive.openEntryStream (i, stream); // a refused entry leaves no stream to read
         if (auto reader = createAudioFileReader (entryFormats(), std::move (stream)))
         {
             const auto frames = static_cast<int> (juce::jlimit<juce::int64> (0, readFrames, reader->lengthInSamples));
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     __builtin_trap();
             }
         }
-        archive.checkEntry (i);
+        (void) archive.checkEntry (i); // any input: refused or not
     }
     return 0;
 }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     sibling.createDirectory();
 
     norvane::juce_tools::SafeZipArchive archive (juce::MemoryBlock (data, size));
-    archive.extractTo (target);
+    (void) archive.extractTo (target); // refused or not, nothing may land outside the target
 
     const auto beside = scratch().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
     for (const auto& f : beside)

@@ -52,7 +52,7 @@ int runApplication (int argc, char** argv, juce::JUCEApplicationBase::CreateInst
         std::cerr << environment.refusal << std::endl;
         // Started from a desktop menu, nobody reads standard error (as for the launch's other refusals).
         if (const auto* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
-            UrlLauncher::notifyDesktop ("Ferrin", environment.refusal);
+            (void) UrlLauncher::notifyDesktop ("Ferrin", environment.refusal); // standard error has it too
         return 1;
     }
     keptEnvironmentWarnings() = environment.warnings;

@@ -163,7 +163,7 @@ void MainPageViewer::focusPageOnTop()
     FERRIN_ASSERT_MESSAGE_THREAD();
     focusPending = false;
     auto* page = pageOnTop();
-    FirstFocus::giveTo (*page);
+    (void) FirstFocus::giveTo (*page); // a focus the window system refuses now is awaited below
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     auto* wanted = FirstFocus::findMarked (*page);
     placedFocus = focused;

@@ -115,5 +115,5 @@ void PageViewer::handleAsyncUpdate()
     pageInView = current;
     // A page chosen while the device view is out of view gets the focus when the view comes in.
     if (auto* page = getPage (current); page != nullptr && FirstFocus::mayMoveFocusTo (*this))
-        FirstFocus::giveTo (*page);
+        (void) FirstFocus::giveTo (*page); // a page without a control to focus keeps it where it is
 }

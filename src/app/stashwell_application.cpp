@@ -36,7 +36,8 @@ StashwellApplication::StashwellApplication() : tree (IDs::TREE), crashHandler (s
 {
     // A debugger should see a fault itself.
     if (! juce::juce_isRunningUnderDebugger())
-        crashHandler.install();
+        if (! crashHandler.install())
+            ferrin::log::error ("Crash reports are off: another crash handler of this process is installed");
 }
 
 StashwellApplication::~StashwellApplication()
@@ -220,7 +221,7 @@ void StashwellApplication::endLaunch (const juce::String& reason, bool onTheDesk
     std::cerr << reason << std::endl;
     // Started from a desktop menu or a file manager, nobody reads standard error.
     if (onTheDesktop)
-        UrlLauncher::notifyDesktop (getApplicationName(), reason);
+        (void) UrlLauncher::notifyDesktop (getApplicationName(), reason); // standard error has it too
     setApplicationReturnValue (1);
     quit();
 }

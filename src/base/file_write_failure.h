@@ -19,4 +19,4 @@ juce::String whyFileCannotBeWritten (const juce::File& file, juce::int64 bytes);
 // Writes all `size` bytes. A write cut short (the disk filling up) is continued, so that the file
 // system says why it stops (a FileOutputStream's status then holds the reason); false once a write
 // makes no progress.
-bool writeContinuing (juce::OutputStream& out, const void* data, size_t size);
+[[nodiscard]] bool writeContinuing (juce::OutputStream& out, const void* data, size_t size);

@@ -5,7 +5,7 @@
 namespace norvane::midi_rpc
 {
 // The result of every blocking device operation and of the upload, download and local file work.
-struct RpcCallResult
+struct [[nodiscard]] RpcCallResult
 {
     bool ok = false;
     juce::String error; // empty when ok

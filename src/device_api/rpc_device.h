@@ -71,9 +71,9 @@ public:
     bool deviceAnswered (const RpcCallResult& result) const;
 
     // ---- lifecycle and cached records ----
-    bool startHandshake() override;
+    [[nodiscard]] bool startHandshake() override;
     bool isHandshakeRunning() override;
-    bool start() override;
+    [[nodiscard]] bool start() override;
     void stop() override;
     bool isStopped() override;
     void onWorkerDeviceDisconnected() override;
@@ -171,7 +171,7 @@ public:
     // ---- storage, raw MIDI and the data store ----
     RpcCallResult storageSpace (MidiRpcStorageSpaceRequest::StorageTypeId storageType, MidiRpcStorageSpaceResponse::Data& space) override;
     bool isStorageSpaceSupported() override;
-    bool sendRawMidi (const juce::MidiMessage& message) override;
+    [[nodiscard]] bool sendRawMidi (const juce::MidiMessage& message) override;
     std::future<MidiRpcDataListResponse::Data> dataListAsync (std::string path) override;
     RpcCallResult dataList (std::string path, MidiRpcDataListResponse::Data& listing) override;
     std::future<MidiRpcDataListResponse::Data> dataListAsync (std::string path, int rangeStart, int rangeEnd) override;
@@ -300,7 +300,7 @@ private:
     std::future<typename Response::Data> callAsyncWithCallback (Callback first, Callback second, Args&&... args);
 
     template <class Future>
-    bool waitForFuture (Future& future, std::optional<int> limitMs = std::nullopt);
+    [[nodiscard]] bool waitForFuture (Future& future, std::optional<int> limitMs = std::nullopt);
 
     // Starts a call through its future-returning form and waits for it. An answer goes to
     // onAnswer, an exception to logException; the result is then the last-error text.

@@ -75,7 +75,7 @@ RpcCallResult readWholeFile (RpcDevice& device,
         return result;
     };
     const auto failAfterClosing = [&] (RpcCallResult failure) {
-        closeOrKeep (CleanupCalls::Bound::fromNow);
+        (void) closeOrKeep (CleanupCalls::Bound::fromNow); // the failure that ended the download is the one to report
         return failure;
     };
 

@@ -30,7 +30,7 @@ struct StoredState
 // one takes it for the whole upload; what was there before and is still there stays.
 void removeUnfinishedUpload (const StoredState& before,
                              const std::function<StoredState()>& lookUp,
-                             const std::function<void()>& remove,
+                             const std::function<RpcCallResult()>& remove,
                              const juce::String& pathText)
 {
     if (! before.known)
@@ -39,7 +39,8 @@ void removeUnfinishedUpload (const StoredState& before,
     if (! after.known || ! after.present || after == before)
         return;
     ferrin::log::info ("Removing what an unfinished upload left at {}", pathText);
-    remove();
+    if (const auto removed = remove(); ! removed.ok)
+        ferrin::log::warn ("Could not remove what an unfinished upload left at {}: {}", pathText, removed.error);
 }
 
 template <class Info>
@@ -93,8 +94,7 @@ bool closeUnfinishedSlotWriter (RpcDevice& device, const std::string& path, uint
         before, [&] { return slotState (device, path); },
         [&] {
             MidiRpcDataClearResponse::Data cleared;
-            if (device.isDataClearSupported())
-                device.dataClear (path, cleared);
+            return device.isDataClearSupported() ? device.dataClear (path, cleared) : RpcCallResult { false, "Not supported" };
         },
         pathText);
     return true;
@@ -111,7 +111,7 @@ struct FileWriterCalls
     std::function<int64_t()> chunkLimit;
     // The destination as the device lists it (unknown when it cannot tell), and its removal.
     std::function<StoredState()> lookUp;
-    std::function<void()> remove;
+    std::function<RpcCallResult()> remove;
 };
 
 // Closes a writer with the size that arrived and takes away what the unfinished upload left; false
@@ -260,8 +260,7 @@ sampleWriterCalls (RpcDevice& d, const std::string& path)
     };
     calls.remove = [&d, path] {
         uint8_t ok = 0;
-        if (d.isFsDeleteFileSupported())
-            d.fsDeleteFile (path, ok);
+        return d.isFsDeleteFileSupported() ? d.fsDeleteFile (path, ok) : RpcCallResult { false, "Not supported" };
     };
     return calls;
 }
@@ -283,8 +282,7 @@ rawWriterCalls (RpcDevice& d, const std::string& path)
     };
     calls.remove = [&d, path] {
         uint8_t ok = 0;
-        if (d.isFsRawDeleteFileSupported())
-            d.fsRawDeleteFile (path, ok);
+        return d.isFsRawDeleteFileSupported() ? d.fsRawDeleteFile (path, ok) : RpcCallResult { false, "Not supported" };
     };
     return calls;
 }

@@ -29,9 +29,9 @@ public:
     virtual ~RpcDeviceIfc() = default;
 
     // ---- lifecycle and cached records ----
-    virtual bool startHandshake() = 0;
+    [[nodiscard]] virtual bool startHandshake() = 0;
     virtual bool isHandshakeRunning() = 0;
-    virtual bool start() = 0;
+    [[nodiscard]] virtual bool start() = 0;
     virtual void stop() = 0;
     virtual bool isStopped() = 0;
     virtual void onWorkerDeviceDisconnected() = 0;
@@ -133,7 +133,7 @@ public:
     // ---- storage, raw MIDI and the data store ----
     virtual RpcCallResult storageSpace (MidiRpcStorageSpaceRequest::StorageTypeId storageType, MidiRpcStorageSpaceResponse::Data& space) = 0;
     virtual bool isStorageSpaceSupported() = 0;
-    virtual bool sendRawMidi (const juce::MidiMessage& message) = 0;
+    [[nodiscard]] virtual bool sendRawMidi (const juce::MidiMessage& message) = 0;
     virtual std::future<MidiRpcDataListResponse::Data> dataListAsync (std::string path) = 0;
     virtual RpcCallResult dataList (std::string path, MidiRpcDataListResponse::Data& listing) = 0;
     virtual std::future<MidiRpcDataListResponse::Data> dataListAsync (std::string path, int rangeStart, int rangeEnd) = 0;

@@ -32,7 +32,7 @@ void AmAsyncCommunicator::connectAndStartReader()
     // Nothing from an earlier connection may reach the new one, in either direction.
     sender.discardPending();
     receiver.reset();
-    reader->connect (host, port);
+    (void) reader->connect (host, port); // isConnected() tells the worker, which tries again
     reader->startThread();
 }
 
@@ -44,7 +44,9 @@ void AmAsyncCommunicator::send (RpcInvocation& invocation)
     invocation.sendCount += 1;
     invocation.waited = {};
     const uint32_t transactionId = nextTransactionId++;
-    sender.sendAsyncTransaction (transactionId, bytes.data(), static_cast<int> (bytes.size()));
+    // The call is sent again, or fails, when its answer does not come.
+    if (! sender.sendAsyncTransaction (transactionId, bytes.data(), static_cast<int> (bytes.size())))
+        ferrin::log::warn ("Could not send transaction {} to the engine", transactionId);
 }
 
 bool AmAsyncCommunicator::isConnected()

@@ -36,7 +36,7 @@ public:
     void addListener (Listener* listener) override;
 
     bool onData (IpcConnection* connection, const std::vector<uint8_t>& packet) override;
-    bool write (const uint8_t* data, unsigned length) override;
+    [[nodiscard]] bool write (const uint8_t* data, unsigned length) override;
 
 private:
     void deliverTransaction (uint8_t channel, const AmAsyncDataHeader& header, const uint8_t* payload, int length);

@@ -17,8 +17,8 @@ public:
 
     explicit AsyncTransactionReceiver (uint8_t channel = 2, bool acceptAnyChannel = true);
 
-    bool handleAsyncData (const uint8_t* data, int length);
-    bool appendTransactionChunk (const AmAsyncDataHeader& header, const uint8_t* chunk, int length);
+    [[nodiscard]] bool handleAsyncData (const uint8_t* data, int length);
+    [[nodiscard]] bool appendTransactionChunk (const AmAsyncDataHeader& header, const uint8_t* chunk, int length);
     void setTransactionCallback (TransactionCallback callback) { transactionCallback = std::move (callback); }
 
     // Forgets a half-collected transaction (the connection it came from is gone); the next

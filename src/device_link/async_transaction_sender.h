@@ -17,14 +17,14 @@ public:
 
     AsyncTransactionSender (uint8_t channel, IpcAsyncOutputStream* output);
 
-    bool sendAsyncTransaction (uint32_t transactionId, const uint8_t* data, int length);
+    [[nodiscard]] bool sendAsyncTransaction (uint32_t transactionId, const uint8_t* data, int length);
 
     // Forgets bytes of a packet that was never completed, so that they cannot end up in front of
     // the next transaction.
     void discardPending();
 
 private:
-    bool sendChunks (uint32_t transactionId, const uint8_t* data, int length, bool compressed);
+    [[nodiscard]] bool sendChunks (uint32_t transactionId, const uint8_t* data, int length, bool compressed);
 
     uint8_t channel;
     IpcAsyncOutputStream* output;

@@ -14,10 +14,10 @@ class CommunicationWorkerIfc
 {
 public:
     virtual ~CommunicationWorkerIfc() = default;
-    virtual bool invoke (std::shared_ptr<MidiRpcMessage> request, std::function<void (MidiRpcMessage&)> callback) = 0;
+    [[nodiscard]] virtual bool invoke (std::shared_ptr<MidiRpcMessage> request, std::function<void (MidiRpcMessage&)> callback) = 0;
     virtual void stop() = 0;
     virtual void start() = 0;
-    virtual bool sendRaw (const juce::MidiMessage& message) = 0;
+    [[nodiscard]] virtual bool sendRaw (const juce::MidiMessage& message) = 0;
     virtual bool isRunning() = 0;
     // The link went down (the thread ended with its transport), or the device let a call go
     // unanswered through all its sends and has answered nothing since. start() clears it.

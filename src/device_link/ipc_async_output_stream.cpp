@@ -10,7 +10,7 @@ IpcAsyncOutputStream::IpcAsyncOutputStream (AsyncInterface* s) : sink (s)
 IpcAsyncOutputStream::~IpcAsyncOutputStream()
 {
     if (! buffer.empty())
-        handToSink();
+        (void) handToSink(); // the link is closing: whatever it refuses now has no one to go to
 }
 
 bool IpcAsyncOutputStream::handToSink()

@@ -15,7 +15,7 @@ public:
     public:
         virtual ~AsyncInterface() = default;
         // One call sends one packet.
-        virtual bool write (const uint8_t* data, unsigned length) = 0;
+        [[nodiscard]] virtual bool write (const uint8_t* data, unsigned length) = 0;
     };
 
     static constexpr int blockSize = 1023;
@@ -23,16 +23,16 @@ public:
     explicit IpcAsyncOutputStream (AsyncInterface* sink);
     ~IpcAsyncOutputStream() override;
 
-    bool write (uint8_t byte) override;
-    bool write (const void* data, int length) override;
-    bool flush() override;
+    [[nodiscard]] bool write (uint8_t byte) override;
+    [[nodiscard]] bool write (const void* data, int length) override;
+    [[nodiscard]] bool flush() override;
 
     int bytesHeld() const { return static_cast<int> (buffer.size()); }
     // Drops held bytes that belong to a packet that can no longer be completed.
     void discard() { buffer.clear(); }
 
 private:
-    bool handToSink();
+    [[nodiscard]] bool handToSink();
 
     AsyncInterface* sink;
     std::vector<uint8_t> buffer;

@@ -48,7 +48,7 @@ public:
     // How long disconnect() waits before it says so in the log and waits on; tests shorten it.
     void setStopLimitMs (int ms) { stopLimitMs = ms; }
 
-    bool connect (const juce::String& host, int port);
+    [[nodiscard]] bool connect (const juce::String& host, int port);
     // Stops the thread, then closes the socket.
     void disconnect();
     bool isConnected() override;

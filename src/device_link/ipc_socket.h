@@ -16,12 +16,12 @@ class IpcSocketIfc
 {
 public:
     virtual ~IpcSocketIfc() = default;
-    virtual bool connect (const juce::String& host, int port) = 0;
+    [[nodiscard]] virtual bool connect (const juce::String& host, int port) = 0;
     virtual void close() = 0;
     virtual bool isConnected() = 0;
     virtual bool isLocal() = 0;
-    virtual bool write (const void* data, int length) = 0;
-    virtual bool write (const std::vector<uint8_t>& block) = 0;
+    [[nodiscard]] virtual bool write (const void* data, int length) = 0;
+    [[nodiscard]] virtual bool write (const std::vector<uint8_t>& block) = 0;
     // One of the ReadResult values.
     virtual int read (std::vector<uint8_t>& block) = 0;
 };
@@ -52,12 +52,12 @@ public:
     static int decodeHeader (const uint8_t* header, int32_t& length);
 
     // Refuses (with an error line) a host that is not this computer.
-    bool connect (const juce::String& host, int port) override;
+    [[nodiscard]] bool connect (const juce::String& host, int port) override;
     void close() override;
     bool isConnected() override { return connected.load(); }
     bool isLocal() override { return local.load(); }
-    bool write (const void* data, int length) override;
-    bool write (const std::vector<uint8_t>& block) override;
+    [[nodiscard]] bool write (const void* data, int length) override;
+    [[nodiscard]] bool write (const std::vector<uint8_t>& block) override;
     // Reads on one thread only. Waits in short slices so that an exit request of the calling
     // juce::Thread or a close() from elsewhere ends it; a failed read, a wrong magic or a packet
     // longer than the limit closes the socket so that everyone sees the connection is gone.

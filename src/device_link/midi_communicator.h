@@ -30,7 +30,7 @@ public:
     void open() override;
     void close() override;
     void shutdown() override;
-    bool sendRaw (const juce::MidiMessage& message) override;
+    [[nodiscard]] bool sendRaw (const juce::MidiMessage& message) override;
     void addListener (Listener* listener) override;
     bool tellsOfLostLink() const override { return true; }
 

@@ -31,7 +31,7 @@ public:
     virtual void open() {}
     virtual void close() {}
     virtual void shutdown() {}
-    virtual bool sendRaw (const juce::MidiMessage&) { return false; }
+    [[nodiscard]] virtual bool sendRaw (const juce::MidiMessage&) { return false; }
     // Whether the listeners hear of a lost link through onLinkLost, so that nobody need look for it.
     virtual bool tellsOfLostLink() const { return false; }
 

@@ -50,11 +50,11 @@ public:
     RpcWorker (std::unique_ptr<RpcCommunicatorIfc> transport, const juce::String& threadName, RpcWorkerTiming timing = {});
     ~RpcWorker() override;
 
-    bool invoke (std::shared_ptr<MidiRpcMessage> request, std::function<void (MidiRpcMessage&)> callback) override;
+    [[nodiscard]] bool invoke (std::shared_ptr<MidiRpcMessage> request, std::function<void (MidiRpcMessage&)> callback) override;
     // Must not be called on the worker thread: it waits for that thread to end.
     void stop() override;
     void start() override;
-    bool sendRaw (const juce::MidiMessage& message) override;
+    [[nodiscard]] bool sendRaw (const juce::MidiMessage& message) override;
     bool isRunning() override;
     bool isDeviceLost() override;
 

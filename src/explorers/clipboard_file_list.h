@@ -14,7 +14,7 @@ juce::MemoryBlock toNulSeparatedFileList (const juce::StringArray& paths);
 
 // Takes the clipboard and offers the paths as a file list (an empty list offers an empty one).
 // False when the clipboard cannot be taken; then nothing is copied.
-bool copyFilesToClipboard (const juce::StringArray& paths);
+[[nodiscard]] bool copyFilesToClipboard (const juce::StringArray& paths);
 
 // The full paths of the file list on the clipboard, in order; empty when there is none or the
 // clipboard cannot be read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "base/thread_checks.h"
 #include "explorers/chosen_names_text.h"
 #include "explorers/clipboard_file_list.h"
@@ -379,7 +380,8 @@ bool ComputerFileBrowserComponent::keyPressed (const juce::KeyPress& key)
         juce::StringArray paths;
         for (const auto& file : chosenFiles.getFiles())
             paths.add (file.getFullPathName());
-        copyFilesToClipboard (paths);
+        if (! copyFilesToClipboard (paths))
+            ferrin::log::error ("Couldn't copy {} files to the clipboard", paths.size());
         return true;
     }
     if (c == 'h')

@@ -52,7 +52,7 @@ public:
     bool ignoresHiddenFiles() const noexcept { return (typeFlags & juce::File::ignoreHiddenFiles) != 0; }
 
     int getNumFiles() const;
-    bool getFileInfo (int index, FileInfo& result) const;
+    [[nodiscard]] bool getFileInfo (int index, FileInfo& result) const;
     // Calls visit (index, entry) for each of the rows that the listing holds, in ascending order,
     // under the lock taken once and without copying an entry: a select-all of 50,000 rows that took
     // the lock and copied the entry for each row held the window for tens of milliseconds. `visit`

@@ -87,12 +87,12 @@ public:
     std::optional<DataListingEntry> getEntry (int row);
     std::optional<std::string> slotPath (int row);
     // Moves `row` forward to the first writable empty slot from it on; false when there is none.
-    bool findFreeSlot (int& row);
+    [[nodiscard]] bool findFreeSlot (int& row);
 
     bool hasRoomAtSlot (int slot);
     int countFreeSlotsFrom (int slot);
     juce::String notEnoughSlotsMessage (int requested, int available) const;
-    bool checkDroppedFiles (const juce::StringArray& paths);
+    [[nodiscard]] bool checkDroppedFiles (const juce::StringArray& paths);
 
     // "1.23 sec" of an occupied slot's sample data; sizes below the 64-byte header give 0.
     static juce::String durationText (juce::uint32 size);
@@ -182,7 +182,7 @@ private:
     // found no slot.
     void sendToSlots (std::vector<juce::String> paths, std::vector<int> slots);
     // findFreeSlot with rowsMutex held.
-    bool findFreeSlotInRows (int& row);
+    [[nodiscard]] bool findFreeSlotInRows (int& row);
     // At the mouse unless told where.
     void showContextMenu (int clickedRow, const juce::PopupMenu::Options& options = {});
     void showContextMenuByKey();

@@ -391,7 +391,7 @@ void MachineFileTableListComponent::returnKeyPressed (int row)
     if (entry.isDirectory)
         enterFolder (row);
     else
-        startRename (row);
+        (void) startRename (row); // the row was just double-clicked: its cell is on screen
 }
 
 void MachineFileTableListComponent::enterFolder (int row)
@@ -658,7 +658,7 @@ void MachineFileTableListComponent::performMenuItem (int itemId, int row)
         case 0: break;
         case refreshItem: explorer->refresh(); break;
         case saveItem: saveToComputer(); break;
-        case renameItem: startRename (row); break;
+        case renameItem: (void) startRename (row); break; // the row's menu: its cell is on screen
         case deleteItem:
         {
             const int last = getLastRowSelected();

@@ -132,7 +132,7 @@ public:
     void showContextMenu (int row, const juce::PopupMenu::Options& options = {});
 
     // Opens the rename editor of a row's Name cell; false when the row has no cell on screen.
-    bool startRename (int row);
+    [[nodiscard]] bool startRename (int row);
 
     // Warning boxes (title, message); tests put a recorder here.
     std::function<void (const juce::String&, const juce::String&)> showWarning;
@@ -145,7 +145,7 @@ private:
     void updateActiveList (const SelectedFileInfo& info);
     void forgetTasks();
     int targetMachine() const;
-    bool copyRow (int row, FileListingEntry& out);
+    [[nodiscard]] bool copyRow (int row, FileListingEntry& out);
     TableSmallLabel* labelForRow (int row);
 
     DeviceExplorerIfc* explorer;

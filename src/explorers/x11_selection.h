@@ -11,7 +11,7 @@ namespace X11Selection
 {
 // Takes the clipboard and serves each target (e.g. "text/uri-list") with its bytes until another
 // program takes it. False when there is no display or the clipboard cannot be taken.
-bool offer (std::map<std::string, std::string> contentByTarget);
+[[nodiscard]] bool offer (std::map<std::string, std::string> contentByTarget);
 
 // The clipboard's content as one target, read through the owner (incremental transfers included).
 // Nothing when there is no display or owner, the owner refuses or does not answer in time, or the

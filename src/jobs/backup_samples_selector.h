@@ -45,7 +45,7 @@ private:
     bool stopRequested() const;
     // Waits for a step posted to the message thread; false on a stop or when the step cannot run.
     template <class T>
-    bool await (std::future<T>& step);
+    [[nodiscard]] bool await (std::future<T>& step);
     void abandon();
 
     const std::function<bool()> shouldStop;

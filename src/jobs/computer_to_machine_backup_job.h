@@ -25,10 +25,10 @@ protected:
     bool doWork() override;
 
 private:
-    bool writeSamples (norvane::midi_rpc::RpcDeviceIfc& device, const norvane::cloud::model::Container& container,
-                       norvane::juce_tools::SafeZipArchive& archive,
-                       const std::vector<ImportProjectsWithSamplesComponent::SelectedSample>& samples);
-    bool writePayload (norvane::midi_rpc::RpcDeviceIfc& device, norvane::juce_tools::SafeZipArchive& archive, const juce::ZipFile::ZipEntry& entry);
+    [[nodiscard]] bool writeSamples (norvane::midi_rpc::RpcDeviceIfc& device, const norvane::cloud::model::Container& container,
+                                     norvane::juce_tools::SafeZipArchive& archive,
+                                     const std::vector<ImportProjectsWithSamplesComponent::SelectedSample>& samples);
+    [[nodiscard]] bool writePayload (norvane::midi_rpc::RpcDeviceIfc& device, norvane::juce_tools::SafeZipArchive& archive, const juce::ZipFile::ZipEntry& entry);
     void skipSample (const juce::String& name, const char* reason);
     // What the row says when the restore ends Done: samples written beside others, samples not sent.
     juce::String doneText() const;

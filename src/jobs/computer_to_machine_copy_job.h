@@ -34,8 +34,8 @@ protected:
     bool doWork() override;
 
 private:
-    bool writeSample (norvane::midi_rpc::RpcDeviceIfc& target);
-    bool writeRaw (norvane::midi_rpc::RpcDeviceIfc& target);
+    [[nodiscard]] bool writeSample (norvane::midi_rpc::RpcDeviceIfc& target);
+    [[nodiscard]] bool writeRaw (norvane::midi_rpc::RpcDeviceIfc& target);
     // False (status set) when the device says it has less than `bytes` free; a failed query lets
     // the copy go ahead.
     bool hasRoomFor (norvane::midi_rpc::RpcDeviceIfc& target, int64_t bytes);

@@ -38,7 +38,7 @@ private:
     juce::File downloadArchive();
     // The archive's one ".syx" entry, extracted; juce::File() when it holds none or several.
     juce::File imageFromArchive (const juce::File& archive, bool downloaded);
-    bool loadImage (const juce::File& image, std::vector<uint8_t>& bytes);
+    [[nodiscard]] bool loadImage (const juce::File& image, std::vector<uint8_t>& bytes);
     void removeTemporaryFiles();
 
     juce::String imagePath;

@@ -20,7 +20,7 @@ protected:
 
     // The first steps of preparing a delete or a move: the source must have a name and lie on a
     // device. Status 1 "Preparing delete", or false with the job failed.
-    bool startPreparingEntries();
+    [[nodiscard]] bool startPreparingEntries();
     // The first steps of the work: status 2, progress 0 and the device locked; nothing, with the job
     // failed "Device disconnected", once it has gone.
     std::shared_ptr<RpcDeviceIfc> startWork();

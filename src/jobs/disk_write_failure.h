@@ -10,4 +10,4 @@
 // the disk: for a file that goes again when the job ends (a flush of juce::FileOutputStream syncs).
 // A write cut short goes on until the file system says why it stops. `opened` tells whether the
 // file could be made at all; a failure's text is the file system's.
-juce::Result writeNewFileUnsynced (const juce::File& file, const void* data, size_t size, bool& opened);
+[[nodiscard]] juce::Result writeNewFileUnsynced (const juce::File& file, const void* data, size_t size, bool& opened);

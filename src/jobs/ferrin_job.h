@@ -35,9 +35,9 @@ public:
 
 protected:
     // Returning false ends the job without the work step; the job has set the final status itself.
-    virtual bool prepare() = 0;
+    [[nodiscard]] virtual bool prepare() = 0;
     // Returning true with status 3 set makes runJob confirm the success.
-    virtual bool doWork() = 0;
+    [[nodiscard]] virtual bool doWork() = 0;
 
     // Only the fraction done, for work that has no progress record.
     void setTaskProgress (float value);

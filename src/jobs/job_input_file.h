@@ -26,4 +26,4 @@ bool isInputFileGone (const juce::File& file);
 // Reads a regular file of at most `cap` bytes whole into `out`. The file is opened without blocking
 // and checked again once open (the path may have been replaced meanwhile); it is read in steps,
 // and `shouldStop` is asked between them. On failure `out` is empty and the result says why.
-juce::Result readInputFile (const juce::File& file, int64_t cap, std::vector<uint8_t>& out, const std::function<bool()>& shouldStop = {});
+[[nodiscard]] juce::Result readInputFile (const juce::File& file, int64_t cap, std::vector<uint8_t>& out, const std::function<bool()>& shouldStop = {});

@@ -31,7 +31,7 @@ protected:
 private:
     bool isSupported (RpcDeviceIfc& device) const;
     // Copy and move: false, with the job failed, when a slot rules the request out.
-    bool checkSlots (RpcDeviceIfc& device);
+    [[nodiscard]] bool checkSlots (RpcDeviceIfc& device);
     norvane::midi_rpc::RpcCallResult sendRequest (RpcDeviceIfc& device) const;
     void logFailure (const juce::String& error) const;
 

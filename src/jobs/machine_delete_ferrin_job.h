@@ -21,9 +21,9 @@ private:
     void collectSampleFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
     void collectRawFolder (RpcDeviceIfc& device, const juce::String& folder, int location);
     void collectFolder (RpcDeviceIfc& device, bool rawFileSystem, const juce::String& folder, int location, int depth);
-    bool deleteSampleItems (RpcDeviceIfc& device);
-    bool deleteRawItems (RpcDeviceIfc& device);
-    bool deleteItems (RpcDeviceIfc& device, bool rawFileSystem);
+    [[nodiscard]] bool deleteSampleItems (RpcDeviceIfc& device);
+    [[nodiscard]] bool deleteRawItems (RpcDeviceIfc& device);
+    [[nodiscard]] bool deleteItems (RpcDeviceIfc& device, bool rawFileSystem);
 
     juce::Array<Locurl> items;
     norvane::midi_rpc::RpcCallResult lastResult { false, {} };

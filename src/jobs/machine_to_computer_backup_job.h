@@ -36,9 +36,9 @@ protected:
     bool doWork() override;
 
 private:
-    bool downloadSamples (norvane::midi_rpc::RpcDeviceIfc& device, const std::vector<SampleData>& samples,
-                          std::vector<norvane::cloud::model::Sample>& downloaded, TempFile& folder, ManifestArchiveInProgress& archive);
-    bool readBackupBinary (norvane::midi_rpc::RpcDeviceIfc& device, ManifestArchiveInProgress& archive);
+    [[nodiscard]] bool downloadSamples (norvane::midi_rpc::RpcDeviceIfc& device, const std::vector<SampleData>& samples,
+                                        std::vector<norvane::cloud::model::Sample>& downloaded, TempFile& folder, ManifestArchiveInProgress& archive);
+    [[nodiscard]] bool readBackupBinary (norvane::midi_rpc::RpcDeviceIfc& device, ManifestArchiveInProgress& archive);
     void readMetadata (norvane::midi_rpc::RpcDeviceIfc& device);
     norvane::midi_rpc::ProgressCallback progressCallback();
     // What the archive lacks of what the slot names, for the row; empty when nothing.

@@ -27,8 +27,8 @@ protected:
     bool doWork() override;
 
 private:
-    bool readSample (norvane::midi_rpc::RpcDeviceIfc& source);
-    bool readRaw (norvane::midi_rpc::RpcDeviceIfc& source);
+    [[nodiscard]] bool readSample (norvane::midi_rpc::RpcDeviceIfc& source);
+    [[nodiscard]] bool readRaw (norvane::midi_rpc::RpcDeviceIfc& source);
     bool fail (const juce::String& message);
 
     juce::String sourcePath;

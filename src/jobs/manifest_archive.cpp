@@ -28,7 +28,7 @@ std::optional<std::vector<uint8_t>> readEntry (norvane::juce_tools::SafeZipArchi
 }
 
 // Entry count and sizes that the zip format without zip64 can describe.
-juce::Result archiveCanHold (const ArchiveEntries& entries)
+[[nodiscard]] juce::Result archiveCanHold (const ArchiveEntries& entries)
 {
     if (entries.size() + 1 > maxArchiveItems)
     {
@@ -48,8 +48,8 @@ juce::Result archiveCanHold (const ArchiveEntries& entries)
 
 // The manifest in front of the entries the writer holds, written beside the path and moved over it
 // when complete.
-juce::Result writeArchiveFile (const std::string& archivePath, const norvane::cloud::model::Container& container, ZipArchiveWriter& zip,
-                               double* progress)
+[[nodiscard]] juce::Result writeArchiveFile (const std::string& archivePath, const norvane::cloud::model::Container& container, ZipArchiveWriter& zip,
+                                             double* progress)
 {
     const auto json = norvane::cloud::model::containerToJson (container);
     zip.addData (std::vector<uint8_t> (json.begin(), json.end()), "manifest.json", juce::Time::getCurrentTime(), true);
@@ -94,8 +94,8 @@ juce::Result writeArchiveFile (const std::string& archivePath, const norvane::cl
     return juce::Result::ok();
 }
 // Every entry is handed to the writer before it writes, so that all are deflated at once.
-juce::Result deflateAndWrite (const std::string& archivePath, const norvane::cloud::model::Container& container, const ArchiveEntries& entries,
-                              double* progress)
+[[nodiscard]] juce::Result deflateAndWrite (const std::string& archivePath, const norvane::cloud::model::Container& container, const ArchiveEntries& entries,
+                                            double* progress)
 {
     if (auto refused = archiveCanHold (entries); refused.failed())
         return refused;

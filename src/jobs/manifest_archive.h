@@ -24,8 +24,8 @@ using ArchiveEntries = std::vector<std::pair<juce::String, std::unique_ptr<TempF
 // beside it and renamed over the path only when complete; on failure nothing is left. Archives
 // that the zip format without zip64 cannot describe (65,535 entries or more, an entry or the
 // archive of 4 GiB or more) are refused. A failure's text names the file and the cause.
-juce::Result writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
-                                   const ArchiveEntries& entries, double* progress);
+[[nodiscard]] juce::Result writeManifestArchive (const std::string& archivePath, const norvane::cloud::model::Container& container,
+                                                 const ArchiveEntries& entries, double* progress);
 
 // A backup archive's entries as they come, gathered while the job reads them from the device. Each
 // entry is deflated from the moment it is added, on one thread, while the job reads the next: the
@@ -46,7 +46,7 @@ public:
 
     // Once it returns, whatever the outcome, the entries' files are gone and nothing more can be
     // added.
-    juce::Result write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress);
+    [[nodiscard]] juce::Result write (const std::string& archivePath, const norvane::cloud::model::Container& container, double* progress);
 
 private:
     ArchiveEntries entries;

@@ -131,7 +131,7 @@ int64_t findCentralDirectory (juce::InputStream& in, int& numEntries, bool& foun
     return 0;
 }
 
-juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>& records, bool& found)
+[[nodiscard]] juce::Result readDirectory (juce::InputStream& in, std::vector<DirectoryRecord>& records, bool& found)
 {
     int numEntries = 0;
     int64_t endRecord = 0;
@@ -195,7 +195,7 @@ bool isSymbolicLink (uint32_t externalAttributes)
     return ((externalAttributes >> 28) & 0xf) == 0xA;
 }
 
-juce::Result checkRecords (juce::InputStream& raw, const std::vector<DirectoryRecord>& records)
+[[nodiscard]] juce::Result checkRecords (juce::InputStream& raw, const std::vector<DirectoryRecord>& records)
 {
     std::set<juce::String> names;
     int64_t declared = 0;
@@ -231,7 +231,7 @@ juce::Result checkRecords (juce::InputStream& raw, const std::vector<DirectoryRe
 // declared size arrives, or when the total or its CRC-32 differs from what the archive declares. A
 // consumer therefore keeps what it was handed as unconfirmed until the whole entry has passed.
 template <typename Consume>
-juce::Result inflateEntry (juce::ZipFile& zip, int index, int64_t cap, uint32_t declaredCrc, Consume&& consume)
+[[nodiscard]] juce::Result inflateEntry (juce::ZipFile& zip, int index, int64_t cap, uint32_t declaredCrc, Consume&& consume)
 {
     const auto* entry = zip.getEntry (index);
     if (entry == nullptr)
@@ -304,7 +304,7 @@ juce::String systemError()
 
 // Opens (making it when missing) the folder `component` inside `parent`, refusing a symbolic
 // link or anything that is not a folder.
-juce::Result openSubfolder (const UniqueFd& parent, const std::string& component, UniqueFd& out)
+[[nodiscard]] juce::Result openSubfolder (const UniqueFd& parent, const std::string& component, UniqueFd& out)
 {
     for (int attempt = 0; attempt < 2; ++attempt)
     {
@@ -324,7 +324,7 @@ juce::Result openSubfolder (const UniqueFd& parent, const std::string& component
     return juce::Result::fail ("Could not open the folder \"" + juce::String::fromUTF8 (component.c_str()) + "\"");
 }
 
-juce::Result writeAll (int fd, const char* data, size_t size)
+[[nodiscard]] juce::Result writeAll (int fd, const char* data, size_t size)
 {
     while (size > 0)
     {
@@ -351,7 +351,7 @@ std::vector<std::string> pathComponents (const juce::String& entryName)
 }
 
 // Writes one entry into the folder `root` under its relative path.
-juce::Result extractEntry (juce::ZipFile& zip, int index, uint32_t declaredCrc, const UniqueFd& root)
+[[nodiscard]] juce::Result extractEntry (juce::ZipFile& zip, int index, uint32_t declaredCrc, const UniqueFd& root)
 {
     const auto& name = zip.getEntry (index)->filename;
     const auto isFolder = name.replaceCharacter ('\\', '/').endsWithChar ('/');
@@ -450,7 +450,7 @@ private:
 // cannot be opened, declares more than `cap` bytes, or is not what it declares (size, CRC-32);
 // nothing is reserved beyond what has arrived plus one step (`reserveHint` is taken only up to
 // that step).
-juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, uint32_t declaredCrc, std::vector<uint8_t>& out, size_t reserveHint)
+[[nodiscard]] juce::Result readZipEntryCapped (juce::ZipFile& zip, int index, int64_t cap, uint32_t declaredCrc, std::vector<uint8_t>& out, size_t reserveHint)
 {
     out.clear();
     // Blocks of one step each hold what arrives; only the complete content, whose size is now

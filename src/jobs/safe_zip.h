@@ -36,7 +36,7 @@ public:
     explicit SafeZipArchive (juce::MemoryBlock archiveBytes);
     ~SafeZipArchive();
 
-    const juce::Result& getStatus() const { return status; }
+    [[nodiscard]] const juce::Result& getStatus() const { return status; }
     bool isOk() const { return status.wasOk(); }
     // The file ends as a zip archive does (with or without entries); false for any other file.
     bool isZipArchive() const { return zipArchive; }
@@ -48,31 +48,31 @@ public:
     // names the entry, when the entry cannot be opened, declares more than `cap` bytes, or is not
     // what the archive declares (its size or its CRC-32 differ); nothing is reserved beyond what
     // has arrived plus one step (`reserveHint` is taken only up to that step).
-    juce::Result readEntry (int index, std::vector<uint8_t>& out, int64_t cap = maxZipEntryBytes, size_t reserveHint = zipReadStep);
+    [[nodiscard]] juce::Result readEntry (int index, std::vector<uint8_t>& out, int64_t cap = maxZipEntryBytes, size_t reserveHint = zipReadStep);
 
     // A stream over the content of entry `index`, inflated as it is read, for a reader that looks
     // at a part (an audio file's header) before it reads on: what the entry declares is all it
     // gives, and a seek costs nothing until the next read (one back inflates again from the start).
     // Fails, naming the entry, as readEntry does before it reads. The content is not checked
     // against the entry's CRC-32 here: checkEntry does that.
-    juce::Result openEntryStream (int index, std::unique_ptr<juce::InputStream>& out, int64_t cap = maxZipEntryBytes);
+    [[nodiscard]] juce::Result openEntryStream (int index, std::unique_ptr<juce::InputStream>& out, int64_t cap = maxZipEntryBytes);
 
     // Reads entry `index` through and fails as readEntry does, keeping none of it.
-    juce::Result checkEntry (int index, int64_t cap = maxZipEntryBytes);
+    [[nodiscard]] juce::Result checkEntry (int index, int64_t cap = maxZipEntryBytes);
 
     // Writes every entry into `folder` (made when missing). Entries are taken only when their
     // name, with "\" read as "/", is relative, has no "." or ".." part and does not start with
     // "~"; otherwise nothing is written and the error names each refused entry. Files are
     // written under a temporary name and renamed when complete and checked, never over an
     // existing path, never through a symbolic link, and no link is made.
-    juce::Result extractTo (const juce::File& folder);
+    [[nodiscard]] juce::Result extractTo (const juce::File& folder);
 
 private:
     static std::unique_ptr<juce::ZipFile> emptyZip();
     // Fails, naming the method, for an entry stored with a compression method that cannot be read.
-    juce::Result checkMethod (int index) const;
+    [[nodiscard]] juce::Result checkMethod (int index) const;
     // The archive's own failure, or the entry's that cannot be read by index or method.
-    juce::Result checkReadable (int index) const;
+    [[nodiscard]] juce::Result checkReadable (int index) const;
     void open (juce::InputStream& raw, const std::function<std::unique_ptr<juce::ZipFile>()>& openZip);
 
     juce::MemoryBlock bytes;

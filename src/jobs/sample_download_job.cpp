@@ -70,7 +70,7 @@ bool MachineToComputerSampleFerrinJob::prepare()
     const auto folder = slotPath.substring (0, juce::jmax (0, lastSlash));
     const auto slotNumber = std::atoi (slotPath.substring (lastSlash + 1).toRawUTF8());
     norvane::MidiRpcDataListResponse::Data listing;
-    locked->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing);
+    (void) locked->dataList (toDeviceCharset (folder), slotNumber, slotNumber + 1, listing);
     if (! listing.entries.empty())
         expectedSize = static_cast<uint32_t> (listing.entries.front().size);
     return true;

@@ -27,7 +27,7 @@ public:
     // Any thread. Queues the call; the queue holds the task until the call is delivered. False
     // when no message can be posted (the application is shutting down): the call is then dropped,
     // with every call still waiting.
-    static bool post (std::shared_ptr<FerrinTask> task, FerrinTask::ListenerCall call);
+    [[nodiscard]] static bool post (std::shared_ptr<FerrinTask> task, FerrinTask::ListenerCall call);
 
     // Calls queued so far, and calls delivered or dropped so far: once the second has reached a
     // value the first had, every call queued until then has been delivered (tests wait on this).

@@ -44,7 +44,7 @@ public:
     // maxArchiveBytes (at the first entry that does not fit, before the rest is deflated); the
     // target then holds no usable archive. The target must allow setPosition (a file): each local
     // header is completed once its entry's data is written.
-    juce::Result writeTo (juce::OutputStream& target);
+    [[nodiscard]] juce::Result writeTo (juce::OutputStream& target);
 
     // Sizes and offsets are 32-bit, and all ones means zip64 to readers.
     static constexpr int64_t maxArchiveBytes = 0xFFFFFFFFll - 1;
@@ -106,7 +106,7 @@ private:
     void dispatchNextPiece (Entry& entry);
     // Starts pieces in archive order while fewer than `limit` wait to be written.
     void dispatchAhead (size_t limit);
-    bool writeLocalHeader (juce::OutputStream& target, const Entry& entry) const;
+    [[nodiscard]] bool writeLocalHeader (juce::OutputStream& target, const Entry& entry) const;
     void writeFields (juce::OutputStream& target, const Entry& entry) const;
 
     // How many pieces may be deflated at once; a piece waits there for its turn.

@@ -37,7 +37,7 @@ WarningStrip::WarningStrip (UpdateChecker& checker) : updateChecker (checker)
 void WarningStrip::openFirmwarePage()
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
-    openFirmwareLink (productType, updateChecker, openLink);
+    (void) openFirmwareLink (productType, updateChecker, openLink); // the launcher logs a link it cannot open
 }
 
 void WarningStrip::paint (juce::Graphics& g)

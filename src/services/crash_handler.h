@@ -30,7 +30,7 @@ public:
 
     // Prepares everything the handlers need, then installs them, keeping the previous ones.
     // False when a handler of this process is installed already.
-    bool install();
+    [[nodiscard]] bool install();
 
     // Restores the previous handlers. Call on the thread that installed.
     void remove();

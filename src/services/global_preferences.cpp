@@ -70,7 +70,8 @@ GlobalPreferences::GlobalPreferences (Options opts)
       watchedFile (options.folder.getChildFile (settingsFileName))
 {
     if (auto common = GlobalPreferencesFile::readCapped (options.commonFile))
-        GlobalPreferencesFile::mergeInto (common->getData(), common->getSize(), commonProperties);
+        if (! GlobalPreferencesFile::mergeInto (common->getData(), common->getSize(), commonProperties))
+            ferrin::log::error ("Cannot read {}: its values are not used", options.commonFile.getFullPathName());
     properties.setFallbackPropertySet (&commonProperties);
 
     GlobalPreferencesFile::removeLeftoverTemporaries (watchedFile.getFile());

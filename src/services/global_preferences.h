@@ -101,7 +101,7 @@ private:
     // Under the in-process file mutex and the inter-process lock: reloads the file when it changed
     // (own unsaved values win over it), then saves the unsaved values. True when it reloaded.
     bool synchroniseWithFile();
-    bool enterProcessLock();
+    [[nodiscard]] bool enterProcessLock();
 
     int getInt (const char* key, int defaultValue);
     bool getBool (const char* key, bool defaultValue);

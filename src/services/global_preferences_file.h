@@ -18,7 +18,7 @@ inline constexpr size_t maxFileBytes = ferrin::limits::preferencesFileBytes;
 // Sets every key of a properties document in the set, as JUCE's reload does (it removes none).
 // False, and nothing set, when the bytes are no readable properties document, or hold a value that
 // JUCE's own reader would crash on (an element after text).
-bool mergeInto (const void* data, size_t size, juce::PropertySet& properties);
+[[nodiscard]] bool mergeInto (const void* data, size_t size, juce::PropertySet& properties);
 
 // Links followed when writing through a symbolic link; a longer chain is a loop.
 inline constexpr int maxLinksFollowed = 40;
@@ -29,7 +29,7 @@ inline constexpr int maxLinksFollowed = 40;
 juce::File writtenFileOf (const juce::File& file);
 
 // Writes every key in JUCE's format, through a temporary file renamed over writtenFileOf (file).
-bool write (const juce::StringPairArray& properties, const juce::File& file);
+[[nodiscard]] bool write (const juce::StringPairArray& properties, const juce::File& file);
 
 // Removes the temporary files that writes of this file left behind when their writer was killed,
 // beside the file and beside the file a link makes it write: only names of the framework's pattern

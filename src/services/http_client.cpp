@@ -164,7 +164,7 @@ HttpClient::Fetched HttpClient::fetchOnce (const std::string& url, Request& requ
     {
         HttpClient& client;
         Request& request;
-        ~Detach() { client.attach (request, nullptr); }
+        ~Detach() { (void) client.attach (request, nullptr); } // the request ends: given up or not
     } detach { *this, request };
 
     if (! attach (request, &stream) || ! stream.connect (nullptr))

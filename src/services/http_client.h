@@ -37,7 +37,7 @@ public:
     // waiting, and one may sit in a name lookup for long; a thread still inside the transport when
     // the process runs its static destructors would use the framework's destroyed transport state.
     // False when some request still runs after the time.
-    static bool waitForEveryRequestToEnd (int timeoutMs);
+    [[nodiscard]] static bool waitForEveryRequestToEnd (int timeoutMs);
 
 private:
     // One get: the stream it is reading (guarded by the mutex) and whether it was given up.
@@ -65,7 +65,7 @@ private:
 
     std::string fetchFollowingRedirects (std::string url, Request& request);
     Fetched fetchOnce (const std::string& url, Request& request);
-    bool attach (Request& request, juce::WebInputStream* stream);
+    [[nodiscard]] bool attach (Request& request, juce::WebInputStream* stream);
     void giveUp (std::unique_lock<std::mutex>& lock, Request& request);
 
     const Options options;

@@ -27,7 +27,7 @@ juce::File chooseFolder (const char* runtimeFolder, const juce::File& temporaryF
 
 // Creates the folder with mode 0700, or accepts an existing one only when it is a real folder (no
 // symbolic link) owned by this user that nobody else may enter. False, with the reason, otherwise.
-bool preparePrivateFolder (const juce::File& folder, juce::String& error);
+[[nodiscard]] bool preparePrivateFolder (const juce::File& folder, juce::String& error);
 
 // An advisory lock (flock) on a file in the folder, held until destruction or the end of the process.
 class Lock
@@ -68,7 +68,7 @@ private:
     void serve (int connection);
     // Runs the callback on the message thread and waits until it has; false when that did not happen
     // (the server is going, or the message loop has stopped).
-    bool passToMessageThread (const juce::String& commandLine);
+    [[nodiscard]] bool passToMessageThread (const juce::String& commandLine);
 
     const juce::File socketFile;
     std::function<void (const juce::String&)> onCommandLine;

@@ -19,15 +19,15 @@ bool isAcceptable (const juce::String& url);
 
 // Starts xdg-open with the link as its one argument (no shell) and returns at once; a helper thread
 // reaps the process. A refused link or a failed start is logged and returns false.
-bool open (const juce::String& url);
+[[nodiscard]] bool open (const juce::String& url);
 
 // The same with another program in place of xdg-open (tests put a stand-in here).
-bool open (const juce::String& url, const juce::String& program);
+[[nodiscard]] bool open (const juce::String& url, const juce::String& program);
 // Opens an existing folder in the desktop's file manager: the full path goes to xdg-open as its one
 // argument, without a shell, so no character of a folder name means anything to a program.
-bool openFolder (const juce::File& folder, const juce::String& program = "xdg-open");
+[[nodiscard]] bool openFolder (const juce::File& folder, const juce::String& program = "xdg-open");
 // Shows a desktop notification through notify-send (an argument vector, no shell) and returns at
 // once: for what a user started from a desktop menu must see, where standard error goes unseen.
 // False when it cannot be started (not installed, say).
-bool notifyDesktop (const juce::String& title, const juce::String& text, const juce::String& program = "notify-send");
+[[nodiscard]] bool notifyDesktop (const juce::String& title, const juce::String& text, const juce::String& program = "notify-send");
 } // namespace UrlLauncher

@@ -101,10 +101,11 @@ void DevicePingers::InfoThread::pollOnce()
             return;
     }
 
-    getPingResponse();
-    getSoftwareVersion();
-    getStorageStats();
-    getGUID();
+    // False for a device gone or without the feature: nothing to show, and the next pass asks again.
+    (void) getPingResponse();
+    (void) getSoftwareVersion();
+    (void) getStorageStats();
+    (void) getGUID();
 }
 
 bool DevicePingers::InfoThread::getPingResponse()
@@ -114,7 +115,7 @@ bool DevicePingers::InfoThread::getPingResponse()
         return false;
     // This pass reads what the previous handshake left; the new one refreshes it for the next.
     if (! locked->isHandshakeRunning())
-        locked->startHandshake();
+        (void) locked->startHandshake(); // one that cannot start now is started by the next pass
 
     auto info = locked->getDeviceInfo();
     if (info.name.empty())

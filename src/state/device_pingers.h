@@ -37,10 +37,10 @@ public:
         void dismiss() { dismissed = true; }
 
     private:
-        bool getPingResponse();
-        bool getSoftwareVersion();
-        bool getStorageStats();
-        bool getGUID();
+        [[nodiscard]] bool getPingResponse();
+        [[nodiscard]] bool getSoftwareVersion();
+        [[nodiscard]] bool getStorageStats();
+        [[nodiscard]] bool getGUID();
         void pollOnce();
         void postNoResponse();
         template <class Apply>

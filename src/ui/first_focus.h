@@ -25,5 +25,5 @@ juce::Component* findMarked (juce::Component& page);
 bool mayMoveFocusTo (const juce::Component& component);
 
 // Focuses that control. False when there is none, or the window system refused the focus.
-bool giveTo (juce::Component& page);
+[[nodiscard]] bool giveTo (juce::Component& page);
 } // namespace FirstFocus

@@ -42,7 +42,8 @@ std::vector<uint8_t> toneSample (double frequency, double seconds, bool stereo)
             samples.push_back (norvane::midi_rpc::floatToDeviceSample (value * 0.8f));
     }
     std::vector<uint8_t> bytes;
-    norvane::midi_rpc::encodeAudioBufferForDevice (samples, bytes, stereo, static_cast<int> (values.size()), 48000.0, 0, 0, 0);
+    if (! norvane::midi_rpc::encodeAudioBufferForDevice (samples, bytes, stereo, static_cast<int> (values.size()), 48000.0, 0, 0, 0).ok)
+        return {}; // no sample rather than a header without its samples
     return bytes;
 }
 

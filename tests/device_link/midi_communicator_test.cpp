@@ -347,7 +347,8 @@ TEST_F (MidiCommunicatorTest, ClosingWhileAReplyWaitsForTheLockDropsTheReply)
         waitUntil ([&] { return release.load(); }, 30000);
     });
     std::atomic<bool> sent { false };
-    std::thread sender ([&] { transport->sendRaw (juce::MidiMessage::noteOn (1, 60, 0.5f)); sent = true; });
+    // Whether the send goes through is not the point here: that it ends, and close() with it.
+    std::thread sender ([&] { (void) transport->sendRaw (juce::MidiMessage::noteOn (1, 60, 0.5f)); sent = true; });
     ASSERT_TRUE (waitUntil ([&] { return backend->callbacksEntered.load() == 1; }));
 
     std::atomic<bool> closed { false };

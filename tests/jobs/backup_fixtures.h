@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "device_api/device_sample_format.h"
 #include "jobs/device_payload.h"
 #include "testing/device_simulator/device_simulator.h"
@@ -32,7 +34,8 @@ inline Bytes deviceSampleBytes (int frames, bool stereo, int loopType, int loopS
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<int16_t> ((static_cast<int> (i) * (97 + seed) + seed * 1000) % 65536 - 32768);
     Bytes out;
-    norvane::midi_rpc::encodeAudioBufferForDevice (values, out, stereo, frames, 48000, static_cast<uint8_t> (loopType), loopStart, loopEnd);
+    const auto encoded = norvane::midi_rpc::encodeAudioBufferForDevice (values, out, stereo, frames, 48000, static_cast<uint8_t> (loopType), loopStart, loopEnd);
+    EXPECT_TRUE (encoded.ok) << encoded.error;
     return out;
 }
 

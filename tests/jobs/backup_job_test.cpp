@@ -52,7 +52,7 @@ struct Archive
     std::vector<uint8_t> entry (const juce::String& name)
     {
         std::vector<uint8_t> bytes;
-        zip.readEntry (zip.getZipFile().getIndexOfFileName (name), bytes);
+        EXPECT_TRUE (zip.readEntry (zip.getZipFile().getIndexOfFileName (name), bytes).wasOk()) << name;
         return bytes;
     }
 

@@ -71,15 +71,21 @@ struct BackupRoundTrip : ::testing::Test
         // Listed under the name the restored data carries, not nameless as if nothing came back.
         EXPECT_EQ (stack.sim.slot (slotPath)->name, "Keep Me");
         EXPECT_TRUE (stack.sim.slot (slotPath)->inUse);
+        EXPECT_TRUE (pumpUntil ([] { return ferrin::testing::importDialogWindowCount() == 0; }));
+    }
+
+    // Each sample as the device holds it now, against what it held before the backup.
+    ::testing::AssertionResult storedByteForByte (const std::vector<DeviceSample>& samples)
+    {
         for (const auto& s : samples)
         {
             const auto stored = stack.sim.sampleFile (s.path);
-            ASSERT_TRUE (stored.has_value()) << s.path;
-            EXPECT_EQ (stored->size(), s.bytes.size()) << s.path;
-            EXPECT_EQ (ferrin::testing::SimulatedFileSystem::contentHash (*stored), s.hash()) << s.path;
-            EXPECT_TRUE (*stored == s.bytes) << s.path;
+            if (! stored.has_value())
+                return ::testing::AssertionFailure() << s.path << " is missing";
+            if (*stored != s.bytes)
+                return ::testing::AssertionFailure() << s.path << " differs: " << stored->size() << " bytes, expected " << s.bytes.size();
         }
-        EXPECT_TRUE (pumpUntil ([] { return ferrin::testing::importDialogWindowCount() == 0; }));
+        return ::testing::AssertionSuccess();
     }
 
     ScratchFolder scratch;
@@ -90,10 +96,14 @@ struct BackupRoundTrip : ::testing::Test
 TEST_F (BackupRoundTrip, AProjectWithThreeSamplesComesBackByteForByte)
 {
     // The simulator is an Osprey (device id 20): projects are .oyprj files.
-    roundTrip ("/projects", 3, threeSamples(), "oyprj");
+    const auto samples = threeSamples();
+    roundTrip ("/projects", 3, samples, "oyprj");
+    EXPECT_TRUE (storedByteForByte (samples));
 }
 
 TEST_F (BackupRoundTrip, ASoundOfABankComesBackByteForByte)
 {
-    roundTrip ("/soundbanks/A", 2, { { "/samples/one/shot", deviceSampleBytes (3000, true, 1, 10, 2990, 7) } }, "oysnd");
+    const std::vector<DeviceSample> samples { { "/samples/one/shot", deviceSampleBytes (3000, true, 1, 10, 2990, 7) } };
+    roundTrip ("/soundbanks/A", 2, samples, "oysnd");
+    EXPECT_TRUE (storedByteForByte (samples));
 }

@@ -69,18 +69,21 @@ struct JobLivenessTest : ::testing::Test
 
     // Queues one task whose job blocks on the silent device, cancels it once the device call is
     // out, and checks that the job ends soon with `message`.
-    void expectCancelEndsSoon (FerrinManager::MakeJob makeJob, const juce::String& message)
+    // The message of a job cancelled while it waits on the device, once the job has ended.
+    juce::String messageAfterCancel (FerrinManager::MakeJob makeJob)
     {
         FerrinManager manager (registry, false, {}, std::move (makeJob));
         manager.addJob (FerrinTaskType::dataClear, Locurl (5, "/projects", "1", false, 0), {}, false);
-        ASSERT_TRUE (callArrived());
-        ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks().size() == 1 && manager.getTasks()[0]->status.load() == FerrinTaskStatus::inProgress; }));
+        if (! callArrived()
+            || ! pumpUntil ([&] { return manager.getTasks().size() == 1 && manager.getTasks()[0]->status.load() == FerrinTaskStatus::inProgress; }))
+            return "(the job never waited on the device)";
 
         const auto start = juce::Time::currentTimeMillis();
         manager.removeTask (0);
-        ASSERT_TRUE (pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }));
+        if (! pumpUntil ([&] { return manager.getTasks()[0]->status.load() == FerrinTaskStatus::failed; }))
+            return "(the cancelled job did not end)";
         EXPECT_LT (msSince (start), endsSoonMs);
-        EXPECT_EQ (manager.getTasks()[0]->getMessage(), message);
+        return manager.getTasks()[0]->getMessage();
     }
 
     const DeviceRegistryStandIn::Timing productTiming { 5, 5000, 4 };
@@ -105,8 +108,8 @@ TEST_F (JobLivenessTest, PoolJobExitRequestEndsADeviceCall)
 TEST_F (JobLivenessTest, CancelThroughTheManagerEndsARunningDeviceCall)
 {
     // The device call's own "Aborted due to thread exit" is no word for the user who cancelled.
-    expectCancelEndsSoon ([] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) { return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r); },
-                          "Cancelled");
+    EXPECT_EQ (messageAfterCancel ([] (int, std::shared_ptr<FerrinTask> t, DeviceCollectionIfc& r) { return std::make_unique<BlockedInDeviceCallJob> (std::move (t), r); }),
+               "Cancelled");
 }
 
 TEST_F (JobLivenessTest, DestroyingTheManagerDrainsItsPoolWithoutWaitingForTheDevice)
@@ -157,7 +160,7 @@ FerrinManager::MakeJob slotLookupJobs()
 
 TEST_F (JobLivenessTest, CancelEndsAJobWaitingInTheSlotLookup)
 {
-    expectCancelEndsSoon (slotLookupJobs(), "no entry");
+    EXPECT_EQ (messageAfterCancel (slotLookupJobs()), "no entry");
 }
 
 TEST_F (JobLivenessTest, DestroyingTheFacadeReturnsSoonWhileJobsWaitForTheDevice)

@@ -17,15 +17,6 @@ struct TempFolder
                             .getChildFile ("locurl_" + juce::Uuid().toString());
 };
 
-void expectPlace (const Locurl& l, int location, const juce::String& path, const juce::String& name, bool isDirectory)
-{
-    EXPECT_TRUE (l.valid);
-    EXPECT_EQ (l.location, location);
-    EXPECT_EQ (l.path, path);
-    EXPECT_EQ (l.name, name);
-    EXPECT_EQ (l.isDirectory, isDirectory);
-    EXPECT_EQ (l.size, 0u);
-}
 } // namespace
 
 TEST (Locurl, ReadsTheDeviceForm)
@@ -61,7 +52,12 @@ TEST (Locurl, ReadsTheDeviceForm)
     {
         SCOPED_TRACE (c.text);
         const auto l = Locurl::fromString (juce::CharPointer_UTF8 (c.text));
-        expectPlace (l, c.location, c.path, c.name, juce::String (c.name).isEmpty());
+        EXPECT_TRUE (l.valid);
+        EXPECT_EQ (l.location, c.location);
+        EXPECT_EQ (l.path, c.path);
+        EXPECT_EQ (l.name, c.name);
+        EXPECT_EQ (l.isDirectory, juce::String (c.name).isEmpty());
+        EXPECT_EQ (l.size, 0u);
     }
 }
 

@@ -425,7 +425,8 @@ struct ChangedSampleRestoreTest : RestoreJobTest
 {
     ~ChangedSampleRestoreTest() override { importOnlyMissingSamples = true; }
 
-    void restoreTwiceAfterTheUserChangedTheKick (DialogChoice choice)
+    // The user's own take of the kick, which both restores find on the device.
+    Bytes restoreTwiceAfterTheUserChangedTheKick (DialogChoice choice)
     {
         importToSamplePaths = true;
         const auto kickPath = "/samples/drums/kick", besidePath = "/samples/drums/kick(2)", padPath = "/samples/drums/pad";
@@ -435,7 +436,11 @@ struct ChangedSampleRestoreTest : RestoreJobTest
         const auto first = run (archive (bothSamples()), [] (auto& dialog) {
             dialog.accept ({ { "/samples/drums/kick", "Samples/samples/drums/kick.wav", 9664 }, { "/samples/drums/pad", "Samples/samples/drums/pad.wav", 9664 } });
         });
-        ASSERT_EQ (first->status.load(), FerrinTaskStatus::done) << first->getMessage();
+        if (first->status.load() != FerrinTaskStatus::done)
+        {
+            ADD_FAILURE() << "the first restore failed: " << first->getMessage();
+            return {};
+        }
         const auto kick = *sim.sampleFile (kickPath), pad = *sim.sampleFile (padPath);
         const auto described = [] (const char* name, const Bytes& bytes) {
             return norvane::cloud::model::Sample { name, std::to_string (norvane::midi_rpc::StreamingFileHash (bytes).getValue()), static_cast<int64_t> (bytes.size()) };
@@ -443,7 +448,11 @@ struct ChangedSampleRestoreTest : RestoreJobTest
         const auto backup = archive (std::vector { described ("Samples/samples/drums/kick.wav", kick), described ("Samples/samples/drums/pad.wav", pad) });
 
         const Bytes userTake (kick.size(), 7);
-        ASSERT_TRUE (sim.putSampleFile (kickPath, userTake));
+        if (! sim.putSampleFile (kickPath, userTake))
+        {
+            ADD_FAILURE() << "the user's take was not stored";
+            return {};
+        }
         const auto answer = [choice] (ImportProjectsWithSamplesComponent& dialog) {
             (dialog.*choice).triggerClick();
             dialog.okButton.triggerClick();
@@ -463,17 +472,25 @@ struct ChangedSampleRestoreTest : RestoreJobTest
         const auto third = run (backup, answer, 3);
         EXPECT_EQ (third->status.load(), FerrinTaskStatus::done) << third->getMessage();
         EXPECT_EQ (third->getMessage(), "");
-        EXPECT_EQ (sim.sampleFile (kickPath), userTake);
         EXPECT_EQ (sim.sampleFile (besidePath), kick);
         EXPECT_FALSE (sim.sampleFile ("/samples/drums/kick(3)").has_value());
         EXPECT_EQ (sim.requestCount (sampleWriteOpen), 0);
         EXPECT_EQ (sim.slot ("/projects/3")->content, payload);
+        return userTake;
     }
 };
 
-TEST_F (ChangedSampleRestoreTest, ImportAllSamples) { restoreTwiceAfterTheUserChangedTheKick (&ImportProjectsWithSamplesComponent::allSamplesButton); }
+TEST_F (ChangedSampleRestoreTest, ImportAllSamples)
+{
+    const auto usersTake = restoreTwiceAfterTheUserChangedTheKick (&ImportProjectsWithSamplesComponent::allSamplesButton);
+    EXPECT_EQ (sim.sampleFile ("/samples/drums/kick"), usersTake);
+}
 
-TEST_F (ChangedSampleRestoreTest, ImportOnlyMissingSamples) { restoreTwiceAfterTheUserChangedTheKick (&ImportProjectsWithSamplesComponent::onlyMissingButton); }
+TEST_F (ChangedSampleRestoreTest, ImportOnlyMissingSamples)
+{
+    const auto usersTake = restoreTwiceAfterTheUserChangedTheKick (&ImportProjectsWithSamplesComponent::onlyMissingButton);
+    EXPECT_EQ (sim.sampleFile ("/samples/drums/kick"), usersTake);
+}
 
 // Every name beside a changed sample is taken by other samples: that sample is not sent, the rest
 // of the restore is, and the row names what was left out.

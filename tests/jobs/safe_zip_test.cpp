@@ -136,7 +136,7 @@ TEST_F (SafeZip, HostileArchivesAreRefusedAndNothingOutsideTheTargetChanges)
         auto result = archive.isOk() ? archive.extractTo (target) : archive.getStatus();
         std::vector<uint8_t> content;
         for (int i = 0; i < archive.getNumEntries(); ++i)
-            archive.readEntry (i, content);
+            (void) archive.readEntry (i, content); // refused or not: the memory it takes is what counts
         EXPECT_LT (probe.peakBytes(), size_t (8) << 20) << c.what;
 
         EXPECT_TRUE (result.failed()) << c.what;

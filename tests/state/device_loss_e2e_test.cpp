@@ -250,7 +250,7 @@ TEST_F (VirtualPortsFixture, ReplugCyclesDuringADownloadLeakNothingAndEndEveryCa
         ASSERT_TRUE (pumpUntil ([&] { return showsNoResponse (node); }));
         sim.setPresent (true);
         ASSERT_TRUE (pumpUntil ([&] { return running.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }));
-        running.get();
+        (void) running.get(); // a replug may end the download either way: that it ends is the point
         ++ended;
         sim.clearRequestLog();
 

@@ -57,7 +57,8 @@ int main (int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     // Requests that tests abandoned end on their own threads; the static destructors must not run
     // under them.
-    HttpClient::waitForEveryRequestToEnd (30000);
+    if (! HttpClient::waitForEveryRequestToEnd (30000))
+        std::cerr << "HTTP requests still running after 30 s: the static destructors may run under them" << std::endl;
     juce::Logger::setCurrentLogger (nullptr);
     return result;
 }

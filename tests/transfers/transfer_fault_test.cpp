@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -175,9 +176,10 @@ std::vector<FaultCase> cases()
         { "os upgrade aborted", {}, [image] (RpcDevice& d) { return d.upgradeOs (image, abortAtCall (2), true); }, false, "OS Upgrade aborted", "Aborting file ferrin!", 1, osOutcome (OsUpgradeRecord::Outcome::aborted) },
     };
 }
-void runCase (const FaultCase& c)
+// The case's result, its log lines and the device's handles, as the case expects them.
+::testing::AssertionResult endsAsExpected (const FaultCase& c)
 {
-    SCOPED_TRACE (c.name);
+    SCOPED_TRACE (c.name); // for the checks a case makes of the device
     SimulatedDevice d ({}, c.arrange.silences ? ferrin::testing::unansweredCallGivesUp : ferrin::testing::answeredCalls);
     stock (d.sim);
     if (c.arrange.apply)
@@ -186,23 +188,28 @@ void runCase (const FaultCase& c)
 
     const auto result = c.run (*d.device);
 
-    EXPECT_EQ (result.ok, c.ok) << result.error;
-    if (c.error.has_value())
-        EXPECT_EQ (result.error, *c.error);
-    else
-        EXPECT_FALSE (result.error.isEmpty());
+    std::ostringstream wrong;
+    if (result.ok != c.ok)
+        wrong << " ok " << result.ok << " (" << result.error << ");";
+    if (c.error.has_value() ? result.error != *c.error : result.error.isEmpty())
+        wrong << " error \"" << result.error << "\";";
     if (c.logLine != nullptr)
     {
         // Lines beginning with the text: some carry values that vary from run to run.
         int seen = 0;
         for (const auto& line : log.sink().lines())
             seen += line.text.rfind (c.logLine, 0) == 0 ? 1 : 0;
-        EXPECT_EQ (seen, c.logCount);
+        if (seen != c.logCount)
+            wrong << " " << seen << " lines \"" << c.logLine << "\";";
     }
     if (c.check)
         c.check (d.sim);
     d.sim.clearFaults();
-    EXPECT_EQ (d.sim.openHandles().empty(), ! c.deviceKeepsReader);
+    if (d.sim.openHandles().empty() == c.deviceKeepsReader)
+        wrong << " " << d.sim.openHandles().size() << " handles open;";
+    if (wrong.str().empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << c.name << ":" << wrong.str();
 }
 } // namespace
 
@@ -212,14 +219,14 @@ TEST (TransferFaults, EachEndsWithTheRightResultAndNoHandleOpen)
 {
     for (const auto& c : cases())
         if (! c.arrange.silences)
-            runCase (c);
+            EXPECT_TRUE (endsAsExpected (c));
 }
 
 TEST (TransferFaults, ASilentDeviceIsGivenUpOnWithNoHandleOpen)
 {
     for (const auto& c : cases())
         if (c.arrange.silences)
-            runCase (c);
+            EXPECT_TRUE (endsAsExpected (c));
 }
 
 // The close after a whole transfer answered just before and just after the product's five seconds

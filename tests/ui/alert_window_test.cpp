@@ -132,17 +132,24 @@ std::vector<juce::Rectangle<int>> buttonBounds (juce::AlertWindow& alert)
 }
 
 // Larger by 50 around the same centre, the buttons moved by (25, 40).
-void expectEnlarged (juce::AlertWindow& alert, juce::AlertWindow& reference)
+::testing::AssertionResult enlarged (juce::AlertWindow& alert, juce::AlertWindow& reference)
 {
-    EXPECT_EQ (alert.getBounds(), reference.getBounds().expanded (25));
-    EXPECT_EQ (alert.getBounds().getCentre(), reference.getBounds().getCentre());
+    std::vector<juce::Rectangle<int>> expected { reference.getBounds().expanded (25) };
+    for (const auto& button : buttonBounds (reference))
+        expected.push_back (button.translated (25, 40));
+    std::vector<juce::Rectangle<int>> actual { alert.getBounds() };
+    for (const auto& button : buttonBounds (alert))
+        actual.push_back (button);
 
-    const auto expected = buttonBounds (reference);
-    const auto actual = buttonBounds (alert);
-    ASSERT_EQ (actual.size(), expected.size());
-
-    for (size_t i = 0; i < actual.size(); ++i)
-        EXPECT_EQ (actual[i], expected[i].translated (25, 40));
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "window, then buttons:";
+    for (const auto& r : actual)
+        failure << " " << r.toString();
+    failure << "; expected:";
+    for (const auto& r : expected)
+        failure << " " << r.toString();
+    return failure;
 }
 
 TEST_F (AlertWindowDrawing, CreatedWindowIsLargerAroundTheSameCentre)
@@ -152,11 +159,11 @@ TEST_F (AlertWindowDrawing, CreatedWindowIsLargerAroundTheSameCentre)
         lookAndFeel().createAlertWindow ("Title", "Save changes?", buttons[0], buttons[1], buttons[2], Icon::QuestionIcon, 3, nullptr));
     const auto reference = defaultLayout (lookAndFeel(), "Title", "Save changes?", Icon::QuestionIcon, buttons);
 
-    expectEnlarged (*alert, *reference);
+    EXPECT_TRUE (enlarged (*alert, *reference));
 
     // JUCE lays the window out again when its look-and-feel changes: the enlargement stays.
     alert->sendLookAndFeelChange();
-    expectEnlarged (*alert, *reference);
+    EXPECT_TRUE (enlarged (*alert, *reference));
 }
 
 TEST_F (AlertWindowDrawing, MessageBoxesShownThroughJuceKeepTheGeometry)
@@ -192,9 +199,9 @@ TEST_F (AlertWindowDrawing, MessageBoxesShownThroughJuceKeepTheGeometry)
             return shown != nullptr && shown->isShowing();
         }));
 
-        expectEnlarged (*shown, *reference);
+        EXPECT_TRUE (enlarged (*shown, *reference));
         shown->sendLookAndFeelChange();
-        expectEnlarged (*shown, *reference);
+        EXPECT_TRUE (enlarged (*shown, *reference));
 
         shown->exitModalState (1);
         ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return result == 1 && juce::Component::getCurrentlyModalComponent() == nullptr; }));

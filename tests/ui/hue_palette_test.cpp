@@ -7,12 +7,13 @@ namespace
 {
 using ferrin::testing::LookAndFeelTest;
 
-void expectPalette (const HuePalette& actual, const HuePalette& expected, int hue)
+::testing::AssertionResult samePalette (const HuePalette& actual, const HuePalette& expected)
 {
-    EXPECT_EQ (actual.bright, expected.bright) << "hue " << hue;
-    EXPECT_EQ (actual.mid, expected.mid) << "hue " << hue;
-    EXPECT_EQ (actual.dark, expected.dark) << "hue " << hue;
-    EXPECT_EQ (actual.darkest, expected.darkest) << "hue " << hue;
+    if (actual.bright == expected.bright && actual.mid == expected.mid && actual.dark == expected.dark && actual.darkest == expected.darkest)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "{ " << actual.bright << ", " << actual.mid << ", " << actual.dark << ", " << actual.darkest
+                                         << " }, expected { " << expected.bright << ", " << expected.mid << ", " << expected.dark << ", "
+                                         << expected.darkest << " }";
 }
 
 TEST (HuePalettes, AllEighteenInHueOrder)
@@ -42,8 +43,8 @@ TEST (HuePalettes, AllEighteenInHueOrder)
 
     for (int hue = 0; hue < 18; ++hue)
     {
-        expectPalette (palettes[(size_t) hue], expected[hue], hue);
-        expectPalette (huePaletteFor (palettes, hue), expected[hue], hue);
+        EXPECT_TRUE (samePalette (palettes[(size_t) hue], expected[hue])) << "hue " << hue;
+        EXPECT_TRUE (samePalette (huePaletteFor (palettes, hue), expected[hue])) << "hue " << hue;
     }
 }
 
@@ -55,7 +56,7 @@ TEST (HuePalettes, HuesOutOfRangeAreTransparent)
     {
         const auto& palette = huePaletteFor (palettes, hue);
         EXPECT_EQ (&palette, &palettes[17]) << "hue " << hue;
-        expectPalette (palette, { 0, 0, 0, 0 }, hue);
+        EXPECT_TRUE (samePalette (palette, { 0, 0, 0, 0 })) << "hue " << hue;
     }
 }
 
@@ -91,8 +92,8 @@ TEST_F (ComponentHuePalettes, AnotherLookAndFeelStillGetsTheProgramsPalettes)
     juce::LookAndFeel_V4 plain;
     juce::Component component;
     component.setLookAndFeel (&plain);
-    expectPalette (huePaletteFor (component, 6), makeHuePalettes()[6], 6);
-    expectPalette (huePaletteFor (component, 99), { 0, 0, 0, 0 }, 99);
+    EXPECT_TRUE (samePalette (huePaletteFor (component, 6), makeHuePalettes()[6])) << "hue " << 6;
+    EXPECT_TRUE (samePalette (huePaletteFor (component, 99), { 0, 0, 0, 0 })) << "hue " << 99;
     component.setLookAndFeel (nullptr);
 }
 } // namespace

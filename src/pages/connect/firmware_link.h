@@ -12,5 +12,5 @@ juce::String firmwareLinkFor (int productType, const UpdateChecker& checker);
 
 // Opens that page through the no-shell launcher (or the opener given). A link from the products
 // list is outside input: one that is not a plain https link is refused there and opens nothing.
-bool openFirmwareLink (int productType, const UpdateChecker& checker,
-                       const std::function<bool (const juce::String&)>& open = {});
+[[nodiscard]] bool openFirmwareLink (int productType, const UpdateChecker& checker,
+                                     const std::function<bool (const juce::String&)>& open = {});

@@ -84,7 +84,7 @@ private:
     void refresh();
     void sendFile (const juce::File& file, SlotCounters& counters);
     // False when no empty slot was found.
-    bool sendToSlot (const juce::File& file, FileKind kind, int& counter);
+    [[nodiscard]] bool sendToSlot (const juce::File& file, FileKind kind, int& counter);
 
     bool supportsDataWrite() const;
     bool supportsSampleWrite() const;

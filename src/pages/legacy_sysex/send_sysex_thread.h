@@ -46,7 +46,7 @@ public:
 
 private:
     void run (Completion onDone);
-    bool sendFile();
+    [[nodiscard]] bool sendFile();
 
     juce::String path;
     std::unique_ptr<SyxSenderIfc> sink;

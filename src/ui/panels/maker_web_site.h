@@ -7,4 +7,4 @@ juce::URL getMakerWebSite();
 
 // Opens a link in the default browser through UrlLauncher, never through a shell. A link that
 // UrlLauncher refuses is logged and not opened; false then, or when the browser could not start.
-bool openInDefaultBrowser (const juce::URL& link);
+[[nodiscard]] bool openInDefaultBrowser (const juce::URL& link);
