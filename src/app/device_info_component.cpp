@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/thread_checks.h"
+#include "base/visible_name.h"
 #include "state/identifiers.h"
 #include "state/method_names.h"
 #include "ui/typeface_names.h"
@@ -169,10 +170,11 @@ void DeviceInfoComponent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     const juce::Font nameFont (TypefaceNames::text75, 16.0f, juce::Font::plain);
-    const auto nameWidth = juce::jmin (rest, textWidth (nameFont, shown.name) + 12);
+    const auto name = visibleName (shown.name);
+    const auto nameWidth = juce::jmin (rest, textWidth (nameFont, name) + 12);
     const juce::Rectangle<int> nameCell (left, (h - 32) / 2, nameWidth, 32);
     g.setFont (nameFont);
-    g.drawText (shown.name, nameCell, juce::Justification::centredLeft, true);
+    g.drawText (name, nameCell, juce::Justification::centredLeft, true);
 
     const juce::Font versionFont (TypefaceNames::text55, 14.0f, juce::Font::plain);
     g.setFont (versionFont);

@@ -287,6 +287,14 @@ void MainPageViewer::valueTreeChildRemoved (juce::ValueTree& parent, juce::Value
 
 bool MainPageViewer::keyPressed (const juce::KeyPress& key)
 {
+    // The footer's product name opens it with the mouse; F1, the help key, from the keyboard.
+    if (key == aboutKey())
+    {
+        if (footer.openAboutBox)
+            footer.openAboutBox();
+        return true;
+    }
+
     const auto screenshotKey = juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
     if (key != screenshotKey)
         return false;

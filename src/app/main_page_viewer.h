@@ -32,6 +32,8 @@ public:
     static constexpr int slideMs = 260;
     static constexpr const char* screenshotName = "FERRIN SCREENSHOT";
     static constexpr float screenshotWidth = 4500.0f;
+    // Opens the About box from anywhere in the window.
+    static juce::KeyPress aboutKey() { return juce::KeyPress (juce::KeyPress::F1Key); }
 
     MainPageViewer (juce::ValueTree tree, FerrinApiIfc& api, DevicePoller& poller, ListingCache& listingCache,
                     juce::ApplicationProperties& settings, bool osUpgradeNeedsConfirm,

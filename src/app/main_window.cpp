@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/desktop_scale.h"
 #include "services/global_preferences.h"
 
 namespace
@@ -43,8 +44,12 @@ MainWindow::MainWindow (const juce::String& name, FerrinApiIfc& api, DevicePolle
                         GlobalPreferences& preferences, std::unique_ptr<MainPageFactory> factory)
     : juce::DocumentWindow (name, juce::Colour (0xff000000), juce::DocumentWindow::allButtons, true),
       settings (userSettings),
-      audioDeviceManager (audio)
+      audioDeviceManager (audio),
+      xftDpi (DesktopScale::readXftDpi())
 {
+    // Before any size is worked out: the sizes are in the scaled units.
+    if (xftDpi.has_value())
+        DesktopScale::follow (*this, *xftDpi);
     setUsingNativeTitleBar (true);
     // Focused itself, the window would swallow Tab and Return: it hands the focus to its content,
     // which gives it to the page in view.
@@ -120,6 +125,13 @@ void MainWindow::timerCallback()
 {
     toFront (true);
     stopTimer();
+}
+
+void MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    if (xftDpi.has_value() && isShowing())
+        DesktopScale::follow (*this, *xftDpi);
 }
 
 void MainWindow::closeButtonPressed()

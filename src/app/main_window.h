@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,6 +46,8 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    // On a screen of another scale the window takes the desktop's scale again (desktop_scale.h).
+    void moved() override;
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
@@ -68,6 +72,8 @@ private:
 
     juce::ApplicationProperties& settings;
     juce::AudioDeviceManager& audioDeviceManager;
+    // The desktop's Xft.dpi as the window opened; the window follows the framework's scale without it.
+    const std::optional<double> xftDpi;
     MainPageViewer* viewer = nullptr; // owned as the content component
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

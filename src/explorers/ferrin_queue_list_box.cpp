@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/thread_checks.h"
+#include "base/visible_name.h"
 #include "explorers/queue_cell_texts.h"
 #include "state/identifiers.h"
 #include "ui/context_menu_keys.h"
@@ -13,7 +14,6 @@
 #include "ui/modal_prompts.h"
 #include "ui/panels/file_name_component.h"
 #include "ui/typeface_names.h"
-#include "ui/visible_name.h"
 #include "ui/widgets/small_label.h"
 
 namespace
@@ -326,8 +326,8 @@ juce::String FerrinQueueListBox::getCellText (int row, int columnId)
                 return "-";
             return T::timeLeft (task->speed.load(), task->timeLeft.load());
         case directionColumn: return juce::String::charToString (T::directionGlyph (task->source.location, task->destination.location));
-        case sourceColumn: return task->source.getFullPath();
-        case destinationColumn: return task->destination.getFullPath();
+        case sourceColumn: return visibleName (task->source.getFullPath());
+        case destinationColumn: return visibleName (task->destination.getFullPath());
         default: return {};
     }
 }

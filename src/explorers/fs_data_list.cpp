@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/thread_checks.h"
+#include "base/visible_name.h"
 #include "explorers/supported_file_extensions.h"
 #include "explorers/table_small_label_factory.h"
 #include "state/identifiers.h"
@@ -14,7 +15,6 @@
 #include "ui/hue_palette.h"
 #include "ui/modal_prompts.h"
 #include "ui/typeface_names.h"
-#include "ui/visible_name.h"
 #include "ui/widgets/table_small_label.h"
 
 namespace
@@ -81,6 +81,12 @@ void FsDataList::requestRefresh()
 void FsDataList::setPath (const std::string& newPath)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
+    if (newPath != path)
+    {
+        scrollOfPath[path] = getViewport()->getViewPositionY();
+        const auto left = scrollOfPath.find (newPath);
+        scrollToRestore = left != scrollOfPath.end() ? left->second : 0;
+    }
     path = newPath;
     const auto text = juce::String::fromUTF8 (path.c_str());
     if (listingCache.hasListing (2, text))
@@ -93,9 +99,23 @@ void FsDataList::setPath (const std::string& newPath)
         }
         updateContent();
         resized();
+        restoreScroll();
         repaint();
     }
     requestRefresh();
+}
+
+void FsDataList::restoreScroll()
+{
+    // Only over the path's own rows: the previous path's stay on screen until they come.
+    {
+        const std::lock_guard lock (rowsMutex);
+        if (! scrollToRestore.has_value() || ! rowsAreCurrent())
+            return;
+    }
+    auto* viewport = getViewport();
+    viewport->setViewPosition (viewport->getViewPositionX(), *scrollToRestore);
+    scrollToRestore.reset();
 }
 
 void FsDataList::showSampleColumns (bool samples)
@@ -140,6 +160,7 @@ void FsDataList::dataListingChanged (const juce::String& listedPath, const std::
 void FsDataList::handleAsyncUpdate()
 {
     updateContent();
+    restoreScroll();
     repaint();
 }
 

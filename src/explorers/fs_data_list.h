@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,7 +73,8 @@ public:
 
     // Asks the cache for a fresh listing of the path shown.
     void requestRefresh();
-    // Shows another path: its cached listing at once when there is one, then a fresh one.
+    // Shows another path: its cached listing at once when there is one, then a fresh one. The path
+    // comes back scrolled as it was left (at the top the first time).
     void setPath (const std::string& newPath);
     const std::string& getPath() const { return path; }
     // Columns 3 and 4 (samples) or column 12 (other kinds).
@@ -202,6 +204,13 @@ private:
     std::mutex rowsMutex;
     std::vector<DataListingEntry> rows;
     std::string rowsPath; // the path `rows` were listed for
+
+    // Where each path was scrolled to when another was shown (one table serves the projects,
+    // presets and samples, and every bank), and the position the path shown goes back to once its
+    // rows are in.
+    std::map<std::string, int> scrollOfPath;
+    std::optional<int> scrollToRestore;
+    void restoreScroll();
 
     TaskSubscriptions joinedTasks { *this };
 

@@ -21,9 +21,20 @@ public:
     ImportDialogWindow (const juce::String& title, std::function<void()> hidden)
         : juce::DialogWindow (title, background, true, true), onHidden (std::move (hidden))
     {
+        // Focused itself, the window would keep Tab, the arrows and Return from its controls (Tab
+        // moves only between siblings, and a window has none): it hands the focus to its content.
+        setWantsKeyboardFocus (false);
     }
 
-    void closeButtonPressed() override { setVisible (false); }
+    void closeButtonPressed() override { hide(); }
+    bool escapeKeyPressed() override
+    {
+        hide();
+        return true;
+    }
+
+    // Whether the keyboard was in the dialog when it was closed by its close button or Escape.
+    bool hadFocusWhenHidden() const { return focusWhenHidden; }
 
     void visibilityChanged() override
     {
@@ -33,7 +44,14 @@ public:
     }
 
 private:
+    void hide()
+    {
+        focusWhenHidden = hasKeyboardFocus (true);
+        setVisible (false);
+    }
+
     std::function<void()> onHidden;
+    bool focusWhenHidden = false;
 };
 } // namespace
 
@@ -61,8 +79,27 @@ struct BackupSamplesSelector::Session
 
     void close()
     {
-        delete dialog.getComponent();
+        auto* window = dialog.getComponent();
+        const bool hadFocus = window != nullptr && (window->hasKeyboardFocus (true) || window->hadFocusWhenHidden());
+        delete window;
         component.reset();
+        if (hadFocus)
+            returnFocus();
+    }
+
+    // To the control that held the focus when the dialog opened, or else to its window, which hands
+    // it to the first control of its page; never while another dialog is in front.
+    void returnFocus()
+    {
+        if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+            return;
+        for (auto* target : { focusedBefore.getComponent(), windowBefore.getComponent() })
+        {
+            if (target == nullptr || ! target->isShowing() || target->isCurrentlyBlockedByAnotherModalComponent())
+                continue;
+            target->grabKeyboardFocus();
+            return;
+        }
     }
 
     void answered (int code, BackupSamplesSelector::Selection chosen)
@@ -76,7 +113,9 @@ struct BackupSamplesSelector::Session
     }
 
     std::unique_ptr<ImportProjectsWithSamplesComponent> component;
-    juce::Component::SafePointer<juce::DialogWindow> dialog;
+    juce::Component::SafePointer<ImportDialogWindow> dialog;
+    // What had the keyboard focus when the dialog opened, and its window.
+    juce::Component::SafePointer<juce::Component> focusedBefore, windowBefore;
     std::atomic<bool> abandoned { false };
 
     // 0 until the user answers, -1 while the answer is stored, then the answer's code. `selection`
@@ -183,6 +222,11 @@ void BackupSamplesSelector::getSamplesToSend (const norvane::cloud::model::Conta
                 live->answered (Session::windowClosed, std::nullopt);
         });
         s->dialog = window;
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        {
+            s->focusedBefore = focused;
+            s->windowBefore = focused->getTopLevelComponent();
+        }
         window->setContentNonOwned (s->component.get(), true);
         window->setUsingNativeTitleBar (true);
         window->setResizable (false, false);

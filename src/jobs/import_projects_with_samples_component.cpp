@@ -5,8 +5,10 @@
 
 #include "base/log.h"
 #include "base/thread_checks.h"
+#include "base/visible_name.h"
 #include "device_api/rpc_device_ifc.h"
 #include "jobs/import_choices.h"
+#include "jobs/keyboard_focus_ring_maker.h"
 
 namespace
 {
@@ -41,10 +43,21 @@ void ImportProjectsWithSamplesComponent::RadioButton::paintButton (juce::Graphic
     }
 }
 
+bool ImportProjectsWithSamplesComponent::RadioButton::keyPressed (const juce::KeyPress& key)
+{
+    // A choice is made by space or the arrows; Return goes on to the dialog's default button.
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+        return false;
+    return juce::Button::keyPressed (key);
+}
+
 //==============================================================================
 ImportProjectsWithSamplesComponent::ImportProjectsWithSamplesComponent (DeviceCollectionIfc& devices, int targetIndex,
                                                                         const norvane::cloud::model::Container& container)
-    : samplesList ((utf8 (container.FileType) + "s").toLowerCase()), registry (devices), deviceIndex (targetIndex)
+    : samplesList ((utf8 (container.FileType) + "s").toLowerCase()),
+      registry (devices),
+      deviceIndex (targetIndex),
+      offersApplyToAll (multipleFilesDropped.load())
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
     for (auto* label : { &questionLabel, &countLabel, &missingLabel, &nameLabel })
@@ -53,14 +66,8 @@ ImportProjectsWithSamplesComponent::ImportProjectsWithSamplesComponent (DeviceCo
     addAndMakeVisible (nameLabel);
     okButton.onClick = [this] { accept (getSelectedSamples()); };
     cancelButton.onClick = [this] { cancel(); };
-    nextButton.onClick = [this] {
-        page = 1;
-        resized();
-    };
-    backButton.onClick = [this] {
-        page = 0;
-        resized();
-    };
+    nextButton.onClick = [this] { showPage (1); };
+    backButton.onClick = [this] { showPage (0); };
     for (auto* button : { &okButton, &cancelButton, &nextButton, &backButton })
         addAndMakeVisible (*button);
 
@@ -91,7 +98,7 @@ ImportProjectsWithSamplesComponent::ImportProjectsWithSamplesComponent (DeviceCo
     };
 
     addChildComponent (applyToAllButton);
-    applyToAllButton.setVisible (multipleFilesDropped.load());
+    applyToAllButton.setVisible (offersApplyToAll);
     applyToAllButton.onClick = [this] { importApplyToAll = applyToAllButton.getToggleState(); };
 
     addAndMakeVisible (samplesList);
@@ -106,6 +113,7 @@ ImportProjectsWithSamplesComponent::ImportProjectsWithSamplesComponent (DeviceCo
         samplesList.selectAllSamples();
     samplesList.useSamplePaths = importToSamplePaths.load();
     recomputeDestinations();
+    lookAndFeelChanged();
     setSize (500, 340);
 }
 
@@ -124,7 +132,7 @@ void ImportProjectsWithSamplesComponent::loadContainer (const norvane::cloud::mo
         return;
 
     const auto fileType = utf8 (container.FileType);
-    nameLabel.setText (fileType + " Name: " + utf8 (container.Payload), juce::dontSendNotification);
+    nameLabel.setText (fileType + " Name: " + visibleName (utf8 (container.Payload)), juce::dontSendNotification);
     samplesList.folder = "/" + toDevicePathComponent (utf8 (container.Payload)) + "/";
     recomputeDestinations();
 
@@ -240,6 +248,69 @@ void ImportProjectsWithSamplesComponent::answer (int code, std::optional<std::ve
         onAnswer (code, std::move (chosen));
 }
 
+void ImportProjectsWithSamplesComponent::lookAndFeelChanged()
+{
+    if (focusRing != nullptr)
+        return;
+    if (auto* maker = dynamic_cast<KeyboardFocusRingMaker*> (&getLookAndFeel()))
+        if ((focusRing = maker->createKeyboardFocusRing()) != nullptr)
+            addAndMakeVisible (*focusRing);
+}
+
+void ImportProjectsWithSamplesComponent::showPage (int newPage)
+{
+    page = newPage;
+    // The button that was pressed is hidden with its page: the focus goes to the new page's first
+    // control (resized shows the new page before it hides the old one).
+    resized();
+}
+
+std::vector<juce::Component*> ImportProjectsWithSamplesComponent::controlsOfPage (int pageShown)
+{
+    if (pageShown == 0)
+        return { &nameLabel, &questionLabel, &countLabel, &missingLabel, &onlyMissingButton, &allSamplesButton, &nextButton, &cancelButton };
+    std::vector<juce::Component*> controls { &samplesList, &samplePathButton, &okButton, &backButton };
+    if (offersApplyToAll)
+        controls.push_back (&applyToAllButton);
+    return controls;
+}
+
+bool ImportProjectsWithSamplesComponent::keyPressed (const juce::KeyPress& key)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* focusedButton = isParentOf (focused) ? dynamic_cast<juce::Button*> (focused) : nullptr;
+
+    if (key.isKeyCode (juce::KeyPress::spaceKey) && focusedButton != nullptr)
+    {
+        focusedButton->triggerClick();
+        return true;
+    }
+
+    const auto code = key.getKeyCode();
+    const bool back = code == juce::KeyPress::upKey || code == juce::KeyPress::leftKey;
+    const bool forward = code == juce::KeyPress::downKey || code == juce::KeyPress::rightKey;
+    if ((back || forward) && (focused == &onlyMissingButton || focused == &allSamplesButton))
+    {
+        // Two choices: either arrow moves to the other one and chooses it, as a radio group does.
+        auto& other = focused == &onlyMissingButton ? allSamplesButton : onlyMissingButton;
+        other.grabKeyboardFocus();
+        if (! other.getToggleState())
+            other.triggerClick();
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        auto& defaultButton = page == 0 ? nextButton : okButton;
+        if (defaultButton.isShowing() && defaultButton.isEnabled())
+        {
+            defaultButton.triggerClick();
+            return true;
+        }
+    }
+    return false;
+}
+
 void ImportProjectsWithSamplesComponent::paint (juce::Graphics& g)
 {
     g.fillAll (background);
@@ -249,8 +320,6 @@ void ImportProjectsWithSamplesComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int cw = std::max (w - 16, 0);
-    for (auto* child : getChildren())
-        child->setBounds ({});
 
     if (page == 0)
     {
@@ -263,12 +332,24 @@ void ImportProjectsWithSamplesComponent::resized()
         allSamplesButton.setBounds (x, 172, width, 20);
         nextButton.setBounds (cw - 128, h - 36, 132, 24);
         cancelButton.setBounds (cw - 268, h - 36, 132, 24);
-        return;
+    }
+    else
+    {
+        samplesList.setBounds (8, 8, cw, std::max (h - 88, 0));
+        samplePathButton.setBounds (12, h - 64, std::min (std::max (cw - 8, 0), 400), 20);
+        okButton.setBounds (cw - 128, h - 36, 132, 24);
+        backButton.setBounds (cw - 268, h - 36, 132, 24);
+        applyToAllButton.setBounds (12, h - 36, std::max (std::min (cw - 288, 132), 0), 24);
     }
 
-    samplesList.setBounds (8, 8, cw, std::max (h - 88, 0));
-    samplePathButton.setBounds (12, h - 64, std::min (std::max (cw - 8, 0), 400), 20);
-    okButton.setBounds (cw - 128, h - 36, 132, 24);
-    backButton.setBounds (cw - 268, h - 36, 132, 24);
-    applyToAllButton.setBounds (12, h - 36, std::max (std::min (cw - 288, 132), 0), 24);
+    // Only the page in view is visible, so that Tab never stops on a control of the other one. The
+    // new page stands in place before the old one hides: a focused control that hides hands the
+    // focus to the first control of what is then shown.
+    for (auto* control : controlsOfPage (page))
+        control->setVisible (true);
+    for (auto* control : controlsOfPage (1 - page))
+    {
+        control->setVisible (false);
+        control->setBounds ({});
+    }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,11 +37,13 @@ public:
         cancelled = 2
     };
 
+    // Return is left to the dialog's default action; space and the arrows choose (keyPressed below).
     class RadioButton : public juce::Button
     {
     public:
         explicit RadioButton (const juce::String& text);
         void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+        bool keyPressed (const juce::KeyPress&) override;
     };
 
     // How long the device may take to answer one sample lookup, and all of them together, before
@@ -53,6 +56,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // By keys alone: Tab and Shift+Tab through the page's controls, the arrows between the two
+    // choices, space presses the focused button, Return the default one ("Next", then "OK").
+    bool keyPressed (const juce::KeyPress&) override;
+    // Takes the look-and-feel's keyboard focus ring (KeyboardFocusRingMaker), when it makes one.
+    void lookAndFeelChanged() override;
 
     // One entry per row marked for import, in row order.
     std::vector<SelectedSample> getSelectedSamples() const;
@@ -90,9 +98,15 @@ private:
     void lookUpSamples (const std::vector<norvane::cloud::model::Sample>& samples);
     void recomputeDestinations();
     void answer (int code, std::optional<std::vector<SelectedSample>> samples);
+    void showPage (int newPage);
+    std::vector<juce::Component*> controlsOfPage (int pageShown);
+
+    std::unique_ptr<juce::Component> focusRing;
 
     DeviceCollectionIfc& registry;
     const int deviceIndex;
+    // "Apply to all" is offered when several files were dropped.
+    const bool offersApplyToAll;
 
     JUCE_DECLARE_NON_COPYABLE (ImportProjectsWithSamplesComponent)
 };

@@ -1,6 +1,7 @@
 #include "jobs/samples_in_container_list.h"
 #include "base/thread_checks.h"
 #include "base/utf8_text.h"
+#include "base/visible_name.h"
 
 #include <algorithm>
 
@@ -75,7 +76,7 @@ void SamplesInContainerList::paintCell (juce::Graphics& g, int rowNumber, int co
     g.setColour (juce::Colour (row.import ? 0xfff0f0f0 : 0xff787878));
     juce::String text;
     if (column == 1)
-        text = row.presentOnDevice && ! row.import ? row.devicePath : row.destination;
+        text = visibleName (row.presentOnDevice && ! row.import ? row.devicePath : row.destination);
     else if (column == 2)
         text = row.import ? "YES" : "NO";
     g.drawText (text, 0, 0, width, height, juce::Justification::centredLeft, true);

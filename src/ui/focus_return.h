@@ -14,11 +14,13 @@ public:
     ScopedFocusReturn (const ScopedFocusReturn&) = delete;
     ScopedFocusReturn& operator= (const ScopedFocusReturn&) = delete;
 
-    // Returns the focus now, unless the control has gone out of view or holds it already.
-    static void giveBack (juce::Component* control);
+    // Returns the focus now, unless the control holds it already or another dialog is in front.
+    // A control that has gone out of view leaves it to its window (when given, and while the focus
+    // is nowhere), which hands it to the first control of the page in view.
+    static void giveBack (juce::Component* control, juce::Component* window = nullptr);
 
 private:
-    juce::Component::SafePointer<juce::Component> previous;
+    juce::Component::SafePointer<juce::Component> previous, previousWindow;
 };
 
 // A text editor inside `owner` (a table's rename editor) that Return or Escape closes still holds the

@@ -13,6 +13,9 @@ public:
     FocusRingAlertWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType iconType,
                           juce::Component* componentToCentreAround = nullptr);
 
+    // Space presses the focused button, as Return does.
+    bool keyPressed (const juce::KeyPress&) override;
+
 private:
     KeyboardFocusRing focusRing;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/keyboard_focus_ring_maker.h"
 #include "ui/hue_palette.h"
 #include "ui/widgets/action_button.h"
 #include "ui/widgets/custom_combo_box.h"
@@ -26,7 +27,8 @@ class FontButton;
 class LookAndFeelNorvane : public juce::LookAndFeel_V4,
                            public ActionButton::LookAndFeelMethods,
                            public juce::CustomComboBox::LookAndFeelMethods,
-                           public KeyboardFocusRing::LookAndFeelMethods
+                           public KeyboardFocusRing::LookAndFeelMethods,
+                           public KeyboardFocusRingMaker
 {
 public:
     // Fills JUCE's colour table from its dark scheme, then sets the program's table on top.
@@ -59,9 +61,10 @@ public:
     //==== The program's own widgets (look_and_feel_norvane_widgets.cpp) ====
     // Outline in the hue (toggled: in its own colour), text never squeezed, grey when disabled.
     void drawActionButton (juce::Graphics&, ActionButton&, bool highlighted, bool down) override;
-    // A rounded line in the scheme's text colour inside the control's shown area
+    // A rounded line in the scheme's text colour around the control's shown area
     // (look_and_feel_norvane_focus.cpp).
     void drawKeyboardFocusRing (juce::Graphics&, juce::Rectangle<int> area, juce::Component& focused) override;
+    std::unique_ptr<juce::Component> createKeyboardFocusRing() override; // a KeyboardFocusRing
 
     // Fills the button with its colour backgroundId and draws its glyph in its colour glyphId,
     // dimmed when disabled, darker when down, lighter under the mouse.

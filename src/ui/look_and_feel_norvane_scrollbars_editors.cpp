@@ -1,5 +1,6 @@
 #include "ui/look_and_feel_norvane.h"
 
+#include "base/visible_name.h"
 #include "ui/widgets/focused_caret.h"
 
 using UIColour = juce::LookAndFeel_V4::ColourScheme::UIColour;
@@ -71,7 +72,7 @@ void LookAndFeelNorvane::drawFileBrowserRow (juce::Graphics& g, int width, int h
         listComponent->setColour (juce::DirectoryContentsDisplayComponent::textColourId,
                                   colourScheme.getUIColour (isItemSelected ? UIColour::highlightedText : UIColour::menuText));
 
-    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, filename, icon, fileSizeDescription,
+    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, visibleName (filename), icon, fileSizeDescription,
                                               fileTimeDescription, isDirectory, isItemSelected, itemIndex, list);
 }
 

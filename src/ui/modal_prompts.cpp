@@ -24,8 +24,11 @@ int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& optio
 void showWarning (const juce::String& title, const juce::String& message)
 {
     juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+    juce::Component::SafePointer<juce::Component> window (focused != nullptr ? focused->getTopLevelComponent() : nullptr);
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr,
-                                            juce::ModalCallbackFunction::create ([focused] (int) { ScopedFocusReturn::giveBack (focused.getComponent()); }));
+                                            juce::ModalCallbackFunction::create ([focused, window] (int) {
+                                                ScopedFocusReturn::giveBack (focused.getComponent(), window.getComponent());
+                                            }));
 }
 
 int ask (const Question& question)

@@ -9,6 +9,7 @@
 #include "testing/ui/drag_host_window.h"
 #include "ui/first_focus.h"
 #include "ui/look_and_feel_norvane.h"
+#include "ui/panels/about_box_component.h"
 
 using namespace ferrin::testing;
 
@@ -197,7 +198,7 @@ TEST_F (KeyboardFocusTest, ThePageViewerHidesThePagesOutOfViewAndFocusesTheOneCo
 
 namespace
 {
-// The ring is painted in the look-and-feel's text colour along the inside of the focused control.
+// The ring is painted in the look-and-feel's text colour around the focused control, just outside it.
 TEST (KeyboardFocusRingOnThePage, DrawnForTheKeyboardsFocusAndNotAfterAClick)
 {
     ShellServices services;
@@ -211,8 +212,8 @@ TEST (KeyboardFocusRingOnThePage, DrawnForTheKeyboardsFocusAndNotAfterAClick)
     const auto ringDrawnOn = [&] (juce::Component& c) {
         const auto image = viewer.createComponentSnapshot (viewer.getLocalBounds(), true, 1.0f);
         const auto area = viewer.getLocalArea (&c, c.getLocalBounds());
-        return image.getPixelAt (area.getX() + 1, area.getCentreY()) == ringColour
-            && image.getPixelAt (area.getCentreX(), area.getY() + 1) == ringColour;
+        return image.getPixelAt (area.getX() - 1, area.getCentreY()) == ringColour
+            && image.getPixelAt (area.getCentreX(), area.getY() - 1) == ringColour;
     };
 
     struct Step
@@ -276,4 +277,38 @@ TEST (KeyboardFocusWhenTheWindowGetsItBack, StaysWhereAClickInBetweenPutIt)
         EXPECT_TRUE (c.focusedAfter->hasKeyboardFocus (false)) << c.what;
     }
 }
+
+juce::DialogWindow* findAboutDialog()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (window->isVisible() && dynamic_cast<AboutBoxComponent*> (window->getContentComponent()) != nullptr)
+                return window;
+    return nullptr;
+}
 } // namespace
+
+// F1 opens the About box from wherever the keyboard is; the keyboard starts in its credits, which it
+// scrolls, Escape closes it, and the focus is back where it was.
+TEST_F (KeyboardFocusTest, F1OpensTheAboutBoxAndEscapeGivesTheFocusBack)
+{
+    open();
+    ASSERT_TRUE (pumpUntil ([&] { return focused (page (0).marked); }));
+    window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (focused (page (0).bottom));
+
+    window->getPeer()->handleKeyPress (MainPageViewer::aboutKey());
+    ASSERT_TRUE (pumpUntil ([] { return findAboutDialog() != nullptr; }));
+    auto* about = findAboutDialog();
+    auto& content = dynamic_cast<AboutBoxComponent&> (*about->getContentComponent());
+    // A window the server has not mapped yet takes no focus: asked again until it does.
+    ASSERT_TRUE (pumpUntil ([&] {
+        if (! about->hasKeyboardFocus (true))
+            about->grabKeyboardFocus();
+        return focused (content.getCredits());
+    }));
+
+    about->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpUntil ([] { return findAboutDialog() == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&] { return focused (page (0).bottom); }));
+}

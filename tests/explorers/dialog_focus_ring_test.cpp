@@ -1,5 +1,5 @@
 // The dialogs and file choosers show where the keyboard is, as the main window does: a ring in the look-and-feel's
-// text colour inside the control that holds the focus, as the dialog opens and after Tab.
+// text colour around the control that holds the focus, as the dialog opens and after Tab.
 #include <gtest/gtest.h>
 
 #include "explorers/new_folder_dialog.h"
@@ -33,8 +33,8 @@ private:
     {
         const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
         const auto area = dialog.getLocalArea (&control, control.getLocalBounds());
-        return image.getPixelAt (area.getX() + 1, area.getCentreY()) == ringColour
-            && image.getPixelAt (area.getCentreX(), area.getY() + 1) == ringColour;
+        return image.getPixelAt (area.getX() - 1, area.getCentreY()) == ringColour
+            && image.getPixelAt (area.getCentreX(), area.getY() - 1) == ringColour;
     }
 
     // Escape, as a user closes it. A file chooser's Cancel takes Escape only from a key that is

@@ -166,7 +166,8 @@ TEST_F (QueueView, CellsOfARow)
 
     // A name is shown on one line with its control characters visible.
     api.add (FerrinTaskType::copy, Locurl (queueDevice, "/samples", "two\nlines.wav", false, 10), computerFolder, 10);
-    EXPECT_EQ (view->getCellText (1, Q::fileColumn), juce::String::fromUTF8 ("two\xe2\x90\x8alines.wav"));
+    EXPECT_EQ (view->getCellText (1, Q::fileColumn), "two\\nlines.wav");
+    EXPECT_EQ (view->getCellText (1, Q::sourceColumn), "/samples/two\\nlines.wav");
 }
 
 TEST_F (QueueView, MenuItemsByStatusTypeAndMessage)

@@ -279,6 +279,43 @@ TEST_F (DataSlotTest, RowsOfThePreviousPathTakeNoAction)
     EXPECT_EQ (api.log, (juce::StringArray { "clear 7:/presets/4" }));
 }
 
+// One table shows the projects, the presets and the samples (and every bank): each path comes back
+// scrolled as it was left, and one shown for the first time starts at the top.
+TEST_F (DataSlotTest, EachPathKeepsItsOwnScrollPosition)
+{
+    std::vector<DataListingEntry> slots;
+    for (int slot = 1; slot <= 2000; ++slot)
+        slots.push_back (slotEntry (slot, true));
+    auto table = makeTable ("/projects");
+    list (*table, slots);
+    const auto topSlot = [&] { return table->getEntry (table->getRowContainingPosition (10, table->getHeaderHeight() + 1))->slot; };
+    const auto scrollTo = [&] (int row) { table->getViewport()->setViewPosition (0, row * table->getRowHeight()); };
+    scrollTo (999);
+    ASSERT_EQ (topSlot(), 1000);
+
+    struct Step
+    {
+        const char* path;
+        int topBefore;   // shown at the top once the path's rows are in
+        int scrollToRow; // -1: left where it is
+    };
+    const Step steps[] = {
+        { "/samples", 1, 499 },
+        { "/projects", 1000, -1 },
+        { "/presets", 1, -1 },
+        { "/samples", 500, -1 },
+        { "/projects", 1000, -1 },
+    };
+    for (const auto& step : steps)
+    {
+        table->setPath (step.path);
+        list (*table, slots);
+        EXPECT_EQ (topSlot(), step.topBefore) << step.path;
+        if (step.scrollToRow >= 0)
+            scrollTo (step.scrollToRow);
+    }
+}
+
 TEST_F (DataSlotTest, FailedRenamePutsTheOldNameBackOnTheRenamedSlot)
 {
     auto table = makeTable ("/projects");

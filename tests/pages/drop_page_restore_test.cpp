@@ -214,6 +214,9 @@ TEST_F (DropPageRestore, TwoBackupsDroppedTogetherWithApplyToAllShowOneDialogAnd
 
     auto* dialog = ferrin::testing::waitForImportDialog();
     ASSERT_NE (dialog, nullptr);
+    EXPECT_FALSE (dialog->applyToAllButton.isVisible()) << "a control of the list page";
+    dialog->nextButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return dialog->getPage() == 1; }));
     EXPECT_TRUE (dialog->applyToAllButton.isVisible()) << "two files were dropped";
     dialog->applyToAllButton.triggerClick();
     dialog->okButton.triggerClick();

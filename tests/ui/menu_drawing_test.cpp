@@ -310,6 +310,7 @@ TEST_F (MenuDrawing, ShownPopupMenuStartsItsItemsOnePixelIn)
         EXPECT_EQ (item->getX(), 0);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == before; }));
+    // A dismissed menu window goes later: one of an earlier test may still have been counted.
+    ASSERT_TRUE (ferrin::testing::pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() <= before; }));
 }
 } // namespace

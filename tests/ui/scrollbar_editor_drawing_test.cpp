@@ -199,6 +199,12 @@ TEST_F (FileBrowserLayout, GoUpButtonAndRowColours)
                    scheme.getUIColour (selected ? UIColour::highlightedText : UIColour::menuText));
         EXPECT_TRUE (context.findTextRun ("kick.wav").has_value());
     }
+
+    // A chooser's row draws a name's newline and tab as escapes, not as pictures the faces lack.
+    RecordingGraphicsContext context ({ 0, 0, 300, 20 });
+    juce::Graphics g (context);
+    lookAndFeel().drawFileBrowserRow (g, 300, 20, {}, "two\nlines\tkick", &icon, "1 KB", "today", false, false, 0, list);
+    EXPECT_TRUE (context.findTextRun ("two\\nlines\\tkick").has_value());
 }
 
 TEST_F (FileBrowserLayout, RealBrowserIsLaidOutByTheLookAndFeel)

@@ -1,6 +1,7 @@
 #include "ui/panels/about_box_component.h"
 
 #include "services/ferrin_version.h"
+#include "ui/focus_return.h"
 #include "ui/panels/product_artwork.h"
 
 AboutBoxComponent::AboutBoxComponent()
@@ -11,10 +12,13 @@ AboutBoxComponent::AboutBoxComponent()
     credits.setMultiLine (true, true);
     credits.setReadOnly (true);
     credits.setText (ProductArtwork::getCreditsText(), juce::dontSendNotification);
+    // Escape reaches the dialog, which closes.
+    credits.setEscapeAndReturnKeysConsumed (false);
 
     addAndMakeVisible (title);
     addAndMakeVisible (version);
     addAndMakeVisible (credits);
+    addAndMakeVisible (focusRing);
     setSize (560, 220);
 }
 
@@ -55,7 +59,15 @@ juce::DialogWindow* launchAboutDialog (juce::Component* centreAround)
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
 
-    auto* dialog = options.launchAsync();
+    const juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+    const juce::Component::SafePointer<juce::Component> window (focused != nullptr ? focused->getTopLevelComponent() : centreAround);
+    auto* dialog = options.create();
+    // Focused itself, the window would keep the keys from the credits: it hands the focus to them.
+    dialog->setWantsKeyboardFocus (false);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([focused, window] (int) {
+                                 ScopedFocusReturn::giveBack (focused.getComponent(), window.getComponent());
+                             }),
+                             true);
 
     // JUCE sizes the window for its own title bar and border and only then switches to the native
     // title bar, which leaves the content 2 pixels wider and a title bar higher than it asked for.

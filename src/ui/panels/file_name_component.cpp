@@ -1,5 +1,7 @@
 #include "ui/panels/file_name_component.h"
 
+#include "ui/dialog_keys.h"
+
 FileNameComponent::FileNameComponent (const juce::String& initialName, const juce::String& promptText)
 {
     prompt.setText (promptText, juce::dontSendNotification);
@@ -81,6 +83,11 @@ void FileNameComponent::buttonClicked (juce::Button* button)
 void FileNameComponent::textEditorReturnKeyPressed (juce::TextEditor&)
 {
     confirm.triggerClick();
+}
+
+bool FileNameComponent::keyPressed (const juce::KeyPress& key)
+{
+    return pressFocusedButtonOnSpace (*this, key);
 }
 
 void FileNameComponent::textEditorEscapeKeyPressed (juce::TextEditor&)

@@ -19,6 +19,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    // Space presses the focused button, as Return does.
+    bool keyPressed (const juce::KeyPress&) override;
 
     void buttonClicked (juce::Button*) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;

@@ -92,7 +92,11 @@ juce::Rectangle<int> KeyboardFocusRing::areaOf (juce::Component& control) const
     auto area = parent->getLocalArea (&control, control.getLocalBounds());
     for (auto* above = control.getParentComponent(); above != nullptr && above != parent; above = above->getParentComponent())
         area = area.getIntersection (parent->getLocalArea (above, above->getLocalBounds()));
-    return getLocalArea (parent, area.getIntersection (parent->getLocalBounds()));
+    if (area.isEmpty())
+        return {};
+    // Around it, outside: text that starts at a control's edge (a link, a path box) stays clear of
+    // the ring. Only at the edge of the ring's own area does the ring come inside.
+    return getLocalArea (parent, area.expanded (ringThickness).getIntersection (parent->getLocalBounds()));
 }
 
 void KeyboardFocusRing::update()

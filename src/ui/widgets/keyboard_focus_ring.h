@@ -19,8 +19,8 @@ public:
     {
     public:
         virtual ~LookAndFeelMethods() = default;
-        // Draws the ring around the area (the shown part of the focused control, in the ring's
-        // coordinates), inside it.
+        // Draws the ring along the inside of the area: the shown part of the focused control, in the
+        // ring's coordinates, grown by ringThickness on every side within the ring's parent.
         virtual void drawKeyboardFocusRing (juce::Graphics&, juce::Rectangle<int> area, juce::Component& focused) = 0;
     };
 

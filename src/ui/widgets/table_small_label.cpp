@@ -1,9 +1,9 @@
 #include "ui/widgets/table_small_label.h"
 
+#include "base/visible_name.h"
 #include "ui/embedded_typefaces.h"
 #include "ui/hue_palette.h"
 #include "ui/icon_glyphs.h"
-#include "ui/visible_name.h"
 
 TableSmallLabel::TableSmallLabel()
 {

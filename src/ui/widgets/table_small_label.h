@@ -26,7 +26,7 @@ public:
     int row = -1;
     bool showFolderIcon = false;
 
-    // Names are drawn on one line with their control characters visible (ui/visible_name.h).
+    // Names are drawn on one line with their control characters visible (base/visible_name.h).
     juce::String textToDraw() const override;
 
 protected:

@@ -200,6 +200,20 @@ TEST_F (FileNameDialog, AfterTabToAButtonARepaintSelectsNothingAgain)
     EXPECT_FALSE (result->has_value());
 }
 
+// By keys alone: Tab to a button and space presses it, as Return does.
+TEST_F (FileNameDialog, SpaceOnATabbedToButtonPressesIt)
+{
+    ASSERT_TRUE (editorFocusedWithNameSelected());
+    auto& cancel = component.getCancelButton();
+    for (int tabs = 0; tabs < 4 && ! cancel.hasKeyboardFocus (false); ++tabs)
+        press (juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (cancel.hasKeyboardFocus (false));
+
+    press (juce::KeyPress (juce::KeyPress::spaceKey));
+    ASSERT_TRUE (ended());
+    EXPECT_EQ (**result, -1);
+}
+
 TEST_F (FileNameDialog, AButtonFocusedBeforeTheFirstPaintKeepsTheFocus)
 {
     // On a loaded machine the first paint can come after the user's Tab: it must not pull the

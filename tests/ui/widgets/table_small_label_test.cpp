@@ -107,8 +107,9 @@ TEST_F (TableSmallLabelDrawing, ListenersHearTheEditorOpenAndClose)
 
 namespace
 {
-// A name is drawn on one line however it is made: control characters as their pictures, a name of
-// only spaces as open boxes, while the label keeps the name itself for renaming.
+// A name is drawn on one line however it is made: control characters as the escapes a programmer
+// types (the faces have no control pictures, which came out as filled boxes), a name of only spaces
+// as open boxes, while the label keeps the name itself for renaming.
 TEST_F (TableSmallLabelDrawing, NamesWithControlCharactersOrOnlySpacesAreDrawnVisiblyOnOneLine)
 {
     struct Case
@@ -117,9 +118,9 @@ TEST_F (TableSmallLabelDrawing, NamesWithControlCharactersOrOnlySpacesAreDrawnVi
         const char* drawn;
     };
     const Case cases[] = {
-        { "kick\nsnare", "kick\xe2\x90\x8asnare" },
-        { "tab\there\r", "tab\xe2\x90\x89here\xe2\x90\x8d" },
-        { "bell\x07 del\x7f", "bell\xe2\x90\x87 del\xe2\x90\xa1" },
+        { "kick\nsnare", "kick\\nsnare" },
+        { "tab\there\r", "tab\\there\\r" },
+        { "bell\x07 del\x7f", "bell\\x07 del\\x7F" },
         { "   ", "\xe2\x90\xa3\xe2\x90\xa3\xe2\x90\xa3" },
         { " a b ", " a b " },
     };
@@ -136,6 +137,11 @@ TEST_F (TableSmallLabelDrawing, NamesWithControlCharactersOrOnlySpacesAreDrawnVi
 
         const auto glyphs = recordPainting (label)->operationsOfKind (Kind::glyph);
         ASSERT_FALSE (glyphs.empty()) << "something to see in the row";
+        // The characters drawn, spaces aside (they draw nothing): the escapes, no control picture.
+        juce::String drawn;
+        for (const auto& glyph : glyphs)
+            drawn += (juce::juce_wchar) glyph.glyph;
+        EXPECT_EQ (drawn, juce::String::fromUTF8 (c.drawn).removeCharacters (" "));
         for (const auto& glyph : glyphs)
             EXPECT_FLOAT_EQ (glyph.bounds.getY(), glyphs[0].bounds.getY()) << "one line";
     }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ui/visible_name.h"
+#include "base/visible_name.h"
 
 namespace
 {
-TEST (VisibleName, ControlCharactersBecomePicturesAndOnlySpacesBecomeBoxes)
+TEST (VisibleName, ControlCharactersBecomeEscapesAndOnlySpacesBecomeBoxes)
 {
     struct Case
     {
@@ -14,10 +14,10 @@ TEST (VisibleName, ControlCharactersBecomePicturesAndOnlySpacesBecomeBoxes)
     const Case cases[] = {
         { "", "" },
         { "Kick 01.wav", "Kick 01.wav" },
-        { "a\nb", "a\xe2\x90\x8a"
-                  "b" },
-        { "\x01\x1f", "\xe2\x90\x81\xe2\x90\x9f" },
-        { "x\x7f", "x\xe2\x90\xa1" },
+        { "a\nb", "a\\nb" },
+        { "a\tb\r", "a\\tb\\r" },
+        { "\x01\x1f", "\\x01\\x1F" },
+        { "x\x7f", "x\\x7F" },
         { " ", "\xe2\x90\xa3" },
         { "  .wav", "  .wav" },
         { "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9" },
