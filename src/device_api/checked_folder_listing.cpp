@@ -86,42 +86,48 @@ RpcCallResult removeMarker (RpcDeviceIfc& device, bool rawFileSystem, const std:
         ferrin::log::error ("Could not remove the listing marker {}: {}", marker, removed.error);
     return removed;
 }
+
+// Takes any marker out of the listing: true when there was one. `remove` gets the path of one that an
+// earlier check left (not one whose check is running now).
+template <typename Remove>
+bool takeOutLeftMarkers (const std::string& folder, RpcDeviceIfc::FsEntries& entries, Remove&& remove)
+{
+    if (std::erase_if (entries, namesListingMarker) == 0)
+        return false;
+    const auto marker = markerPathIn (folder);
+    if (markersInUse().holds (marker))
+        return true;
+    ferrin::log::warn ("Removing the listing marker {} that an earlier check left", marker);
+    remove (marker);
+    return true;
+}
 } // namespace
 
 bool clearLeftMarkers (RpcDeviceIfc& device, bool rawFileSystem, const std::string& folder, RpcDeviceIfc::FsEntries& entries)
 {
-    if (std::erase_if (entries, namesListingMarker) == 0)
-        return false;
-    const auto marker = markerPathIn (folder);
-    if (markersInUse().holds (marker))
-        return true;
-    ferrin::log::warn ("Removing the listing marker {} that an earlier check left", marker);
-    removeMarker (device, rawFileSystem, marker);
-    return true;
+    return takeOutLeftMarkers (folder, entries, [&] (const std::string& marker) {
+        // Its failure is logged there; the next listing of the folder tries again.
+        (void) removeMarker (device, rawFileSystem, marker);
+    });
 }
 
 bool dropLeftMarkers (RpcDeviceIfc& device, bool rawFileSystem, const std::string& folder, RpcDeviceIfc::FsEntries& entries)
 {
-    if (std::erase_if (entries, namesListingMarker) == 0)
-        return false;
-    const auto marker = markerPathIn (folder);
-    if (markersInUse().holds (marker))
-        return true;
-    ferrin::log::warn ("Removing the listing marker {} that an earlier check left", marker);
-    try
-    {
-        auto onFailure = [marker] { ferrin::log::error ("Could not remove the listing marker {}", marker); };
-        // The answer is not waited for: the future of a promise lets go without blocking.
-        if (rawFileSystem)
-            device.fsRawDeleteDirAsync (marker, std::move (onFailure));
-        else
-            device.fsDeleteDirAsync (marker, std::move (onFailure));
-    }
-    catch (const std::exception& e)
-    {
-        ferrin::log::error ("Could not remove the listing marker {}: {}", marker, e.what());
-    }
-    return true;
+    return takeOutLeftMarkers (folder, entries, [&] (const std::string& marker) {
+        try
+        {
+            auto onFailure = [marker] { ferrin::log::error ("Could not remove the listing marker {}", marker); };
+            // The answer is not waited for: the future of a promise lets go without blocking.
+            if (rawFileSystem)
+                device.fsRawDeleteDirAsync (marker, std::move (onFailure));
+            else
+                device.fsDeleteDirAsync (marker, std::move (onFailure));
+        }
+        catch (const std::exception& e)
+        {
+            ferrin::log::error ("Could not remove the listing marker {}: {}", marker, e.what());
+        }
+    });
 }
 
 CheckedFolderListing listFolderChecked (RpcDeviceIfc& device, bool rawFileSystem, const std::string& folder, const FolderListingCall& list)

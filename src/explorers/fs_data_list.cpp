@@ -113,8 +113,8 @@ void FsDataList::restoreScroll()
         if (! scrollToRestore.has_value() || ! rowsAreCurrent())
             return;
     }
-    auto* viewport = getViewport();
-    viewport->setViewPosition (viewport->getViewPositionX(), *scrollToRestore);
+    auto* rowsView = getViewport();
+    rowsView->setViewPosition (rowsView->getViewPositionX(), *scrollToRestore);
     scrollToRestore.reset();
 }
 

@@ -15,6 +15,7 @@
 #include "testing/child_program.h"
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
+#include "testing/scoped_variable.h"
 
 namespace
 {
@@ -25,32 +26,7 @@ mode_t modeOf (const juce::File& f)
     lstat (f.getFullPathName().toRawUTF8(), &info);
     return info.st_mode & 07777;
 }
-// Variables set for the programs a test starts, put back as they were after it.
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* variableName, const char* value) : name (variableName)
-    {
-        if (const auto* previous = std::getenv (name))
-            kept = previous;
-        if (value != nullptr)
-            ::setenv (name, value, 1);
-        else
-            ::unsetenv (name);
-    }
-    ~ScopedVariable()
-    {
-        if (kept)
-            ::setenv (name, kept->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> kept;
-    JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
-};
+using ferrin::testing::ScopedVariable;
 
 // A run of this test program that makes its temporary folder under $FERRIN_TEST_TMPDIR, writes a
 // partial download there, names both in $FERRIN_TEST_READY and waits to be killed.

@@ -69,8 +69,8 @@ protected:
         pumpUntil ([dialog] {
             if (dialog->hasKeyboardFocus (true))
                 return true;
-            if (auto* window = findImportDialogWindow())
-                window->grabKeyboardFocus();
+            if (auto* dialogWindow = findImportDialogWindow())
+                dialogWindow->grabKeyboardFocus();
             return false;
         });
         return dialog;

@@ -17,37 +17,13 @@
 #include "testing/log_capture.h"
 #include "testing/message_pump.h"
 #include "testing/read_only_folder.h"
+#include "testing/scoped_variable.h"
 
 using namespace ferrin::testing;
 
 namespace
 {
-// A variable set for the programs a test starts, put back as it was after it.
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* variableName, const char* value) : name (variableName)
-    {
-        if (const auto* previous = std::getenv (name))
-            kept = previous;
-        if (value != nullptr)
-            ::setenv (name, value, 1);
-        else
-            ::unsetenv (name);
-    }
-    ~ScopedVariable()
-    {
-        if (kept)
-            ::setenv (name, kept->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> kept;
-    JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
-};
+using ferrin::testing::ScopedVariable;
 
 class SingleInstanceTest : public ::testing::Test
 {
