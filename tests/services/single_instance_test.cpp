@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -329,6 +330,17 @@ TEST_F (SingleInstanceTest, WithNoUsableFolderASecondLaunchDoesNotRun)
     EXPECT_EQ (afterTheFirst.outcome(), SingleInstance::Claim::Outcome::first);
 }
 
+// Whether every thread of the process is stopped (state "T" in /proc).
+bool everyThreadStopped (pid_t pid)
+{
+    const juce::File tasks ("/proc/" + juce::String (static_cast<int> (pid)) + "/task");
+    const auto threads = tasks.findChildFiles (juce::File::findDirectories, false);
+    return ! threads.isEmpty() && std::all_of (threads.begin(), threads.end(), [] (const juce::File& thread) {
+        // The state follows the name, which is in parentheses and may hold spaces.
+        return thread.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('T');
+    });
+}
+
 // The instance of SingleInstanceTest.ALaunchThatGaveUpIsNotOpenedLater, in a process of its own so
 // that it can be stopped: it claims $FERRIN_TEST_INSTANCE, writes every command line it takes as a line
 // of $FERRIN_TEST_RECEIVED, names its process in $FERRIN_TEST_READY and runs until it is killed.
@@ -374,6 +386,9 @@ TEST_F (SingleInstanceTest, ALaunchThatGaveUpIsNotOpenedLater)
     ASSERT_GT (pid, 0);
 
     ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+    // The signal takes a moment to stop every thread: an instance that answered in that moment
+    // would have the launch wait for it, stopped, for good.
+    ASSERT_TRUE (waitUntil ([pid] { return everyThreadStopped (pid); }));
     SingleInstance::Claim late (instance, "\"/tmp/late.wav\"", {}, 300);
     EXPECT_EQ (late.outcome(), SingleInstance::Claim::Outcome::notTaken);
     EXPECT_EQ (late.problem(), "the running instance did not answer");
