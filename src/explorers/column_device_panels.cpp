@@ -39,6 +39,8 @@ public:
         auto& table = projectPanel.list;
         if (table.deviceIndex == deviceIndex)
             return;
+        // Another unit's slots under the same rows: nothing chosen on the first stays chosen.
+        table.deselectAllRows();
         table.deviceIndex = deviceIndex;
         table.requestRefresh();
     }

@@ -83,6 +83,8 @@ void FsDataList::setPath (const std::string& newPath)
     FERRIN_ASSERT_MESSAGE_THREAD();
     if (newPath != path)
     {
+        // Row numbers of another data source or bank name other slots: a selection stays with its path.
+        deselectAllRows();
         scrollOfPath[path] = getViewport()->getViewPositionY();
         const auto left = scrollOfPath.find (newPath);
         scrollToRestore = left != scrollOfPath.end() ? left->second : 0;
@@ -149,10 +151,28 @@ void FsDataList::dataListingChanged (const juce::String& listedPath, const std::
     FERRIN_ASSERT_MESSAGE_THREAD();
     if (listedPath.toStdString() != path)
         return;
+    // A new listing of the shown path may order its rows differently: the chosen entries are
+    // followed by name and slot, so the rows selected are still the ones the user chose. Rows
+    // chosen among the previous path's, still shown, choose nothing here.
+    const bool hadSelection = getNumSelectedRows() > 0;
+    std::vector<std::pair<juce::String, int>> chosen;
+    juce::SparseSet<int> chosenRows;
     {
         const std::lock_guard lock (rowsMutex);
+        if (rowsAreCurrent())
+            for (const auto row : selectedRowsAscending())
+                if (juce::isPositiveAndBelow (row, (int) rows.size()))
+                    chosen.emplace_back (rows[(size_t) row].name, rows[(size_t) row].slot);
         rows = listing;
         rowsPath = path;
+        for (int row = 0; row < (int) rows.size(); ++row)
+            if (std::find (chosen.begin(), chosen.end(), std::pair { rows[(size_t) row].name, rows[(size_t) row].slot }) != chosen.end())
+                chosenRows.addRange ({ row, row + 1 });
+    }
+    if (hadSelection)
+    {
+        updateContent();
+        setSelectedRows (chosenRows, juce::sendNotification);
     }
     triggerAsyncUpdate();
 }

@@ -146,8 +146,10 @@ juce::String MachineFileTableListComponent::sampleCountText (juce::int64 size)
 void MachineFileTableListComponent::setPath (juce::String folder)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
-    const auto remembered = getSelectedRows();
     folder = resolveFolder (folder);
+    // Row numbers of another folder name other entries: a selection stays only with its folder.
+    if (folder != getPath())
+        deselectAllRows();
 
     explorer->goToDirectory (folder);
     {
@@ -165,7 +167,6 @@ void MachineFileTableListComponent::setPath (juce::String folder)
     if (column[IDs::cwd].toString() != folder)
         column.setProperty (IDs::cwd, folder, nullptr);
 
-    setSelectedRows (remembered, juce::sendNotification);
     updateContent();
 }
 
@@ -188,6 +189,7 @@ void MachineFileTableListComponent::setFileSystemType (int type)
         columns.removeColumn (samplesColumn);
         if (type == sampleFileSystem)
             columns.addColumn ("Samples", samplesColumn, 80, 50, 100, juce::TableHeaderComponent::visible);
+        deselectAllRows();
         updateContent();
     }
     fileSystemType = type;
@@ -196,9 +198,25 @@ void MachineFileTableListComponent::setFileSystemType (int type)
 void MachineFileTableListComponent::setListing (const std::vector<FileListingEntry>& listing)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();
+    // A new listing of the shown folder may order its rows differently: the chosen entries are
+    // followed by name, so the rows selected are still the ones the user chose.
+    juce::StringArray chosenNames;
+    juce::SparseSet<int> chosenRows;
     {
         const std::lock_guard lock (rowsLock);
+        const auto picked = getSelectedRows();
+        for (int i = 0; i < picked.size(); ++i)
+            if (juce::isPositiveAndBelow (picked[i], (int) rows.size()))
+                chosenNames.add (rows[(size_t) picked[i]].name);
         rows = listing;
+        for (int row = 0; row < (int) rows.size(); ++row)
+            if (chosenNames.contains (rows[(size_t) row].name))
+                chosenRows.addRange ({ row, row + 1 });
+    }
+    if (! chosenNames.isEmpty())
+    {
+        updateContent();
+        setSelectedRows (chosenRows, juce::sendNotification);
     }
     triggerAsyncUpdate();
 }

@@ -76,7 +76,12 @@ public:
     juce::String getPath() const;
 
     int getDeviceIndex() const { return deviceIndex; }
-    void setDeviceIndex (int index) { deviceIndex = index; }
+    void setDeviceIndex (int index)
+    {
+        if (index != deviceIndex)
+            deselectAllRows();
+        deviceIndex = index;
+    }
 
     // A copy of the rows, and whether a row of that name is shown.
     std::vector<FileListingEntry> getRows();

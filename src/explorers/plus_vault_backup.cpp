@@ -154,6 +154,8 @@ void PlusVaultBackup::setDeviceIndex (int index)
     requestBankList();
     if (list.deviceIndex != index)
     {
+        // Another unit's slots under the same rows: nothing chosen on the first stays chosen.
+        list.deselectAllRows();
         list.deviceIndex = index;
         list.requestRefresh();
     }

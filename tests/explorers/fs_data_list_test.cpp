@@ -279,6 +279,52 @@ TEST_F (DataSlotTest, RowsOfThePreviousPathTakeNoAction)
     EXPECT_EQ (api.log, (juce::StringArray { "clear 7:/presets/4" }));
 }
 
+// One table shows every data source and bank: a row chosen in one names another entry in the
+// next, so the choice stays with its path; a new listing of the same path keeps the chosen slot
+// wherever its row moved.
+TEST_F (DataSlotTest, SelectionStaysWithThePathItWasMadeIn)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+    };
+    for (const auto& c : { Case { "/projects", "/samples" }, Case { "/soundbanks/A", "/soundbanks/B" } })
+    {
+        api.log.clear();
+        auto table = makeTable (c.from);
+        list (*table, { slotEntry (1, true), slotEntry (2, true) });
+        table->selectRow (0);
+        table->setPath (c.to);
+        list (*table, { slotEntry (1, true, true, 100, "Kick deep"), slotEntry (2, true) });
+        EXPECT_EQ (table->getNumSelectedRows(), 0) << c.to;
+
+        ModalAnswers answers;
+        answers.queueQuestion (1);
+        table->deleteKeyPressed (0);
+        EXPECT_TRUE (api.log.isEmpty()) << c.to << ": " << api.log.joinIntoString (", ");
+    }
+
+    auto table = makeTable ("/projects");
+    list (*table, { slotEntry (1, true), slotEntry (2, true), slotEntry (3, true) });
+    table->selectRow (1);
+    list (*table, { slotEntry (0, true), slotEntry (1, true), slotEntry (2, true), slotEntry (3, true) });
+    EXPECT_EQ (table->getNumSelectedRows(), 1);
+    EXPECT_TRUE (table->isRowSelected (2)) << "slot 2 moved down a row";
+
+    api.log.clear();
+    ModalAnswers answers;
+    answers.queueQuestion (1);
+    table->deleteKeyPressed (0);
+    EXPECT_EQ (api.log, (juce::StringArray { "clear 7:/projects/2" }));
+
+    // A row chosen among the projects still shown while the presets come chooses no preset.
+    table->setPath ("/presets");
+    table->selectRow (0);
+    list (*table, { slotEntry (1, true), slotEntry (2, true) });
+    EXPECT_EQ (table->getNumSelectedRows(), 0);
+}
+
 // One table shows the projects, the presets and the samples (and every bank): each path comes back
 // scrolled as it was left, and one shown for the first time starts at the top.
 TEST_F (DataSlotTest, EachPathKeepsItsOwnScrollPosition)

@@ -357,6 +357,33 @@ TEST_F (DeviceExplorerTest, DirectDeleteNamesExactlyTheChosenFile)
     EXPECT_EQ (warnings[0], "Error removing file: Couldn't remove file on device");
 }
 
+// Row numbers of one folder name other entries in the next: going up leaves nothing chosen, and a
+// new listing of the same folder keeps the chosen entry by name wherever its row moved.
+TEST_F (DeviceExplorerTest, SelectionStaysWithTheFolderItWasMadeIn)
+{
+    makePanel();
+    show ("/Drums", { { "Kick.wav" }, { "Hat.wav" }, { "Clap.wav" }, { "Snare.wav" } });
+    table().selectRow (3);
+    ASSERT_TRUE (table().keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0)));
+    ASSERT_EQ (table().getPath(), "/");
+    show ("/", { { "Bass", true }, { "Drums", true }, { "Keys", true }, { "Loops", true } });
+    EXPECT_EQ (table().getNumSelectedRows(), 0);
+
+    ModalAnswers answers;
+    answers.queueQuestion (1);
+    answers.queueQuestion (1);
+    table().deleteKeyPressed (0);
+    EXPECT_TRUE (api.removes.empty() && api.directDeletes.empty()) << "nothing chosen in /";
+
+    table().selectRow (3);
+    show ("/", { { "Loops", true }, { "Bass", true }, { "Drums", true }, { "Keys", true }, { "Pads", true } });
+    EXPECT_EQ (table().getNumSelectedRows(), 1);
+    EXPECT_TRUE (table().isRowSelected (0)) << "Loops moved to the top";
+    table().deleteKeyPressed (0);
+    ASSERT_EQ (api.removes.size(), 1u);
+    EXPECT_EQ (api.removes[0].getFullPath(), "/Loops");
+}
+
 TEST_F (DeviceExplorerTest, ContextMenuWithNoSelectionOffersEveryItemAndRenameDoesNothing)
 {
     makePanel();
