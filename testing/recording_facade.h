@@ -37,6 +37,7 @@ public:
     void clearAll() override;
     void copyFromMachine (Locurl source, Locurl destination) override;
 
+    void endPlanning() override { calls.add ("endPlanning"); }
     void copy (const Locurl&, const Target&) override { calls.add ("copy"); }
     void sendSpecialFile (Locurl, const Target&) override { calls.add ("sendSpecialFile"); }
     void sendSpecialFilesInFolder (Locurl, const Target&) override { calls.add ("sendSpecialFilesInFolder"); }

@@ -4,14 +4,16 @@
 
 #include "base/log.h"
 #include "base/thread_checks.h"
+#include "jobs/ferrin_api_ifc.h"
 #include "services/screenshot.h"
 #include "state/identifiers.h"
 #include "ui/first_focus.h"
 
-MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, DevicePoller& poller, ListingCache& listingCache,
+MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& facade, DevicePoller& poller, ListingCache& listingCache,
                                 juce::ApplicationProperties& settings, bool osUpgradeNeedsConfirm,
                                 std::unique_ptr<MainPageFactory> pageFactory, HttpClientFactory httpClients)
     : factory (std::move (pageFactory)),
+      api (facade),
       tree (rootTree),
       mainView (IDs::MAINVIEW),
       devices (rootTree.getChildWithName (IDs::DEVICES)),
@@ -21,7 +23,7 @@ MainPageViewer::MainPageViewer (juce::ValueTree rootTree, FerrinApiIfc& api, Dev
     mainView.addListener (this);
     tree.appendChild (mainView, nullptr);
 
-    const MainPageContext context { tree, mainView, api, poller, listingCache, settings, osUpgradeNeedsConfirm, updateChecker, httpClients };
+    const MainPageContext context { tree, mainView, facade, poller, listingCache, settings, osUpgradeNeedsConfirm, updateChecker, httpClients };
     pages.push_back (factory->makeConnectPage (context));
     pages.push_back (factory->makeDeviceView (context));
 
@@ -265,7 +267,13 @@ void MainPageViewer::valueTreePropertyChanged (juce::ValueTree& node, const juce
     }
 
     if (property == IDs::connected && node.getParent() == devices)
-        setPageInView ((bool) node.getProperty (IDs::connected) ? 1 : 0);
+    {
+        const bool connected = node.getProperty (IDs::connected);
+        // Files still being planned for a device that went would only fail once queued.
+        if (! connected)
+            api.endPlanning();
+        setPageInView (connected ? 1 : 0);
+    }
 }
 
 void MainPageViewer::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
@@ -281,6 +289,8 @@ void MainPageViewer::valueTreeChildRemoved (juce::ValueTree& parent, juce::Value
     if (parent == devices)
     {
         child.removeListener (this);
+        // The device view closed: the user expects nothing more from the drops made in it.
+        api.endPlanning();
         setPageInView (0);
     }
 }

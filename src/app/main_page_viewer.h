@@ -17,9 +17,10 @@
 // The main window's content: the connect page (0) and the device view (1) side by side, one in view
 // at a time, a footer along the bottom, and the legacy OS-upgrade page over everything once MAINVIEW
 // "page" is 5. MAINVIEW "page" chooses the page; a device that connects brings the device view, one
-// that disconnects or goes brings the connect page back. Only the page in view is visible, so that
-// the keyboard never reaches a control of another; once it stands in place, the keyboard focus goes
-// to its first control (FirstFocus). Tab passes over every control that is not shown within the
+// that disconnects or goes brings the connect page back and ends what the drops and copies made in
+// the view are still planning (the queue stays). Only the page in view is visible, so that the
+// keyboard never reaches a control of another; once it stands in place, the keyboard focus goes to
+// its first control (FirstFocus). Tab passes over every control that is not shown within the
 // window (ShownFocusTraverser). Message thread only.
 class MainPageViewer : public ShownFocusScope,
                        public juce::ValueTree::Listener,
@@ -85,6 +86,7 @@ private:
     void awaitFocus (juce::Component* control);
 
     std::unique_ptr<MainPageFactory> factory;
+    FerrinApiIfc& api;
     std::vector<std::unique_ptr<juce::Component>> pages;
     FooterComponent footer;
     juce::ValueTree tree;

@@ -108,6 +108,12 @@ void FerrinAPI::clearAll()
     manager->clearAll();
 }
 
+void FerrinAPI::endPlanning()
+{
+    FERRIN_ASSERT_MESSAGE_THREAD();
+    endEarlierPlanning();
+}
+
 void FerrinAPI::deleteFileNow (int deviceIndex, juce::String location, std::function<void()> onFailure)
 {
     FERRIN_ASSERT_MESSAGE_THREAD();

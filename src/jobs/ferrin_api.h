@@ -21,7 +21,9 @@
 // a device listing there may take seconds, and the window must not wait for it. The pool runs the
 // steps one at a time in the order posted, so tasks are queued in the order the calls came.
 // Clear all also ends the planning of every earlier request: its steps not yet run are dropped, the
-// running one is asked to exit, and none of them queues anything after the press.
+// running one is asked to exit, and none of them queues anything after the press. Closing the
+// device view and a disconnect end the planning the same way (endPlanning), leaving the queue as it
+// is: one device is in view at a time, so all planning is that device's or the view's.
 // Destruction waits until its own planning pool is empty, then destroys the manager, which drains
 // its own pool: nothing still running can call into freed memory.
 class FerrinAPI : public FerrinApiIfc, public FerrinManagerIfc::Listener
@@ -45,6 +47,7 @@ public:
     void upgradeOs (Locurl osFile, const int& deviceIndex) override;
     void clearFinished() override { manager->clearFinished(); }
     void clearAll() override;
+    void endPlanning() override;
     void removeTask (int index) override { manager->removeTask (index); }
     void download (int deviceIndex, std::string devicePath, std::string computerPath) override;
     void upload (int deviceIndex, std::string devicePath, std::string computerPath, bool multipleSelection) override;

@@ -47,6 +47,9 @@ public:
     virtual void upgradeOs (Locurl osFile, const int& deviceIndex) = 0;
     virtual void clearFinished() = 0;
     virtual void clearAll() = 0;
+    // Ends the planning of every earlier drop and copy without touching the queue: when the device
+    // view closes or its device disconnects, nothing still being planned is queued afterwards.
+    virtual void endPlanning() = 0;
     virtual void removeTask (int index) = 0;
     // The computer file goes into the device place.
     virtual void download (int deviceIndex, std::string devicePath, std::string computerPath) = 0;

@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 
 #include "testing/log_capture.h"
+#include "testing/recording_facade.h"
 #include "testing/ui/desktop_window.h"
 #include "testing/ui/drag_host_window.h"
 #include "testing/ui/find_child.h"
@@ -99,6 +100,26 @@ TEST_F (MainPageViewerTest, AConnectedDeviceSlidesTheDeviceViewInAndBackOut)
     services.devices().removeChild (device, nullptr);
     EXPECT_EQ ((int) mainView()[IDs::page], 0);
     EXPECT_TRUE (pumpUntil ([&] { return settledOn (0); }));
+}
+
+// What the drops made in the device view are still planning ends when the view closes (the back
+// arrow removes the device) and when the device disconnects; a connect ends nothing.
+TEST (MainPageViewerPlanningTest, ClosingTheDeviceViewOrADisconnectEndsThePlanning)
+{
+    ShellServices services;
+    RecordingFacade api;
+    MainPageViewer viewer { services.tree, api, services.poller, services.listingCache, services.settings, true, std::make_unique<StubPageFactory>() };
+    juce::ValueTree device (IDs::DEVICE, { { IDs::transportProtocol, "MIDI" } });
+    services.devices().appendChild (device, nullptr);
+
+    device.setProperty (IDs::connected, true, nullptr);
+    EXPECT_EQ (api.calls, juce::StringArray());
+    device.setProperty (IDs::connected, false, nullptr);
+    EXPECT_EQ (api.calls, juce::StringArray { "endPlanning" });
+
+    device.setProperty (IDs::connected, true, nullptr);
+    services.devices().removeChild (device, nullptr);
+    EXPECT_EQ (api.calls, juce::StringArray ({ "endPlanning", "endPlanning" }));
 }
 
 TEST_F (MainPageViewerTest, TheCurrentPageAgainDoesNotSlide)

@@ -724,6 +724,38 @@ TEST_F (CopyPlanningTest, ClearAllEndsThePlanningOfEarlierDrops)
     EXPECT_EQ (planned().size(), 500u);
 }
 
+// Closing the device view and a disconnect end the planning of earlier drops as Clear all does, but
+// leave the queue: what was listed stays, nothing more is queued.
+TEST_F (CopyPlanningTest, EndingPlanningStopsADropMidWayAndKeepsTheQueue)
+{
+    for (int i = 0; i < 500; ++i)
+        file ("Drop/take " + juce::String (i) + ".wav");
+    const auto drop = Locurl::fromFile (scratch / "Drop");
+
+    // The step held after ten rows goes on at the press and may queue the rest before the end is
+    // in: rounds are repeated until the end lands mid-drop.
+    bool endedMidDrop = false;
+    for (int round = 0; round < 20 && ! endedMidDrop; ++round)
+    {
+        manager->startOver (10);
+        api->copy (drop, { sampleDevice, "/samples", "" });
+        ASSERT_TRUE (waitUntil ([&] { return manager->snapshot().size() >= 10; }));
+
+        manager->press();
+        api->endPlanning();
+        const auto rowsAtEnd = manager->snapshot().size();
+        const auto rows = planned().size();
+        EXPECT_EQ (rows, rowsAtEnd) << "queued after the planning ended";
+        EXPECT_FALSE (manager->rowsAtClearAll.has_value()) << "the queue was cleared";
+        endedMidDrop = rows < 500u;
+    }
+    EXPECT_TRUE (endedMidDrop) << "the planning never ended while the drop was being queued";
+
+    manager->startOver (0);
+    api->copy (drop, { sampleDevice, "/samples", "" });
+    EXPECT_EQ (planned().size(), 500u);
+}
+
 // A listing that gets no answer fails visibly: a failed task for the folder says so, and the rest
 // of the tree is planned as usual. It used to end the planning with a line in the log only.
 TEST_F (CopyPlanningTest, UnansweredListingsFailVisibly)
