@@ -43,6 +43,7 @@ private:
     void mouseDown (const juce::MouseEvent&) override;
     // Keys reach the focused control's key listeners first: this ring listens there.
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    using juce::Component::keyPressed; // the ring's own keys stay the component's
     void follow (juce::Component* focusedNow);
     void update();
     juce::Rectangle<int> areaOf (juce::Component& control) const;
